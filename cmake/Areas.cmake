@@ -1,0 +1,26 @@
+# Compiler flags shared by every target.
+add_library(tc_flags INTERFACE)
+target_compile_options(tc_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_definitions(tc_flags INTERFACE
+    QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT
+    QT_DISABLE_DEPRECATED_UP_TO=0x060000)
+target_include_directories(tc_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+# tc_add_area(<name> [DEPENDS libs...] [UI_DEPENDS libs...])
+# Sources directly in src/<name>/ form tc_<name>, which must not need widgets;
+# sources in src/<name>/ui/ form tc_<name>_ui, which may.
+function(tc_add_area name)
+    cmake_parse_arguments(A "" "" "DEPENDS;UI_DEPENDS" ${ARGN})
+    file(GLOB core_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
+    file(GLOB ui_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.h
+                                       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.qrc)
+    if(NOT core_src)
+        set(core_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    endif()
+    add_library(tc_${name} STATIC ${core_src})
+    target_link_libraries(tc_${name} PUBLIC tc_flags Qt6::Core Qt6::Network Qt6::Concurrent ${A_DEPENDS})
+    if(ui_src)
+        add_library(tc_${name}_ui STATIC ${ui_src})
+        target_link_libraries(tc_${name}_ui PUBLIC tc_${name} Qt6::Widgets ${A_UI_DEPENDS})
+    endif()
+endfunction()

@@ -1,0 +1,1 @@
+// placeholder for an area without non-widget sources

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the sandbox server on a free port
+# and the app pointed at it. Extra arguments go to the app.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+data="${TC_SANDBOX_DATA:-$PWD/build/sandbox-data}"
+mkdir -p "$data"
+log="$data/sandbox.log"
+build/tools/sandbox/tc-sandbox --port 0 --data "$data" >"$log" 2>&1 &
+sandbox=$!
+trap 'kill $sandbox 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  grep -q 'listening on' "$log" && break
+  sleep 0.1
+done
+url=$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -n1)
+[ -n "$url" ] || { cat "$log"; echo "the sandbox did not start" >&2; exit 1; }
+echo "sandbox: $url (log: $log)"
+grep -m1 'demo account' "$log" || true
+export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
+home="${TC_HOME:-$PWD/build/app-home}"
+mkdir -p "$home"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" build/teacher-client --server "$url" --home "$home" "$@"
+else
+  build/teacher-client --server "$url" --home "$home" "$@"
+fi

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test headless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h')
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+trap 'rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen
+# A private session bus with an unlocked Secret Service for the credential store.
+dbus-run-session -- sh -c '
+  echo -n tc-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+  ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300
+'

@@ -1,0 +1,75 @@
+#include "ApiUrl.h"
+#include "Helper.h"
+#include "platform/AppSettings.h"
+
+QString ApiUrl::base()
+{
+    return AppSettings::instance().server;
+}
+
+ApiUrl ApiUrl::action(const QString &module, const QString &verb)
+{
+    return action(module, verb, Helper::shared().tokenId);
+}
+
+ApiUrl ApiUrl::action(const QString &module, const QString &verb, const QString &token)
+{
+    ApiUrl u;
+    u.m_text = base() + QStringLiteral("/velmora/mobile/") + module + QStringLiteral(".action?") + verb +
+               QStringLiteral("&tokenId=") + token;
+    return u;
+}
+
+QString ApiUrl::page(const QString &pageAndQuery)
+{
+    return base() + QStringLiteral("/velmora/") + pageAndQuery;
+}
+
+ApiUrl &ApiUrl::raw(const QString &name, const QString &value)
+{
+    m_text += QLatin1Char('&') + name + QLatin1Char('=') + value;
+    return *this;
+}
+
+ApiUrl &ApiUrl::text(const QString &name, const QString &value)
+{
+    return raw(name, escape(value));
+}
+
+ApiUrl &ApiUrl::literal(const QString &tail)
+{
+    m_text += tail;
+    return *this;
+}
+
+QUrl ApiUrl::url() const
+{
+    // The text is already escaped where it must be; TolerantMode only fixes
+    // characters a URL cannot hold (such as a blank in an id).
+    return QUrl(m_text, QUrl::TolerantMode);
+}
+
+QString ApiUrl::escape(const QString &value)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = value.toUtf8();
+    QString out;
+    out.reserve(utf8.size() * 3);
+    for (unsigned char c : utf8) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_' || c == '~';
+        if (keep) {
+            out += QLatin1Char(char(c));
+        } else {
+            out += QLatin1Char('%');
+            out += QLatin1Char(hex[c >> 4]);
+            out += QLatin1Char(hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+QString redactedUrl(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
+}

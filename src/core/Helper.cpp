@@ -1,0 +1,7 @@
+#include "core/Helper.h"
+
+Helper &Helper::shareHelper()
+{
+    static Helper session;
+    return session;
+}

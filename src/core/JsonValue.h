@@ -1,0 +1,29 @@
+#pragma once
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QVariant>
+
+// Reading server values whatever JSON type they arrive in: the server sends
+// numbers where texts are expected and the reverse.
+namespace JsonValue {
+
+// A value as text: a string as it is; a number as its decimal digits (an
+// integral number without ".0" or exponent); true/false as "1"/"0";
+// null, undefined, arrays and objects as "".
+QString jsonText(const QJsonValue &value);
+
+// A value as an integer: a number truncated towards zero; a string read by
+// its leading digits (leading blanks and one sign allowed), else 0; true as 1;
+// anything else 0. Out-of-range values are clamped.
+qint64 jsonInt(const QJsonValue &value);
+
+// The same reading for values taken from property lists or variant maps.
+// Invalid, null, list and map values give std::nullopt.
+std::optional<QString> variantText(const QVariant &value);
+
+} // namespace JsonValue
+
+using JsonValue::jsonInt;
+using JsonValue::jsonText;

@@ -1,0 +1,7 @@
+#include "core/ModifyMode.h"
+
+ModifyMode &ModifyMode::shareModify()
+{
+    static ModifyMode state;
+    return state;
+}

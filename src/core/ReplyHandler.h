@@ -1,0 +1,59 @@
+#pragma once
+#include "Reply.h"
+#include "RequestOperation.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+// What the teacher is shown for server codes and transport failures, in
+// one place. Code without widgets reports through a sink that the screens'
+// library installs (ReplyHandlerUi::install()); without one it only logs.
+namespace ReplyHandler {
+
+enum class Wording {
+    Login,  // "…是否重新登录！"
+    Landing // "…是否重新登陆！" (the password page and two library lists)
+};
+
+enum class Outcome {
+    Success,           // the caller reads its data
+    SignedInElsewhere, // "10005": the alert is up, nothing of the reply is used
+    ServerError,       // "10001": "服务器异常" is shown
+    OtherCode,         // any other code: the caller decides
+    NotJson,           // no object: nothing shown
+};
+
+// The standard reading of `errorCode` (0 or missing is success).
+Outcome check(const std::optional<QJsonValue> &reply, Wording wording = Wording::Login);
+// The same, but success needs the code to be the text "0".
+Outcome checkText0(const std::optional<QJsonValue> &reply, Wording wording = Wording::Login);
+
+// The signed-in-elsewhere alert: "是" posts "Relogin" (after `beforeRelogin`,
+// when given), "否" does nothing.
+void showSignedInElsewhere(Wording wording = Wording::Login, std::function<void()> beforeRelogin = {});
+// A transport failure: the error's text in the progress overlay.
+void showTransportFailure(const RequestError &error);
+// The calls that show an alert instead: title "请求" or "未读通知", "请求失败了", "OK".
+void showFailureAlert(const QString &title);
+// The progress overlay's error, success and status texts.
+void showError(const QString &text);
+void showSuccess(const QString &text);
+void showStatus(const QString &text);
+void dismissStatus();
+
+// Where the texts go.
+class Sink
+{
+public:
+    virtual ~Sink() = default;
+    virtual void signedInElsewhere(const QString &message, std::function<void()> onRelogin) = 0;
+    virtual void failureAlert(const QString &title) = 0;
+    virtual void error(const QString &text) = 0;
+    virtual void success(const QString &text) = 0;
+    virtual void status(const QString &text) = 0;
+    virtual void dismiss() = 0;
+};
+void setSink(Sink *sink);
+
+} // namespace ReplyHandler

@@ -1,0 +1,383 @@
+#include "RequestOperation.h"
+#include "ApiUrl.h"
+#include "platform/AppSettings.h"
+#include "platform/Lifetime.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QUrlQuery>
+
+Q_LOGGING_CATEGORY(lcNet, "tc.net")
+
+namespace {
+
+QNetworkAccessManager *g_manager = nullptr;
+
+QString describe(QNetworkReply::NetworkError code, int httpStatus)
+{
+    using E = QNetworkReply::NetworkError;
+    switch (code) {
+    case E::OperationCanceledError:
+    case E::TimeoutError:
+        return QStringLiteral("请求超时。");
+    case E::ConnectionRefusedError:
+    case E::RemoteHostClosedError:
+        return QStringLiteral("未能连接到服务器。");
+    case E::HostNotFoundError:
+        return QStringLiteral("未能找到使用指定主机名的服务器。");
+    case E::NetworkSessionFailedError:
+    case E::TemporaryNetworkFailureError:
+    case E::UnknownNetworkError:
+        return QStringLiteral("似乎已断开与互联网的连接。");
+    default:
+        break;
+    }
+    if (httpStatus >= 400)
+        return QStringLiteral("请求失败：服务器返回 %1").arg(httpStatus);
+    return QStringLiteral("网络错误（%1）").arg(int(code));
+}
+
+bool acceptedJsonType(const QByteArray &contentType, bool allowZip)
+{
+    const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
+    static const QList<QByteArray> jsonTypes = {"application/json", "text/json", "text/javascript", "text/html"};
+    return jsonTypes.contains(type) || (allowZip && type == "application/zip");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- HttpClient
+
+QNetworkAccessManager *HttpClient::manager()
+{
+    if (!g_manager) {
+        g_manager = new QNetworkAccessManager(QCoreApplication::instance());
+        resetCache();
+    }
+    return g_manager;
+}
+
+void HttpClient::resetCache()
+{
+    if (!g_manager)
+        return;
+    auto *cache = new QNetworkDiskCache(g_manager);
+    const QString home = AppSettings::instance().home.isEmpty() ? QDir::homePath() : AppSettings::instance().home;
+    cache->setCacheDirectory(home + QStringLiteral("/Library/Caches/http"));
+    g_manager->setCache(cache);
+}
+
+QNetworkRequest HttpClient::makeRequest(const QUrl &url, RequestSetting setting)
+{
+    QNetworkRequest request(url);
+    const AppSettings &s = AppSettings::instance();
+    switch (setting) {
+    case RequestSetting::Default:
+        request.setTransferTimeout(s.defaultTimeoutMs);
+        break;
+    case RequestSetting::Short:
+        request.setTransferTimeout(s.shortTimeoutMs);
+        break;
+    case RequestSetting::ShortUncached:
+        request.setTransferTimeout(s.shortTimeoutMs);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        request.setRawHeader("Cache-Control", "no-cache");
+        request.setRawHeader("Pragma", "no-cache");
+        break;
+    }
+    return request;
+}
+
+// ---------------------------------------------------------- RequestOperation
+
+RequestOperation::RequestOperation(Kind kind, const QNetworkRequest &request) : m_kind(kind), m_request(request)
+{}
+
+RequestOperation::~RequestOperation()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    delete m_file;
+    delete m_multipart;
+    if (m_holdsOwner && m_owner)
+        Lifetime::release(m_owner);
+}
+
+RequestOperation *RequestOperation::get(const QUrl &url, RequestSetting setting)
+{
+    return new RequestOperation(Kind::Get, HttpClient::makeRequest(url, setting));
+}
+
+RequestOperation *RequestOperation::getJson(const QUrl &url, RequestSetting setting)
+{
+    auto *op = new RequestOperation(Kind::GetJson, HttpClient::makeRequest(url, setting));
+    op->m_request.setRawHeader("Accept", "application/json");
+    return op;
+}
+
+RequestOperation *RequestOperation::postForm(const QUrl &url, const QList<QPair<QString, QString>> &fields,
+                                             RequestSetting setting)
+{
+    auto *op = new RequestOperation(Kind::FormPost, HttpClient::makeRequest(url, setting));
+    QByteArray body;
+    for (const auto &[name, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += ApiUrl::escape(name).toUtf8() + '=' + ApiUrl::escape(value).toUtf8();
+    }
+    op->m_body = body;
+    op->m_request.setHeader(QNetworkRequest::ContentTypeHeader,
+                            QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+    return op;
+}
+
+RequestOperation *RequestOperation::uploadFile(const QUrl &url, const QByteArray &data, const QString &fileName,
+                                               const QString &contentType, RequestSetting setting)
+{
+    auto *op = new RequestOperation(Kind::Multipart, HttpClient::makeRequest(url, setting));
+    op->m_multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    QString safeName = fileName;
+    safeName.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"uploadFile\"; filename=\"%1\"").arg(safeName));
+    part.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    part.setBody(data);
+    op->m_multipart->append(part);
+    return op;
+}
+
+RequestOperation *RequestOperation::postRaw(const QUrl &url, const QByteArray &body, const QString &contentType,
+                                            RequestSetting setting)
+{
+    auto *op = new RequestOperation(Kind::RawUpload, HttpClient::makeRequest(url, setting));
+    op->m_body = body;
+    op->m_request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    return op;
+}
+
+RequestOperation *RequestOperation::download(const QUrl &url, const QString &filePath, RequestSetting setting)
+{
+    auto *op = new RequestOperation(Kind::Download, HttpClient::makeRequest(url, setting));
+    op->m_filePath = filePath;
+    return op;
+}
+
+RequestOperation *RequestOperation::onSuccess(Success fn)
+{
+    m_success = std::move(fn);
+    return this;
+}
+
+RequestOperation *RequestOperation::onFailure(Failure fn)
+{
+    m_failure = std::move(fn);
+    return this;
+}
+
+RequestOperation *RequestOperation::onDownloadProgress(DownloadProgress fn)
+{
+    m_progress = std::move(fn);
+    return this;
+}
+
+RequestOperation *RequestOperation::setOwner(QObject *owner)
+{
+    if (m_holdsOwner && m_owner)
+        Lifetime::release(m_owner);
+    m_owner = owner;
+    m_holdsOwner = owner != nullptr;
+    if (owner)
+        Lifetime::hold(owner);
+    return this;
+}
+
+void RequestOperation::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    QNetworkAccessManager *nam = HttpClient::manager();
+    qCDebug(lcNet) << "request" << redactedUrl(m_request.url());
+    switch (m_kind) {
+    case Kind::Get:
+    case Kind::GetJson:
+        m_reply = nam->get(m_request);
+        break;
+    case Kind::Download: {
+        QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+        m_file = new QFile(m_filePath + QStringLiteral(".part"));
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            RequestError error{QNetworkReply::UnknownContentError, 0, QStringLiteral("无法写入文件"),
+                               QStringLiteral("无法写入文件 %1").arg(QFileInfo(m_filePath).fileName())};
+            QMetaObject::invokeMethod(
+                this, [this, error] { complete(false, {}, error); }, Qt::QueuedConnection);
+            return;
+        }
+        m_reply = nam->get(m_request);
+        connect(m_reply, &QNetworkReply::readyRead, this, &RequestOperation::onReadyRead);
+        connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            const qint64 delta = received - m_lastReceived;
+            m_lastReceived = received;
+            if (m_progress)
+                m_progress(delta, received, total);
+        });
+        break;
+    }
+    case Kind::FormPost:
+    case Kind::RawUpload:
+        m_reply = nam->post(m_request, m_body);
+        break;
+    case Kind::Multipart:
+        m_reply = nam->post(m_request, m_multipart);
+        m_multipart->setParent(m_reply);
+        m_multipart = nullptr;
+        break;
+    }
+    connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
+}
+
+void RequestOperation::onReadyRead()
+{
+    if (m_file && m_reply)
+        m_file->write(m_reply->readAll());
+}
+
+void RequestOperation::onReplyFinished()
+{
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    m_httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    if (m_contentType.isEmpty())
+        m_contentType = reply->rawHeader("Content-Type");
+
+    QByteArray body;
+    if (m_file) {
+        m_file->write(reply->readAll());
+        m_file->close();
+    } else {
+        body = reply->readAll();
+    }
+
+    RequestError error;
+    error.code = reply->error();
+    error.httpStatus = m_httpStatus;
+    bool ok =
+        error.code == QNetworkReply::NoError && (m_httpStatus == 0 || (m_httpStatus >= 200 && m_httpStatus < 300));
+    if (!ok && error.code == QNetworkReply::NoError)
+        error.code = QNetworkReply::UnknownServerError;
+
+    if (ok && (m_kind == Kind::GetJson || m_kind == Kind::FormPost)) {
+        QJsonParseError parseError;
+        QJsonDocument::fromJson(body, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !acceptedJsonType(m_contentType, false)) {
+            ok = false;
+            error.code = QNetworkReply::UnknownContentError;
+            error.localizedDescription = QStringLiteral("未能读取数据，因为它的格式不正确。");
+        }
+    }
+    if (ok && m_kind == Kind::Multipart && !m_contentType.isEmpty() && !acceptedJsonType(m_contentType, true)) {
+        ok = false;
+        error.code = QNetworkReply::UnknownContentError;
+        error.localizedDescription = QStringLiteral("请求失败：不可接受的内容类型");
+    }
+    if (m_file) {
+        const QString part = m_file->fileName();
+        if (ok) {
+            QFile::remove(m_filePath);
+            if (!QFile::rename(part, m_filePath)) {
+                ok = false;
+                error.code = QNetworkReply::UnknownContentError;
+                error.localizedDescription = QStringLiteral("无法写入文件");
+            }
+        }
+        if (!ok)
+            QFile::remove(part);
+    }
+    if (!ok) {
+        if (error.localizedDescription.isEmpty())
+            error.localizedDescription = describe(error.code, m_httpStatus);
+        error.description = QStringLiteral("Error Domain=HttpClient Code=%1 \"%2\"")
+                                .arg(m_httpStatus >= 400 ? m_httpStatus : int(error.code))
+                                .arg(error.localizedDescription);
+        qCInfo(lcNet) << "request failed" << redactedUrl(m_request.url()) << int(error.code) << m_httpStatus;
+    }
+    complete(ok, body, error);
+}
+
+void RequestOperation::complete(bool ok, const QByteArray &body, const RequestError &error)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (ok) {
+        progress = 1.0;
+        if (m_success)
+            m_success(this, body);
+    } else if (m_failure) {
+        m_failure(this, error);
+    }
+    Q_EMIT finished();
+    if (m_holdsOwner && m_owner) {
+        m_holdsOwner = false;
+        Lifetime::release(m_owner);
+    }
+    deleteLater();
+}
+
+// ------------------------------------------------------------ OperationQueue
+
+OperationQueue::OperationQueue(int maxConcurrent, QObject *parent) : QObject(parent), m_max(std::max(1, maxConcurrent))
+{}
+
+void OperationQueue::addOperation(RequestOperation *op)
+{
+    m_waiting.append(op);
+    connect(op, &RequestOperation::finished, this, [this, op] {
+        m_running.removeAll(op);
+        pump();
+        if (m_running.isEmpty() && m_waiting.isEmpty())
+            Q_EMIT becameEmpty();
+    });
+    pump();
+}
+
+int OperationQueue::operationCount() const
+{
+    return int(m_waiting.size() + m_running.size());
+}
+
+QList<RequestOperation *> OperationQueue::operations() const
+{
+    QList<RequestOperation *> all;
+    for (const auto &p : m_running)
+        if (p)
+            all.append(p);
+    for (const auto &p : m_waiting)
+        if (p)
+            all.append(p);
+    return all;
+}
+
+void OperationQueue::pump()
+{
+    m_waiting.removeAll(nullptr);
+    m_running.removeAll(nullptr);
+    while (m_running.size() < m_max && !m_waiting.isEmpty()) {
+        QPointer<RequestOperation> op = m_waiting.takeFirst();
+        m_running.append(op);
+        op->start();
+    }
+}

@@ -1,0 +1,6 @@
+#include "app/ui/AppDelegate.h"
+
+int main(int argc, char *argv[])
+{
+    return AppDelegate::run(argc, argv);
+}

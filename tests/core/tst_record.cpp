@@ -1,0 +1,156 @@
+#include "core/Helper.h"
+#include "core/JsonValue.h"
+#include "core/Record.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+#define BASE_FIELDS(X) X(alpha) X(beta)
+class BaseRow : public Record
+{
+    TC_RECORD(BaseRow, BASE_FIELDS)
+};
+
+#define DERIVED_FIELDS(X) X(gamma)
+class DerivedRow : public BaseRow
+{
+    TC_RECORD(DerivedRow, DERIVED_FIELDS)
+};
+
+QJsonValue parse(const char *json)
+{
+    return QJsonDocument::fromJson(QByteArray("[") + json + "]").array().at(0);
+}
+
+} // namespace
+
+class TestRecord : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void jsonText_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("string") << QStringLiteral("\"大一班\"") << QStringLiteral("大一班");
+        QTest::newRow("integer") << QStringLiteral("301") << QStringLiteral("301");
+        QTest::newRow("integer written as real") << QStringLiteral("5.0") << QStringLiteral("5");
+        QTest::newRow("milliseconds") << QStringLiteral("1700000000123") << QStringLiteral("1700000000123");
+        QTest::newRow("negative") << QStringLiteral("-7") << QStringLiteral("-7");
+        QTest::newRow("fraction") << QStringLiteral("3.5") << QStringLiteral("3.5");
+        QTest::newRow("true") << QStringLiteral("true") << QStringLiteral("1");
+        QTest::newRow("false") << QStringLiteral("false") << QStringLiteral("0");
+        QTest::newRow("null") << QStringLiteral("null") << QString();
+        QTest::newRow("array") << QStringLiteral("[1]") << QString();
+    }
+
+    void jsonText()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, text);
+        QCOMPARE(JsonValue::jsonText(parse(json.toUtf8().constData())), text);
+        QCOMPARE(JsonValue::jsonText(QJsonValue(QJsonValue::Undefined)), QString());
+    }
+
+    void jsonInt_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("number") << QStringLiteral("10005") << qint64(10005);
+        QTest::newRow("real truncated") << QStringLiteral("4.9") << qint64(4);
+        QTest::newRow("digit string") << QStringLiteral("\"10001\"") << qint64(10001);
+        QTest::newRow("leading zero") << QStringLiteral("\"07\"") << qint64(7);
+        QTest::newRow("leading digits") << QStringLiteral("\"12abc\"") << qint64(12);
+        QTest::newRow("blank and sign") << QStringLiteral("\" -3\"") << qint64(-3);
+        QTest::newRow("letters") << QStringLiteral("\"abc\"") << qint64(0);
+        QTest::newRow("empty string") << QStringLiteral("\"\"") << qint64(0);
+        QTest::newRow("null") << QStringLiteral("null") << qint64(0);
+        QTest::newRow("object") << QStringLiteral("{}") << qint64(0);
+        QTest::newRow("huge string clamps")
+            << QStringLiteral("\"99999999999999999999\"") << std::numeric_limits<qint64>::max();
+    }
+
+    void jsonInt()
+    {
+        QFETCH(QString, json);
+        QFETCH(qint64, value);
+        QCOMPARE(JsonValue::jsonInt(parse(json.toUtf8().constData())), value);
+    }
+
+    void fieldPresence()
+    {
+        Field f;
+        QVERIFY(!f.isPresent());
+        QCOMPARE(QString(f), QString());
+        f = QString();
+        QVERIFY(f.isPresent()); // an empty text is a value
+        f = QStringLiteral("x");
+        QCOMPARE(f.text(), QStringLiteral("x"));
+        f.clear();
+        QVERIFY(!f.isPresent());
+    }
+
+    void reflection()
+    {
+        QCOMPARE(Helper().fieldNames(),
+                 QStringList({QStringLiteral("version"), QStringLiteral("tokenId"), QStringLiteral("userName"),
+                              QStringLiteral("userId"), QStringLiteral("account"), QStringLiteral("phoneNum"),
+                              QStringLiteral("portraitUrl"), QStringLiteral("thumbPortraitUrl")}));
+        QCOMPARE(&Helper::shareHelper(), &Helper::shareHelper());
+
+        // A derived record type lists only its own fields.
+        DerivedRow d;
+        QCOMPARE(d.fieldNames(), QStringList{QStringLiteral("gamma")});
+
+        Helper h;
+        QVERIFY(h.setValue(u"userId", QStringLiteral("12")));
+        QCOMPARE(h.userId.text(), QStringLiteral("12"));
+        QVERIFY(!h.setValue(u"nosuch", QStringLiteral("1")));
+        QCOMPARE(h.value(u"userId"), std::optional<QString>(QStringLiteral("12")));
+        QCOMPARE(h.value(u"tokenId"), std::nullopt);
+        QCOMPARE(h.value(u"nosuch"), std::nullopt);
+        QCOMPARE(h.toMap(), QVariantMap({{QStringLiteral("userId"), QStringLiteral("12")}}));
+        QVERIFY(h.clearValue(u"userId"));
+        QVERIFY(h.toMap().isEmpty());
+    }
+
+    void fillFromJson()
+    {
+        Helper h;
+        h.version = QStringLiteral("keep");
+        h.phoneNum = QStringLiteral("old");
+        h.fillFromJson(QJsonDocument::fromJson(R"({"tokenId":"abc","userId":1024,"userName":"王老师",
+            "portraitUrl":null,"account":{"x":1},"phoneNum":["1"],"resultCode":1,"thumbPortraitUrl":""})")
+                           .object());
+        QCOMPARE(h.tokenId.text(), QStringLiteral("abc"));
+        QCOMPARE(h.userId.text(), QStringLiteral("1024"));
+        QCOMPARE(h.userName.text(), QStringLiteral("王老师"));
+        QVERIFY(!h.portraitUrl.isPresent());
+        QVERIFY(!h.account.isPresent());
+        QCOMPARE(h.phoneNum.text(), QStringLiteral("old"));
+        QCOMPARE(h.version.text(), QStringLiteral("keep"));
+        QVERIFY(h.thumbPortraitUrl.isPresent());
+        QCOMPARE(h.thumbPortraitUrl.text(), QString());
+    }
+
+    void fillFromMap()
+    {
+        Helper h;
+        h.fillFromMap({{QStringLiteral("userId"), 77},
+                       {QStringLiteral("userName"), QString()},
+                       {QStringLiteral("account"), QVariantList{}},
+                       {QStringLiteral("other"), QStringLiteral("x")}});
+        QCOMPARE(h.userId.text(), QStringLiteral("77"));
+        QVERIFY(h.userName.isPresent());
+        QVERIFY(!h.account.isPresent());
+        QCOMPARE(h.toMap().size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecord)
+#include "tst_record.moc"

@@ -1,0 +1,411 @@
+// The request layer against the loopback test server: how values are
+// escaped, the kinds of call, the request settings and the reply decodings.
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "core/ApiUrl.h"
+#include "core/Helper.h"
+#include "core/Reply.h"
+#include "core/RequestOperation.h"
+#include "platform/AppSettings.h"
+#include "platform/Lifetime.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Action = TestServer::Action;
+
+class TestRequest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void escapesFreeTextOneValueAtATime();
+    void escapeTable_data();
+    void escapeTable();
+    void formPostMultipartAndRawUpload();
+    void downloadStreamsIntoFile();
+    void downloadFailureLeavesNoFile();
+    void shortSettingTimesOut();
+    void httpErrorRunsFailureEvenWithJsonBody();
+    void clientJsonRejectsNonJson();
+    void decodings_data();
+    void decodings();
+    void errorCodeSuccessTests_data();
+    void errorCodeSuccessTests();
+    void uncachedSettingIgnoresTheCache();
+    void queueRunsAtMostItsLimit();
+    void ownerStaysAliveUntilReply();
+
+private:
+    std::unique_ptr<TestServer> m_server;
+    QTemporaryDir m_home;
+};
+
+void TestRequest::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    m_server = std::make_unique<TestServer>();
+    AppSettings &s = AppSettings::instance();
+    s.server = m_server->baseUrl();
+    s.home = m_home.path();
+    s.shortTimeoutMs = 300;
+    HttpClient::manager();
+    HttpClient::resetCache();
+    Helper::shared().tokenId = QStringLiteral("tok-1");
+}
+
+void TestRequest::escapesFreeTextOneValueAtATime()
+{
+    m_server->route(QStringLiteral("Common.action?getSearchResults"),
+                    Action::json(QByteArrayLiteral(R"({"errorCode":"0"})")));
+    const QUrl url = ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getSearchResults"))
+                         .text(QStringLiteral("keyword"), QStringLiteral("a&b#中 文"))
+                         .raw(QStringLiteral("classId"), QStringLiteral("5"))
+                         .url();
+    bool done = false;
+    RequestOperation::get(url)->onSuccess([&](RequestOperation *, const QByteArray &) { done = true; })->start();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    const auto req = m_server->last(QStringLiteral("Common.action?getSearchResults"));
+    QVERIFY(req);
+    QCOMPARE(req->rawQuery,
+             QStringLiteral("getSearchResults&tokenId=tok-1&keyword=a%26b%23%E4%B8%AD%20%E6%96%87&classId=5"));
+    const QList<QPair<QString, QString>> expected = {{QStringLiteral("getSearchResults"), QString()},
+                                                     {QStringLiteral("tokenId"), QStringLiteral("tok-1")},
+                                                     {QStringLiteral("keyword"), QStringLiteral("a&b#中 文")},
+                                                     {QStringLiteral("classId"), QStringLiteral("5")}};
+    QCOMPARE(req->query, expected);
+}
+
+void TestRequest::escapeTable_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("unreserved kept") << QStringLiteral("Az09-._~") << QStringLiteral("Az09-._~");
+    QTest::newRow("delimiters") << QStringLiteral("=+?/&#") << QStringLiteral("%3D%2B%3F%2F%26%23");
+    QTest::newRow("blank and percent") << QStringLiteral("1 %") << QStringLiteral("1%20%25");
+    QTest::newRow("chinese as utf-8") << QStringLiteral("中") << QStringLiteral("%E4%B8%AD");
+    QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << QStringLiteral("%F0%9F%98%80");
+}
+
+void TestRequest::escapeTable()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, escaped);
+    QCOMPARE(ApiUrl::escape(value), escaped);
+}
+
+void TestRequest::formPostMultipartAndRawUpload()
+{
+    const QByteArray ok = QByteArrayLiteral(R"({"errorCode":"0"})");
+    m_server->route(QStringLiteral("TeacherLogin.action?iosLogin"), Action::json(ok));
+    m_server->route(QStringLiteral("Common.action?submitPortraitFile"), Action::json(ok));
+    m_server->route(QStringLiteral("TeacherAssignment.action?submitAnswerZip"), Action::json(ok));
+
+    int successes = 0;
+    auto count = [&](RequestOperation *, const QByteArray &) { ++successes; };
+    RequestOperation::postForm(
+        ApiUrl::action(QStringLiteral("TeacherLogin"), QStringLiteral("iosLogin"), {}).url(),
+        {{QStringLiteral("account"), QStringLiteral("t01")}, {QStringLiteral("pwd"), QStringLiteral("p&w =中")}})
+        ->onSuccess(count)
+        ->start();
+    const QByteArray jpeg = QByteArrayLiteral("\xFF\xD8\xFF\xE0 not really a picture");
+    RequestOperation::uploadFile(ApiUrl::action(QStringLiteral("Common"), QStringLiteral("submitPortraitFile"))
+                                     .literal(QStringLiteral("&useUploadFile=1"))
+                                     .url(),
+                                 jpeg, QStringLiteral("img.jpg"), QStringLiteral("image/jpeg"))
+        ->onSuccess(count)
+        ->start();
+    const QString zipPath = m_home.filePath(QStringLiteral("marked.zip"));
+    QVERIFY(Fixtures::writeZip(zipPath, {Fixtures::ZipEntry::file(QStringLiteral("a.json"), QByteArrayLiteral("{}"))}));
+    QFile zipFile(zipPath);
+    QVERIFY(zipFile.open(QIODevice::ReadOnly));
+    const QByteArray zip = zipFile.readAll();
+    RequestOperation::postRaw(ApiUrl::action(QStringLiteral("TeacherAssignment"), QStringLiteral("submitAnswerZip"))
+                                  .literal(QStringLiteral("&useUploadFile=0"))
+                                  .url(),
+                              zip, QStringLiteral("application/x-zip-compressed"))
+        ->onSuccess(count)
+        ->start();
+    QTRY_COMPARE_WITH_TIMEOUT(successes, 3, 5000);
+
+    const auto login = m_server->last(QStringLiteral("TeacherLogin.action?iosLogin"));
+    QCOMPARE(login->method, QByteArray("POST"));
+    QVERIFY(login->headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
+    QCOMPARE(login->form.value(QStringLiteral("account")), QStringLiteral("t01"));
+    QCOMPARE(login->form.value(QStringLiteral("pwd")), QStringLiteral("p&w =中"));
+    QCOMPARE(login->rawQuery, QStringLiteral("iosLogin&tokenId="));
+
+    const auto portrait = m_server->last(QStringLiteral("Common.action?submitPortraitFile"));
+    QVERIFY(portrait->headers.value("content-type").startsWith("multipart/form-data"));
+    QCOMPARE(portrait->parts.size(), 1);
+    QCOMPARE(portrait->parts[0].name, QStringLiteral("uploadFile"));
+    QCOMPARE(portrait->parts[0].fileName, QStringLiteral("img.jpg"));
+    QCOMPARE(portrait->parts[0].contentType, QStringLiteral("image/jpeg"));
+    QCOMPARE(portrait->parts[0].data, jpeg);
+    QVERIFY(portrait->rawQuery.endsWith(QStringLiteral("&useUploadFile=1")));
+
+    const auto raw = m_server->last(QStringLiteral("TeacherAssignment.action?submitAnswerZip"));
+    QCOMPARE(raw->method, QByteArray("POST"));
+    QCOMPARE(raw->headers.value("content-type"), QByteArray("application/x-zip-compressed"));
+    QCOMPARE(raw->body, zip);
+    QVERIFY(raw->rawQuery.endsWith(QStringLiteral("&useUploadFile=0")));
+}
+
+void TestRequest::downloadStreamsIntoFile()
+{
+    QByteArray payload(3 * 1024 * 1024, '\0');
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 31);
+    m_server->route(QStringLiteral("TeacherAssignment.action?downloadQuestionZip"),
+                    Action::bytes(payload, QByteArrayLiteral("application/zip")));
+    const QString target = m_home.filePath(QStringLiteral("dl/88.zip"));
+    qint64 lastTotal = -1, expected = 0, sumOfChunks = 0;
+    bool done = false;
+    RequestOperation::download(
+        ApiUrl::action(QStringLiteral("TeacherAssignment"), QStringLiteral("downloadQuestionZip"))
+            .raw(QStringLiteral("asmId"), QStringLiteral("88"))
+            .url(),
+        target)
+        ->onDownloadProgress([&](qint64 chunk, qint64 total, qint64 exp) {
+            QVERIFY(total >= lastTotal);
+            lastTotal = total;
+            expected = exp;
+            sumOfChunks += chunk;
+        })
+        ->onSuccess([&](RequestOperation *op, const QByteArray &) {
+            QCOMPARE(op->progress, 1.0);
+            done = true;
+        })
+        ->start();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QCOMPARE(lastTotal, qint64(payload.size()));
+    QCOMPARE(expected, qint64(payload.size()));
+    QCOMPARE(sumOfChunks, qint64(payload.size()));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), payload);
+    QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+}
+
+void TestRequest::downloadFailureLeavesNoFile()
+{
+    m_server->route(QStringLiteral("TeacherAssignment.action?downloadAnswerZip"), Action::status(404, "gone"));
+    const QString target = m_home.filePath(QStringLiteral("dl/301.zip"));
+    bool failed = false;
+    RequestOperation::download(
+        ApiUrl::action(QStringLiteral("TeacherAssignment"), QStringLiteral("downloadAnswerZip")).url(), target,
+        RequestSetting::ShortUncached)
+        ->onFailure([&](RequestOperation *, const RequestError &) { failed = true; })
+        ->start();
+    QTRY_VERIFY_WITH_TIMEOUT(failed, 5000);
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+}
+
+void TestRequest::shortSettingTimesOut()
+{
+    m_server->route(QStringLiteral("TeacherAssignment.action?getStuAsmList"), Action::silence());
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<RequestError> error;
+    RequestOperation::get(ApiUrl::action(QStringLiteral("TeacherAssignment"), QStringLiteral("getStuAsmList")).url(),
+                          RequestSetting::Short)
+        ->onSuccess([](RequestOperation *, const QByteArray &) { QFAIL("no reply was expected"); })
+        ->onFailure([&](RequestOperation *, const RequestError &e) { error = e; })
+        ->start();
+    QTRY_VERIFY_WITH_TIMEOUT(error.has_value(), 5000);
+    QVERIFY(clock.elapsed() >= 250);
+    QCOMPARE(error->localizedDescription, QStringLiteral("请求超时。"));
+    QVERIFY(!error->localizedDescription.contains(QStringLiteral("tok-1")));
+}
+
+void TestRequest::httpErrorRunsFailureEvenWithJsonBody()
+{
+    m_server->route(QStringLiteral("Common.action?getCameraList"),
+                    Action::status(500, R"({"errorCode":"0","cameraList":[]})", "application/json"));
+    std::optional<RequestError> error;
+    bool succeeded = false;
+    RequestOperation::get(ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getCameraList")).url())
+        ->onSuccess([&](RequestOperation *, const QByteArray &) { succeeded = true; })
+        ->onFailure([&](RequestOperation *, const RequestError &e) { error = e; })
+        ->start();
+    QTRY_VERIFY_WITH_TIMEOUT(error.has_value(), 5000);
+    QVERIFY(!succeeded);
+    QCOMPARE(error->httpStatus, 500);
+    QVERIFY(!error->description.contains(QStringLiteral("tokenId")));
+}
+
+void TestRequest::clientJsonRejectsNonJson()
+{
+    m_server->route(QStringLiteral("TeacherCommon.action?editClsUser"), Action::json(QByteArrayLiteral("<html>oops")));
+    std::optional<RequestError> error;
+    RequestOperation::getJson(ApiUrl::action(QStringLiteral("TeacherCommon"), QStringLiteral("editClsUser")).url())
+        ->onFailure([&](RequestOperation *, const RequestError &e) { error = e; })
+        ->start();
+    QTRY_VERIFY_WITH_TIMEOUT(error.has_value(), 5000);
+}
+
+void TestRequest::decodings_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QString>("decoding");
+    QTest::addColumn<QString>("expectedName"); // empty: no object
+    const QString text = QStringLiteral(R"({"errorCode":"0","name":"王老师"})");
+    const QByteArray json = text.toUtf8();
+    QStringEncoder gb18030("GB18030");
+    QTest::newRow("text, utf-8 by default") << json << QByteArray() << "text"
+                                            << "王老师";
+    if (gb18030.isValid())
+        QTest::newRow("text, declared charset")
+            << QByteArray(gb18030.encode(text)) << QByteArray("text/html; charset=GB18030") << "text"
+            << "王老师";
+    QTest::newRow("text, not json") << QByteArray("<html/>") << QByteArray("text/html") << "text"
+                                    << "";
+    QTest::newRow("body") << json << QByteArray() << "body"
+                          << "王老师";
+    QTest::newRow("packed gzip") << Fixtures::gzip(json) << QByteArray() << "packed"
+                                 << "王老师";
+    QTest::newRow("packed zlib") << Fixtures::zlib(json) << QByteArray() << "packed"
+                                 << "王老师";
+    QTest::newRow("packed but plain") << json << QByteArray() << "packed"
+                                      << "";
+    QTest::newRow("packed but truncated") << Fixtures::gzip(json).left(12) << QByteArray() << "packed"
+                                          << "";
+}
+
+void TestRequest::decodings()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QString, decoding);
+    QFETCH(QString, expectedName);
+    std::optional<QJsonValue> reply;
+    if (decoding == QLatin1String("text"))
+        reply = Reply::textJson(body, contentType);
+    else if (decoding == QLatin1String("body"))
+        reply = Reply::bodyJson(body);
+    else
+        reply = Reply::packedJson(body);
+    if (expectedName.isEmpty()) {
+        QVERIFY(!reply.has_value());
+        QVERIFY(!Reply::isSuccess(reply));
+    } else {
+        QVERIFY(reply.has_value());
+        QCOMPARE(Reply::object(reply).value(QStringLiteral("name")).toString(), expectedName);
+    }
+}
+
+void TestRequest::errorCodeSuccessTests_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<bool>("text0");
+    QTest::addColumn<QString>("codeText");
+    QTest::newRow("text 0") << QByteArray(R"({"errorCode":"0"})") << true << true << "0";
+    QTest::newRow("number 0") << QByteArray(R"({"errorCode":0})") << true << true << "0";
+    QTest::newRow("missing") << QByteArray(R"({"x":1})") << true << false << "";
+    QTest::newRow("a word") << QByteArray(R"({"errorCode":"abc"})") << true << false << "abc";
+    QTest::newRow("10005") << QByteArray(R"({"errorCode":"10005"})") << false << false << "10005";
+    QTest::newRow("10001 as number") << QByteArray(R"({"errorCode":10001})") << false << false << "10001";
+    QTest::newRow("leading digits") << QByteArray(R"({"errorCode":"12x"})") << false << false << "12x";
+    QTest::newRow("an array is no object") << QByteArray(R"([{"errorCode":"0"}])") << false << false << "";
+}
+
+void TestRequest::errorCodeSuccessTests()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, standard);
+    QFETCH(bool, text0);
+    QFETCH(QString, codeText);
+    const auto reply = Reply::bodyJson(json);
+    QVERIFY(reply.has_value());
+    QCOMPARE(Reply::isSuccess(reply), standard);
+    QCOMPARE(Reply::isSuccessText0(reply), text0);
+    QCOMPARE(Reply::errorCode(*reply).text, codeText);
+}
+
+void TestRequest::uncachedSettingIgnoresTheCache()
+{
+    // A cacheable answer: the default setting may serve it from the disk
+    // cache, the uncached one must always ask the server.
+    m_server->route(
+        QStringLiteral("TeacherInfo.action?getTeacherInfoV2"),
+        Action::json(QByteArrayLiteral(R"({"errorCode":"0"})")).withHeader("Cache-Control", "max-age=3600"));
+    const QUrl url = ApiUrl::action(QStringLiteral("TeacherInfo"), QStringLiteral("getTeacherInfoV2")).url();
+    auto run = [&](RequestSetting setting) {
+        bool done = false;
+        RequestOperation::get(url, setting)
+            ->onSuccess([&](RequestOperation *, const QByteArray &) { done = true; })
+            ->start();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    };
+    m_server->clearRequests();
+    run(RequestSetting::Default);
+    run(RequestSetting::Default);
+    QCOMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getTeacherInfoV2")), 1);
+    run(RequestSetting::ShortUncached);
+    run(RequestSetting::ShortUncached);
+    QCOMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getTeacherInfoV2")), 3);
+    const auto last = m_server->last(QStringLiteral("TeacherInfo.action?getTeacherInfoV2"));
+    QCOMPARE(last->headers.value("cache-control"), QByteArray("no-cache"));
+}
+
+void TestRequest::queueRunsAtMostItsLimit()
+{
+    m_server->route(QStringLiteral("Common.action?downloadLibraryFile"),
+                    Action::delayed(150, Action::bytes("x", "application/octet-stream")));
+    OperationQueue queue(2);
+    int running = 0, maxRunning = 0, done = 0;
+    QList<int> order;
+    for (int i = 0; i < 5; ++i) {
+        auto *op = RequestOperation::get(ApiUrl::action(QStringLiteral("Common"), QStringLiteral("downloadLibraryFile"))
+                                             .raw(QStringLiteral("n"), QString::number(i))
+                                             .url());
+        op->onSuccess([&, i](RequestOperation *, const QByteArray &) {
+            order.append(i);
+            ++done;
+        });
+        queue.addOperation(op);
+    }
+    QSignalSpy empty(&queue, &OperationQueue::becameEmpty);
+    // Count how many the server sees at once through the queue's own view.
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, &queue, [&] {
+        running = 0;
+        for (RequestOperation *op : queue.operations())
+            running += op->isExecuting() ? 1 : 0;
+        maxRunning = std::max(maxRunning, running);
+    });
+    probe.start(5);
+    QVERIFY(empty.wait(10000));
+    QCOMPARE(done, 5);
+    QCOMPARE(maxRunning, 2);
+    // Queued in order: the first two to finish are the first two queued.
+    QCOMPARE(QSet<int>(order.cbegin(), order.cbegin() + 2), (QSet<int>{0, 1}));
+}
+
+void TestRequest::ownerStaysAliveUntilReply()
+{
+    m_server->route(QStringLiteral("TeacherInfo.action?getCellPhone"),
+                    Action::delayed(200, Action::json(QByteArrayLiteral(R"({"errorCode":"0","cellPhone":"1"})"))));
+    auto *owner = new QObject;
+    QPointer<QObject> watch(owner);
+    bool handledWhileAlive = false;
+    RequestOperation::get(ApiUrl::action(QStringLiteral("TeacherInfo"), QStringLiteral("getCellPhone")).url())
+        ->setOwner(owner)
+        ->onSuccess([&, owner](RequestOperation *, const QByteArray &) { handledWhileAlive = watch == owner; })
+        ->start();
+    Lifetime::destroyWhenFree(owner); // the screen was popped
+    QTest::qWait(50);
+    QVERIFY(watch); // still there: the reply has not come
+    QTRY_VERIFY_WITH_TIMEOUT(!watch, 5000);
+    QVERIFY(handledWhileAlive);
+}
+
+QTEST_GUILESS_MAIN(TestRequest)
+#include "tst_request.moc"

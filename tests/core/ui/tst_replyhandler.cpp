@@ -1,0 +1,150 @@
+// What the teacher sees for server codes and transport failures.
+#include "support/TestServer.h"
+#include "core/ApiUrl.h"
+#include "core/RequestOperation.h"
+#include "core/ui/ReplyHandlerUi.h"
+#include "platform/AppSettings.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ProgressHUD.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Action = TestServer::Action;
+
+class TestReplyHandler : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void signedInElsewhereShowsOneAlertPerReply_data();
+    void signedInElsewhereShowsOneAlertPerReply();
+    void serverErrorShowsItsText();
+    void otherCodesAndNonJsonShowNothing();
+    void transportFailureShowsTheErrorText();
+    void failureAlert();
+
+private:
+    std::optional<QJsonValue> fetch(const QString &action);
+    std::unique_ptr<TestServer> m_server;
+    QTemporaryDir m_home;
+};
+
+void TestReplyHandler::initTestCase()
+{
+    m_server = std::make_unique<TestServer>();
+    AppSettings::instance().server = m_server->baseUrl();
+    AppSettings::instance().home = m_home.path();
+    AppSettings::instance().shortTimeoutMs = 300;
+    Dispatch::setDelayScale(0.01);
+    ReplyHandlerUi::install();
+}
+
+void TestReplyHandler::cleanup()
+{
+    for (AlertView *a : AlertView::openAlerts())
+        a->dismiss();
+    ProgressHUD::dismiss();
+    NotificationCenter::defaultCenter().resetCounts();
+}
+
+std::optional<QJsonValue> TestReplyHandler::fetch(const QString &action)
+{
+    const QStringList parts = action.split(QStringLiteral(".action?"));
+    std::optional<QJsonValue> reply;
+    bool done = false;
+    RequestOperation::get(ApiUrl::action(parts[0], parts[1]).url())
+        ->onSuccess([&](RequestOperation *op, const QByteArray &body) {
+            reply = Reply::textJson(body, op->contentType());
+            done = true;
+        })
+        ->start();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(done, 5000); }();
+    return reply;
+}
+
+void TestReplyHandler::signedInElsewhereShowsOneAlertPerReply_data()
+{
+    QTest::addColumn<int>("wording");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("relogins");
+    QTest::addColumn<QString>("message");
+    const QString login = QStringLiteral("您的账号在其他终端登录,您已下线,是否重新登录！");
+    const QString landing = QStringLiteral("您的账号在其他终端登陆,您已下线,是否重新登陆！");
+    QTest::newRow("yes posts Relogin") << int(ReplyHandler::Wording::Login) << "是" << 1 << login;
+    QTest::newRow("no does nothing") << int(ReplyHandler::Wording::Login) << "否" << 0 << login;
+    QTest::newRow("the other wording") << int(ReplyHandler::Wording::Landing) << "是" << 1 << landing;
+}
+
+void TestReplyHandler::signedInElsewhereShowsOneAlertPerReply()
+{
+    QFETCH(int, wording);
+    QFETCH(QString, button);
+    QFETCH(int, relogins);
+    QFETCH(QString, message);
+    m_server->route(QStringLiteral("Common.action?getCameraList"),
+                    Action::json(QByteArrayLiteral(R"({"errorCode":"10005"})")));
+    const auto reply = fetch(QStringLiteral("Common.action?getCameraList"));
+    QCOMPARE(ReplyHandler::check(reply, ReplyHandler::Wording(wording)), ReplyHandler::Outcome::SignedInElsewhere);
+    QCOMPARE(AlertView::openAlerts().size(), 1);
+    AlertView *alert = AlertView::openAlerts().first();
+    QCOMPARE(alert->title(), QStringLiteral("提示"));
+    QCOMPARE(alert->message(), message);
+    QCOMPARE(alert->buttonTitles(), (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
+    QCOMPARE(alert->tag(), 1);
+    QVERIFY(alert->clickButton(button));
+    QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), relogins);
+    QTRY_COMPARE(AlertView::openAlerts().size(), 0);
+}
+
+void TestReplyHandler::serverErrorShowsItsText()
+{
+    m_server->route(QStringLiteral("Common.action?getChatToken"),
+                    Action::json(QByteArrayLiteral(R"({"errorCode":10001})")));
+    const auto reply = fetch(QStringLiteral("Common.action?getChatToken"));
+    QCOMPARE(ReplyHandler::check(reply), ReplyHandler::Outcome::ServerError);
+    QCOMPARE(ProgressHUD::shared().kind(), ProgressHUD::Kind::Error);
+    QCOMPARE(ProgressHUD::shared().text(), QStringLiteral("服务器异常"));
+    QVERIFY(AlertView::openAlerts().isEmpty());
+}
+
+void TestReplyHandler::otherCodesAndNonJsonShowNothing()
+{
+    QCOMPARE(ReplyHandler::check(Reply::bodyJson(R"({"errorCode":"10009"})")), ReplyHandler::Outcome::OtherCode);
+    QCOMPARE(ReplyHandler::check(Reply::bodyJson("not json")), ReplyHandler::Outcome::NotJson);
+    QCOMPARE(ReplyHandler::checkText0(Reply::bodyJson(R"({"count":1})")), ReplyHandler::Outcome::OtherCode);
+    QCOMPARE(ReplyHandler::checkText0(Reply::bodyJson(R"({"errorCode":"0"})")), ReplyHandler::Outcome::Success);
+    QVERIFY(AlertView::openAlerts().isEmpty());
+    QVERIFY(!ProgressHUD::shared().isVisible());
+}
+
+void TestReplyHandler::transportFailureShowsTheErrorText()
+{
+    m_server->route(QStringLiteral("TeacherLogin.action?iosLogin"), Action::silence());
+    bool failed = false;
+    RequestOperation::postForm(ApiUrl::action(QStringLiteral("TeacherLogin"), QStringLiteral("iosLogin"), {}).url(),
+                               {{QStringLiteral("account"), QStringLiteral("t01")}})
+        ->onFailure([&](RequestOperation *, const RequestError &e) {
+            ReplyHandler::showTransportFailure(e);
+            failed = true;
+        })
+        ->start();
+    QTRY_VERIFY_WITH_TIMEOUT(failed, 5000);
+    QCOMPARE(ProgressHUD::shared().kind(), ProgressHUD::Kind::Error);
+    QCOMPARE(ProgressHUD::shared().text(), QStringLiteral("请求超时。"));
+}
+
+void TestReplyHandler::failureAlert()
+{
+    ReplyHandler::showFailureAlert(QStringLiteral("未读通知"));
+    QCOMPARE(AlertView::openAlerts().size(), 1);
+    QCOMPARE(AlertView::openAlerts().first()->title(), QStringLiteral("未读通知"));
+    QCOMPARE(AlertView::openAlerts().first()->message(), QStringLiteral("请求失败了"));
+    QCOMPARE(AlertView::openAlerts().first()->buttonTitles(), QStringList{QStringLiteral("OK")});
+}
+
+QTEST_MAIN(TestReplyHandler)
+#include "tst_replyhandler.moc"

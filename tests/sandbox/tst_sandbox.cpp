@@ -1,0 +1,378 @@
+// The sandbox server as the app meets it: a real tc-sandbox process on a free
+// loopback port with its state in a temporary folder.
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <httplib.h>
+#include <zlib.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::string_literals;
+
+namespace {
+
+QByteArray gunzip(const QByteArray &packed)
+{
+    z_stream zs{};
+    if (inflateInit2(&zs, 15 + 16) != Z_OK)
+        return {};
+    QByteArray out;
+    char buf[4096];
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    zs.avail_in = uInt(packed.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef *>(buf);
+        zs.avail_out = sizeof buf;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.append(buf, int(sizeof buf - zs.avail_out));
+    }
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+std::string esc(const QString &value)
+{
+    return QUrl::toPercentEncoding(value).toStdString();
+}
+
+// One running tc-sandbox; stopped (by its own pid) when destroyed.
+class Sandbox
+{
+public:
+    explicit Sandbox(const QString &dataDir)
+    {
+        m_process.setProgram(QStringLiteral(TC_SANDBOX_BIN));
+        m_process.setArguments({u"--port"_s, u"0"_s, u"--data"_s, dataDir});
+        m_process.start();
+        // "demo account: <account> / <password>", printed before "listening on".
+        const QStringList demo = waitForLine(u"demo account: "_s).split(u" / "_s);
+        if (demo.size() == 2) {
+            m_account = demo.at(0);
+            m_password = demo.at(1);
+        }
+        const QString url = waitForLine(u"listening on "_s);
+        m_port = quint16(QUrl(url).port());
+        if (m_port)
+            m_client = std::make_unique<httplib::Client>("127.0.0.1", m_port);
+    }
+    ~Sandbox()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    bool isUp() const { return m_client != nullptr && !m_account.isEmpty() && !m_password.isEmpty(); }
+    QString account() const { return m_account; }
+    QString password() const { return m_password; }
+    QString baseUrl() const { return u"http://127.0.0.1:%1"_s.arg(m_port); }
+    httplib::Client &client() { return *m_client; }
+
+    // The rest of the first stdout line starting with prefix from now on.
+    QString waitForLine(const QString &prefix, int timeoutMs = 10000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            while (m_buffer.contains('\n')) {
+                const int nl = m_buffer.indexOf('\n');
+                const QString line = QString::fromUtf8(m_buffer.left(nl));
+                m_buffer.remove(0, nl + 1);
+                if (line.startsWith(prefix))
+                    return line.mid(prefix.size());
+            }
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+                return {};
+            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+            m_buffer += m_process.readAllStandardOutput();
+        }
+    }
+
+    QJsonObject get(const std::string &pathAndQuery)
+    {
+        const auto res = m_client->Get(("/velmora/mobile/" + pathAndQuery).c_str());
+        return res && res->status == 200 ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object()
+                                         : QJsonObject();
+    }
+
+    QJsonObject signIn(const QString &account, const QString &password)
+    {
+        const auto res =
+            m_client->Post("/velmora/mobile/TeacherLogin.action?iosLogin=&tokenId=",
+                           httplib::Params{{"account", account.toStdString()}, {"pwd", password.toStdString()}});
+        return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
+    }
+
+    std::string token() { return token(m_account, m_password); }
+    std::string token(const QString &account, const QString &password)
+    {
+        return signIn(account, password).value(u"tokenId"_s).toString().toStdString();
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_buffer;
+    quint16 m_port = 0;
+    QString m_account;
+    QString m_password;
+    std::unique_ptr<httplib::Client> m_client;
+};
+
+} // namespace
+
+class SandboxTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void signIn_data();
+    void signIn();
+    void teacherInfoIsPackedWithTheClasses();
+    void badTokenAnswers10005_data();
+    void badTokenAnswers10005();
+    void portraitIsServedBack();
+    void phoneRebinding();
+    void passwordChangeSurvivesRestart();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Sandbox> m_sandbox;
+};
+
+void SandboxTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_sandbox = std::make_unique<Sandbox>(m_dir->filePath(u"data"_s));
+    QVERIFY(m_sandbox->isUp());
+}
+
+void SandboxTest::cleanup()
+{
+    m_sandbox.reset();
+    m_dir.reset();
+}
+
+void SandboxTest::signIn_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("inQuery");
+    QTest::addColumn<bool>("accepted");
+
+    // "@" stands for the demo account or password that the sandbox prints.
+    QTest::newRow("demo teacher") << u"@"_s << u"@"_s << false << true;
+    QTest::newRow("wrong password") << u"@"_s << u"@7"_s << false << false;
+    QTest::newRow("unknown account") << u"@x"_s << u"@"_s << false << false;
+    QTest::newRow("empty password") << u"@"_s << QString() << false << false;
+    QTest::newRow("fields in the query, not the form") << u"@"_s << u"@"_s << true << false;
+}
+
+void SandboxTest::signIn()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(bool, inQuery);
+    QFETCH(bool, accepted);
+    account.replace(u"@"_s, m_sandbox->account());
+    password.replace(u"@"_s, m_sandbox->password());
+
+    QJsonObject reply;
+    if (inQuery) {
+        const auto res = m_sandbox->client().Post(
+            ("/velmora/mobile/TeacherLogin.action?iosLogin=&tokenId=&account=" + esc(account) + "&pwd=" + esc(password))
+                .c_str(),
+            std::string(), "application/x-www-form-urlencoded");
+        QVERIFY(res);
+        reply = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+    } else {
+        reply = m_sandbox->signIn(account, password);
+    }
+
+    QVERIFY(!reply.contains(u"errorCode"_s));
+    if (accepted) {
+        QCOMPARE(reply.value(u"resultCode"_s).toInt(), 1);
+        QCOMPARE(reply.value(u"tokenId"_s).toString().size(), 64);
+        QCOMPARE(reply.value(u"userId"_s).toString(), u"100001"_s);
+        QCOMPARE(reply.value(u"userName"_s).toString(), u"李晓梅"_s);
+        QVERIFY(reply.contains(u"portraitUrl"_s));
+        QVERIFY(reply.contains(u"thumbPortraitUrl"_s));
+    } else {
+        QCOMPARE(reply.value(u"resultCode"_s).toInt(-1), 0);
+        QCOMPARE(reply.value(u"msg"_s).toString(), u"账号或密码错误"_s);
+        QVERIFY(!reply.contains(u"tokenId"_s));
+    }
+}
+
+void SandboxTest::teacherInfoIsPackedWithTheClasses()
+{
+    const std::string token = m_sandbox->token();
+    const auto res =
+        m_sandbox->client().Get(("/velmora/mobile/TeacherInfo.action?getTeacherInfoV2&tokenId=" + token).c_str());
+    QVERIFY(res);
+    QCOMPARE(res->status, 200);
+    QVERIFY(!res->has_header("Content-Encoding")); // packed in the body itself
+    const QJsonObject info = QJsonDocument::fromJson(gunzip(QByteArray::fromStdString(res->body))).object();
+
+    QCOMPARE(info.value(u"errorCode"_s).toString(), u"0"_s);
+    QVERIFY(!info.value(u"schoolId"_s).toString().isEmpty());
+    QVERIFY(!info.value(u"schoolName"_s).toString().isEmpty());
+    const QJsonArray classes = info.value(u"classList"_s).toArray();
+    QCOMPARE(classes.size(), 2);
+    for (const auto &value : classes) {
+        const QJsonObject cls = value.toObject();
+        const QJsonArray children = cls.value(u"studentList"_s).toArray();
+        QVERIFY2(children.size() >= 5 && children.size() <= 6, qPrintable(cls.value(u"className"_s).toString()));
+        for (const auto &child : children) {
+            const QJsonObject c = child.toObject();
+            QVERIFY(!c.value(u"studentId"_s).toString().isEmpty());
+            QVERIFY(!c.value(u"studentName"_s).toString().isEmpty());
+            QCOMPARE(c.value(u"classId"_s), cls.value(u"classId"_s));
+            QCOMPARE(c.value(u"className"_s), cls.value(u"className"_s));
+        }
+    }
+    // The chat partner list of a class matches its children.
+    const QString classId = classes.at(1).toObject().value(u"classId"_s).toString();
+    const QJsonObject partners =
+        m_sandbox->get("TeacherInfo.action?getUsersStudentList&tokenId=" + token + "&classId=" + esc(classId));
+    QCOMPARE(partners.value(u"errorCode"_s).toString(), u"0"_s);
+    QCOMPARE(partners.value(u"studentList"_s), classes.at(1).toObject().value(u"studentList"_s));
+}
+
+void SandboxTest::badTokenAnswers10005_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("packed");
+    QTest::newRow("teacher info") << u"TeacherInfo.action?getTeacherInfoV2"_s << true;
+    QTest::newRow("phone") << u"TeacherInfo.action?getCellPhone"_s << false;
+    QTest::newRow("cameras") << u"Common.action?getCameraList"_s << false;
+    QTest::newRow("password") << u"Common.action?changePwd"_s << false;
+}
+
+void SandboxTest::badTokenAnswers10005()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, packed);
+
+    const std::string first = m_sandbox->token();
+    const std::string second = m_sandbox->token(); // signing in again ends the first session
+    QVERIFY(first != second);
+    for (const std::string &token : {std::string("made-up"), std::string(), first}) {
+        const auto res =
+            m_sandbox->client().Get(("/velmora/mobile/" + action.toStdString() + "&tokenId=" + token).c_str());
+        QVERIFY(res);
+        QCOMPARE(res->status, 200);
+        const QByteArray body = QByteArray::fromStdString(res->body);
+        const QJsonObject reply = QJsonDocument::fromJson(packed ? gunzip(body) : body).object();
+        QCOMPARE(reply, QJsonObject({{u"errorCode"_s, u"10005"_s}}));
+    }
+    const QJsonObject phone = m_sandbox->get("TeacherInfo.action?getCellPhone&tokenId=" + second);
+    QCOMPARE(phone.value(u"errorCode"_s).toString(), u"0"_s);
+}
+
+void SandboxTest::portraitIsServedBack()
+{
+    const std::string token = m_sandbox->token();
+    const std::string path = "/velmora/mobile/Common.action?submitPortraitFile&tokenId=" + token + "&useUploadFile=1";
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+
+    const auto refused = m_sandbox->client().Post(
+        path.c_str(), httplib::MultipartFormDataItems{{"uploadFile", "<html>", "img.jpg", "image/jpeg"}});
+    QVERIFY(refused);
+    QCOMPARE(
+        QJsonDocument::fromJson(QByteArray::fromStdString(refused->body)).object().value(u"errorCode"_s).toString(),
+        u"10002"_s);
+
+    const auto res = m_sandbox->client().Post(
+        path.c_str(), httplib::MultipartFormDataItems{{"uploadFile", png, "img.jpg", "image/jpeg"}});
+    QVERIFY(res);
+    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+    QCOMPARE(reply.value(u"errorCode"_s).toString(), u"0"_s);
+    for (const QString &key : {u"portraitUrl"_s, u"thumbPortraitUrl"_s}) {
+        const QUrl url(reply.value(key).toString());
+        QCOMPARE(url.adjusted(QUrl::RemovePath).toString(), m_sandbox->baseUrl());
+        const auto picture = m_sandbox->client().Get(url.path().toStdString().c_str());
+        QVERIFY(picture);
+        QCOMPARE(picture->status, 200);
+        QCOMPARE(picture->body, png);
+        QCOMPARE(picture->get_header_value("Content-Type"), std::string("image/png"));
+    }
+    // The next sign-in hands out the new portrait; nothing outside the portraits is served.
+    QCOMPARE(m_sandbox->signIn(m_sandbox->account(), m_sandbox->password()).value(u"portraitUrl"_s),
+             reply.value(u"portraitUrl"_s));
+    const auto outside = m_sandbox->client().Get("/velmora/portrait/..%2Fsandbox.db");
+    QVERIFY(outside);
+    QCOMPARE(outside->status, 404);
+}
+
+void SandboxTest::phoneRebinding()
+{
+    const std::string token = m_sandbox->token();
+    auto call = [&](const char *verb, const std::string &params) {
+        return m_sandbox->get("Common.action?"s + verb + "&tokenId=" + token + params).value(u"errorCode"_s).toString();
+    };
+    const QString old =
+        m_sandbox->get("TeacherInfo.action?getCellPhone&tokenId=" + token).value(u"cellPhone"_s).toString();
+    QCOMPARE(old, u"13800138000"_s);
+
+    QCOMPARE(call("sendUnbindCellPhoneCheckCode", "&phone=13900000000"), u"10002"_s); // not the bound number
+    QCOMPARE(call("sendUnbindCellPhoneCheckCode", "&phone=" + esc(old)), u"0"_s);
+    const QString unbindCode = m_sandbox->waitForLine(u"check code for 13800138000: "_s);
+    QCOMPARE(unbindCode.size(), 4);
+    const QString wrong = unbindCode == u"0000"_s ? u"0001"_s : u"0000"_s;
+    QCOMPARE(call("checkUnbindCellPhoneCheckCode", "&phone=" + esc(old) + "&checkCode=" + esc(wrong)), u"10002"_s);
+    QCOMPARE(call("checkUnbindCellPhoneCheckCode", "&phone=" + esc(old) + "&checkCode=" + esc(unbindCode)), u"0"_s);
+
+    QCOMPARE(call("sendBindCellPhoneCheckCode", "&phone=" + esc(old)), u"10009"_s);
+    QCOMPARE(call("sendBindCellPhoneCheckCode", "&phone=12912345678"), u"10002"_s);
+    QCOMPARE(call("sendBindCellPhoneCheckCode", "&phone=15912345678"), u"0"_s);
+    const QString bindCode = m_sandbox->waitForLine(u"check code for 15912345678: "_s);
+    QCOMPARE(call("bindCellPhoneCheckCode", "&phone=15912345678&checkCode=" + esc(bindCode)), u"0"_s);
+    QCOMPARE(call("bindCellPhoneCheckCode", "&phone=15912345678&checkCode=" + esc(bindCode)), u"10009"_s);
+
+    const QJsonObject now = m_sandbox->get("TeacherInfo.action?getCellPhone&tokenId=" + token);
+    QCOMPARE(now.value(u"cellPhone"_s).toString(), u"15912345678"_s);
+}
+
+void SandboxTest::passwordChangeSurvivesRestart()
+{
+    const std::string token = m_sandbox->token();
+    // "&", "+" and Chinese reach the server whole when escaped.
+    const QString newPassword = u"a&b+c 新"_s;
+    auto change = [&](const QString &oldPwd, const QString &new1, const QString &new2) {
+        const QJsonObject reply = m_sandbox->get("Common.action?changePwd&tokenId=" + token + "&oldPwd=" + esc(oldPwd) +
+                                                 "&newPwd1=" + esc(new1) + "&newPwd2=" + esc(new2));
+        return reply.value(u"errorCode"_s).toString() == u"0"_s ? reply.value(u"changePwdResult"_s).toInt(-1) : -1;
+    };
+    const QString demoPassword = m_sandbox->password();
+    QCOMPARE(change(demoPassword + u"x"_s, newPassword, newPassword), 1);
+    QCOMPARE(change(demoPassword, newPassword, u"a&b+c"_s), 2);
+    QCOMPARE(change(demoPassword, newPassword, newPassword), 0);
+
+    m_sandbox.reset();
+    m_sandbox = std::make_unique<Sandbox>(m_dir->filePath(u"data"_s));
+    QVERIFY(m_sandbox->isUp());
+    QCOMPARE(m_sandbox->signIn(m_sandbox->account(), demoPassword).value(u"resultCode"_s).toInt(), 0);
+    const std::string again = m_sandbox->token(m_sandbox->account(), newPassword);
+    QVERIFY(!again.empty());
+    // The demo data was made once only.
+    const auto res =
+        m_sandbox->client().Get(("/velmora/mobile/TeacherInfo.action?getTeacherInfoV2&tokenId=" + again).c_str());
+    QVERIFY(res);
+    const QJsonObject info = QJsonDocument::fromJson(gunzip(QByteArray::fromStdString(res->body))).object();
+    QCOMPARE(info.value(u"classList"_s).toArray().size(), 2);
+}
+
+QTEST_GUILESS_MAIN(SandboxTest)
+#include "tst_sandbox.moc"

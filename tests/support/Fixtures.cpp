@@ -1,0 +1,74 @@
+#include "support/Fixtures.h"
+
+#include <QFile>
+#include <zip.h>
+#include <zlib.h>
+
+namespace Fixtures {
+
+bool writeZip(const QString &path, const QList<ZipEntry> &entries)
+{
+    zipFile zf = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    if (!zf)
+        return false;
+    bool ok = true;
+    for (const ZipEntry &entry : entries) {
+        QByteArray name = entry.name.toUtf8();
+        QByteArray bytes = entry.bytes;
+        zip_fileinfo info{};
+        uLong mode = 0100644;
+        if (entry.isFolder) {
+            if (!name.endsWith('/') && !name.endsWith('\\'))
+                name += '/';
+            mode = 040755;
+        } else if (entry.symlinkTarget) {
+            mode = 0120777;
+            bytes = entry.symlinkTarget->toUtf8();
+        }
+        info.external_fa = (mode << 16) | (entry.isFolder ? 0x10 : 0);
+        constexpr uLong madeByUnix = (3 << 8) | 20;
+        constexpr uLong utf8Names = 1 << 11;
+        if (zipOpenNewFileInZip4_64(zf, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                    Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                    madeByUnix, utf8Names, 0) != ZIP_OK) {
+            ok = false;
+            break;
+        }
+        if (!bytes.isEmpty() &&
+            zipWriteInFileInZip(zf, bytes.constData(), static_cast<unsigned>(bytes.size())) != ZIP_OK)
+            ok = false;
+        if (zipCloseFileInZip(zf) != ZIP_OK)
+            ok = false;
+    }
+    if (zipClose(zf, nullptr) != ZIP_OK)
+        ok = false;
+    return ok;
+}
+
+static QByteArray deflateWith(const QByteArray &data, int windowBits)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&stream, Z_FINISH);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    deflateEnd(&stream);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+QByteArray gzip(const QByteArray &data)
+{
+    return deflateWith(data, MAX_WBITS + 16);
+}
+
+QByteArray zlib(const QByteArray &data)
+{
+    return deflateWith(data, MAX_WBITS);
+}
+
+} // namespace Fixtures

@@ -1,0 +1,30 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// Test fixtures built in the test itself: zip archives, gzip and zlib bodies.
+namespace Fixtures {
+
+struct ZipEntry
+{
+    QString name; // written as given (UTF-8), e.g. "a/b.txt", "..\\x", "/abs"
+    QByteArray bytes;
+    bool isFolder = false;                // a folder entry; "/" is appended when missing
+    std::optional<QString> symlinkTarget; // a symbolic-link entry pointing there
+
+    static ZipEntry file(const QString &name, const QByteArray &bytes) { return {name, bytes, false, std::nullopt}; }
+    static ZipEntry folder(const QString &name) { return {name, {}, true, std::nullopt}; }
+    static ZipEntry symlink(const QString &name, const QString &target) { return {name, {}, false, target}; }
+};
+
+// Writes a zip archive (deflated entries, Unix attributes) with the entries in
+// the given order; an empty list gives an archive without entries.
+bool writeZip(const QString &path, const QList<ZipEntry> &entries);
+
+// `data` compressed with a gzip header / a zlib header.
+QByteArray gzip(const QByteArray &data);
+QByteArray zlib(const QByteArray &data);
+
+} // namespace Fixtures

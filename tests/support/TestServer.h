@@ -1,0 +1,161 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// A scripted HTTP server on 127.0.0.1 for tests.
+//
+// It listens on a free port in a thread of its own from construction until
+// destruction. Each test tells it how to answer:
+//   route("TeacherInfo.action?getTeacherInfoV2", Action::gzipJson(obj))
+// answers every request whose path ends in "/TeacherInfo.action" and whose
+// raw query starts with the verb "getTeacherInfoV2" (followed by "&", "=" or
+// the end); routePath("/files/a.zip", ...) answers one exact path. Requests
+// that no route answers get 404. Every request is recorded, answered or not.
+//
+// Query strings and urlencoded form bodies are decoded the way a servlet
+// container does it: "+" stands for a blank, "%XX" for a byte, the bytes are
+// UTF-8. A client that leaves "+" or "&" in a value unescaped is caught that way.
+// Each connection carries one request ("Connection: close"), so that the
+// destructor never waits for an idle keep-alive connection.
+class TestServer : public QObject
+{
+    Q_OBJECT
+public:
+    // How one request is answered.
+    struct Action
+    {
+        int statusCode = 200;
+        QByteArray body;
+        QByteArray contentType;
+        QString filePath;    // read when answering (empty: use body)
+        int delayMs = 0;     // waited in the server thread before answering
+        bool silent = false; // no answer until the server stops (then 503)
+        QList<QPair<QByteArray, QByteArray>> headers; // extra reply headers
+
+        // The same action with one more reply header.
+        Action withHeader(const QByteArray &name, const QByteArray &value) const;
+
+        static QByteArray jsonContentType();
+        static Action json(const QJsonObject &object, const QByteArray &contentType = jsonContentType());
+        static Action json(const QByteArray &rawText, const QByteArray &contentType = jsonContentType());
+        // The JSON text compressed with a gzip wrapper / a zlib wrapper.
+        static Action gzipJson(const QJsonObject &object,
+                               const QByteArray &contentType = QByteArrayLiteral("application/octet-stream"));
+        static Action gzipJson(const QByteArray &rawText,
+                               const QByteArray &contentType = QByteArrayLiteral("application/octet-stream"));
+        static Action zlibJson(const QJsonObject &object,
+                               const QByteArray &contentType = QByteArrayLiteral("application/octet-stream"));
+        static Action zlibJson(const QByteArray &rawText,
+                               const QByteArray &contentType = QByteArrayLiteral("application/octet-stream"));
+        static Action bytes(const QByteArray &data,
+                            const QByteArray &contentType = QByteArrayLiteral("application/octet-stream"));
+        // A local file, read when the request arrives (missing file: 404).
+        static Action file(const QString &localPath,
+                           const QByteArray &contentType = QByteArrayLiteral("application/octet-stream"));
+        static Action status(int code, const QByteArray &body = {},
+                             const QByteArray &contentType = QByteArrayLiteral("text/plain"));
+        static Action delayed(int ms, Action action);
+        static Action silence();
+    };
+
+    // One request as the server saw it.
+    struct RecordedRequest
+    {
+        struct Part
+        {
+            QString name;
+            QString fileName;
+            QString contentType;
+            QByteArray data;
+        };
+
+        QByteArray method;
+        QString path;                         // percent-decoded
+        QString rawQuery;                     // exactly as received, still percent-encoded
+        QList<QPair<QString, QString>> query; // decoded, in order
+        QString verb;                         // key of the first query item
+        QMap<QString, QString> form;          // urlencoded body fields, decoded
+        QList<Part> parts;                    // multipart body
+        QByteArray body;                      // raw body (empty for multipart, whose content is in parts)
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+
+        QString queryValue(const QString &key) const;
+        bool matches(const QString &actionOrVerb) const;
+    };
+
+    explicit TestServer(QObject *parent = nullptr);
+    ~TestServer() override;
+
+    quint16 port() const { return m_port; }
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
+
+    // "Module.action?verb" (or "Module.action" for any verb). A later route
+    // for the same key replaces the earlier one, sequences included.
+    void route(const QString &action, const Action &a);
+    // Successive requests take the actions in turn; the last one then stays.
+    void routeSequence(const QString &action, const QList<Action> &actions);
+    void routePath(const QString &path, const Action &a);
+    void routePathSequence(const QString &path, const QList<Action> &actions);
+
+    // Safe from any thread at any time.
+    QList<RecordedRequest> requests() const;
+    // By "Module.action?verb", an exact path starting with "/", or a bare verb.
+    int count(const QString &actionOrVerb) const;
+    std::optional<RecordedRequest> last(const QString &actionOrVerb) const;
+    void clearRequests();
+    // Spins the event loop until at least n requests are recorded.
+    bool waitForRequests(int n, int timeoutMs = 5000) const;
+
+    // Decoding of query strings and form bodies ("+" is a blank).
+    static QList<QPair<QString, QString>> decodeQuery(const QByteArray &encoded);
+    static QByteArray gzip(const QByteArray &data);
+    static QByteArray zlib(const QByteArray &data);
+
+Q_SIGNALS:
+    // Emitted on the server object's thread after a request was recorded.
+    void requestReceived(const QString &path, const QString &verb);
+
+private:
+    struct Route
+    {
+        QList<Action> actions;
+        int next = 0;
+    };
+
+    void handle(const httplib::Request &req, httplib::Response &res);
+    Action takeAction(const RecordedRequest &rec);
+    void answer(const Action &a, httplib::Response &res);
+    // Waits up to ms (forever with -1); false once the server is stopping.
+    bool waitUnlessStopping(int ms);
+    void stop();
+
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    quint16 m_port = 0;
+
+    mutable std::mutex m_mutex; // routes and records
+    QHash<QString, Route> m_actionRoutes;
+    QHash<QString, Route> m_pathRoutes;
+    QList<RecordedRequest> m_requests;
+
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopCondition;
+    bool m_stopping = false;
+};
