@@ -110,9 +110,8 @@ QImage AvVideoFrameReader::firstFrame(const QString &path, QString *error) const
     const int w = frame->width, h = frame->height;
     if (w <= 0 || h <= 0)
         return fail(error, QStringLiteral("the video frame has no size"));
-    std::unique_ptr<SwsContext, ScaleFreer> scaler(sws_getContext(w, h, AVPixelFormat(frame->format), w, h,
-                                                                  AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr,
-                                                                  nullptr));
+    std::unique_ptr<SwsContext, ScaleFreer> scaler(sws_getContext(
+        w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler)
         return fail(error, QStringLiteral("unsupported pixel format"));
     QImage image(w, h, QImage::Format_RGB32);

@@ -24,8 +24,8 @@ Q_LOGGING_CATEGORY(lcCommon, "tc.common")
 namespace {
 
 const QColor kPalette[8] = {
-    QColor(241, 145, 73), QColor(0, 183, 238), QColor(113, 211, 152), QColor(137, 87, 161),
-    QColor(254, 116, 114), QColor(106, 199, 57), QColor(106, 57, 6), QColor(57, 89, 130),
+    QColor(241, 145, 73),  QColor(0, 183, 238),  QColor(113, 211, 152), QColor(137, 87, 161),
+    QColor(254, 116, 114), QColor(106, 199, 57), QColor(106, 57, 6),    QColor(57, 89, 130),
 };
 
 // `folder` joined with a relative path that comes from a package; "" when
@@ -37,8 +37,7 @@ QString joinInside(const QString &folder, const QString &relative)
 }
 
 // The folder under which a conversation file (and its copy) may lie.
-QString conversationBase(const QString &path, const QString &assignmentId, const QString &stuId,
-                         const QString &classId)
+QString conversationBase(const QString &path, const QString &assignmentId, const QString &stuId, const QString &classId)
 {
     const QString child = StringHelper::getStuAsmDictrity(assignmentId, stuId, classId);
     const QString marking = StringHelper::getSaveZipFile(assignmentId, stuId, classId);
@@ -248,8 +247,7 @@ QString CommonTools::qtDateFormat(const QString &pattern)
     auto flushLiteral = [&] {
         if (literal.isEmpty())
             return;
-        out += QLatin1Char('\'') + QString(literal).replace(QLatin1Char('\''), QLatin1String("''")) +
-               QLatin1Char('\'');
+        out += QLatin1Char('\'') + QString(literal).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
         literal.clear();
     };
     for (qsizetype i = 0; i < pattern.size();) {

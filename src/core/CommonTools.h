@@ -61,13 +61,13 @@ public:
     // The same for an entry with the text fields assignmentId, StuId,
     // ClassId and content (a conversation entry).
     template <class Entry>
-        requires requires(const Entry &e) { QString(e.content); }
+    requires requires(const Entry &e) { QString(e.content); }
     static QSizeF GetSizeforPic(const Entry &e)
     {
         return GetSizeforPic(QString(e.assignmentId), QString(e.StuId), QString(e.ClassId), QString(e.content));
     }
     template <class Entry>
-        requires requires(const Entry &e) { QString(e.content); }
+    requires requires(const Entry &e) { QString(e.content); }
     static QSizeF GetSizeVideoPic(const Entry &e)
     {
         return GetSizeVideoPic(QString(e.assignmentId), QString(e.StuId), QString(e.ClassId), QString(e.content));
@@ -111,8 +111,7 @@ public:
     // or shared pointers of Record types). Texts compare as texts; an absent
     // value comes first.
     static QList<QVariantMap> sortof(const QString &key, const QList<QVariantMap> &arr);
-    template <class T>
-    static QList<T> sortof(const QString &key, const QList<T> &arr)
+    template <class T> static QList<T> sortof(const QString &key, const QList<T> &arr)
     {
         QList<T> out = arr;
         std::stable_sort(out.begin(), out.end(), [&key](const T &a, const T &b) {
@@ -133,13 +132,13 @@ public:
         return v ? QVariant(*v) : QVariant();
     }
     template <class R>
-        requires std::derived_from<R, Record>
+    requires std::derived_from<R, Record>
     static QVariant sortValue(const R *record, const QString &key)
     {
         return record ? sortValue(static_cast<const Record &>(*record), key) : QVariant();
     }
     template <class R>
-        requires std::derived_from<R, Record>
+    requires std::derived_from<R, Record>
     static QVariant sortValue(const std::shared_ptr<R> &record, const QString &key)
     {
         return sortValue(record.get(), key);

@@ -187,11 +187,11 @@ void TestCommon::timeStrings_data()
     QTest::newRow("MM-dd HH:mm") << qint64(1700000000) << u"MM-dd HH:mm"_qs << u"beijing"_qs << u"11-15 06:13"_qs;
     QTest::newRow("yy-MM-dd HH:mm") << qint64(1700000000) << u"yy-MM-dd HH:mm"_qs << u"beijing"_qs
                                     << u"23-11-15 06:13"_qs;
-    QTest::newRow("year at new year") << qint64(1704038400) /* 2023-12-31 16:00 UTC */ << u"yyyy"_qs
-                                      << u"beijing"_qs << u"2024"_qs;
+    QTest::newRow("year at new year") << qint64(1704038400) /* 2023-12-31 16:00 UTC */ << u"yyyy"_qs << u"beijing"_qs
+                                      << u"2024"_qs;
     // China kept summer time in 1986-1991; Beijing time here has none.
-    QTest::newRow("no summer time") << qint64(520560000) /* 1986-07-01 00:00 UTC */ << u"HH:mm"_qs
-                                    << u"beijing"_qs << u"08:00"_qs;
+    QTest::newRow("no summer time") << qint64(520560000) /* 1986-07-01 00:00 UTC */ << u"HH:mm"_qs << u"beijing"_qs
+                                    << u"08:00"_qs;
     QTest::newRow("named zone") << qint64(0) << u"yyyy-MM-dd HH:mm"_qs << u"UTC"_qs << u"1970-01-01 00:00"_qs;
     QTest::newRow("quoted literal") << qint64(0) << u"yyyy'年'M'月'd'日' 'at' H"_qs << u"beijing"_qs
                                     << u"1970年1月1日 at 8"_qs;
@@ -394,8 +394,8 @@ void TestCommon::drawPolygonFillsAndStrokes()
         CommonTools::drawPolygon(&p, {QPointF(5, 5), QPointF(35, 5), QPointF(20, 35)});
     }
     QCOMPARE(image.pixel(20, 15), qRgb(255, 0, 0)); // filled inside
-    QCOMPARE(qAlpha(image.pixel(2, 30)), 0);          // nothing outside
-    QCOMPARE(image.pixel(20, 5), qRgb(0, 0, 255));   // the first edge is stroked
+    QCOMPARE(qAlpha(image.pixel(2, 30)), 0);        // nothing outside
+    QCOMPARE(image.pixel(20, 5), qRgb(0, 0, 255));  // the first edge is stroked
 }
 
 void TestCommon::markSitsOnTheMiddleThird()

@@ -1,0 +1,125 @@
+#include "core/ui/Common.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+
+// The images live in this static library; registering them here links them
+// into every program that uses these factories.
+static int registerCoreImages()
+{
+    Q_INIT_RESOURCE(core_images);
+    return 1;
+}
+
+void Common::registerImages()
+{
+    static const int once = registerCoreImages();
+    Q_UNUSED(once);
+}
+
+static void registerImagesAtStart()
+{
+    Common::registerImages();
+}
+Q_CONSTRUCTOR_FUNCTION(registerImagesAtStart)
+
+QImage Common::imageNamed(const QString &name)
+{
+    registerImages();
+    return CommonTools::imageNamed(name);
+}
+
+QImage Common::GetPicWithName(const QString &name, float width, float height)
+{
+    registerImages();
+    return CommonTools::GetPicWithName(name, width, height);
+}
+
+QImage Common::GetYesNoPic(bool flag)
+{
+    registerImages();
+    return CommonTools::GetYesNoPic(flag);
+}
+
+QPushButton *Common::GetButtonWithPic(const QString &imageName)
+{
+    registerImages();
+    auto *button = new QPushButton;
+    button->setGeometry(0, 0, 20, 20);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("imageName", imageName);
+    const QString path = imageResourcePath(imageName);
+    if (path.isEmpty())
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    else
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; border-image: url(%1); }")
+                .arg(path));
+    return button;
+}
+
+QPushButton *Common::GetButtonWithName(const QString &title, const QColor &color)
+{
+    auto *button = new QPushButton;
+    button->setGeometry(0, 0, 67, 23);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    button->setAccessibleName(title);
+    auto *label = new QLabel(title, button);
+    label->setGeometry(0, 0, 67, 23);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont font;
+    font.setPixelSize(18);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return button;
+}
+
+QLabel *Common::GetBadge(const QString &count, const QColor &color)
+{
+    auto *badge = new QLabel(count);
+    badge->setGeometry(0, 0, 20, 20);
+    badge->setAlignment(Qt::AlignCenter);
+    QFont font;
+    font.setPixelSize(13);
+    badge->setFont(font);
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 10px; }")
+                             .arg(color.name(QColor::HexArgb)));
+    if (intValue(count) < 1)
+        badge->setHidden(true);
+    return badge;
+}
+
+QWidget *Common::resourceItem(const QVariant &, const QImage &icon, const QString &title, const QRectF &frame)
+{
+    auto *tile = new QWidget;
+    tile->setGeometry(frame.toRect());
+    const qreal side = frame.height() - 15;
+    auto *iconView = new QLabel(tile);
+    iconView->setObjectName(QStringLiteral("icon"));
+    iconView->setGeometry(QRectF(10, 7.5, side, side).toRect());
+    iconView->setScaledContents(true);
+    iconView->setPixmap(QPixmap::fromImage(icon));
+    auto *label = new QLabel(tile);
+    label->setObjectName(QStringLiteral("title"));
+    label->setGeometry(QRectF(10 + side + 4, 0, frame.width() - 110, frame.height()).toRect());
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(pal);
+    // The font shrinks until the title fits the label's width.
+    QFont font;
+    int px = 13;
+    font.setPixelSize(px);
+    while (px > 6 && QFontMetrics(font).horizontalAdvance(title) > label->width())
+        font.setPixelSize(--px);
+    label->setFont(font);
+    label->setText(title);
+    return tile;
+}

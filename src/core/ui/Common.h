@@ -1,0 +1,43 @@
+#pragma once
+#include "core/CommonTools.h"
+
+#include <QPixmap>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// The shared factories of every screen: the standard bar buttons, the
+// unread badge, the attachment tile, plus everything of CommonTools (time
+// strings, palette, sizes, images). Each call builds a new widget that the
+// caller owns; nothing is placed anywhere unless the Part says so.
+class Common : public CommonTools
+{
+public:
+    Common() = delete;
+
+    // A 20 x 20 button whose background is the named image (none when the
+    // image is missing). The caller connects `clicked` and installs it, e.g.
+    // as a navigation item's left button with "NavBtn_back.png".
+    static QPushButton *GetButtonWithPic(const QString &imageName);
+    // A 67 x 23 text bar button: a label of the same frame, right-aligned,
+    // system font 18, in `color`.
+    static QPushButton *GetButtonWithName(const QString &title, const QColor &color);
+    // A 20 x 20 disc of `color` with the count in white 13-point text;
+    // hidden when the count's integer value is below 1.
+    static QLabel *GetBadge(const QString &count, const QColor &color);
+    // The attachment tile: the icon at (10, 7.5) sized (h-15) x (h-15) and
+    // the title beside it, black 13-point text shrinking to fit. The first
+    // argument (the attachment entry) is not used.
+    static QWidget *resourceItem(const QVariant &entry, const QImage &icon, const QString &title, const QRectF &frame);
+
+    // The image getters of CommonTools, also making sure the app's image
+    // resources are registered.
+    static QImage imageNamed(const QString &name);
+    static QImage GetPicWithName(const QString &name, float width, float height);
+    static QImage GetYesNoPic(bool flag);
+    static QPixmap pixmapNamed(const QString &name) { return QPixmap::fromImage(imageNamed(name)); }
+
+    // Registers the image resources of the core (done at start-up as well).
+    static void registerImages();
+};

@@ -1,0 +1,128 @@
+#include "core/ui/CommonStatusBar.h"
+
+#include "platform/Dispatch.h"
+#include "platform/ui/AppWindow.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QVariantAnimation>
+
+namespace {
+constexpr int kAnimationMs = 500;
+}
+
+CommonStatusBar *CommonStatusBar::shareStatusBar()
+{
+    // Main thread only; the instance lives as long as the application.
+    static QPointer<CommonStatusBar> instance;
+    if (!instance)
+        instance = new CommonStatusBar(QCoreApplication::instance());
+    return instance;
+}
+
+CommonStatusBar::CommonStatusBar(QObject *parent) : QObject(parent), m_fade(new QVariantAnimation(this))
+{
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_alpha = v.toReal();
+        apply();
+    });
+}
+
+void CommonStatusBar::attach()
+{
+    AppWindow *window = AppWindow::current();
+    if (!window || !window->statusArea())
+        return;
+    QWidget *area = window->statusArea();
+    if (m_strip && m_strip->parentWidget() == area)
+        return;
+    if (!m_strip) {
+        m_strip = new QWidget(area);
+        m_strip->setObjectName(QStringLiteral("CommonStatusBar"));
+        m_strip->setAutoFillBackground(true);
+        QPalette pal = m_strip->palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        m_strip->setPalette(pal);
+        m_label = new QLabel(m_strip);
+        m_label->setObjectName(QStringLiteral("MesStatusLabel"));
+        m_label->setAlignment(Qt::AlignCenter);
+        m_label->setAutoFillBackground(true);
+        QPalette lp = m_label->palette();
+        lp.setColor(QPalette::Window, Qt::black);
+        lp.setColor(QPalette::WindowText, Qt::white);
+        m_label->setPalette(lp);
+        QFont font;
+        font.setPixelSize(14);
+        m_label->setFont(font);
+        m_effect = new QGraphicsOpacityEffect(m_strip);
+        m_strip->setGraphicsEffect(m_effect);
+    } else {
+        m_strip->setParent(area);
+    }
+    const int h = AppWindow::statusBarHeight();
+    m_strip->setGeometry(0, 0, area->width(), h);
+    m_label->setGeometry(0, 0, area->width(), h);
+}
+
+void CommonStatusBar::apply()
+{
+    attach();
+    if (!m_strip)
+        return;
+    m_label->setText(m_text);
+    m_effect->setOpacity(m_alpha);
+    if (m_hidden) {
+        m_strip->hide();
+    } else {
+        m_strip->raise();
+        m_strip->show();
+    }
+}
+
+void CommonStatusBar::showStatusMessage(const QString &text)
+{
+    // A show cancels the end of a fade still under way.
+    ++m_generation;
+    m_fade->stop();
+    m_hidden = false;
+    m_alpha = 0.8;
+    apply();
+    Dispatch::after(
+        kAnimationMs,
+        [this, text] {
+            m_text = text;
+            apply();
+        },
+        this);
+}
+
+void CommonStatusBar::hide()
+{
+    const quint64 generation = ++m_generation;
+    m_fade->stop();
+    m_alpha = 1.0;
+    apply();
+    m_fade->setDuration(Dispatch::scaled(kAnimationMs));
+    m_fade->setStartValue(1.0);
+    m_fade->setEndValue(0.0);
+    m_fade->start();
+    Dispatch::after(
+        kAnimationMs,
+        [this, generation] {
+            if (generation != m_generation)
+                return;
+            m_fade->stop();
+            m_alpha = 0.0;
+            m_text.clear();
+            m_hidden = true;
+            apply();
+        },
+        this);
+}
+
+QLabel *CommonStatusBar::MesStatusLabel() const
+{
+    return m_label;
+}
