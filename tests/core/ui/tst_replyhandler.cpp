@@ -106,8 +106,7 @@ void TestReplyHandler::serverErrorShowsItsText()
                     Action::json(QByteArrayLiteral(R"({"errorCode":10001})")));
     const auto reply = fetch(QStringLiteral("Common.action?getChatToken"));
     QCOMPARE(ReplyHandler::check(reply), ReplyHandler::Outcome::ServerError);
-    QCOMPARE(ProgressHUD::shared().kind(), ProgressHUD::Kind::Error);
-    QCOMPARE(ProgressHUD::shared().text(), QStringLiteral("服务器异常"));
+    QCOMPARE(ProgressHUD::shared().lastError(), QStringLiteral("服务器异常"));
     QVERIFY(AlertView::openAlerts().isEmpty());
 }
 
@@ -133,8 +132,8 @@ void TestReplyHandler::transportFailureShowsTheErrorText()
         })
         ->start();
     QTRY_VERIFY_WITH_TIMEOUT(failed, 5000);
-    QCOMPARE(ProgressHUD::shared().kind(), ProgressHUD::Kind::Error);
-    QCOMPARE(ProgressHUD::shared().text(), QStringLiteral("请求超时。"));
+    // The overlay hides itself soon after (waits are shortened here).
+    QCOMPARE(ProgressHUD::shared().lastError(), QStringLiteral("请求超时。"));
 }
 
 void TestReplyHandler::failureAlert()

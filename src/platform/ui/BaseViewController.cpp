@@ -1,0 +1,328 @@
+#include "BaseViewController.h"
+#include "AppWindow.h"
+#include "NavigationController.h"
+#include "platform/Lifetime.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHideEvent>
+#include <QShowEvent>
+#include <QSet>
+
+// ---- NavigationItem ----
+
+void NavigationItem::setTitle(const QString &title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    Q_EMIT changed();
+}
+
+// Bar widgets belong to the item's screen: a widget without a parent is
+// taken in (hidden) so that it goes away with the screen.
+void NavigationItem::adopt(QWidget *view)
+{
+    if (!view)
+        return;
+    auto *screen = qobject_cast<QWidget *>(parent());
+    if (!view->parent() && screen)
+        view->setParent(screen);
+    if (view->parentWidget() == screen)
+        view->hide();
+}
+
+void NavigationItem::setTitleView(QWidget *view)
+{
+    adopt(view);
+    m_titleView = view;
+    Q_EMIT changed();
+}
+
+void NavigationItem::setLeftBarButton(QWidget *button)
+{
+    adopt(button);
+    m_left = button;
+    Q_EMIT changed();
+}
+
+void NavigationItem::setRightBarButton(QWidget *button)
+{
+    adopt(button);
+    m_right = button;
+    Q_EMIT changed();
+}
+
+void NavigationItem::setHidesBackButton(bool hides)
+{
+    if (m_hidesBack == hides)
+        return;
+    m_hidesBack = hides;
+    Q_EMIT changed();
+}
+
+// ---- touch lock ----
+
+namespace {
+
+// Drops input events aimed at a screen whose touches are switched off, or
+// at anything inside it. Installed on the application while a lock is on.
+class TouchLockFilter : public QObject
+{
+public:
+    QSet<const BaseViewController *> locked;
+
+    static TouchLockFilter &instance()
+    {
+        static auto *filter = new TouchLockFilter;
+        return *filter;
+    }
+
+    void update(const BaseViewController *vc, bool lock)
+    {
+        if (lock)
+            locked.insert(vc);
+        else
+            locked.remove(vc);
+        if (!qApp)
+            return;
+        if (locked.isEmpty() && m_installed) {
+            qApp->removeEventFilter(this);
+            m_installed = false;
+        } else if (!locked.isEmpty() && !m_installed) {
+            qApp->installEventFilter(this);
+            m_installed = true;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+        if (!watched->isWidgetType())
+            return false;
+        for (QObject *o = watched; o; o = o->parent()) {
+            auto *vc = qobject_cast<BaseViewController *>(o);
+            if (vc && locked.contains(vc))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    bool m_installed = false;
+};
+
+} // namespace
+
+// ---- BaseViewController ----
+
+BaseViewController::BaseViewController(QWidget *parent) : QWidget(parent), m_item(new NavigationItem(this))
+{
+    // A screen covers what lies under it.
+    // Like a phone screen's view, it starts with the window's content size.
+    resize(AppWindow::defaultContentSize());
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+}
+
+BaseViewController::~BaseViewController()
+{
+    TouchLockFilter::instance().update(this, false);
+    if (m_presented) {
+        BaseViewController *presented = m_presented;
+        presented->m_presenting = nullptr;
+        m_presented = nullptr;
+        presented->hide();
+        presented->setParent(nullptr);
+        Lifetime::destroyWhenFree(presented);
+    }
+    if (m_presenting && m_presenting->m_presented == this)
+        m_presenting->m_presented = nullptr;
+}
+
+NavigationController *BaseViewController::navigationController() const
+{
+    return m_nav;
+}
+
+void BaseViewController::setNavigationControllerInternal(NavigationController *nav)
+{
+    m_nav = nav;
+}
+
+void BaseViewController::loadViewIfNeeded()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    viewDidLoad();
+}
+
+void BaseViewController::beginAppearanceTransition(bool appearing, bool animated)
+{
+    if (appearing) {
+        if (isOnScreen())
+            return;
+        loadViewIfNeeded();
+        m_appearance = Appearance::Appearing;
+        m_transitionAnimated = animated;
+        viewWillAppear(animated);
+    } else {
+        if (!isOnScreen())
+            return;
+        m_appearance = Appearance::Disappearing;
+        m_transitionAnimated = animated;
+        viewWillDisappear(animated);
+    }
+}
+
+void BaseViewController::endAppearanceTransition()
+{
+    if (m_appearance == Appearance::Appearing) {
+        m_appearance = Appearance::Appeared;
+        viewDidAppear(m_transitionAnimated);
+    } else if (m_appearance == Appearance::Disappearing) {
+        m_appearance = Appearance::Disappeared;
+        viewDidDisappear(m_transitionAnimated);
+    }
+}
+
+// A screen shown as a window of its own appears with it; screens inside a
+// window are driven by their containers.
+void BaseViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (isWindow() && !event->spontaneous()) {
+        beginAppearanceTransition(true, false);
+        endAppearanceTransition();
+    }
+}
+
+void BaseViewController::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (isWindow() && !event->spontaneous()) {
+        beginAppearanceTransition(false, false);
+        endAppearanceTransition();
+    }
+}
+
+BaseViewController *BaseViewController::presentationHost()
+{
+    if (m_nav)
+        return static_cast<BaseViewController *>(m_nav.data())->presentationHost();
+    return this;
+}
+
+BaseViewController *BaseViewController::presentedViewController() const
+{
+    if (m_presented)
+        return m_presented;
+    return m_nav ? m_nav->presentedViewController() : nullptr;
+}
+
+BaseViewController *BaseViewController::presentingViewController() const
+{
+    if (m_presenting)
+        return m_presenting;
+    return m_nav ? m_nav->presentingViewController() : nullptr;
+}
+
+void BaseViewController::presentViewController(BaseViewController *controller, bool animated)
+{
+    BaseViewController *host = presentationHost();
+    if (!controller || controller == host || controller->m_presenting)
+        return;
+    if (host->m_presented) {
+        // Something covers the host already: present over that.
+        host->m_presented->presentViewController(controller, animated);
+        return;
+    }
+    // The layer above the host: the app window's content area, else the
+    // host's own window (or the host itself when it is a window).
+    QWidget *layer = nullptr;
+    if (auto *window = qobject_cast<AppWindow *>(host->window()))
+        layer = window->contentArea();
+    else
+        layer = host->isWindow() ? static_cast<QWidget *>(host) : host->window();
+
+    controller->m_presenting = host;
+    host->m_presented = controller;
+    controller->setParent(layer);
+    controller->setGeometry(layer->rect());
+    controller->loadViewIfNeeded();
+
+    const bool onScreen = host->isOnScreen();
+    if (onScreen) {
+        host->beginAppearanceTransition(false, animated);
+        controller->beginAppearanceTransition(true, animated);
+    }
+    controller->show();
+    controller->raise();
+    if (onScreen) {
+        controller->endAppearanceTransition();
+        host->endAppearanceTransition();
+    }
+}
+
+void BaseViewController::dismissViewController(bool animated)
+{
+    BaseViewController *host = presentationHost();
+    if (host->m_presented)
+        dismissPresentedBy(host, animated);
+    else if (host->m_presenting)
+        dismissPresentedBy(host->m_presenting, animated);
+}
+
+void BaseViewController::dismissPresentedBy(BaseViewController *host, bool animated)
+{
+    QPointer<BaseViewController> presented = host->m_presented.data();
+    if (!presented)
+        return;
+    // Whatever the presented controller covers with its own presentation goes first.
+    if (presented->m_presented)
+        dismissPresentedBy(presented, false);
+    if (!presented || host->m_presented != presented)
+        return;
+
+    const bool onScreen = presented->isOnScreen();
+    if (onScreen) {
+        presented->beginAppearanceTransition(false, animated);
+        host->beginAppearanceTransition(true, animated);
+    }
+    presented->hide();
+    if (onScreen) {
+        host->endAppearanceTransition();
+        presented->endAppearanceTransition();
+    }
+    if (!presented)
+        return;
+    presented->m_presenting = nullptr;
+    host->m_presented = nullptr;
+    presented->setParent(nullptr);
+    Lifetime::destroyWhenFree(presented);
+}
+
+void BaseViewController::setUserInteractionEnabled(bool enabled)
+{
+    m_interaction = enabled;
+    TouchLockFilter::instance().update(this, !enabled);
+}

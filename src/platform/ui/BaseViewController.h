@@ -1,0 +1,101 @@
+#pragma once
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class NavigationController;
+class QAbstractButton;
+
+// What a screen shows in the navigation bar while it is on top.
+class NavigationItem : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    QWidget *titleView() const { return m_titleView; }
+    void setTitleView(QWidget *view); // owned by the item's screen
+    QWidget *leftBarButton() const { return m_left; }
+    void setLeftBarButton(QWidget *button); // owned by the item's screen
+    QWidget *rightBarButton() const { return m_right; }
+    void setRightBarButton(QWidget *button);
+    bool hidesBackButton() const { return m_hidesBack; }
+    void setHidesBackButton(bool hides);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void adopt(QWidget *view);
+    QString m_title;
+    QPointer<QWidget> m_titleView, m_left, m_right;
+    bool m_hidesBack = false;
+};
+
+// Base of every screen. The widget itself is the screen's content view;
+// the navigation controller shows its bar above it.
+class BaseViewController : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit BaseViewController(QWidget *parent = nullptr);
+    ~BaseViewController() override;
+
+    NavigationItem *navigationItem() const { return m_item; }
+    // The navigation controller whose stack holds this screen; null once the
+    // screen has left the stack (a popped screen may still be answering).
+    NavigationController *navigationController() const;
+    void setNavigationControllerInternal(NavigationController *nav);
+
+    // Loads the content once (calls viewDidLoad the first time).
+    void loadViewIfNeeded();
+    bool isViewLoaded() const { return m_loaded; }
+
+    // Lifecycle, called by the navigation controller and by presentation.
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) {}
+    virtual void viewDidAppear(bool animated) {}
+    virtual void viewWillDisappear(bool animated) {}
+    virtual void viewDidDisappear(bool animated) {}
+
+    // Where the screen is in its appearance cycle. Containers drive it with
+    // begin/endAppearanceTransition, which call each lifecycle method once per
+    // change (a second "appear" while appearing or appeared is ignored).
+    enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+    Appearance appearance() const { return m_appearance; }
+    bool isOnScreen() const { return m_appearance == Appearance::Appearing || m_appearance == Appearance::Appeared; }
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition();
+
+    // Modal presentation over this screen (covering the whole window).
+    // The presented controller is owned by the presentation until dismissed.
+    // A screen inside a navigation controller presents from that controller.
+    void presentViewController(BaseViewController *controller, bool animated = true);
+    void dismissViewController(bool animated = true); // dismisses what this presents, or itself
+    BaseViewController *presentedViewController() const;
+    BaseViewController *presentingViewController() const;
+
+    // Touch lock of the content (not the bar): mouse and key input to this
+    // screen and everything inside it is dropped while disabled.
+    void setUserInteractionEnabled(bool enabled);
+    bool isUserInteractionEnabled() const { return m_interaction; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    BaseViewController *presentationHost();
+    static void dismissPresentedBy(BaseViewController *host, bool animated);
+
+    NavigationItem *m_item;
+    QPointer<NavigationController> m_nav;
+    QPointer<BaseViewController> m_presented, m_presenting;
+    bool m_loaded = false;
+    bool m_interaction = true;
+    bool m_transitionAnimated = false;
+    Appearance m_appearance = Appearance::Disappeared;
+};

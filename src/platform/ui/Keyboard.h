@@ -1,0 +1,49 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+class QWidget;
+
+// Stand-in for the phone's on-screen keyboard. When a text input inside an
+// app window takes the focus the keyboard "shows": it announces a frame of
+// the phone's keyboard height along the bottom of that window. When the
+// focus leaves text input it announces that it hides. Nothing is drawn;
+// screens move their content in answer, as they do on the phone.
+class Keyboard : public QObject
+{
+    Q_OBJECT
+public:
+    static Keyboard &shared();
+
+    // 216 on a phone, 264 on a pad.
+    static int keyboardHeight();
+    static constexpr int animationDurationMs = 250;
+
+    bool isVisible() const { return m_visible; }
+    // The keyboard's frame in the window's coordinates (empty while hidden).
+    QRect frame() const { return m_visible ? m_frame : QRect(); }
+    // The text input the keyboard types into, or null.
+    QWidget *input() const { return m_input; }
+
+    // Ends editing: the text input loses the focus and the keyboard hides.
+    void endEditing();
+
+    static bool isTextInput(const QWidget *widget);
+
+Q_SIGNALS:
+    // Emitted after the focus change, so that a screen has seen its field
+    // begin editing first. A move from one field to another shows again.
+    void keyboardWillShow(const QRect &frameInWindow, int durationMs);
+    void keyboardWillHide(const QRect &frameInWindow, int durationMs);
+
+private:
+    Keyboard();
+    void scheduleUpdate();
+    void update();
+
+    bool m_visible = false;
+    bool m_pending = false;
+    QRect m_frame;
+    QPointer<QWidget> m_input;
+};

@@ -1,0 +1,357 @@
+// The navigation stack, its bar, presentation and the touch lock, driven as
+// screens and the teacher drive them.
+#include "platform/Lifetime.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// A screen that writes its lifecycle calls into a shared log.
+class Probe : public BaseViewController
+{
+public:
+    Probe(const QString &name, QStringList *log) : m_name(name), m_log(log) { navigationItem()->setTitle(name); }
+    void viewDidLoad() override { *m_log << m_name + QStringLiteral(":load"); }
+    void viewWillAppear(bool animated) override { note(QStringLiteral("willAppear"), animated); }
+    void viewDidAppear(bool animated) override { note(QStringLiteral("didAppear"), animated); }
+    void viewWillDisappear(bool animated) override { note(QStringLiteral("willDisappear"), animated); }
+    void viewDidDisappear(bool animated) override { note(QStringLiteral("didDisappear"), animated); }
+
+    QList<bool> animatedFlags;
+
+private:
+    void note(const QString &what, bool animated)
+    {
+        *m_log << m_name + QLatin1Char(':') + what;
+        animatedFlags << animated;
+    }
+    QString m_name;
+    QStringList *m_log;
+};
+
+QStringList sl(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out << QString::fromUtf8(item);
+    return out;
+}
+
+QStringList names(const QList<BaseViewController *> &list)
+{
+    QStringList out;
+    for (BaseViewController *vc : list)
+        out << vc->navigationItem()->title();
+    return out;
+}
+
+void flushDeletes()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TestNavigation : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void pushAndPopCallTheLifecycleInOrder();
+    void popBackToAScreen_data();
+    void popBackToAScreen();
+    void setViewControllersReplacesTheStack();
+    void barShowsBackButtonOnlyWhenItMay_data();
+    void barShowsBackButtonOnlyWhenItMay();
+    void backButtonPops();
+    void poppedScreenLivesWhileHeld();
+    void heldScreenOutlivesItsNavigationController();
+    void presentationCoversTheWindowAndDrivesThePresenter();
+    void touchLockBlocksContentButNotTheBar();
+
+private:
+    Probe *probe(const QString &name) { return new Probe(name, &m_log); }
+    QStringList m_log;
+    std::unique_ptr<AppWindow> m_window;
+    NavigationController *m_nav = nullptr;
+};
+
+void TestNavigation::init()
+{
+    m_log.clear();
+    m_window = std::make_unique<AppWindow>(QSize(360, 640));
+    m_nav = new NavigationController(probe(QStringLiteral("A")));
+    m_window->setRootViewController(m_nav);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestNavigation::cleanup()
+{
+    m_window.reset();
+    flushDeletes();
+}
+
+void TestNavigation::pushAndPopCallTheLifecycleInOrder()
+{
+    QCOMPARE(m_log, (sl({"A:load", "A:willAppear", "A:didAppear"})));
+    QCOMPARE(NavigationController::root(), m_nav);
+    QSignalSpy changed(m_nav, &NavigationController::stackChanged);
+    m_log.clear();
+
+    auto *b = probe(QStringLiteral("B"));
+    m_nav->pushViewController(b, true);
+    QCOMPARE(m_log, (sl({"B:load", "A:willDisappear", "B:willAppear", "A:didDisappear", "B:didAppear"})));
+    QCOMPARE(b->animatedFlags, (QList<bool>{true, true}));
+    QCOMPARE(m_nav->topViewController(), b);
+    QCOMPARE(b->navigationController(), m_nav);
+    QVERIFY(b->isVisible());
+    // The screen fills the room under the bar.
+    QCOMPARE(b->mapTo(m_window.get(), QPoint()), QPoint(0, AppWindow::statusBarHeight() + NavigationBar::barHeight()));
+    QCOMPARE(b->size(), QSize(360, 640 - AppWindow::statusBarHeight() - NavigationBar::barHeight()));
+    QCOMPARE(m_nav->navigationBar()->titleText(), QStringLiteral("B"));
+    m_log.clear();
+
+    BaseViewController *popped = m_nav->popViewController(false);
+    QCOMPARE(popped, b);
+    QCOMPARE(m_log, (sl({"B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"})));
+    QCOMPARE(b->animatedFlags.mid(2), (QList<bool>{false, false}));
+    QCOMPARE(names(m_nav->viewControllers()), sl({"A"}));
+    QCOMPARE(b->navigationController(), nullptr);
+    QCOMPARE(changed.count(), 2);
+
+    // The root stays: popping it does nothing.
+    m_log.clear();
+    QCOMPARE(m_nav->popViewController(), nullptr);
+    QVERIFY(m_log.isEmpty());
+    QCOMPARE(changed.count(), 2);
+}
+
+void TestNavigation::popBackToAScreen_data()
+{
+    QTest::addColumn<int>("target"); // index in A B C D; -1 pops to root; 9 a screen not on the stack
+    QTest::addColumn<QStringList>("popped");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<QStringList>("stack");
+    QTest::newRow("to a middle screen") << 1 << sl({"C", "D"})
+                                        << sl({"D:willDisappear", "B:willAppear", "D:didDisappear", "B:didAppear"})
+                                        << sl({"A", "B"});
+    QTest::newRow("to the root") << -1 << sl({"B", "C", "D"})
+                                 << sl({"D:willDisappear", "A:willAppear", "D:didDisappear", "A:didAppear"})
+                                 << sl({"A"});
+    QTest::newRow("to the top itself") << 3 << sl({}) << sl({}) << sl({"A", "B", "C", "D"});
+    QTest::newRow("to a stranger") << 9 << sl({}) << sl({}) << sl({"A", "B", "C", "D"});
+}
+
+void TestNavigation::popBackToAScreen()
+{
+    QFETCH(int, target);
+    for (const char *name : {"B", "C", "D"})
+        m_nav->pushViewController(probe(QLatin1String(name)), false);
+    const QList<BaseViewController *> stack = m_nav->viewControllers();
+    std::unique_ptr<Probe> stranger(probe(QStringLiteral("X")));
+    m_log.clear();
+
+    QList<BaseViewController *> popped;
+    if (target < 0)
+        popped = m_nav->popToRootViewController(false);
+    else
+        popped = m_nav->popToViewController(target < stack.size() ? stack.at(target) : stranger.get(), false);
+
+    QTEST(names(popped), "popped");
+    QTEST(m_log, "log"); // screens in between get no calls, and nothing loads twice
+    QTEST(names(m_nav->viewControllers()), "stack");
+    QList<QPointer<BaseViewController>> gone(popped.cbegin(), popped.cend());
+    QTRY_VERIFY(std::all_of(gone.cbegin(), gone.cend(), [](const auto &p) { return p.isNull(); }));
+}
+
+void TestNavigation::setViewControllersReplacesTheStack()
+{
+    auto *b = probe(QStringLiteral("B"));
+    m_nav->pushViewController(b, false);
+    QPointer<BaseViewController> oldB(b);
+    BaseViewController *a = m_nav->viewControllers().first();
+    auto *c = probe(QStringLiteral("C"));
+    m_log.clear();
+
+    m_nav->setViewControllers({a, c});
+    QCOMPARE(names(m_nav->viewControllers()), (sl({"A", "C"})));
+    QCOMPARE(m_log, (sl({"C:load", "B:willDisappear", "C:willAppear", "B:didDisappear", "C:didAppear"})));
+    QTRY_VERIFY(oldB.isNull());
+    QVERIFY(m_nav->navigationBar()->backButton());
+}
+
+void TestNavigation::barShowsBackButtonOnlyWhenItMay_data()
+{
+    QTest::addColumn<bool>("pushed");
+    QTest::addColumn<bool>("hidesBack");
+    QTest::addColumn<bool>("ownLeft");
+    QTest::addColumn<bool>("backShown");
+    QTest::newRow("root") << false << false << false << false;
+    QTest::newRow("second screen") << true << false << false << true;
+    QTest::newRow("second screen hiding it") << true << true << false << false;
+    QTest::newRow("second screen with its own button") << true << false << true << false;
+}
+
+void TestNavigation::barShowsBackButtonOnlyWhenItMay()
+{
+    QFETCH(bool, pushed);
+    QFETCH(bool, hidesBack);
+    QFETCH(bool, ownLeft);
+    BaseViewController *top = m_nav->topViewController();
+    if (pushed) {
+        top = probe(QStringLiteral("B"));
+        m_nav->pushViewController(top, false);
+    }
+    auto *own = new QPushButton(QStringLiteral("返回"));
+    auto *right = new QPushButton(QStringLiteral("下一个"));
+    top->navigationItem()->setHidesBackButton(hidesBack);
+    if (ownLeft)
+        top->navigationItem()->setLeftBarButton(own);
+    else
+        delete own;
+    top->navigationItem()->setRightBarButton(right);
+
+    NavigationBar *bar = m_nav->navigationBar();
+    QTEST(bar->backButton() != nullptr, "backShown");
+    QCOMPARE(bar->leftWidget() == own, ownLeft);
+    QCOMPARE(bar->rightWidget(), right);
+    QVERIFY(right->isVisible());
+    QVERIFY(bar->geometry().contains(right->geometry().translated(bar->pos()).center()));
+    QCOMPARE(bar->height(), 44);
+    if (ownLeft)
+        QCOMPARE(own->parentWidget(), bar);
+}
+
+void TestNavigation::backButtonPops()
+{
+    auto *b = probe(QStringLiteral("B"));
+    auto *right = new QPushButton(QStringLiteral("下一个"));
+    b->navigationItem()->setRightBarButton(right);
+    m_nav->pushViewController(b, false);
+    QPushButton *back = m_nav->navigationBar()->backButton();
+    QVERIFY(back);
+    QVERIFY(back->text().contains(QStringLiteral("A"))); // the screen it returns to
+    QPointer<QPushButton> rightAlive(right);
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    QCOMPARE(names(m_nav->viewControllers()), sl({"A"}));
+    QVERIFY(!m_nav->navigationBar()->backButton());
+    QCOMPARE(m_nav->navigationBar()->rightWidget(), nullptr);
+    // The popped screen's bar button went back to it and goes with it.
+    QTRY_VERIFY(rightAlive.isNull());
+}
+
+void TestNavigation::poppedScreenLivesWhileHeld()
+{
+    auto *b = probe(QStringLiteral("B"));
+    auto *c = probe(QStringLiteral("C"));
+    m_nav->pushViewController(b, false);
+    m_nav->pushViewController(c, false);
+    QPointer<BaseViewController> held(b), free(c);
+    Lifetime::hold(b); // a request of B is still running
+
+    m_nav->popToRootViewController(false);
+    QTRY_VERIFY(free.isNull());
+    flushDeletes();
+    QVERIFY(held);
+    QVERIFY(!held->isVisible());
+    QCOMPARE(held->navigationController(), nullptr);
+
+    Lifetime::release(b); // the reply has been handled
+    QTRY_VERIFY(held.isNull());
+}
+
+void TestNavigation::heldScreenOutlivesItsNavigationController()
+{
+    auto *presented = new NavigationController(probe(QStringLiteral("P")));
+    m_nav->presentViewController(presented, false);
+    auto *q = probe(QStringLiteral("Q"));
+    presented->pushViewController(q, false);
+    QPointer<BaseViewController> held(q);
+    QPointer<NavigationController> nav(presented);
+    Lifetime::hold(q);
+
+    q->dismissViewController(false);
+    QTRY_VERIFY(nav.isNull());
+    QVERIFY(held);
+    QCOMPARE(held->parent(), nullptr);
+    Lifetime::release(q);
+    QTRY_VERIFY(held.isNull());
+}
+
+void TestNavigation::presentationCoversTheWindowAndDrivesThePresenter()
+{
+    auto *b = probe(QStringLiteral("B"));
+    m_nav->pushViewController(b, false);
+    auto *q = probe(QStringLiteral("Q"));
+    auto *presented = new NavigationController(q);
+    QPointer<NavigationController> presentedAlive(presented);
+    m_log.clear();
+
+    b->presentViewController(presented, true);
+    QCOMPARE(m_log, (sl({"B:willDisappear", "Q:willAppear", "Q:didAppear", "B:didDisappear"})));
+    QCOMPARE(presented->parentWidget(), m_window->contentArea());
+    QCOMPARE(presented->geometry(), m_window->contentArea()->rect());
+    QVERIFY(presented->isVisible());
+    QCOMPARE(b->presentedViewController(), presented);
+    QCOMPARE(presented->presentingViewController(), m_nav);
+    QCOMPARE(q->navigationController(), presented);
+    QCOMPARE(m_nav->visibleViewController(), q);
+    // A click where B's content lies reaches the presented screen.
+    const QPoint middle = m_window->contentArea()->geometry().center();
+    QCOMPARE(m_window->childAt(middle)->window(), m_window.get());
+    QVERIFY(q->isAncestorOf(m_window->childAt(middle)) || m_window->childAt(middle) == q);
+
+    // Pushing inside the presented stack leaves the presenter alone.
+    m_log.clear();
+    presented->pushViewController(probe(QStringLiteral("R")), false);
+    QCOMPARE(m_log, (sl({"R:load", "Q:willDisappear", "R:willAppear", "Q:didDisappear", "R:didAppear"})));
+
+    m_log.clear();
+    q->dismissViewController(true);
+    QCOMPARE(m_log, (sl({"R:willDisappear", "B:willAppear", "B:didAppear", "R:didDisappear"})));
+    QCOMPARE(b->presentedViewController(), nullptr);
+    QCOMPARE(m_nav->visibleViewController(), b);
+    QTRY_VERIFY(presentedAlive.isNull());
+}
+
+void TestNavigation::touchLockBlocksContentButNotTheBar()
+{
+    auto *b = probe(QStringLiteral("B"));
+    auto *button = new QPushButton(QStringLiteral("提交"), b);
+    button->setGeometry(20, 20, 100, 40);
+    auto *field = new QLineEdit(b);
+    field->setGeometry(20, 80, 200, 30);
+    auto *right = new QPushButton(QStringLiteral("下一个"));
+    b->navigationItem()->setRightBarButton(right);
+    m_nav->pushViewController(b, false);
+    QSignalSpy contentClicks(button, &QPushButton::clicked);
+    QSignalSpy barClicks(right, &QPushButton::clicked);
+
+    b->setUserInteractionEnabled(false);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    QCOMPARE(contentClicks.count(), 0);
+    QCOMPARE(field->text(), QString());
+    QVERIFY(button->isEnabled()); // not greyed out
+    QTest::mouseClick(right, Qt::LeftButton);
+    QCOMPARE(barClicks.count(), 1);
+
+    b->setUserInteractionEnabled(true);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("abc"));
+    QCOMPARE(contentClicks.count(), 1);
+    QCOMPARE(field->text(), QStringLiteral("abc"));
+}
+
+QTEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"
