@@ -22,8 +22,24 @@ grep -m1 'demo account' "$log" || true
 export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 home="${TC_HOME:-$PWD/build/app-home}"
 mkdir -p "$home"
+app=(build/teacher-client --server "$url" --home "$home" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" build/teacher-client --server "$url" --home "$home" "$@"
+  app=(xvfb-run -a -s "-screen 0 1280x1024x24" "${app[@]}")
+fi
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null &&
+   command -v gnome-keyring-daemon >/dev/null; then
+  # No session bus, so no Secret Service for the remembered password: give
+  # the app a private one whose keyring lives only for this run, unlocked
+  # with a random password.
+  keyring=$(mktemp -d)
+  chmod 700 "$keyring"
+  trap 'kill $sandbox 2>/dev/null || true; rm -rf "$keyring"' EXIT
+  export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$keyring/run}"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  dbus-run-session -- sh -c '
+    head -c 24 /dev/urandom | base64 |
+      XDG_DATA_HOME="$0/data" gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+    exec "$@"' "$keyring" "${app[@]}"
 else
-  build/teacher-client --server "$url" --home "$home" "$@"
+  "${app[@]}"
 fi

@@ -73,16 +73,17 @@ bool AppSettings::load(const QStringList &args, QString *error)
         if (eq >= 0) {
             value = arg.mid(eq + 1);
             arg = arg.left(eq);
-        } else if (arg != QLatin1String("help")) {
-            if (i + 1 >= args.size())
-                return fail(QStringLiteral("missing value for --") + arg);
-            value = args[++i];
         }
         bool known = false;
         for (const auto &pair : envNames)
             known = known || pair.first == arg;
         if (!known)
             return fail(QStringLiteral("unknown option --") + arg);
+        if (eq < 0) {
+            if (i + 1 >= args.size())
+                return fail(QStringLiteral("missing value for --") + arg);
+            value = args[++i];
+        }
         values[arg] = value;
     }
     if (values.contains(QStringLiteral("server"))) {

@@ -54,8 +54,7 @@ void ImKit::setService(std::unique_ptr<ImKitService> service)
 }
 
 void ImKit::connectWithToken(const QString &token, std::function<void(const QString &)> success,
-                             std::function<void(int)> error, std::function<void()> tokenIncorrect,
-                             const QObject *guard)
+                             std::function<void(int)> error, std::function<void()> tokenIncorrect, const QObject *guard)
 {
     // Every callback ends on the main thread, and only while the guard lives.
     QPointer<const QObject> weak(guard);

@@ -17,9 +17,9 @@ struct ImUserInfo
 // One received message, as far as the app looks at it.
 struct ImMessage
 {
-    QString targetId;     // the conversation's partner
+    QString targetId; // the conversation's partner
     QString senderUserId;
-    QString content;      // text, or a short description of other kinds
+    QString content; // text, or a short description of other kinds
 };
 
 // Connection states the kit reports.
@@ -138,8 +138,7 @@ Q_SIGNALS:
 
 private:
     ImKit() = default;
-    template <class D>
-    struct Held
+    template <class D> struct Held
     {
         D *delegate = nullptr;
         QPointer<QObject> guard;

@@ -22,8 +22,7 @@ void prepare(QKeychain::Job *job)
 
 KeychainCredentialStore::KeychainCredentialStore(const QString &service)
     : m_service(service.isEmpty() ? AppSettings::instance().bundleName : service)
-{
-}
+{}
 
 QString KeychainCredentialStore::itemKey()
 {
@@ -69,8 +68,8 @@ void KeychainCredentialStore::writePassword(const QString &password, WriteCallba
     const bool guarded = guard != nullptr;
     QObject::connect(job, &QKeychain::Job::finished, job, [done, weak, guarded, clearing](QKeychain::Job *finished) {
         // Emptying a store that holds nothing is fine.
-        const bool ok = finished->error() == QKeychain::NoError ||
-                        (clearing && finished->error() == QKeychain::EntryNotFound);
+        const bool ok =
+            finished->error() == QKeychain::NoError || (clearing && finished->error() == QKeychain::EntryNotFound);
         if (!ok)
             qCWarning(lcKeychain) << "writing the keychain failed:" << finished->errorString();
         Dispatch::onMain([done, weak, guarded, ok] {

@@ -66,7 +66,11 @@ int main(int argc, char **argv)
         sky.setColorAt(1, QColor(255, 248, 236));
         p.fillRect(QRect(0, 0, 720, 1280), sky);
         p.setPen(Qt::NoPen);
-        const struct { qreal x, y, r; int alpha; } bubbles[] = {
+        const struct
+        {
+            qreal x, y, r;
+            int alpha;
+        } bubbles[] = {
             {80, 120, 90, 40}, {640, 260, 120, 30}, {120, 900, 70, 25}, {600, 1000, 100, 28}, {360, 60, 40, 35},
         };
         for (const auto &b : bubbles) {

@@ -1,5 +1,9 @@
 #include "assignments/ui/AssignmentListViewController.h"
 
-AssignmentListViewController::AssignmentListViewController(QWidget *parent) : BaseViewController(parent) {}
+AssignmentListViewController::AssignmentListViewController(QWidget *parent) : BaseViewController(parent)
+{}
 
-void AssignmentListViewController::viewDidLoad() { navigationItem()->setTitle(QStringLiteral("我的任务")); }
+void AssignmentListViewController::viewDidLoad()
+{
+    navigationItem()->setTitle(QStringLiteral("我的任务"));
+}

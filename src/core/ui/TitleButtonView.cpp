@@ -16,7 +16,10 @@ static int registerViewImages()
 
 namespace {
 
-int titlePointSize() { return AppSettings::instance().isPad() ? 24 : 18; }
+int titlePointSize()
+{
+    return AppSettings::instance().isPad() ? 24 : 18;
+}
 
 } // namespace
 
@@ -110,4 +113,7 @@ void TitleButtonView::setDelegate(TitleButtonViewDelegate *delegate)
     m_guarded = m_guard != nullptr;
 }
 
-QString TitleButtonView::text() const { return m_titleText->text(); }
+QString TitleButtonView::text() const
+{
+    return m_titleText->text();
+}

@@ -1,0 +1,139 @@
+#include "AppDelegate.h"
+#include "app/ui/ViewController.h"
+#include "core/RequestOperation.h"
+#include "core/ui/Common.h"
+#include "core/ui/ReplyHandlerUi.h"
+#include "platform/AppSettings.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QTextStream>
+
+Q_LOGGING_CATEGORY(lcApp, "tc.app")
+
+namespace {
+constexpr int kLaunchWaitMs = 1000;
+constexpr int kSignedInElsewhereTag = 1;
+} // namespace
+
+int AppDelegate::run(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.contains(QStringLiteral("--help"))) {
+        QTextStream(stdout) << AppSettings::helpText();
+        return 0;
+    }
+    QString error;
+    if (!AppSettings::instance().load(args, &error)) {
+        QTextStream(stderr) << error << '\n' << AppSettings::helpText();
+        return 2;
+    }
+    UserDefaults::standard().reload();
+    HttpClient::resetCache();
+    Common::registerImages();
+    ReplyHandlerUi::install();
+
+    AppDelegate delegate;
+    delegate.didFinishLaunchingWithOptions();
+    return app.exec();
+}
+
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
+{
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive)
+                applicationDidBecomeActive();
+        });
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (ImKit::shared().connectionStatusDelegate() == this)
+        ImKit::shared().setConnectionStatusDelegate(nullptr);
+    delete m_window;
+}
+
+bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &)
+{
+    // A white window the size of the screen; it stays hidden for a second.
+    m_window = new AppWindow;
+    m_window->setWindowTitle(AppSettings::instance().bundleName);
+    Dispatch::after(
+        kLaunchWaitMs, [this] { finishLaunching(); }, this);
+    return true;
+}
+
+void AppDelegate::finishLaunching()
+{
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->activateWindow();
+
+    ImKit::shared().initWithAppKey(AppSettings::instance().imKey);
+
+    const int types = NotificationType::Badge | NotificationType::Sound | NotificationType::Alert;
+    PushRegistration &push = PushRegistration::shared();
+    push.setDelegate(this);
+    if (PushRegistration::offersNotificationSettings())
+        push.registerUserNotificationSettings(types);
+    else
+        push.registerForRemoteNotificationTypes(types);
+
+    // The home screen's loading pushes the sign-in screen.
+    m_nav = new NavigationController(new ViewController);
+    m_window->setRootViewController(m_nav);
+
+    NavigationBar::setAppearanceTintColor(Qt::white);
+    NavigationBar::setAppearanceBarTintColor(barTintColor());
+
+    ImKit::shared().setConnectionStatusDelegate(this);
+}
+
+void AppDelegate::didRegisterUserNotificationSettings(int)
+{
+    PushRegistration::shared().registerForRemoteNotifications();
+}
+
+void AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token)
+{
+    ImKit::shared().setDeviceToken(PushRegistration::deviceTokenText(token));
+}
+
+void AppDelegate::onConnectionStatusChanged(int status)
+{
+    if (status != ImConnectionStatus::KickedOffByOtherClient)
+        return;
+    // The kit reports on the main thread, where the alert belongs.
+    auto *alert =
+        new AlertView(QStringLiteral("提示"), QStringLiteral("您的账号在其他终端登录,您已下线,是否重新登录！"), this,
+                      QStringLiteral("否"), {QStringLiteral("是")});
+    alert->setTag(kSignedInElsewhereTag);
+    alert->show();
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    PushRegistration::shared().setApplicationIconBadgeNumber(0);
+}
+
+void AppDelegate::alertViewClickedButtonAtIndex(AlertView *alert, int buttonIndex)
+{
+    if (alert->tag() != kSignedInElsewhereTag)
+        return;
+    if (buttonIndex == 0) {
+        qCInfo(lcApp) << "登出";
+        return;
+    }
+    qCInfo(lcApp) << "重新登录";
+    ImKit::shared().logout();
+    NotificationCenter::defaultCenter().post(QStringLiteral("Relogin"));
+}

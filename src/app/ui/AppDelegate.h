@@ -1,0 +1,49 @@
+#pragma once
+#include "platform/ImKit.h"
+#include "platform/PushRegistration.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+// The application delegate: the launch sequence, push registration, the
+// app badge and the instant-messaging kit's connection status.
+class AppDelegate : public QObject,
+                    public AlertViewDelegate,
+                    public ImConnectionStatusDelegate,
+                    public PushRegistrationDelegate
+{
+    Q_OBJECT
+public:
+    // The program: settings from the command line, then the app's main loop.
+    static int run(int argc, char **argv);
+
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence: a white window, made visible after a one-second
+    // wait that does not block; then the kit, push registration, the
+    // navigation controller with the home screen and the bar look.
+    bool didFinishLaunchingWithOptions(const QVariantMap &launchOptions = {});
+    void didRegisterUserNotificationSettings(int types) override;
+    void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token) override;
+    void onConnectionStatusChanged(int status) override;
+    // Sets the app icon's badge number to 0.
+    void applicationDidBecomeActive();
+    void alertViewClickedButtonAtIndex(AlertView *alert, int buttonIndex) override;
+
+    // The app's only window.
+    AppWindow *window() const { return m_window; }
+    NavigationController *navigationController() const { return m_nav; }
+
+    static QColor barTintColor() { return QColor(254, 116, 114); }
+
+private:
+    void finishLaunching();
+
+    QPointer<AppWindow> m_window;
+    QPointer<NavigationController> m_nav;
+};
