@@ -44,9 +44,9 @@ public:
         int statusCode = 200;
         QByteArray body;
         QByteArray contentType;
-        QString filePath;    // read when answering (empty: use body)
-        int delayMs = 0;     // waited in the server thread before answering
-        bool silent = false; // no answer until the server stops (then 503)
+        QString filePath;                             // read when answering (empty: use body)
+        int delayMs = 0;                              // waited in the server thread before answering
+        bool silent = false;                          // no answer until the server stops (then 503)
         QList<QPair<QByteArray, QByteArray>> headers; // extra reply headers
 
         // The same action with one more reply header.
