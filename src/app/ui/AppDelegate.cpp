@@ -10,8 +10,10 @@
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PhotoPickerController.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QLoggingCategory>
 #include <QTextStream>
 
@@ -39,6 +41,9 @@ int AppDelegate::run(int argc, char **argv)
     HttpClient::resetCache();
     Common::registerImages();
     ReplyHandlerUi::install();
+    // The photo picker's cancel button is the app's common back button.
+    PhotoPickerController::setBackButtonFactory(
+        []() -> QAbstractButton * { return Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png")); });
 
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();
