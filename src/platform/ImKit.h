@@ -1,4 +1,5 @@
 #pragma once
+#include "WeakDelegate.h"
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -138,27 +139,14 @@ Q_SIGNALS:
 
 private:
     ImKit() = default;
-    template <class D> struct Held
-    {
-        D *delegate = nullptr;
-        QPointer<QObject> guard;
-        bool guarded = false;
-        D *get() const { return guarded && !guard ? nullptr : delegate; }
-        void set(D *d)
-        {
-            delegate = d;
-            guard = dynamic_cast<QObject *>(d);
-            guarded = guard != nullptr;
-        }
-    };
 
     QString m_appKey;
     bool m_initialized = false;
     QString m_deviceToken;
     int m_status = ImConnectionStatus::Unconnected;
     std::unique_ptr<ImKitService> m_service;
-    Held<ImConnectionStatusDelegate> m_statusDelegate;
-    Held<ImReceiveMessageDelegate> m_messageDelegate;
-    Held<ImUserInfoDataSource> m_dataSource;
+    WeakDelegate<ImConnectionStatusDelegate> m_statusDelegate;
+    WeakDelegate<ImReceiveMessageDelegate> m_messageDelegate;
+    WeakDelegate<ImUserInfoDataSource> m_dataSource;
     QHash<QString, ImUserInfo> m_users;
 };

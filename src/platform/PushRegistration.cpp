@@ -14,14 +14,12 @@ PushRegistration &PushRegistration::shared()
 
 void PushRegistration::setDelegate(PushRegistrationDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_guard = dynamic_cast<QObject *>(delegate);
-    m_guarded = m_guard != nullptr;
+    m_delegate.set(delegate);
 }
 
 PushRegistrationDelegate *PushRegistration::delegate() const
 {
-    return m_guarded && !m_guard ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void PushRegistration::registerUserNotificationSettings(int types)
@@ -74,9 +72,7 @@ void PushRegistration::setApplicationIconBadgeNumber(int number)
 
 void PushRegistration::resetForTesting()
 {
-    m_delegate = nullptr;
-    m_guard = nullptr;
-    m_guarded = false;
+    m_delegate = {};
     m_types = NotificationType::None;
     m_token.clear();
     m_badge = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "WeakDelegate.h"
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -59,9 +60,7 @@ private:
     PushRegistration() = default;
     PushRegistrationDelegate *delegate() const;
 
-    PushRegistrationDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_guard;
-    bool m_guarded = false;
+    WeakDelegate<PushRegistrationDelegate> m_delegate;
     int m_types = NotificationType::None;
     QByteArray m_token;
     int m_badge = 0;

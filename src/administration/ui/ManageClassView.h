@@ -1,9 +1,7 @@
 #pragma once
 #include "administration/ClassModel.h"
-
-#include <QPointer>
-#include <QRectF>
-#include <QWidget>
+#include "core/ui/PopupPanelView.h"
+#include "platform/WeakDelegate.h"
 
 class ManageClassDelegate;
 class ModifyMode;
@@ -16,7 +14,7 @@ class QTableWidget;
 // to close. It closes only when a class is remembered ("choseclassId") or
 // when it has no class to offer, so a teacher who has never chosen a class
 // picks one first.
-class ManageClassView : public QWidget
+class ManageClassView : public PopupPanelView
 {
     Q_OBJECT
 public:
@@ -42,22 +40,13 @@ public:
     void setDelegate(ManageClassDelegate *delegate);
 
     ClassModelList CNDataSource() const { return m_rows; }
-    QRectF cframe() const { return m_cframe; }
-    QTableWidget *MClassTableView() const { return m_table; }
-    QPushButton *dimmingControl() const { return m_control; }
-    double rowHeight() const { return 0.12 * m_cframe.height(); }
+    QTableWidget *MClassTableView() const { return table(); }
 
 private:
     void reloadData();
 
-    QRectF m_cframe;
     ModifyMode *shareModify;
-    QPushButton *m_control;
-    QWidget *m_panel;
-    QTableWidget *m_table;
     ClassModelList m_rows;
     bool m_show = false;
-    ManageClassDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_guard;
-    bool m_guarded = false;
+    WeakDelegate<ManageClassDelegate> m_delegate;
 };

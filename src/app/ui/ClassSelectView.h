@@ -1,10 +1,9 @@
 #pragma once
 #include "administration/ClassModel.h"
+#include "core/ui/PopupPanelView.h"
+#include "platform/WeakDelegate.h"
 
 #include <QImage>
-#include <QPointer>
-#include <QRectF>
-#include <QWidget>
 
 class ClassSelectedProtocol;
 class QPushButton;
@@ -16,7 +15,7 @@ class QTableWidget;
 // id goes to the delegate and the chooser goes away. A tap on the dimmed
 // layer closes it only when a class is remembered ("choseclassId") or when
 // there is no class to choose.
-class ClassSelectView : public QWidget
+class ClassSelectView : public PopupPanelView
 {
     Q_OBJECT
 public:
@@ -36,11 +35,7 @@ public:
     ClassSelectedProtocol *delegate() const;
     void setDelegate(ClassSelectedProtocol *delegate);
 
-    QRectF cframe() const { return m_cframe; }
-    QTableWidget *ClassSelectTableView() const { return m_table; }
-    QPushButton *dimmingControl() const { return m_control; }
-    QWidget *panel() const { return m_panel; }
-    double rowHeight() const { return 0.12 * m_cframe.height(); }
+    QTableWidget *ClassSelectTableView() const { return table(); }
 
 Q_SIGNALS:
     // The chooser has left the screen.
@@ -51,12 +46,6 @@ private:
     void dismissChooser();
 
     ClassModelList m_dataArray;
-    ClassSelectedProtocol *m_delegate = nullptr;
-    QPointer<QObject> m_guard;
-    bool m_guarded = false;
-    QRectF m_cframe;
-    QPushButton *m_control;
-    QWidget *m_panel;
-    QTableWidget *m_table;
+    WeakDelegate<ClassSelectedProtocol> m_delegate;
     QImage m_imageyes, m_imageno;
 };

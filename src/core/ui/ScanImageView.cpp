@@ -16,13 +16,9 @@
 ScanImageView::ScanImageView(QWidget *parent) : QWidget(parent)
 {}
 
-ScanImageView::ScanImageView(const QRect &frame, ScanImageDelegate *delegate, QWidget *parent)
-    : QWidget(parent), m_delegate(delegate)
+ScanImageView::ScanImageView(const QRect &frame, ScanImageDelegate *delegate, QWidget *parent) : QWidget(parent)
 {
-    if (auto *object = dynamic_cast<QObject *>(delegate)) {
-        m_delegateGuard = object;
-        m_guarded = true;
-    }
+    m_delegate.set(delegate);
     setGeometry(frame);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -41,9 +37,7 @@ ScanImageView::~ScanImageView() = default;
 
 ScanImageDelegate *ScanImageView::delegate() const
 {
-    if (m_guarded && !m_delegateGuard)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void ScanImageView::tap()

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/WeakDelegate.h"
 #include <QPointer>
 #include <QWidget>
 
@@ -50,9 +51,7 @@ private:
     void springBack();
 
     ZoomImageView *m_imageV = nullptr;
-    ScanImageDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateGuard;
-    bool m_guarded = false;
+    WeakDelegate<ScanImageDelegate> m_delegate;
     float m_scale = 1.0f;
     bool m_gestures = false;
     // Mouse tracking: a press that moves becomes a pan, one that does not a tap.

@@ -101,16 +101,12 @@ void TitleButtonView::ShowView()
 
 TitleButtonViewDelegate *TitleButtonView::delegate() const
 {
-    if (m_guarded && !m_guard)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void TitleButtonView::setDelegate(TitleButtonViewDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_guard = dynamic_cast<QObject *>(delegate);
-    m_guarded = m_guard != nullptr;
+    m_delegate.set(delegate);
 }
 
 QString TitleButtonView::text() const

@@ -1,5 +1,6 @@
 #pragma once
-#include <QPointer>
+#include "platform/WeakDelegate.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -43,8 +44,6 @@ private:
     QLabel *m_titleText;
     QLabel *m_down;
     QPushButton *m_btn;
-    TitleButtonViewDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_guard;
-    bool m_guarded = false;
+    WeakDelegate<TitleButtonViewDelegate> m_delegate;
     bool m_selected = false;
 };

@@ -36,23 +36,18 @@ AlertView::~AlertView()
 
 void AlertView::setDelegate(AlertViewDelegate *delegate)
 {
-    m_delegate = delegate;
     // Screens and services are QObjects: they guard themselves.
-    if (auto *object = dynamic_cast<QObject *>(delegate))
-        setDelegateGuard(object);
+    m_delegate.set(delegate);
 }
 
 void AlertView::setDelegateGuard(QObject *guard)
 {
-    m_guard = guard;
-    m_hasGuard = guard != nullptr;
+    m_delegate.setGuard(guard);
 }
 
 AlertViewDelegate *AlertView::delegate() const
 {
-    if (m_hasGuard && !m_guard)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void AlertView::build()

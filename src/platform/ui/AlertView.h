@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/WeakDelegate.h"
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -66,8 +67,6 @@ private:
     bool m_closed = false;
     QString m_title, m_message;
     QStringList m_buttons;
-    AlertViewDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_guard;
-    bool m_hasGuard = false;
+    WeakDelegate<AlertViewDelegate> m_delegate;
     int m_tag = 0;
 };

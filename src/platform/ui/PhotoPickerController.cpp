@@ -55,17 +55,13 @@ void PhotoPickerController::setBackButtonFactory(ButtonFactory factory)
 
 void PhotoPickerController::setDelegate(PhotoPickerControllerDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
+    m_delegate.set(delegate);
 }
 
 PhotoPickerControllerDelegate *PhotoPickerController::delegate() const
 {
     // A delegate that is a QObject counts only while that object lives.
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void PhotoPickerController::setAllowsMultipleSelection(bool allows)

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/WeakDelegate.h"
 #include "platform/Asset.h"
 #include "platform/ui/NavigationController.h"
 
@@ -94,9 +95,7 @@ private:
     void cancel();
 
     PhotoGridViewController *m_grid;
-    PhotoPickerControllerDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject; // set when the delegate is a QObject
-    bool m_delegateIsObject = false;
+    WeakDelegate<PhotoPickerControllerDelegate> m_delegate;
     bool m_multiple = true;
     int m_minimum = 0;
     int m_maximum = 0;

@@ -12,6 +12,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationController.h"
+#include "session/ui/KeyboardLift.h"
 
 #include <QFocusEvent>
 #include <QLabel>
@@ -193,19 +194,12 @@ void ChangePasswordViewController::keyBordHide()
 
 void ChangePasswordViewController::keyboardWillShow(const QRect &frame)
 {
-    if (!isOnScreen())
-        return;
-    const int K = frame.height();
-    const int B = m_textFrame.y() + m_textFrame.height();
-    const int d = (height() - B) - K;
-    if (d < 1)
-        move(x(), d);
+    KeyboardLift::keyboardWillShow(this, m_textFrame, frame);
 }
 
 void ChangePasswordViewController::keyboardWillHide()
 {
-    if (y() != 0)
-        move(x(), 0);
+    KeyboardLift::keyboardWillHide(this);
 }
 
 void ChangePasswordViewController::showProblem(const QString &message)

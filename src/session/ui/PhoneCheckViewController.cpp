@@ -10,6 +10,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
 #include "session/ui/AccountImages.h"
+#include "session/ui/KeyboardLift.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -237,19 +238,12 @@ void PhoneCheckViewController::keyBordHide()
 
 void PhoneCheckViewController::keyboardWillShow(const QRect &frame)
 {
-    if (!isOnScreen())
-        return;
-    const int K = frame.height();
-    const int B = m_textFrame.y() + m_textFrame.height();
-    const int d = (height() - B) - K;
-    if (d < 1)
-        move(x(), d);
+    KeyboardLift::keyboardWillShow(this, m_textFrame, frame);
 }
 
 void PhoneCheckViewController::keyboardWillHide()
 {
-    if (y() != 0)
-        move(x(), 0);
+    KeyboardLift::keyboardWillHide(this);
 }
 
 void PhoneCheckViewController::alert(const QString &text)

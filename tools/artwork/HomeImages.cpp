@@ -1,39 +1,14 @@
-// Draws the pictures of the home screen, its class pop-ups and the title
-// arrow into resources/images.
-//
-// Build and run once after changing a drawing:
-//   g++ -std=c++20 -fPIC draw_home_images.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/draw_home_images
-//   QT_QPA_PLATFORM=offscreen /tmp/draw_home_images ../../resources/images
-#include <QDir>
-#include <QGuiApplication>
-#include <QImage>
+// The pictures of the home screen, its class pop-ups and the title arrow.
+#include "Artwork.h"
+
+#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
-#include <cmath>
-#include <functional>
+
+namespace artwork {
 
 namespace {
-
-const QColor kCoral(254, 116, 114);
-
-void draw(const QString &dir, const QString &name, int w, int h, const std::function<void(QPainter &)> &fn)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    fn(p);
-    p.end();
-    image.save(dir + QLatin1Char('/') + name, "PNG");
-}
-
-QPen pen(const QColor &c, qreal width)
-{
-    return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
 
 QFont labelFont(int px)
 {
@@ -67,12 +42,8 @@ void tile(const QString &dir, const QString &name, const QColor &color, const QS
 
 } // namespace
 
-int main(int argc, char **argv)
+void drawHomeImages(const QString &dir)
 {
-    QGuiApplication app(argc, argv);
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(dir);
-
     // Background of the home screen: a warm gradient with soft circles.
     draw(dir, QStringLiteral("Bg_MainPage.png"), 360, 640, [](QPainter &p) {
         QLinearGradient g(0, 0, 0, 640);
@@ -205,5 +176,6 @@ int main(int argc, char **argv)
         p.setBrush(kCoral);
         p.drawRect(QRectF(0, 0, 300, 48));
     });
-    return 0;
 }
+
+} // namespace artwork

@@ -1,60 +1,30 @@
-// Draws the shared pictures of the app's core (navigation buttons, chooser
-// check marks, the play mark of video thumbnails) into resources/images.
-//
-// Build and run once after changing a drawing:
-//   g++ -std=c++20 -fPIC draw_core_images.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/draw_core_images
-//   QT_QPA_PLATFORM=offscreen /tmp/draw_core_images ../../resources/images
-#include <QDir>
-#include <QGuiApplication>
-#include <QImage>
+// The shared pictures of the app's core: navigation buttons, chooser check
+// marks, the play mark of video thumbnails.
+#include "Artwork.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <functional>
 
-namespace {
+namespace artwork {
 
-const QColor kCoral(254, 116, 114);
-
-void draw(const QString &dir, const QString &name, int w, int h, const std::function<void(QPainter &)> &fn)
+void drawCoreImages(const QString &dir)
 {
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    fn(p);
-    p.end();
-    image.save(dir + QLatin1Char('/') + name, "PNG");
-}
-
-QPen whitePen(qreal width)
-{
-    return QPen(Qt::white, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    QGuiApplication app(argc, argv);
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(dir);
-
     // Back: a white chevron pointing left.
     draw(dir, QStringLiteral("NavBtn_back.png"), 40, 40, [](QPainter &p) {
-        p.setPen(whitePen(5));
+        p.setPen(pen(Qt::white, 5));
         p.drawPolyline(QPolygonF({QPointF(26, 6), QPointF(12, 20), QPointF(26, 34)}));
     });
 
     // New: a white plus.
     draw(dir, QStringLiteral("NavBtn_new.png"), 40, 40, [](QPainter &p) {
-        p.setPen(whitePen(5));
+        p.setPen(pen(Qt::white, 5));
         p.drawLine(QPointF(20, 6), QPointF(20, 34));
         p.drawLine(QPointF(6, 20), QPointF(34, 20));
     });
 
     // Delete: a white bin with a lid.
     draw(dir, QStringLiteral("But_Delete.png"), 40, 40, [](QPainter &p) {
-        p.setPen(whitePen(3.5));
+        p.setPen(pen(Qt::white, 3.5));
         p.drawLine(QPointF(7, 10), QPointF(33, 10));
         p.drawLine(QPointF(16, 10), QPointF(17, 5));
         p.drawLine(QPointF(17, 5), QPointF(23, 5));
@@ -74,7 +44,7 @@ int main(int argc, char **argv)
         p.setPen(Qt::NoPen);
         p.setBrush(kCoral);
         p.drawEllipse(QRectF(3, 3, 38, 38));
-        p.setPen(whitePen(4.5));
+        p.setPen(pen(Qt::white, 4.5));
         p.drawPolyline(QPolygonF({QPointF(12, 23), QPointF(19, 30), QPointF(32, 15)}));
     });
     draw(dir, QStringLiteral("Btn_no.png"), 44, 44, [](QPainter &p) {
@@ -93,5 +63,6 @@ int main(int argc, char **argv)
         p.setBrush(Qt::white);
         p.drawPolygon(QPolygonF({QPointF(47, 34), QPointF(47, 86), QPointF(88, 60)}));
     });
-    return 0;
 }
+
+} // namespace artwork

@@ -1,40 +1,19 @@
-// Draws the pictures of the sign-in screen (background, field icons, the
-// remember toggle and the app's logo) into resources/images.
-//
-// Build and run once after changing a drawing:
-//   g++ -std=c++20 -fPIC draw_login_images.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/draw_login_images
-//   QT_QPA_PLATFORM=offscreen /tmp/draw_login_images ../../resources/images
-#include <QDir>
-#include <QGuiApplication>
-#include <QImage>
+// The pictures of the sign-in screen: background, field icons, the remember
+// toggle and the app's logo.
+#include "Artwork.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cmath>
-#include <functional>
+
+namespace artwork {
 
 namespace {
 
-const QColor kCoral(254, 116, 114);
 const QColor kOrange(230, 101, 17);
 const QColor kIcon(120, 120, 120);
-
-void draw(const QString &dir, const QString &name, int w, int h, const std::function<void(QPainter &)> &fn)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    fn(p);
-    p.end();
-    image.save(dir + QLatin1Char('/') + name, "PNG");
-}
-
-QPen pen(const QColor &color, qreal width)
-{
-    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
 
 // A five-petal flower centred at `c`.
 void flower(QPainter &p, QPointF c, qreal r, const QColor &petal, const QColor &heart)
@@ -51,12 +30,8 @@ void flower(QPainter &p, QPointF c, qreal r, const QColor &petal, const QColor &
 
 } // namespace
 
-int main(int argc, char **argv)
+void drawLoginImages(const QString &dir)
 {
-    QGuiApplication app(argc, argv);
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(dir);
-
     // Background: a pale warm wash with soft circles and a hill of grass
     // along the bottom; it repeats downwards on tall screens.
     draw(dir, QStringLiteral("Log_bg.png"), 720, 1280, [](QPainter &p) {
@@ -160,5 +135,6 @@ int main(int argc, char **argv)
         flower(p, QPointF(110, 318), 24, QColor(255, 214, 90), Qt::white);
         flower(p, QPointF(292, 322), 20, QColor(255, 255, 255), QColor(255, 214, 90));
     });
-    return 0;
 }
+
+} // namespace artwork

@@ -1,40 +1,20 @@
-// Draws the pictures of the account pages (placeholder portrait, the icons
-// of the phone and check-code fields) into resources/images.
-//
-// Build and run once after changing a drawing:
-//   g++ -std=c++20 -fPIC draw_session_images.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/draw_session_images
-//   QT_QPA_PLATFORM=offscreen /tmp/draw_session_images ../../resources/images
-#include <QDir>
-#include <QGuiApplication>
-#include <QImage>
+// The pictures of the account pages: placeholder portrait, the icons of the
+// phone and check-code fields.
+#include "Artwork.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <functional>
+
+namespace artwork {
 
 namespace {
 
-const QColor kCoral(254, 116, 114);
 const QColor kGrey(150, 150, 150);
-
-void draw(const QString &dir, const QString &name, int w, int h, const std::function<void(QPainter &)> &fn)
-{
-    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    fn(p);
-    p.end();
-    image.save(dir + QLatin1Char('/') + name, "PNG");
-}
 
 } // namespace
 
-int main(int argc, char **argv)
+void drawSessionImages(const QString &dir)
 {
-    QGuiApplication app(argc, argv);
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(dir);
-
     // Placeholder portrait: a coral disc with a white head and shoulders.
     draw(dir, QStringLiteral("But_PerCenter.png"), 120, 120, [](QPainter &p) {
         p.setPen(Qt::NoPen);
@@ -59,10 +39,11 @@ int main(int argc, char **argv)
 
     // Check-code field: a grey envelope.
     draw(dir, QStringLiteral("Pic_phone.png"), 60, 60, [](QPainter &p) {
-        p.setPen(QPen(kGrey, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(pen(kGrey, 4));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(8, 15, 44, 30));
         p.drawPolyline(QPolygonF({QPointF(8, 15), QPointF(30, 33), QPointF(52, 15)}));
     });
-    return 0;
 }
+
+} // namespace artwork

@@ -1,0 +1,29 @@
+// Shared drawing helpers of tc-artwork, the program that draws the app's own
+// pictures into resources/images, and the one entry per group of pictures.
+#pragma once
+
+#include <QColor>
+#include <QPen>
+#include <QString>
+#include <functional>
+
+class QPainter;
+
+namespace artwork {
+
+// The app's accent colour.
+inline const QColor kCoral(254, 116, 114);
+
+// Draws `name` (a PNG of w×h pixels on a transparent background) into `dir`:
+// `fn` paints with antialiasing on.
+void draw(const QString &dir, const QString &name, int w, int h, const std::function<void(QPainter &)> &fn);
+
+// A solid pen with round caps and joins.
+QPen pen(const QColor &color, qreal width);
+
+void drawCoreImages(const QString &dir);
+void drawHomeImages(const QString &dir);
+void drawLoginImages(const QString &dir);
+void drawSessionImages(const QString &dir);
+
+} // namespace artwork
