@@ -1,6 +1,7 @@
 // The scripted test server that the other tests rely on: routing by verb,
 // packed replies, recording of forms and multipart bodies, and a clean stop
 // while a request is still waiting for its answer.
+#include "support/Fixtures.h"
 #include "support/TestServer.h"
 
 #include <QElapsedTimer>
@@ -11,32 +12,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <zlib.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Inflates a gzip or zlib stream (header detected), as a client would.
-QByteArray inflateAny(const QByteArray &packed)
-{
-    z_stream zs{};
-    if (inflateInit2(&zs, 15 + 32) != Z_OK)
-        return {};
-    QByteArray out;
-    char buf[4096];
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
-    zs.avail_in = uInt(packed.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef *>(buf);
-        zs.avail_out = sizeof buf;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.append(buf, int(sizeof buf - zs.avail_out));
-    }
-    inflateEnd(&zs);
-    return rc == Z_STREAM_END ? out : QByteArray();
-}
 
 struct Fetched
 {
@@ -164,7 +142,7 @@ void TestServerTest::packedReplies()
 
     QCOMPARE(f.contentType, QByteArray("application/octet-stream"));
     QCOMPARE(f.body.startsWith("\x1f\x8b"), gzipWrapper); // body is sent packed, as scripted
-    QCOMPARE(QJsonDocument::fromJson(inflateAny(f.body)).object(), object);
+    QCOMPARE(QJsonDocument::fromJson(Fixtures::inflate(f.body)).object(), object);
 }
 
 void TestServerTest::recordsFormAndMultipart()

@@ -1,5 +1,7 @@
 // The sandbox server as the app meets it: a real tc-sandbox process on a free
 // loopback port with its state in a temporary folder.
+#include "support/Fixtures.h"
+
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,7 +12,6 @@
 #include <QUrl>
 
 #include <httplib.h>
-#include <zlib.h>
 
 #include <memory>
 
@@ -19,24 +20,10 @@ using namespace std::string_literals;
 
 namespace {
 
+// The sandbox packs its replies with a gzip header (not zlib).
 QByteArray gunzip(const QByteArray &packed)
 {
-    z_stream zs{};
-    if (inflateInit2(&zs, 15 + 16) != Z_OK)
-        return {};
-    QByteArray out;
-    char buf[4096];
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
-    zs.avail_in = uInt(packed.size());
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef *>(buf);
-        zs.avail_out = sizeof buf;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.append(buf, int(sizeof buf - zs.avail_out));
-    }
-    inflateEnd(&zs);
-    return rc == Z_STREAM_END ? out : QByteArray();
+    return Fixtures::inflate(packed, 15 + 16);
 }
 
 std::string esc(const QString &value)

@@ -71,4 +71,24 @@ QByteArray zlib(const QByteArray &data)
     return deflateWith(data, MAX_WBITS);
 }
 
+QByteArray inflate(const QByteArray &packed, int windowBits)
+{
+    z_stream zs{};
+    if (inflateInit2(&zs, windowBits) != Z_OK)
+        return {};
+    QByteArray out;
+    char buf[4096];
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    zs.avail_in = uInt(packed.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef *>(buf);
+        zs.avail_out = sizeof buf;
+        rc = ::inflate(&zs, Z_NO_FLUSH);
+        out.append(buf, int(sizeof buf - zs.avail_out));
+    }
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END ? out : QByteArray();
+}
+
 } // namespace Fixtures

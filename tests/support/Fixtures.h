@@ -26,5 +26,8 @@ bool writeZip(const QString &path, const QList<ZipEntry> &entries);
 // `data` compressed with a gzip header / a zlib header.
 QByteArray gzip(const QByteArray &data);
 QByteArray zlib(const QByteArray &data);
+// Inflates a packed body on its own (not through the app's code); window bits
+// 15 + 32 take either header, 15 + 16 only gzip. Empty on any error.
+QByteArray inflate(const QByteArray &packed, int windowBits = 15 + 32);
 
 } // namespace Fixtures
