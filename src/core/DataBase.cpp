@@ -44,6 +44,11 @@ sqlite3 *openFile(const QString &path)
         sqlite3_close(db);
         return nullptr;
     }
+    // A double-quoted name that matches no column must be an error, not a
+    // text literal: otherwise "WHERE \"missing\" = ?" compares the bound
+    // value with the column's name and may touch every row.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     return db;
 }
 

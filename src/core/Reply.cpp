@@ -34,6 +34,10 @@ std::optional<QJsonValue> textJson(const QByteArray &body, const QByteArray &con
     if (!decoder.isValid())
         return parse(body);
     const QString text = decoder.decode(body);
+    // A body that is not text in its declared charset gives no object, as
+    // an invalid UTF-8 body does.
+    if (decoder.hasError())
+        return std::nullopt;
     return parse(text.toUtf8());
 }
 

@@ -249,8 +249,11 @@ void RequestOperation::start()
 
 void RequestOperation::onReadyRead()
 {
-    if (m_file && m_reply)
-        m_file->write(m_reply->readAll());
+    if (m_file && m_reply) {
+        const QByteArray chunk = m_reply->readAll();
+        if (m_file->write(chunk) != chunk.size())
+            m_writeFailed = true;
+    }
 }
 
 void RequestOperation::onReplyFinished()
@@ -265,8 +268,13 @@ void RequestOperation::onReplyFinished()
 
     QByteArray body;
     if (m_file) {
-        m_file->write(reply->readAll());
+        const QByteArray rest = reply->readAll();
+        if (m_file->write(rest) != rest.size())
+            m_writeFailed = true;
         m_file->close();
+        // close() flushes; a full disk shows up here at the latest.
+        if (m_file->error() != QFileDevice::NoError)
+            m_writeFailed = true;
     } else {
         body = reply->readAll();
     }
@@ -288,13 +296,19 @@ void RequestOperation::onReplyFinished()
             error.localizedDescription = QStringLiteral("未能读取数据，因为它的格式不正确。");
         }
     }
-    if (ok && m_kind == Kind::Multipart && !m_contentType.isEmpty() && !acceptedJsonType(m_contentType, true)) {
+    if (ok && m_kind == Kind::Multipart && !acceptedJsonType(m_contentType, true)) {
         ok = false;
         error.code = QNetworkReply::UnknownContentError;
         error.localizedDescription = QStringLiteral("请求失败：不可接受的内容类型");
     }
     if (m_file) {
         const QString part = m_file->fileName();
+        if (ok && m_writeFailed) {
+            // A file cut short is no download: report it, keep nothing.
+            ok = false;
+            error.code = QNetworkReply::UnknownContentError;
+            error.localizedDescription = QStringLiteral("无法写入文件");
+        }
         if (ok) {
             QFile::remove(m_filePath);
             if (!QFile::rename(part, m_filePath)) {

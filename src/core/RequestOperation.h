@@ -107,6 +107,7 @@ private:
     bool m_started = false;
     bool m_finished = false;
     qint64 m_lastReceived = 0;
+    bool m_writeFailed = false; // a download could not be stored whole
     QByteArray m_contentType;
     int m_httpStatus = 0;
 

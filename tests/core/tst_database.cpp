@@ -163,6 +163,23 @@ private slots:
         QCOMPARE(db().selectAllItemInTable(table, ChildRow()), expected);
     }
 
+    // A key column the table lacks makes the statement fail; it is never read
+    // as the text of its own name (which would match a value equal to it).
+    void keyColumnTheTableLacksChangesNothing()
+    {
+        const QString table = QStringLiteral("ExitAnsList_88");
+        db().createTableWithObject(ChildRow(), table);
+        db().insertWithObject(ChildRow(QStringLiteral("301"), QStringLiteral("a"), QStringLiteral("5")), table);
+        db().insertWithObject(ChildRow(QStringLiteral("302"), QStringLiteral("b"), QStringLiteral("5")), table);
+        const QList<Row> before = db().selectAllItemInTable(table, ChildRow());
+
+        ChildRow change;
+        change.statusId = QStringLiteral("8");
+        db().updateWithObject(change, table, QStringLiteral("answerItem"), QStringLiteral("answerItem"));
+        db().deleteTable(table, QStringLiteral("answerItem"), QStringLiteral("answerItem"));
+        QCOMPARE(db().selectAllItemInTable(table, ChildRow()), before);
+    }
+
     void deleteRowsAndDropTable()
     {
         const QString table = QStringLiteral("AnswerItemList_88_301");

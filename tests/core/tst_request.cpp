@@ -9,6 +9,7 @@
 #include "platform/AppSettings.h"
 #include "platform/Lifetime.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,10 +29,13 @@ private Q_SLOTS:
     void escapeTable();
     void formPostMultipartAndRawUpload();
     void downloadStreamsIntoFile();
+    void downloadFailureLeavesNoFile_data();
     void downloadFailureLeavesNoFile();
     void shortSettingTimesOut();
     void httpErrorRunsFailureEvenWithJsonBody();
     void clientJsonRejectsNonJson();
+    void replyContentTypes_data();
+    void replyContentTypes();
     void decodings_data();
     void decodings();
     void errorCodeSuccessTests_data();
@@ -191,19 +195,45 @@ void TestRequest::downloadStreamsIntoFile()
     QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
 }
 
+void TestRequest::downloadFailureLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<QString>("text"); // empty: not checked
+    QTest::newRow("http 404") << false << QString();
+    QTest::newRow("file cannot be written whole") << true << QStringLiteral("无法写入文件");
+}
+
 void TestRequest::downloadFailureLeavesNoFile()
 {
-    m_server->route(QStringLiteral("TeacherAssignment.action?downloadAnswerZip"), Action::status(404, "gone"));
-    const QString target = m_home.filePath(QStringLiteral("dl/301.zip"));
-    bool failed = false;
+    QFETCH(bool, diskFull);
+    QFETCH(QString, text);
+    m_server->route(QStringLiteral("TeacherAssignment.action?downloadAnswerZip"),
+                    diskFull ? Action::bytes(QByteArray(256 * 1024, 'z'), "application/zip")
+                             : Action::status(404, "gone"));
+    const QString target =
+        m_home.filePath(QStringLiteral("dl/%1.zip").arg(QString::fromLatin1(QTest::currentDataTag())));
+    const QString part = target + QStringLiteral(".part");
+    if (diskFull) {
+        // The partial file lands on a device that is always full.
+        if (!QFileInfo(QStringLiteral("/dev/full")).exists())
+            QSKIP("no /dev/full here");
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), part));
+    }
+    std::optional<RequestError> error;
+    bool succeeded = false;
     RequestOperation::download(
         ApiUrl::action(QStringLiteral("TeacherAssignment"), QStringLiteral("downloadAnswerZip")).url(), target,
         RequestSetting::ShortUncached)
-        ->onFailure([&](RequestOperation *, const RequestError &) { failed = true; })
+        ->onSuccess([&](RequestOperation *, const QByteArray &) { succeeded = true; })
+        ->onFailure([&](RequestOperation *, const RequestError &e) { error = e; })
         ->start();
-    QTRY_VERIFY_WITH_TIMEOUT(failed, 5000);
-    QVERIFY(!QFile::exists(target));
-    QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    QTRY_VERIFY_WITH_TIMEOUT(error.has_value() || succeeded, 5000);
+    QVERIFY(!succeeded);
+    if (!text.isEmpty())
+        QCOMPARE(error->localizedDescription, text);
+    QVERIFY(!QFileInfo(target).exists() && !QFileInfo(target).isSymLink());
+    QVERIFY(!QFileInfo(part).exists() && !QFileInfo(part).isSymLink());
 }
 
 void TestRequest::shortSettingTimesOut()
@@ -249,6 +279,63 @@ void TestRequest::clientJsonRejectsNonJson()
     QTRY_VERIFY_WITH_TIMEOUT(error.has_value(), 5000);
 }
 
+void TestRequest::replyContentTypes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("success");
+    const QByteArray json = R"({"errorCode":"0"})";
+    QTest::newRow("form, application/json") << "form" << QByteArray("application/json") << json << true;
+    QTest::newRow("form, text/html with charset") << "form" << QByteArray("text/html;charset=UTF-8") << json << true;
+    QTest::newRow("form, text/plain") << "form" << QByteArray("text/plain") << json << false;
+    QTest::newRow("form, not json") << "form" << QByteArray("text/json") << QByteArray("oops") << false;
+    QTest::newRow("get facility, text/javascript") << "get" << QByteArray("text/javascript") << json << true;
+    QTest::newRow("get facility, no type") << "get" << QByteArray() << json << false;
+    QTest::newRow("multipart, application/zip")
+        << "multipart" << QByteArray("application/zip") << QByteArray("PK") << true;
+    QTest::newRow("multipart, text/json") << "multipart" << QByteArray("text/json") << json << true;
+    QTest::newRow("multipart, text/plain") << "multipart" << QByteArray("text/plain") << json << false;
+    QTest::newRow("multipart, no type") << "multipart" << QByteArray() << json << false;
+}
+
+// Replies the client judges itself: the form post and the GET facility need
+// JSON of an accepted type; a multipart upload's reply needs an accepted type.
+void TestRequest::replyContentTypes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, success);
+    const QString action = kind == QLatin1String("form")  ? QStringLiteral("TeacherAssignment.action?deleteAssignment")
+                           : kind == QLatin1String("get") ? QStringLiteral("TeacherCommon.action?editClsUser")
+                                                          : QStringLiteral("Common.action?sendClassSnsMessage");
+    m_server->route(action, Action::bytes(body, contentType));
+    const QStringList parts = action.split(QStringLiteral(".action?"));
+    const ApiUrl url = ApiUrl::action(parts[0], parts[1]);
+    RequestOperation *op = nullptr;
+    if (kind == QLatin1String("form"))
+        op = RequestOperation::postForm(url.url(), {{QStringLiteral("tokenId"), QStringLiteral("tok-1")},
+                                                    {QStringLiteral("asmId"), QStringLiteral("88")}});
+    else if (kind == QLatin1String("get"))
+        op = RequestOperation::getJson(url.url());
+    else
+        op = RequestOperation::uploadFile(ApiUrl(url).literal(QStringLiteral("&useUploadFile=1")).url(), "PK",
+                                          QStringLiteral("msg.zip"), QStringLiteral("application/zip"));
+    std::optional<bool> outcome;
+    QByteArray received;
+    op->onSuccess([&](RequestOperation *, const QByteArray &b) {
+          received = b;
+          outcome = true;
+      })
+        ->onFailure([&](RequestOperation *, const RequestError &) { outcome = false; })
+        ->start();
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+    QCOMPARE(*outcome, success);
+    if (success)
+        QCOMPARE(received, body);
+}
+
 void TestRequest::decodings_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -264,6 +351,18 @@ void TestRequest::decodings_data()
         QTest::newRow("text, declared charset")
             << QByteArray(gb18030.encode(text)) << QByteArray("text/html; charset=GB18030") << "text"
             << "王老师";
+    if (gb18030.isValid()) {
+        const QByteArray gbk = gb18030.encode(text);
+        QTest::newRow("text, quoted charset") << gbk << QByteArray("text/html;charset=\"gbk\"") << "text"
+                                              << "王老师";
+        // A lead byte followed by a blank is no GB18030 text.
+        QByteArray broken = gbk;
+        broken.insert(broken.indexOf("name") + 8, "\x81\x20");
+        QTest::newRow("text, not text in its charset") << broken << QByteArray("text/html; charset=GB18030") << "text"
+                                                       << "";
+    }
+    QTest::newRow("text, invalid utf-8") << QByteArray("{\"name\":\"\xff\xfe\"}") << QByteArray("text/html") << "text"
+                                         << "";
     QTest::newRow("text, not json") << QByteArray("<html/>") << QByteArray("text/html") << "text"
                                     << "";
     QTest::newRow("body") << json << QByteArray() << "body"

@@ -542,10 +542,9 @@ void ViewController::TakeSelectClassView()
     if (m_classSelectView)
         m_classSelectView->deleteLater();
     // The chooser covers the whole screen, as the phone counts it.
-    const QSize screen = screenSize();
-    auto *chooser = new ClassSelectView(QRect(QPoint(0, 0), screen), this, m_classList, this);
+    const QRect full = screenFrame();
+    auto *chooser = new ClassSelectView(QRect(QPoint(0, 0), full.size()), this, m_classList, this);
     m_classSelectView = chooser;
-    const QRect full(0, -topInset(), screen.width(), screen.height());
     const QRect small(full.center().x() - full.width() / 20, full.center().y() - full.height() / 20, full.width() / 10,
                       full.height() / 10);
     chooser->setGeometry(full);
@@ -575,10 +574,21 @@ void ViewController::ChangeClassWithClassId(const QString &classId)
     }
 }
 
+QRect ViewController::screenFrame() const
+{
+    const QSize screen = screenSize();
+    return QRect(0, -topInset(), screen.width(), screen.height());
+}
+
 void ViewController::ManageClass()
 {
+    // Like the chooser, the drop-down spans the whole screen as the phone
+    // counts it; the part behind the navigation bar is cut off by this view,
+    // so the title stays tappable.
     if (!m_choseClassVC) {
-        m_choseClassVC = new ManageClassView(rect(), this, m_classList, this);
+        const QRect frame = screenFrame();
+        m_choseClassVC = new ManageClassView(frame, this, m_classList, this);
+        m_choseClassVC->setGeometry(frame);
         m_choseClassVC->show(true);
         m_choseClassVC->show();
         m_choseClassVC->raise();
@@ -589,7 +599,7 @@ void ViewController::ManageClass()
         return;
     }
     m_choseClassVC->show(true);
-    m_choseClassVC->setGeometry(rect());
+    m_choseClassVC->setGeometry(screenFrame());
     m_choseClassVC->show();
     m_choseClassVC->raise();
 }

@@ -113,6 +113,8 @@ protected:
 
 private:
     QSize screenSize() const;
+    // The whole screen, as the phone counts it, in this view's coordinates.
+    QRect screenFrame() const;
     // A position as the phone counts it, in this view's coordinates.
     double viewY(double screenY) const { return screenY - topInset(); }
     QPushButton *entryButton(const QString &picture, double x, double y, void (ViewController::*action)());

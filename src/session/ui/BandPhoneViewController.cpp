@@ -42,17 +42,8 @@ void BandPhoneViewController::SendVerify()
     if (!checkNumber(phone))
         return;
     setPhoneNUM(phone);
-    setVerifyCode(codeField()->text());
-    codeField()->clearFocus();
-    if (VerifyCode().isEmpty()) {
-        alert(QStringLiteral("验证码不能为空"));
-        return;
-    }
-    const QUrl url = ApiUrl::action(QStringLiteral("Common"), QStringLiteral("bindCellPhoneCheckCode"))
-                         .text(QStringLiteral("phone"), phone)
-                         .text(QStringLiteral("checkCode"), VerifyCode())
-                         .url();
-    sendCheck(url, QStringLiteral("绑定成功"), false, [this] { BackToPre(); });
+    sendVerifyCode(QStringLiteral("bindCellPhoneCheckCode"), phone, QStringLiteral("绑定成功"),
+                   [this] { BackToPre(); });
 }
 
 void BandPhoneViewController::BackToPre()

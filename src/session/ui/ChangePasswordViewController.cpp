@@ -251,6 +251,7 @@ void ChangePasswordViewController::handleAnswer(const QByteArray &body, const QB
     if (ReplyHandler::check(reply, ReplyHandler::Wording::Landing) != ReplyHandler::Outcome::Success)
         return;
     const QJsonValue result = Reply::object(reply).value(QStringLiteral("changePwdResult"));
+    // A reply without a verdict is no success (read as a number it would be 0).
     if (result.isUndefined() || result.isNull())
         return;
     switch (jsonInt(result)) {

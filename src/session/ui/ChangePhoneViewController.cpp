@@ -29,17 +29,7 @@ void ChangePhoneViewController::getVerifyCode()
 
 void ChangePhoneViewController::SendNext()
 {
-    setVerifyCode(codeField()->text());
-    codeField()->clearFocus();
-    if (VerifyCode().isEmpty()) {
-        alert(QStringLiteral("验证码不能为空"));
-        return;
-    }
-    const QUrl url = ApiUrl::action(QStringLiteral("Common"), QStringLiteral("checkUnbindCellPhoneCheckCode"))
-                         .text(QStringLiteral("phone"), PhoneNUM())
-                         .text(QStringLiteral("checkCode"), VerifyCode())
-                         .url();
-    sendCheck(url, QStringLiteral("验证通过"), false, [this] {
+    sendVerifyCode(QStringLiteral("checkUnbindCellPhoneCheckCode"), PhoneNUM(), QStringLiteral("验证通过"), [this] {
         if (navigationController())
             navigationController()->pushViewController(new BandPhoneViewController, true);
     });

@@ -1,5 +1,6 @@
 #include "session/ui/PhoneCheckViewController.h"
 
+#include "core/ApiUrl.h"
 #include "core/Helper.h"
 #include "core/Reply.h"
 #include "core/ReplyHandler.h"
@@ -319,4 +320,20 @@ void PhoneCheckViewController::sendCheck(const QUrl &url, const QString &success
             })
         ->onFailure([](RequestOperation *, const RequestError &error) { ReplyHandler::showTransportFailure(error); })
         ->start();
+}
+
+void PhoneCheckViewController::sendVerifyCode(const QString &verb, const QString &phone, const QString &successText,
+                                              std::function<void()> then)
+{
+    setVerifyCode(m_codeField->text());
+    m_codeField->clearFocus();
+    if (m_verifyCode.isEmpty()) {
+        alert(QStringLiteral("验证码不能为空"));
+        return;
+    }
+    const QUrl url = ApiUrl::action(QStringLiteral("Common"), verb)
+                         .text(QStringLiteral("phone"), phone)
+                         .text(QStringLiteral("checkCode"), m_verifyCode)
+                         .url();
+    sendCheck(url, successText, false, std::move(then));
 }

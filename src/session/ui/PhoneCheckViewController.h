@@ -66,6 +66,12 @@ protected:
     // `successText` and runs `then`; "10002" (and "10009" when `knows10009`)
     // show their texts.
     void sendCheck(const QUrl &url, const QString &successText, bool knows10009, std::function<void()> then);
+    // The confirm step of both pages: takes the code field's text as
+    // VerifyCode and ends its editing; an empty code is refused with
+    // "验证码不能为空", otherwise `verb` goes to the server with the token,
+    // `phone` and the code.
+    void sendVerifyCode(const QString &verb, const QString &phone, const QString &successText,
+                        std::function<void()> then);
     // Starts (or restarts) the resend countdown.
     void startCountdown();
     // A client-side refusal: an alert titled `text` with the button "确定".

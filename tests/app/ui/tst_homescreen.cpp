@@ -1,120 +1,25 @@
 // The home screen driven as a teacher drives it: signing in through the
 // sign-in screen, the set-up that follows (teacher information, class
-// choice, cameras, chat), the badges, the title's drop-down and the entries.
-#include "support/TestServer.h"
-#include "administration/ui/ManageClassView.h"
-#include "administration/ui/ManageClassViewController.h"
-#include "administration/ui/MCTableViewCell.h"
-#include "app/ui/ClassSelectView.h"
-#include "app/ui/ViewController.h"
-#include "communication/ui/ChatListViewController.h"
-#include "core/Helper.h"
-#include "core/ModifyMode.h"
-#include "core/PlistFile.h"
-#include "core/RequestOperation.h"
-#include "core/ui/ReplyHandlerUi.h"
-#include "core/ui/TitleButtonView.h"
-#include "platform/AppSettings.h"
-#include "platform/Dispatch.h"
-#include "platform/ImKit.h"
-#include "platform/Lifetime.h"
-#include "platform/MemoryCredentialStore.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/AppWindow.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ProgressHUD.h"
-#include "session/ui/LoginPageViewController.h"
-#include "session/ui/SettingViewController.h"
+// choice, cameras), the unread-notice badge, the title's drop-down and the
+// entries. The chat side is in tst_homechat.cpp.
+#include "HomeScreenFixture.h"
 
-#include <QJsonArray>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QTemporaryDir>
-#include <QtTest>
+using namespace home_test;
 
-using Action = TestServer::Action;
-
-namespace {
-
-// The instant-messaging service as the kit sees it: every connect succeeds.
-class FakeImService : public ImKitService
-{
-public:
-    void connect(const QString &, const QString &token, ConnectCallbacks callbacks) override
-    {
-        tokens << token;
-        callbacks.success(QStringLiteral("100001"));
-    }
-    void logout() override {}
-    int totalUnreadCount() const override { return unread; }
-
-    QStringList tokens;
-    int unread = 0;
-};
-
-QJsonObject child(const QString &id, const QString &name, const QString &classId)
-{
-    return QJsonObject{{QStringLiteral("studentId"), id},          {QStringLiteral("studentName"), name},
-                       {QStringLiteral("portraitUrl"), QString()}, {QStringLiteral("gender"), QStringLiteral("1")},
-                       {QStringLiteral("classId"), classId},       {QStringLiteral("className"), QString()}};
-}
-
-// Teacher information with classes 5 "大一班" and 6 "中二班".
-QJsonObject teacherInfo()
-{
-    const QJsonObject class5{{QStringLiteral("classId"), QStringLiteral("5")},
-                             {QStringLiteral("className"), QStringLiteral("大一班")},
-                             {QStringLiteral("studentList"),
-                              QJsonArray{child(QStringLiteral("501"), QStringLiteral("王小明"), QStringLiteral("5"))}}};
-    const QJsonObject class6{{QStringLiteral("classId"), QStringLiteral("6")},
-                             {QStringLiteral("className"), QStringLiteral("中二班")},
-                             {QStringLiteral("studentList"), QJsonArray()}};
-    return QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")},
-                       {QStringLiteral("schoolId"), QStringLiteral("1")},
-                       {QStringLiteral("schoolName"), QStringLiteral("向阳花幼儿园")},
-                       {QStringLiteral("headTeacher"), QStringLiteral("李晓梅")},
-                       {QStringLiteral("classList"), QJsonArray{class5, class6}}};
-}
-
-QJsonObject cameras(int canView)
-{
-    const QJsonObject cam{{QStringLiteral("cameraId"), 1},
-                          {QStringLiteral("cameraUrl"), QStringLiteral("rtmp://127.0.0.1/cam1")},
-                          {QStringLiteral("clsId"), QStringLiteral("5")},
-                          {QStringLiteral("schoolId"), QStringLiteral("1")},
-                          {QStringLiteral("cameraName"), QStringLiteral("大一班教室")}};
-    return QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")},
-                       {QStringLiteral("canView"), canView},
-                       {QStringLiteral("cameraList"), QJsonArray{cam}}};
-}
-
-QJsonObject unread(const QString &code, const QString &count)
-{
-    return QJsonObject{{QStringLiteral("errorCode"), code}, {QStringLiteral("notificationCount"), count}};
-}
-
-QString s(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
-
-class TestHomeScreen : public QObject
+class TestHomeScreen : public HomeScreenFixture
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { setUpCase(); }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
-    void layoutOnAPhone_data();
-    void layoutOnAPhone();
+    void layout_data();
+    void layout();
+    void nothingIsAskedBeforeSignIn();
     void firstSignInDownloadsTeacherInfoAndOffersTheClasses();
+    void teacherInfoWithoutAnObject_data();
+    void teacherInfoWithoutAnObject();
     void rememberedClassDecidesTheChooser_data();
     void rememberedClassDecidesTheChooser();
     void refusedTeacherInfoKeepsTheFile_data();
@@ -124,171 +29,31 @@ private Q_SLOTS:
     void unreadNoticeBadge_data();
     void unreadNoticeBadge();
     void unreadNoticeFailureShowsAnAlert();
-    void unreadChatBadge_data();
-    void unreadChatBadge();
-    void chatConnectsAndContactsKeepOneList();
     void titleTapTogglesTheDropDown_data();
     void titleTapTogglesTheDropDown();
     void manageButtonOpensThatRowsClass();
     void entriesPushTheirScreens_data();
     void entriesPushTheirScreens();
     void logOutLeavesHomeAndSignIn();
-
-private:
-    void startApp(QSize size = QSize(360, 640));
-    void signIn();
-    void tapRow(QTableWidget *table, const QString &text);
-    QString infoPath() const;
-
-    std::unique_ptr<TestServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_home;
-    QPointer<AppWindow> m_window;
-    QPointer<NavigationController> m_nav;
-    QPointer<ViewController> m_vc;
-    FakeImService *m_im = nullptr;
-    QStringList m_statuses; // every status text the overlay showed
 };
 
-void TestHomeScreen::initTestCase()
-{
-    Dispatch::setDelayScale(0.01);
-    ReplyHandlerUi::install();
-    AppSettings::instance().idiom = AppSettings::Idiom::Phone;
-    AppSettings::instance().shortTimeoutMs = 2000;
-    connect(&ProgressHUD::shared(), &ProgressHUD::changed, this, [this] {
-        if (ProgressHUD::shared().kind() == ProgressHUD::Kind::Status)
-            m_statuses << ProgressHUD::shared().text();
-    });
-}
-
-void TestHomeScreen::init()
-{
-    m_server = std::make_unique<TestServer>();
-    m_home = std::make_unique<QTemporaryDir>();
-    AppSettings::instance().server = m_server->baseUrl();
-    AppSettings::instance().home = m_home->path();
-    UserDefaults::standard().reload();
-    HttpClient::resetCache();
-    CredentialStore::setShared(std::make_unique<MemoryCredentialStore>());
-    Helper::shareHelper() = Helper();
-    ModifyMode &state = ModifyMode::shareModify();
-    state.selectedClassId.clear();
-    state.classListDic.clear();
-    state.ChatArr.clear();
-    state.CamArr.clear();
-    state.schoolInf = SchoolMode();
-    ImKit::shared().resetForTesting();
-    auto service = std::make_unique<FakeImService>();
-    m_im = service.get();
-    ImKit::shared().setService(std::move(service));
-    NotificationCenter::defaultCenter().resetCounts();
-    m_statuses.clear();
-
-    m_server->route(QStringLiteral("TeacherLogin.action?iosLogin"),
-                    Action::json(QJsonObject{{QStringLiteral("resultCode"), 1},
-                                             {QStringLiteral("msg"), QStringLiteral("ok")},
-                                             {QStringLiteral("tokenId"), QStringLiteral("tok1")},
-                                             {QStringLiteral("userId"), QStringLiteral("100001")},
-                                             {QStringLiteral("userName"), QStringLiteral("t01")},
-                                             {QStringLiteral("portraitUrl"), QString()},
-                                             {QStringLiteral("thumbPortraitUrl"), QString()}}));
-    m_server->route(QStringLiteral("TeacherInfo.action?getTeacherInfoV2"), Action::gzipJson(teacherInfo()));
-    m_server->route(QStringLiteral("Common.action?getInitAllMessageCount"),
-                    Action::json(unread(QStringLiteral("0"), QStringLiteral("0"))));
-    m_server->route(QStringLiteral("Common.action?getChatToken"),
-                    Action::json(QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")},
-                                             {QStringLiteral("token"), QStringLiteral("chat+token/1")}}));
-    m_server->route(QStringLiteral("Common.action?getCameraList"), Action::json(cameras(1)));
-    m_server->route(QStringLiteral("TeacherInfo.action?getUsersStudentList"),
-                    Action::json(QJsonObject{
-                        {QStringLiteral("errorCode"), QStringLiteral("0")},
-                        {QStringLiteral("studentList"),
-                         QJsonArray{child(QStringLiteral("501"), QStringLiteral("王小明"), QStringLiteral("5"))}}}));
-}
-
-void TestHomeScreen::cleanup()
-{
-    for (AlertView *a : AlertView::openAlerts())
-        a->dismiss();
-    // Let every screen finish its requests before the window goes.
-    if (m_vc)
-        QTRY_COMPARE(Lifetime::holds(m_vc), 0);
-    // (The kept chat list is held by the home screen itself.)
-    if (m_nav)
-        for (BaseViewController *c : m_nav->viewControllers())
-            QTRY_COMPARE(Lifetime::holds(c), m_vc && c == m_vc->chatListViewController() ? 1 : 0);
-    delete m_window;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    ProgressHUD::dismiss();
-    ImKit::shared().resetForTesting();
-    m_server.reset();
-}
-
-void TestHomeScreen::startApp(QSize size)
-{
-    m_window = new AppWindow(size);
-    m_vc = new ViewController;
-    m_nav = new NavigationController(m_vc);
-    m_window->setRootViewController(m_nav);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
-}
-
-// Signs in as t01 on the sign-in screen that lies over the home screen and
-// waits until the teacher information has been taken up.
-void TestHomeScreen::signIn()
-{
-    auto *login = qobject_cast<LoginPageViewController *>(m_nav->topViewController());
-    QVERIFY(login);
-    const int infos = m_server->count(QStringLiteral("TeacherInfo.action?getTeacherInfoV2"));
-    if (login->TF_account->text().isEmpty()) {
-        QTest::keyClicks(login->TF_account, QStringLiteral("t01"));
-        QTest::keyClicks(login->TF_password, QStringLiteral("secret"));
-        QTest::mouseClick(login->Btn_login, Qt::LeftButton);
-    }
-    QTRY_COMPARE(m_nav->viewControllers().size(), 1);
-    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getTeacherInfoV2")), infos + 1);
-    QTRY_VERIFY(m_vc->isUserInteractionEnabled());
-}
-
-void TestHomeScreen::tapRow(QTableWidget *table, const QString &text)
-{
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem *item = table->item(row, 0);
-        QWidget *cell = table->cellWidget(row, 0);
-        const auto *cellText = cell ? cell->findChild<QLabel *>(QStringLiteral("textLabel")) : nullptr;
-        if ((item && item->text() == text) || (cellText && cellText->text() == text)) {
-            // Tapped where the teacher sees it, so whatever lies on top gets it.
-            const QRect r = table->visualRect(table->model()->index(row, 0));
-            const QPoint p = table->viewport()->mapTo(m_window, r.topLeft() + QPoint(10, r.height() / 2));
-            QWidget *target = m_window->childAt(p);
-            QVERIFY(target);
-            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(m_window, p));
-            return;
-        }
-    }
-    QFAIL(qPrintable(QStringLiteral("no row %1").arg(text)));
-}
-
-QString TestHomeScreen::infoPath() const
-{
-    return m_home->path() + QStringLiteral("/Library/Caches/t01/t01_teaInfo.plist");
-}
-
-void TestHomeScreen::layoutOnAPhone_data()
+void TestHomeScreen::layout_data()
 {
     QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("pad");
     QTest::addColumn<double>("s");
-    QTest::newRow("360x640") << QSize(360, 640) << 1.0;
-    QTest::newRow("720x1280") << QSize(720, 1280) << 2.0;
+    QTest::newRow("phone 360x640") << QSize(360, 640) << false << 1.0;
+    QTest::newRow("phone 720x1280") << QSize(720, 1280) << false << 2.0;
+    QTest::newRow("pad 1000x1400") << QSize(1000, 1400) << true << 2.0;
 }
 
 // Positions count from the top of the screen, status strip and bar included.
-void TestHomeScreen::layoutOnAPhone()
+void TestHomeScreen::layout()
 {
     QFETCH(QSize, screen);
+    QFETCH(bool, pad);
     QFETCH(double, s);
+    AppSettings::instance().idiom = pad ? AppSettings::Idiom::Pad : AppSettings::Idiom::Phone;
     startApp(screen);
     signIn();
     QCOMPARE(m_vc->Scale(), s);
@@ -314,6 +79,26 @@ void TestHomeScreen::layoutOnAPhone()
     const QRect school = at(m_vc->schoolTxt());
     QVERIFY(school.top() > at(m_vc->BTreasury()).bottom());
     QVERIFY(school.bottom() < screen.height());
+    // The title is larger on a pad, in the title view and in the bar.
+    QCOMPARE(m_vc->TitleView()->titleText()->font().pixelSize(), pad ? 24 : 18);
+    QCOMPARE(m_nav->navigationBar()->titleFont().pixelSize(), pad ? 24 : 18);
+    QVERIFY(m_nav->navigationBar()->titleFont().bold());
+    QCOMPARE(m_nav->navigationBar()->titleColor(), QColor(Qt::white));
+}
+
+// Under the sign-in screen the home screen waits: no count is asked for
+// with a token that does not exist yet, and nothing is shown.
+void TestHomeScreen::nothingIsAskedBeforeSignIn()
+{
+    startApp();
+    QVERIFY(qobject_cast<LoginPageViewController *>(m_nav->topViewController()));
+    QCOMPARE(m_nav->viewControllers().size(), 2);
+    QTest::qWait(50);
+    QCOMPARE(m_server->count(QStringLiteral("Common.action?getInitAllMessageCount")), 0);
+    QCOMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getTeacherInfoV2")), 0);
+    QCOMPARE(m_server->count(QStringLiteral("Common.action?getChatToken")), 0);
+    QVERIFY(!m_vc->NotiNum()->isVisibleTo(m_vc));
+    QVERIFY(!m_vc->ContactNum());
 }
 
 void TestHomeScreen::firstSignInDownloadsTeacherInfoAndOffersTheClasses()
@@ -322,6 +107,7 @@ void TestHomeScreen::firstSignInDownloadsTeacherInfoAndOffersTheClasses()
     QCOMPARE(m_vc->TitleView()->text(), s("选择班级"));
     QCOMPARE(m_vc->schoolTxt()->text(), ViewController::placeholderSchoolName());
     QVERIFY(!m_vc->CameraBtn()->isVisibleTo(m_vc));
+    QVERIFY(m_vc->PicView()->pixmap().isNull()); // no portrait before the first sign-in
 
     // Touches stay off until the teacher information has arrived.
     m_server->route(QStringLiteral("TeacherInfo.action?getTeacherInfoV2"),
@@ -340,6 +126,8 @@ void TestHomeScreen::firstSignInDownloadsTeacherInfoAndOffersTheClasses()
     QCOMPARE(PlistFile::read(infoPath()).toMap(), teacherInfo().toVariantMap());
     QCOMPARE(m_vc->schoolTxt()->text(), s("向阳花幼儿园"));
     QCOMPARE(ModifyMode::shareModify().schoolInf.schoolName.text(), s("向阳花幼儿园"));
+    // A teacher without a portrait gets the stand-in picture.
+    QVERIFY(!m_vc->PicView()->pixmap().isNull());
 
     // Nothing remembered: the chooser asks, and only a choice lets it go.
     ClassSelectView *chooser = m_vc->classSelectView();
@@ -431,6 +219,47 @@ void TestHomeScreen::refusedTeacherInfoKeepsTheFile()
     QCOMPARE(m_vc->schoolTxt()->text(), ViewController::placeholderSchoolName());
 }
 
+void TestHomeScreen::teacherInfoWithoutAnObject_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("transport failure") << QStringLiteral("failure");
+    QTest::newRow("not packed") << QStringLiteral("plain");
+    QTest::newRow("not JSON") << QStringLiteral("garbage");
+}
+
+// Without teacher information the file keeps the last sign-in's classes. A
+// failed request stops the set-up there; a reply that gives no object still
+// empties the school name, asks for the cameras and offers the kept classes.
+void TestHomeScreen::teacherInfoWithoutAnObject()
+{
+    QFETCH(QString, reply);
+    QVERIFY(QDir().mkpath(QFileInfo(infoPath()).path()));
+    const QVariantMap before = teacherInfo().toVariantMap();
+    QVERIFY(PlistFile::write(infoPath(), before));
+    const QString route = QStringLiteral("TeacherInfo.action?getTeacherInfoV2");
+    if (reply == QLatin1String("failure"))
+        m_server->route(route, Action::status(500));
+    else if (reply == QLatin1String("plain"))
+        m_server->route(route, Action::bytes(QByteArrayLiteral("{\"schoolName\":\"x\"}")));
+    else
+        m_server->route(route, Action::gzipJson(QByteArrayLiteral("<html>busy</html>")));
+    startApp();
+    signIn();
+    QCOMPARE(PlistFile::read(infoPath()).toMap(), before);
+    if (reply == QLatin1String("failure")) {
+        QCOMPARE(m_errors, QStringList{s("请求失败：服务器返回 500")});
+        QCOMPARE(m_vc->schoolTxt()->text(), ViewController::placeholderSchoolName());
+        QVERIFY(!m_vc->classSelectView());
+        QTest::qWait(50);
+        QCOMPARE(m_server->count(QStringLiteral("Common.action?getCameraList")), 0);
+    } else {
+        QCOMPARE(m_vc->schoolTxt()->text(), QString());
+        QTRY_COMPARE(m_server->count(QStringLiteral("Common.action?getCameraList")), 1);
+        QVERIFY(m_vc->classSelectView());
+        QCOMPARE(m_vc->classSelectView()->ClassSelectTableView()->rowCount(), 2);
+    }
+}
+
 void TestHomeScreen::cameraButtonFollowsViewingRights_data()
 {
     QTest::addColumn<int>("canView");
@@ -514,64 +343,6 @@ void TestHomeScreen::unreadNoticeFailureShowsAnAlert()
     QCOMPARE(m_vc->NotiNum()->text(), QStringLiteral("3"));
 }
 
-void TestHomeScreen::unreadChatBadge_data()
-{
-    QTest::addColumn<int>("count");
-    QTest::newRow("none") << 0;
-    QTest::newRow("twelve") << 12;
-}
-
-void TestHomeScreen::unreadChatBadge()
-{
-    QFETCH(int, count);
-    m_im->unread = count;
-    startApp();
-    QVERIFY(!m_vc->ContactNum());
-    signIn();
-    // The chat connection announces itself with "ChatNum".
-    QTRY_VERIFY(m_vc->ContactNum());
-    QCOMPARE(m_vc->ContactNum()->text(), QString::number(count));
-    QCOMPARE(m_vc->ContactNum()->isVisible(), count > 0);
-    QCOMPARE(m_vc->ContactNum()->parentWidget(), m_vc->NumView());
-    // A received message counts again; the old badge gives way.
-    m_im->unread = count + 1;
-    QPointer<QLabel> old = m_vc->ContactNum();
-    ImKit::shared().reportMessageReceived(ImMessage{}, 0);
-    QTRY_COMPARE(m_vc->ContactNum()->text(), QString::number(count + 1));
-    QTRY_VERIFY(!old);
-    QCOMPARE(m_vc->NumView()->findChildren<QLabel *>().size(), 1);
-}
-
-void TestHomeScreen::chatConnectsAndContactsKeepOneList()
-{
-    startApp();
-    signIn();
-    QTRY_COMPARE(m_im->tokens, QStringList{QStringLiteral("chat+token/1")});
-    QCOMPARE(m_server->last(QStringLiteral("Common.action?getChatToken"))->queryValue(QStringLiteral("tokenId")),
-             QStringLiteral("tok1"));
-    QTRY_VERIFY(m_vc->chatListViewController());
-    QPointer<ChatListViewController> list = m_vc->chatListViewController();
-    ImUserInfo me;
-    QVERIFY(ImKit::shared().cachedUserInfo(QStringLiteral("100001"), &me));
-    QCOMPARE(me.name, QStringLiteral("t01"));
-
-    // The contacts entry pushes the kept list, also after it was popped.
-    for (int i = 0; i < 2; ++i) {
-        QTest::mouseClick(m_vc->BSCContact(), Qt::LeftButton);
-        QCOMPARE(m_nav->topViewController(), list.data());
-        m_nav->popViewController(false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(list);
-    }
-
-    // A later sign-in connects again and keeps the new list; the old one goes.
-    NotificationCenter::defaultCenter().post(QStringLiteral("Relogin"));
-    QTRY_COMPARE(m_im->tokens.size(), 2);
-    QTRY_VERIFY(m_vc->chatListViewController() != list.data());
-    QTRY_VERIFY(!list);
-    QVERIFY(m_vc->chatListViewController());
-}
-
 void TestHomeScreen::titleTapTogglesTheDropDown_data()
 {
     QTest::addColumn<QString>("remembered");
@@ -598,6 +369,12 @@ void TestHomeScreen::titleTapTogglesTheDropDown()
     QVERIFY(dropDown->isVisible());
     QVERIFY(dropDown->ishow());
     QCOMPARE(dropDown->MClassTableView()->rowCount(), 2);
+    // It spans the screen as the phone counts it; the bar stays uncovered.
+    QCOMPARE(QRect(dropDown->mapTo(m_window, QPoint(0, 0)), dropDown->size()), QRect(0, 0, 360, 640));
+    QCOMPARE(QRect(dropDown->panel()->mapTo(m_window, QPoint(0, 0)), dropDown->panel()->size()),
+             QRectF(36, 121.6, 295.2, 384).toRect());
+    QCOMPARE(m_window->childAt(m_vc->TitleView()->tapArea()->mapTo(m_window, QPoint(5, 5))),
+             m_vc->TitleView()->tapArea());
     QTest::mouseClick(title, Qt::LeftButton);
     QCOMPARE(dropDown->isVisible(), !closes);
     QCOMPARE(dropDown->ishow(), !closes);

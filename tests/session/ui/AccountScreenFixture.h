@@ -148,6 +148,15 @@ inline void typeText(QWidget *widget, const QString &text)
     }
 }
 
+// The query's keys in the order they were sent (the verb first).
+inline QStringList queryKeys(const TestServer::RecordedRequest &request)
+{
+    QStringList keys;
+    for (const auto &[key, value] : request.query)
+        keys << key;
+    return keys;
+}
+
 // The only open alert with this title (client checks) or message.
 inline AlertView *openAlert(const QString &text)
 {

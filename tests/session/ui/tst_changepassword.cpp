@@ -18,9 +18,13 @@ namespace {
 
 const QString kChange = u"Common.action?changePwd"_s;
 
+// A negative result stands for a reply without "changePwdResult".
 TestServer::Action verdict(int result)
 {
-    return TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}, {u"changePwdResult"_s, result}});
+    QJsonObject reply{{u"errorCode"_s, u"0"_s}};
+    if (result >= 0)
+        reply.insert(u"changePwdResult"_s, result);
+    return TestServer::Action::json(reply);
 }
 
 } // namespace
@@ -131,6 +135,7 @@ private Q_SLOTS:
         QTest::newRow("wrong current") << 1 << ProgressHUD::Kind::Error << u"原密码错误"_s << false;
         QTest::newRow("new ones differ") << 2 << ProgressHUD::Kind::Error << u"新密码不一致"_s << false;
         QTest::newRow("unknown") << 7 << ProgressHUD::Kind::Hidden << QString() << false;
+        QTest::newRow("no verdict") << -1 << ProgressHUD::Kind::Hidden << QString() << false;
     }
     void showsTheServersVerdict()
     {
@@ -148,7 +153,8 @@ private Q_SLOTS:
         QCOMPARE(request.queryValue(u"oldPwd"_s), current);
         QCOMPARE(request.queryValue(u"newPwd1"_s), fresh);
         QCOMPARE(request.queryValue(u"newPwd2"_s), fresh);
-        QCOMPARE(request.query.size(), 5); // the verb, the token and the three passwords
+        QCOMPARE(queryKeys(request),
+                 (QStringList{u"changePwd"_s, u"tokenId"_s, u"oldPwd"_s, u"newPwd1"_s, u"newPwd2"_s}));
 
         if (popped) {
             QTRY_COMPARE(f->stackTitles(), (QStringList{u"home"_s, u"settings"_s}));

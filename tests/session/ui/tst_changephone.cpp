@@ -123,6 +123,10 @@ private Q_SLOTS:
             QCOMPARE(f->server.last(kSendBind)->queryValue(u"tokenId"_s), kToken);
             QCOMPARE(f->server.last(kBind)->queryValue(u"phone"_s), number);
             QCOMPARE(f->server.last(kBind)->queryValue(u"checkCode"_s), u"4821"_s);
+            QCOMPARE(queryKeys(*f->server.last(kSendBind)),
+                     (QStringList{u"sendBindCellPhoneCheckCode"_s, u"tokenId"_s, u"phone"_s}));
+            QCOMPARE(queryKeys(*f->server.last(kBind)),
+                     (QStringList{u"bindCellPhoneCheckCode"_s, u"tokenId"_s, u"phone"_s, u"checkCode"_s}));
         } else {
             QTest::qWait(30);
             QCOMPARE(requestCount(), 0);
@@ -258,6 +262,9 @@ private Q_SLOTS:
         tap(page->getcode());
         QTRY_VERIFY(page->isCountingDown());
         QCOMPARE(f->server.last(kSendUnbind)->queryValue(u"phone"_s), u"13800138000"_s);
+        QCOMPARE(f->server.last(kSendUnbind)->queryValue(u"tokenId"_s), kToken);
+        QCOMPARE(queryKeys(*f->server.last(kSendUnbind)),
+                 (QStringList{u"sendUnbindCellPhoneCheckCode"_s, u"tokenId"_s, u"phone"_s}));
 
         type(page->TF_Code(), u"4821"_s);
         tap(page->Btn_Next());
@@ -265,6 +272,9 @@ private Q_SLOTS:
         const auto check = *f->server.last(kCheckUnbind);
         QCOMPARE(check.queryValue(u"phone"_s), u"13800138000"_s);
         QCOMPARE(check.queryValue(u"checkCode"_s), u"4821"_s);
+        QCOMPARE(check.queryValue(u"tokenId"_s), kToken);
+        QCOMPARE(queryKeys(check),
+                 (QStringList{u"checkUnbindCellPhoneCheckCode"_s, u"tokenId"_s, u"phone"_s, u"checkCode"_s}));
         QTRY_VERIFY(qobject_cast<BandPhoneViewController *>(f->nav->topViewController()));
         QVERIFY(f->hud.contains(ProgressHUD::Kind::Success, u"验证通过"_s));
 

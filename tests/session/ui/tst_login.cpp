@@ -86,6 +86,36 @@ private:
     QList<QPair<QPointer<const QObject>, ReadCallback>> m_pending;
 };
 
+// Records where a widget is moved to, so that a test can see it shake.
+class MoveLog : public QObject
+{
+public:
+    explicit MoveLog(QWidget *widget) : m_widget(widget), m_base(widget->pos()) { widget->installEventFilter(this); }
+    // The leftmost and rightmost shift from where the widget stood.
+    int minShift() const { return m_min; }
+    int maxShift() const { return m_max; }
+    bool isBack() const { return m_widget && m_widget->pos() == m_base; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Move) {
+            const QPoint shift = static_cast<QMoveEvent *>(event)->pos() - m_base;
+            if (shift.y() == 0) {
+                m_min = std::min(m_min, shift.x());
+                m_max = std::max(m_max, shift.x());
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    QPoint m_base;
+    int m_min = 0;
+    int m_max = 0;
+};
+
 QStringList stackTitles(NavigationController *nav)
 {
     QStringList out;
@@ -481,7 +511,8 @@ void TestLogin::rejectedSignIn()
     m_server->route(QStringLiteral("TeacherLogin.action?iosLogin"), Action::json(reply));
     startApp();
     typeCredentials(QStringLiteral("t01"), QStringLiteral("wrong"));
-    const QPoint accountPlace = login()->TF_account->pos();
+    MoveLog accountMoves(login()->TF_account);
+    MoveLog passwordMoves(login()->TF_password);
     clickLogin();
 
     QTRY_COMPARE(m_errors, QStringList{shown});
@@ -490,9 +521,12 @@ void TestLogin::rejectedSignIn()
     QVERIFY(screen->isUserInteractionEnabled());
     QCOMPARE(screen->TF_account->text(), QStringLiteral("t01"));
     QCOMPARE(screen->TF_password->text(), QStringLiteral("wrong"));
-    // The fields shake and come back to their place.
-    QTRY_VERIFY(screen->TF_account->pos() != accountPlace);
-    QTRY_COMPARE(screen->TF_account->pos(), accountPlace);
+    // Both fields shake 8 points each way and come back to their place.
+    for (const MoveLog *moves : {&accountMoves, &passwordMoves}) {
+        QTRY_COMPARE(moves->maxShift(), 8);
+        QCOMPARE(moves->minShift(), -8);
+        QTRY_VERIFY(moves->isBack());
+    }
 
     // Nothing is stored.
     QCOMPARE(stackTitles(m_nav), QStringList({QStringLiteral("home"), QStringLiteral("sign-in")}));
@@ -522,6 +556,8 @@ void TestLogin::transportFailure()
     m_server->route(QStringLiteral("TeacherLogin.action?iosLogin"), answer);
     startApp();
     typeCredentials(QStringLiteral("t01"), QStringLiteral("pw"));
+    MoveLog accountMoves(login()->TF_account);
+    MoveLog passwordMoves(login()->TF_password);
     clickLogin();
     QVERIFY(!login()->isUserInteractionEnabled());
 
@@ -535,6 +571,11 @@ void TestLogin::transportFailure()
     QVERIFY(screen->isUserInteractionEnabled());
     QCOMPARE(screen->TF_account->text(), QStringLiteral("t01"));
     QCOMPARE(screen->TF_password->text(), QStringLiteral("pw"));
+    for (const MoveLog *moves : {&accountMoves, &passwordMoves}) {
+        QTRY_COMPARE(moves->maxShift(), 8);
+        QCOMPARE(moves->minShift(), -8);
+        QTRY_VERIFY(moves->isBack());
+    }
     QVERIFY(Helper::shareHelper().tokenId.text().isEmpty());
     QVERIFY(!UserDefaults::standard().contains(QStringLiteral("account")));
     QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("__loginSuccess_not")), 0);

@@ -126,6 +126,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f->server.count(kLookup), 2);
         QTRY_COMPARE(phoneShown(page), u"13800138000"_s);
         QCOMPARE(f->server.last(kLookup)->queryValue(u"tokenId"_s), kToken);
+        QCOMPARE(queryKeys(*f->server.last(kLookup)), (QStringList{u"getCellPhone"_s, u"tokenId"_s}));
         QCOMPARE(page->PesonalInf().size(), 3);
         QCOMPARE(page->cellForRow(1)->detailTextLabel()->text(), u"李晓梅"_s);
         QCOMPARE(page->BandPhone(), std::optional<QString>(u"13800138000"_s));
@@ -245,7 +246,10 @@ private Q_SLOTS:
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.queryValue(u"tokenId"_s), kToken);
         QCOMPARE(request.queryValue(u"useUploadFile"_s), u"1"_s);
+        QCOMPARE(queryKeys(request), (QStringList{u"submitPortraitFile"_s, u"tokenId"_s, u"useUploadFile"_s}));
+        QCOMPARE(request.path, u"/velmora/mobile/Common.action"_s);
         QCOMPARE(request.parts.size(), 1);
+        QVERIFY(request.form.isEmpty());
         const auto &part = request.parts.first();
         QCOMPARE(part.name, u"uploadFile"_s);
         QCOMPARE(part.fileName, u"img.jpg"_s);
@@ -321,6 +325,31 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(f->server.count(kUpload), 0);
         QCOMPARE(NotificationCenter::defaultCenter().postCount(u"refreshpic"_s), 0);
+    }
+
+    // A picked photo the library can no longer give: nothing is shown, no
+    // editor opens and the picker stays open on the library.
+    void vanishedPhotoLeavesThePickerOpen()
+    {
+        makePhotos();
+        f->server.route(kLookup, phoneReply(QString()));
+        routeUploadSuccess();
+        PersonalInfoViewController *page = openPage();
+        tapRow(page, 0);
+        PhotoPickerController *picker = page->picker();
+        QVERIFY(picker);
+        QCOMPARE(picker->gridViewController()->assets().size(), 1);
+        QVERIFY(QFile::remove(AppSettings::instance().photosDir + u"/IMG_0001.png"_s));
+        AssetGridCell *cell = picker->gridViewController()->cellAt(0);
+        QVERIFY(cell);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+        QTest::qWait(30);
+        QCOMPARE(page->picker(), picker);
+        QCOMPARE(f->nav->presentedViewController(), picker);
+        QCOMPARE(picker->topViewController(), static_cast<BaseViewController *>(picker->gridViewController()));
+        QVERIFY(!picker->isNavigationBarHidden());
+        QVERIFY(AlertView::openAlerts().isEmpty());
+        QCOMPARE(f->server.count(kUpload), 0);
     }
 
     // Answers other than success leave the portrait and the session as
