@@ -144,16 +144,38 @@ private Q_SLOTS:
         type(page->TF_VerifyCode(), u"1234"_s);
         // The confirmation shows in the overlay, and the countdown starts
         // in the same step.
-        QSignalSpy shown(&ProgressHUD::shared(), &ProgressHUD::changed);
-        tap(page->getcode());
-        QVERIFY(shown.wait());
+        // What the page shows right after the handler that showed the
+        // confirmation (taken before any later tick can change it).
+        struct Snapshot
+        {
+            bool taken = false, counting = false, enabled = true, phoneFocus = false;
+            QString text, phone;
+        } seen;
         QElapsedTimer clock;
-        clock.start();
-        QVERIFY(page->isCountingDown());
-        QCOMPARE(page->getcodeText()->text(), u"59s"_s);
-        QCOMPARE(page->TF_newPhone()->text(), u"13912345678"_s); // the focus check keeps the number
-        QVERIFY(page->TF_newPhone()->hasFocus());
-        QVERIFY(!page->getcode()->isEnabled());
+        auto connection = connect(&ProgressHUD::shared(), &ProgressHUD::changed, page, [&] {
+            if (seen.taken || ProgressHUD::shared().kind() != ProgressHUD::Kind::Success)
+                return;
+            QMetaObject::invokeMethod(
+                page,
+                [&] {
+                    seen = {true,
+                            page->isCountingDown(),
+                            page->getcode()->isEnabled(),
+                            page->TF_newPhone()->hasFocus(),
+                            page->getcodeText()->text(),
+                            page->TF_newPhone()->text()};
+                    clock.start();
+                },
+                Qt::QueuedConnection);
+        });
+        tap(page->getcode());
+        QTRY_VERIFY(seen.taken);
+        disconnect(connection);
+        QVERIFY(seen.counting);
+        QCOMPARE(seen.text, u"59s"_s);
+        QCOMPARE(seen.phone, u"13912345678"_s); // the focus check keeps the number
+        QVERIFY(seen.phoneFocus);
+        QVERIFY(!seen.enabled);
         QVERIFY(f->hud.contains(ProgressHUD::Kind::Success, u"验证码已发送"_s));
 
         tap(page->getcode()); // ignored while counting
