@@ -167,4 +167,11 @@ inline AlertView *openAlert(const QString &text)
     return found;
 }
 
+// The phone lookup's answer with the given bound number ("" for none).
+inline TestServer::Action phoneReply(const QString &phone)
+{
+    return TestServer::Action::json(
+        QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")}, {QStringLiteral("cellPhone"), phone}});
+}
+
 } // namespace account_test

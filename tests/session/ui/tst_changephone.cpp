@@ -33,11 +33,6 @@ TestServer::Action code(const QString &errorCode)
     return TestServer::Action::json(QJsonObject{{u"errorCode"_s, errorCode}});
 }
 
-TestServer::Action phoneReply(const QString &phone)
-{
-    return TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}, {u"cellPhone"_s, phone}});
-}
-
 } // namespace
 
 class TestChangePhone : public QObject

@@ -44,11 +44,6 @@ QByteArray pngOf(const QColor &color, const QSize &size)
     return bytes;
 }
 
-TestServer::Action phoneReply(const QString &phone)
-{
-    return TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}, {u"cellPhone"_s, phone}});
-}
-
 } // namespace
 
 class TestPersonalInfo : public QObject
