@@ -65,8 +65,10 @@ QNetworkAccessManager *HttpClient::manager()
 
 void HttpClient::resetCache()
 {
-    if (!g_manager)
+    if (!g_manager) {
+        manager(); // makes the manager, whose cache starts in the current home
         return;
+    }
     auto *cache = new QNetworkDiskCache(g_manager);
     const QString home = AppSettings::instance().home.isEmpty() ? QDir::homePath() : AppSettings::instance().home;
     cache->setCacheDirectory(home + QStringLiteral("/Library/Caches/http"));

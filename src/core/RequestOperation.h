@@ -140,6 +140,7 @@ class HttpClient
 public:
     static QNetworkAccessManager *manager();
     static QNetworkRequest makeRequest(const QUrl &url, RequestSetting setting);
-    // Points the disk cache at the caches folder of the current home.
+    // Points the disk cache at the caches folder of the current home
+    // (making the manager first when there is none yet).
     static void resetCache();
 };
