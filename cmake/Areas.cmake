@@ -7,20 +7,32 @@ target_compile_definitions(tc_flags INTERFACE
 target_include_directories(tc_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
 # tc_add_area(<name> [DEPENDS libs...] [UI_DEPENDS libs...])
-# Sources directly in src/<name>/ form tc_<name>, which must not need widgets;
-# sources in src/<name>/ui/ form tc_<name>_ui, which may.
+# Sources directly in src/<name>/ form tc_<name>, which must not need widgets.
+# With UI_DEPENDS, the sources in src/<name>/ui/ form tc_<name>_ui at once
+# (platform and core); the areas add theirs with tc_add_area_ui once the
+# libraries below them exist.
 function(tc_add_area name)
     cmake_parse_arguments(A "" "" "DEPENDS;UI_DEPENDS" ${ARGN})
     file(GLOB core_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
-    file(GLOB ui_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.h
-                                       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.qrc)
     if(NOT core_src)
         set(core_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
     endif()
     add_library(tc_${name} STATIC ${core_src})
     target_link_libraries(tc_${name} PUBLIC tc_flags Qt6::Core Qt6::Network Qt6::Concurrent ${A_DEPENDS})
-    if(ui_src)
-        add_library(tc_${name}_ui STATIC ${ui_src})
-        target_link_libraries(tc_${name}_ui PUBLIC tc_${name} Qt6::Widgets ${A_UI_DEPENDS})
+    if(A_UI_DEPENDS)
+        tc_add_area_ui(${name} DEPENDS ${A_UI_DEPENDS})
     endif()
+endfunction()
+
+# tc_add_area_ui(<name> [DEPENDS libs...]): tc_<name>_ui from src/<name>/ui/,
+# on top of tc_<name>.
+function(tc_add_area_ui name)
+    cmake_parse_arguments(A "" "" "DEPENDS" ${ARGN})
+    file(GLOB ui_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.h
+                                       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.qrc)
+    if(NOT ui_src)
+        set(ui_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    endif()
+    add_library(tc_${name}_ui STATIC ${ui_src})
+    target_link_libraries(tc_${name}_ui PUBLIC tc_${name} Qt6::Widgets ${A_DEPENDS})
 endfunction()

@@ -3,7 +3,7 @@
 # Does nothing when they are all present.
 set -euo pipefail
 packages=(
-  g++ cmake ninja-build pkg-config clang-format
+  g++ cmake ninja-build pkg-config clang-format ccache
   qt6-base-dev qt6-multimedia-dev qt6-webengine-dev qt6-webchannel-dev qt6-websockets-dev libqt6sql6-sqlite
   libminizip-dev libmp3lame-dev libsqlite3-dev zlib1g-dev libcpp-httplib-dev libplist-dev qtkeychain-qt6-dev
   libavformat-dev libavcodec-dev libswscale-dev

@@ -1,7 +1,6 @@
 #include "core/StringHelper.h"
 
 #include "core/Helper.h"
-#include "core/ModifyMode.h"
 #include "platform/AppSettings.h"
 
 #include <QDir>
@@ -119,11 +118,6 @@ QString StringHelper::getStuAsmDictrity(const QString &assignmentId, const QStri
 {
     return joinRaw(getAssignmentDictrity(assignmentId),
                    QStringLiteral("Stu_") + safeComponent(classId) + QLatin1Char('_') + safeComponent(stuId));
-}
-
-QString StringHelper::getStuAsmDictrity(const QString &assignmentId, const QString &stuId)
-{
-    return getStuAsmDictrity(assignmentId, stuId, ModifyMode::shareModify().selectedClassId);
 }
 
 QString StringHelper::getSaveZipFile(const QString &assignmentId, const QString &stuId, const QString &classId)

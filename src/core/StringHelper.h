@@ -5,8 +5,9 @@
 
 // Names every local folder and the database file, all under the home folder
 // of AppSettings; also inflates compressed reply bodies and tests texts for
-// emoji. Path builders create nothing and read only the session's user name
-// and the selected class id.
+// emoji. Path builders create nothing and read only the session's user name;
+// every other id they need is an argument (the class a child belongs to is
+// the caller's to give, so a job keeps the class it was queued for).
 //
 // Every name that comes from outside (user name, account, ids, names inside
 // packages) becomes a path component only through safeComponent(), so no
@@ -30,10 +31,8 @@ public:
     static QString getAssignmentDictrity(const QString &assignmentId);
     // <assignment folder>/<id>/<id>.json
     static QString getAssignmentJsonPath(const QString &assignmentId);
-    // The child folder <assignment folder>/Stu_<class id>_<child id>; the
-    // two-argument form takes the selected class.
+    // The child folder <assignment folder>/Stu_<class id>_<child id>.
     static QString getStuAsmDictrity(const QString &assignmentId, const QString &stuId, const QString &classId);
-    static QString getStuAsmDictrity(const QString &assignmentId, const QString &stuId);
     // The marking folder <child folder>/<child id>_c.
     static QString getSaveZipFile(const QString &assignmentId, const QString &stuId, const QString &classId);
     static QString GetTreasuryPath();

@@ -1,6 +1,5 @@
 #include "support/Fixtures.h"
 #include "core/Helper.h"
-#include "core/ModifyMode.h"
 #include "core/StringHelper.h"
 #include "platform/AppSettings.h"
 
@@ -23,11 +22,7 @@ private slots:
         AppSettings::instance().bundleName = QStringLiteral("TeacherClient");
     }
 
-    void init()
-    {
-        Helper::shareHelper().userName = QStringLiteral("t01");
-        ModifyMode::shareModify().selectedClassId = QStringLiteral("5");
-    }
+    void init() { Helper::shareHelper().userName = QStringLiteral("t01"); }
 
     void pathBuilders()
     {
@@ -44,8 +39,6 @@ private slots:
         QCOMPARE(StringHelper::getAssignmentJsonPath(QStringLiteral("88")), asm88 + QStringLiteral("/88/88.json"));
         QCOMPARE(StringHelper::getStuAsmDictrity(QStringLiteral("88"), QStringLiteral("301"), QStringLiteral("5")),
                  asm88 + QStringLiteral("/Stu_5_301"));
-        QCOMPARE(StringHelper::getStuAsmDictrity(QStringLiteral("88"), QStringLiteral("301")),
-                 asm88 + QStringLiteral("/Stu_5_301"));
         QCOMPARE(StringHelper::getSaveZipFile(QStringLiteral("88"), QStringLiteral("301"), QStringLiteral("5")),
                  asm88 + QStringLiteral("/Stu_5_301/301_c"));
         QCOMPARE(StringHelper::GetTreasuryPath(), user + QStringLiteral("/Treasury"));
@@ -55,13 +48,6 @@ private slots:
         QCOMPARE(StringHelper::GetClassNotiNews(QStringLiteral("20240102")),
                  user + QStringLiteral("/NotiNews/20240102"));
         QVERIFY(!QFileInfo::exists(caches())); // builders create nothing
-    }
-
-    void twoArgumentChildFolderFollowsSelectedClass()
-    {
-        ModifyMode::shareModify().selectedClassId = QStringLiteral("7");
-        QVERIFY(StringHelper::getStuAsmDictrity(QStringLiteral("88"), QStringLiteral("301"))
-                    .endsWith(QStringLiteral("/assignmet_88/Stu_7_301")));
     }
 
     void homeWithTrailingSeparator()

@@ -2,7 +2,7 @@
 
 #include "administration/ui/MCTableViewCell.h"
 #include "administration/ui/ManageClassDelegate.h"
-#include "core/ModifyMode.h"
+#include "session/ModifyMode.h"
 #include "platform/UserDefaults.h"
 
 #include <QHeaderView>

@@ -13,7 +13,7 @@
 #include "core/CommonTools.h"
 #include "core/Helper.h"
 #include "core/JsonValue.h"
-#include "core/ModifyMode.h"
+#include "session/ModifyMode.h"
 #include "core/PlistFile.h"
 #include "core/Reply.h"
 #include "core/ReplyHandler.h"

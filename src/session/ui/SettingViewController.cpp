@@ -2,7 +2,7 @@
 
 #include "core/DataBase.h"
 #include "core/Helper.h"
-#include "core/ModifyMode.h"
+#include "session/ModifyMode.h"
 #include "core/StringHelper.h"
 #include "core/ui/Common.h"
 #include "platform/AppSettings.h"

@@ -12,7 +12,7 @@
 #include "app/ui/ViewController.h"
 #include "communication/ui/ChatListViewController.h"
 #include "core/Helper.h"
-#include "core/ModifyMode.h"
+#include "session/ModifyMode.h"
 #include "core/PlistFile.h"
 #include "core/RequestOperation.h"
 #include "core/ui/ReplyHandlerUi.h"

@@ -5,7 +5,7 @@
 #include "administration/ui/ManageClassView.h"
 #include "app/ui/ClassSelectView.h"
 #include "app/ui/ClassSelectedProtocol.h"
-#include "core/ModifyMode.h"
+#include "session/ModifyMode.h"
 #include "core/ui/TitleButtonView.h"
 #include "core/ui/TitleButtonViewDelegate.h"
 #include "platform/AppSettings.h"

@@ -1,4 +1,4 @@
-#include "core/ModifyMode.h"
+#include "session/ModifyMode.h"
 
 #include "core/ApiUrl.h"
 #include "core/DataBase.h"

@@ -6,7 +6,7 @@
 #include "administration/ClassModel.h"
 #include "core/DataBase.h"
 #include "core/Helper.h"
-#include "core/ModifyMode.h"
+#include "session/ModifyMode.h"
 #include "core/PlistFile.h"
 #include "core/ReplyHandler.h"
 #include "core/RequestOperation.h"
