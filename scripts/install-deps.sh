@@ -4,11 +4,13 @@
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config clang-format ccache
-  qt6-base-dev qt6-multimedia-dev qt6-webengine-dev qt6-webchannel-dev qt6-websockets-dev libqt6sql6-sqlite
+  qt6-base-dev qt6-multimedia-dev qt6-webengine-dev qt6-webchannel-dev qt6-websockets-dev qt6-pdf-dev libqt6sql6-sqlite
   libminizip-dev libmp3lame-dev libsqlite3-dev zlib1g-dev libcpp-httplib-dev libplist-dev qtkeychain-qt6-dev
-  libavformat-dev libavcodec-dev libswscale-dev
-  fonts-wqy-microhei gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav pulseaudio
+  libavformat-dev libavcodec-dev libswscale-dev libopencore-amrnb-dev
+  fonts-wqy-microhei fonts-urw-base35 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav pulseaudio
   gnome-keyring dbus libsecret-tools xvfb xauth
+  clang libclang-rt-14-dev
+  curl unzip sqlite3 lame
 )
 missing=()
 for p in "${packages[@]}"; do
