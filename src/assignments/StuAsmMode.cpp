@@ -6,24 +6,26 @@ const QString kSelected = QStringLiteral("Selected");
 
 QStringList StuAsmMode::declaredFieldNames()
 {
-    static const QStringList names = QStringList{kSelected} + staticFieldNames();
-    return names;
+    return staticFieldNames();
 }
 
 void StuAsmMode::fillFromDictionary(const QVariantMap &dic)
 {
     fillFromMap(dic);
     const auto it = dic.constFind(kSelected);
-    if (it != dic.constEnd())
+    if (it != dic.constEnd() && it->typeId() == QMetaType::Bool)
         Selected = it->toBool();
 }
 
 QVariantMap StuAsmMode::toDictionary() const
 {
     QVariantMap dic;
-    dic.insert(kSelected, Selected);
-    for (const QString &name : staticFieldNames())
-        dic.insert(name, value(name).value_or(QString()));
+    for (const QString &name : staticFieldNames()) {
+        if (isFlag(name))
+            dic.insert(name, value(name) == QLatin1String("1"));
+        else
+            dic.insert(name, value(name).value_or(QString()));
+    }
     return dic;
 }
 

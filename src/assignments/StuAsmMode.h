@@ -11,13 +11,15 @@
 // screen all hold and change the very same record.
 //
 // `Selected` (the tick in a picker) is declared first, then the text fields
-// below in this order. The text fields are the record's columns in the
-// assignment's children table ("ExitAnsList_<assignment id>", key `stuId`);
-// `Selected` is kept in memory and in the children-list file only.
+// below in this order. All of them, in this order, are the columns of the
+// assignment's children table ("ExitAnsList_<assignment id>", key `stuId`):
+// an insert writes `Selected` as "0" or "1"; an update leaves it alone, as
+// it sets text fields only.
 //
 // `statusId`: numeric below 4 not handed in; "4" handed in; "5" on the device;
 // "6" in progress at the server; "7" marked on the device, waiting for upload;
 // "8" sent back; "9", "10" later server states.
+#define STU_ASM_MODE_FLAGS(X) X(Selected)
 #define STU_ASM_MODE_FIELDS(X)                                                                                         \
     X(respath)                                                                                                         \
     X(questionId)                                                                                                      \
@@ -38,20 +40,20 @@
 
 class StuAsmMode : public Record
 {
-    TC_RECORD(StuAsmMode, STU_ASM_MODE_FIELDS)
+    TC_RECORD_WITH_FLAGS(StuAsmMode, STU_ASM_MODE_FLAGS, STU_ASM_MODE_FIELDS)
 
 public:
-    bool Selected = false;
-
     StuAsmMode() = default;
     StuAsmMode(const StuAsmMode &) = default;
     StuAsmMode &operator=(const StuAsmMode &) = default;
 
-    // Every declared field in order: "Selected", then the text fields.
+    // Every declared field in order: "Selected", then the text fields (the
+    // same as staticFieldNames()).
     static QStringList declaredFieldNames();
 
     // Key-value filling: a key naming a text field sets it (see
-    // Record::fillFromMap), "Selected" sets the flag; other keys are ignored.
+    // Record::fillFromMap), "Selected" sets the flag (a boolean, "1" or
+    // "true"); other keys are ignored.
     void fillFromDictionary(const QVariantMap &dic);
     // One entry for every declared field: "Selected" as a boolean, each text
     // field as its text, "" when absent.

@@ -333,7 +333,7 @@ DataBase::Batch &DataBase::Batch::update(const Record &record, const QString &ta
     }
     QStringList pieces, values;
     for (const QString &field : record.fieldNames()) {
-        if (field == keyColumn)
+        if (field == keyColumn || record.isFlag(field)) // an update sets text fields only
             continue;
         if (const auto v = record.value(field)) {
             const auto column = quoted(field);

@@ -88,11 +88,12 @@ public:
     // CREATE TABLE IF NOT EXISTS with one text column per field of the
     // record's type; an existing table is left exactly as it is.
     bool createTableWithObject(const Record &record, const QString &table);
-    // Inserts the record's present fields (absent ones are left out).
+    // Inserts the record's present fields (absent ones are left out; flags
+    // are always present, as "0" or "1").
     void insertWithObject(const Record &record, const QString &table);
-    // Sets the record's present fields other than `keyColumn` in the rows
-    // whose `keyColumn` equals `keyValue`. Without a key column nothing is
-    // changed.
+    // Sets the record's present text fields other than `keyColumn` (flags
+    // are left alone) in the rows whose `keyColumn` equals `keyValue`.
+    // Without a key column nothing is changed.
     void updateWithObject(const Record &record, const QString &table, const QString &keyColumn,
                           const QString &keyValue);
     // Deletes the rows whose `column` equals `value`.

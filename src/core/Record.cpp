@@ -4,36 +4,54 @@
 
 #include <QJsonValue>
 
+namespace {
+bool flagFromText(const QString &text)
+{
+    return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 std::optional<QString> Record::value(QStringView name) const
 {
-    const Field *f = field(name);
-    return f ? f->value() : std::nullopt;
+    if (const Field *f = field(name))
+        return f->value();
+    if (const bool *b = const_cast<Record *>(this)->flag(name))
+        return *b ? QStringLiteral("1") : QStringLiteral("0");
+    return std::nullopt;
 }
 
 bool Record::setValue(QStringView name, const QString &text)
 {
-    Field *f = field(name);
-    if (!f)
-        return false;
-    *f = text;
-    return true;
+    if (Field *f = field(name)) {
+        *f = text;
+        return true;
+    }
+    if (bool *b = flag(name)) {
+        *b = flagFromText(text);
+        return true;
+    }
+    return false;
 }
 
 bool Record::clearValue(QStringView name)
 {
-    Field *f = field(name);
-    if (!f)
-        return false;
-    f->clear();
-    return true;
+    if (Field *f = field(name)) {
+        f->clear();
+        return true;
+    }
+    if (bool *b = flag(name)) {
+        *b = false;
+        return true;
+    }
+    return false;
 }
 
 QVariantMap Record::toMap() const
 {
     QVariantMap map;
     for (const QString &name : fieldNames()) {
-        if (const Field *f = field(name); f && f->isPresent())
-            map.insert(name, f->text());
+        if (const auto v = value(name))
+            map.insert(name, *v);
     }
     return map;
 }
@@ -44,12 +62,11 @@ void Record::fillFromJson(const QJsonObject &object)
         const auto it = object.constFind(name);
         if (it == object.constEnd())
             continue;
-        Field *f = field(name);
         const QJsonValue v = it.value();
         if (v.isNull() || v.isUndefined())
-            f->clear();
+            clearValue(name);
         else if (v.isString() || v.isDouble() || v.isBool())
-            *f = jsonText(v);
+            setValue(name, jsonText(v));
     }
 }
 
@@ -59,17 +76,16 @@ void Record::fillFromMap(const QVariantMap &map)
         const auto it = map.constFind(name);
         if (it == map.constEnd())
             continue;
-        Field *f = field(name);
         const QVariant &v = it.value();
         if (!v.isValid() || v.typeId() == QMetaType::Nullptr) {
-            f->clear();
+            clearValue(name);
             continue;
         }
         if (v.typeId() == QMetaType::QJsonValue && (v.toJsonValue().isNull() || v.toJsonValue().isUndefined())) {
-            f->clear();
+            clearValue(name);
             continue;
         }
         if (const auto text = JsonValue::variantText(v))
-            *f = *text;
+            setValue(name, *text);
     }
 }

@@ -21,6 +21,13 @@ class DerivedRow : public BaseRow
     TC_RECORD(DerivedRow, DERIVED_FIELDS)
 };
 
+#define FLAG_ROW_FLAGS(X) X(Selected)
+#define FLAG_ROW_FIELDS(X) X(stuId)
+class FlagRow : public Record
+{
+    TC_RECORD_WITH_FLAGS(FlagRow, FLAG_ROW_FLAGS, FLAG_ROW_FIELDS)
+};
+
 QJsonValue parse(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray("[") + json + "]").array().at(0);
@@ -136,6 +143,42 @@ private slots:
         QCOMPARE(h.version.text(), QStringLiteral("keep"));
         QVERIFY(h.thumbPortraitUrl.isPresent());
         QCOMPARE(h.thumbPortraitUrl.text(), QString());
+    }
+
+    // A flag is named before the text fields, always present, and read and
+    // set as text like them.
+    void flags_data()
+    {
+        QTest::addColumn<QJsonValue>("json");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("true") << parse("true") << true;
+        QTest::newRow("false") << parse("false") << false;
+        QTest::newRow("text 1") << parse("\"1\"") << true;
+        QTest::newRow("text TRUE") << parse("\"TRUE\"") << true;
+        QTest::newRow("text 0") << parse("\"0\"") << false;
+        QTest::newRow("number 1") << parse("1") << true;
+        QTest::newRow("null clears") << parse("null") << false;
+    }
+
+    void flags()
+    {
+        QFETCH(QJsonValue, json);
+        QFETCH(bool, selected);
+        FlagRow row;
+        QCOMPARE(row.fieldNames(), QStringList({QStringLiteral("Selected"), QStringLiteral("stuId")}));
+        QVERIFY(row.isFlag(u"Selected") && !row.isFlag(u"stuId") && row.hasField(u"Selected"));
+        QCOMPARE(row.value(u"Selected"), std::optional<QString>(QStringLiteral("0")));
+        QCOMPARE(row.toMap(), QVariantMap({{QStringLiteral("Selected"), QStringLiteral("0")}}));
+
+        row.Selected = !selected; // every input decides the flag either way
+        row.fillFromJson(QJsonObject{{QStringLiteral("Selected"), json}});
+        QCOMPARE(row.Selected, selected);
+        row.Selected = !selected;
+        row.fillFromMap({{QStringLiteral("Selected"), json.toVariant()}});
+        QCOMPARE(row.Selected, selected);
+        QCOMPARE(row.value(u"Selected"), std::optional<QString>(selected ? QStringLiteral("1") : QStringLiteral("0")));
+        QVERIFY(row.clearValue(u"Selected"));
+        QVERIFY(!row.Selected);
     }
 
     void fillFromMap()
