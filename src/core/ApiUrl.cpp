@@ -2,6 +2,50 @@
 #include "Helper.h"
 #include "platform/AppSettings.h"
 
+#include <QSet>
+
+ApiUrl::Values ApiUrl::valuesOf(const QString &module, const QString &verb)
+{
+    // The GET calls whose values are escaped; every other call (the
+    // teacher information, the assignment calls, the downloads and uploads,
+    // editing a child's record, the form posts) takes them as they are.
+    static const QSet<QString> escaped = {
+        QStringLiteral("TeacherInfo.getUsersStudentList"),
+        QStringLiteral("TeacherInfo.getCellPhone"),
+        QStringLiteral("Common.getInitAllMessageCount"),
+        QStringLiteral("Common.getChatToken"),
+        QStringLiteral("Common.getCameraList"),
+        QStringLiteral("Common.changePwd"),
+        QStringLiteral("Common.sendUnbindCellPhoneCheckCode"),
+        QStringLiteral("Common.checkUnbindCellPhoneCheckCode"),
+        QStringLiteral("Common.sendBindCellPhoneCheckCode"),
+        QStringLiteral("Common.bindCellPhoneCheckCode"),
+        QStringLiteral("Common.getCagetInfo"),
+        QStringLiteral("Common.getLibraryByCate2"),
+        QStringLiteral("Common.getLibraryByCate3"),
+        QStringLiteral("Common.getHottestLibrarySearchTopics"),
+        QStringLiteral("Common.getSearchResults"),
+        QStringLiteral("Common.getFavouredLibraryList"),
+        QStringLiteral("Common.getDownloadedLibraryList"),
+        QStringLiteral("Common.favourLibrary"),
+        QStringLiteral("Common.refreshClassSnsMessage"),
+        QStringLiteral("Common.favourMessage"),
+        QStringLiteral("Common.unFavourMessage"),
+        QStringLiteral("Common.commentMessage"),
+        QStringLiteral("Common.deleteClsMsg"),
+        QStringLiteral("Common.deleteClsMsgComment"),
+        QStringLiteral("TeacherCommon.manegeClsUsers"),
+        QStringLiteral("TeacherCommon.getAttendClsRecords"),
+        QStringLiteral("TeacherCommon.addUser"),
+        QStringLiteral("TeacherCommon.saveUserInfo"),
+        QStringLiteral("TeacherCommon.removeFromCls"),
+        QStringLiteral("TeacherCommon.reSetPassword"),
+        QStringLiteral("TeacherCommon.setSingleStatus"),
+        QStringLiteral("TeacherCommon.setBatchStatus"),
+    };
+    return escaped.contains(module + QLatin1Char('.') + verb) ? Values::Escaped : Values::AsIs;
+}
+
 QString ApiUrl::base()
 {
     return AppSettings::instance().server;
@@ -15,8 +59,9 @@ ApiUrl ApiUrl::action(const QString &module, const QString &verb)
 ApiUrl ApiUrl::action(const QString &module, const QString &verb, const QString &token)
 {
     ApiUrl u;
+    u.m_values = valuesOf(module, verb);
     u.m_text = base() + QStringLiteral("/velmora/mobile/") + module + QStringLiteral(".action?") + verb +
-               QStringLiteral("&tokenId=") + token;
+               QStringLiteral("&tokenId=") + (u.m_values == Values::Escaped ? escape(token) : token);
     return u;
 }
 
@@ -27,13 +72,14 @@ QString ApiUrl::page(const QString &pageAndQuery)
 
 ApiUrl &ApiUrl::raw(const QString &name, const QString &value)
 {
-    m_text += QLatin1Char('&') + name + QLatin1Char('=') + value;
+    m_text += QLatin1Char('&') + name + QLatin1Char('=') + (m_values == Values::Escaped ? escape(value) : value);
     return *this;
 }
 
 ApiUrl &ApiUrl::text(const QString &name, const QString &value)
 {
-    return raw(name, escape(value));
+    m_text += QLatin1Char('&') + name + QLatin1Char('=') + escape(value);
+    return *this;
 }
 
 ApiUrl &ApiUrl::literal(const QString &tail)

@@ -4,22 +4,32 @@
 
 // Builds server addresses: the base address setting, "/velmora/mobile/",
 // the module, ".action?", the verb, "&tokenId=" and the call's parameters
-// in the order the call adds them. Free-text values are percent-escaped one
-// by one as UTF-8 query components; ids, times and the token go in as they are.
+// in the order the call adds them.
+//
+// Each call is of one of two kinds, decided here once per call: in the calls
+// whose values are escaped, every value (the token, ids, free text) is
+// percent-escaped on its own as a UTF-8 query component; in the others the
+// token, ids and times go in as they are and only free text is escaped.
 class ApiUrl
 {
 public:
+    enum class Values { AsIs, Escaped };
+    // The kind of the call named by module and verb ("Common", "getChatToken").
+    static Values valuesOf(const QString &module, const QString &verb);
+
     // An action with "&tokenId=" + the session token as its first parameter.
     static ApiUrl action(const QString &module, const QString &verb);
-    // An action with the given token (sign-in sends it empty).
+    // An action with the given token, unescaped (sign-in sends it empty).
     static ApiUrl action(const QString &module, const QString &verb, const QString &token);
     // A server web page: base + "/velmora/" + page (page may carry its own query).
     static QString page(const QString &pageAndQuery);
     static QString base();
 
-    ApiUrl &raw(const QString &name, const QString &value);  // ids, times: as they are
-    ApiUrl &text(const QString &name, const QString &value); // free text: escaped
-    ApiUrl &literal(const QString &tail);                    // a fixed tail such as "&useUploadFile=1"
+    // Ids, times: as they are, or escaped in a call whose values are escaped.
+    ApiUrl &raw(const QString &name, const QString &value);
+    // Free text: always escaped.
+    ApiUrl &text(const QString &name, const QString &value);
+    ApiUrl &literal(const QString &tail); // a fixed tail such as "&useUploadFile=1"
 
     QString toString() const { return m_text; }
     QUrl url() const;
@@ -29,6 +39,7 @@ public:
 
 private:
     QString m_text;
+    Values m_values = Values::AsIs;
 };
 
 // For log lines: the address without its query, so no token, password or
