@@ -18,6 +18,7 @@ Q_LOGGING_CATEGORY(lcNet, "tc.net")
 namespace {
 
 QNetworkAccessManager *g_manager = nullptr;
+bool g_cacheCleared = false; // the disk cache comes back with the next use of the manager
 
 // A download keeps at most this much of the body in memory: the transfer
 // waits for the file to take it instead of queueing the whole body.
@@ -47,6 +48,28 @@ QString describe(QNetworkReply::NetworkError code, int httpStatus)
     return QStringLiteral("网络错误（%1）").arg(int(code));
 }
 
+QString cacheFolder()
+{
+    const QString home = AppSettings::instance().home.isEmpty() ? QDir::homePath() : AppSettings::instance().home;
+    return home + QStringLiteral("/Library/Caches/http");
+}
+
+// The manager's disk cache. It never stores a reply of the application
+// server: its addresses and answers carry the password, the token, the chat
+// token, check codes and camera addresses. Pictures and other files from
+// elsewhere are cached as HTTP allows.
+class PrivateDiskCache : public QNetworkDiskCache
+{
+public:
+    using QNetworkDiskCache::QNetworkDiskCache;
+    QIODevice *prepare(const QNetworkCacheMetaData &metaData) override
+    {
+        if (HttpClient::isPrivate(metaData.url()))
+            return nullptr;
+        return QNetworkDiskCache::prepare(metaData);
+    }
+};
+
 bool acceptedJsonType(const QByteArray &contentType, bool allowZip)
 {
     const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
@@ -63,6 +86,8 @@ QNetworkAccessManager *HttpClient::manager()
     if (!g_manager) {
         g_manager = new QNetworkAccessManager(QCoreApplication::instance());
         resetCache();
+    } else if (g_cacheCleared) {
+        resetCache();
     }
     return g_manager;
 }
@@ -73,15 +98,33 @@ void HttpClient::resetCache()
         manager(); // makes the manager, whose cache starts in the current home
         return;
     }
-    auto *cache = new QNetworkDiskCache(g_manager);
-    const QString home = AppSettings::instance().home.isEmpty() ? QDir::homePath() : AppSettings::instance().home;
-    cache->setCacheDirectory(home + QStringLiteral("/Library/Caches/http"));
+    g_cacheCleared = false;
+    auto *cache = new PrivateDiskCache(g_manager);
+    cache->setCacheDirectory(cacheFolder());
     g_manager->setCache(cache);
+}
+
+void HttpClient::clearCache()
+{
+    if (g_manager && g_manager->cache()) {
+        g_manager->cache()->clear();
+        g_manager->setCache(nullptr);
+        g_cacheCleared = true;
+    }
+    QDir(cacheFolder()).removeRecursively();
+}
+
+bool HttpClient::isPrivate(const QUrl &url)
+{
+    return url.path().startsWith(QLatin1String("/velmora/mobile/")) ||
+           QUrlQuery(url).hasQueryItem(QStringLiteral("tokenId"));
 }
 
 QNetworkRequest HttpClient::makeRequest(const QUrl &url, RequestSetting setting)
 {
     QNetworkRequest request(url);
+    if (isPrivate(url))
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     const AppSettings &s = AppSettings::instance();
     switch (setting) {
     case RequestSetting::Default:

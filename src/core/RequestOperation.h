@@ -144,4 +144,10 @@ public:
     // Points the disk cache at the caches folder of the current home
     // (making the manager first when there is none yet).
     static void resetCache();
+    // Empties the disk cache and removes its folder (clearing the cache,
+    // logging out).
+    static void clearCache();
+    // Whether a reply from `url` must never reach the disk: the application
+    // server's calls and every address that carries the token.
+    static bool isPrivate(const QUrl &url);
 };

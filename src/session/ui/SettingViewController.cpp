@@ -3,6 +3,7 @@
 #include "core/DataBase.h"
 #include "core/Helper.h"
 #include "session/ModifyMode.h"
+#include "core/RequestOperation.h"
 #include "core/StringHelper.h"
 #include "core/ui/Common.h"
 #include "platform/AppSettings.h"
@@ -147,6 +148,7 @@ void SettingViewController::ClearCaches()
     QDir(StringHelper::GetTreasuryPath()).removeRecursively();
     QDir(StringHelper::GetClassCirclePath()).removeRecursively();
     QDir(StringHelper::GetClassNotiNews()).removeRecursively();
+    HttpClient::clearCache();
 
     DataBase &base = DataBase::sharedDataBase();
     base.createDataBaseWithUserName(dbName);
