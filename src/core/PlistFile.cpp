@@ -69,6 +69,8 @@ plist_t toNode(const QVariant &value)
         return listToNode(value.toList());
     case QMetaType::QString:
         return plist_new_string(value.toString().toUtf8().constData());
+    case QMetaType::Nullptr: // a JSON null: kept as empty text, so the key stays
+        return plist_new_string("");
     case QMetaType::Bool:
         return plist_new_bool(value.toBool() ? 1 : 0);
     case QMetaType::Int:
@@ -105,6 +107,8 @@ plist_t toNode(const QVariant &value)
     case QMetaType::QJsonValue:
     case QMetaType::QJsonObject:
     case QMetaType::QJsonArray: {
+        if (value.typeId() == QMetaType::QJsonValue && value.toJsonValue().isNull())
+            return plist_new_string("");
         const QVariant plain = value.typeId() == QMetaType::QJsonValue ? value.toJsonValue().toVariant()
                                : value.typeId() == QMetaType::QJsonObject
                                    ? QVariant(value.toJsonObject().toVariantMap())

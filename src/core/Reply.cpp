@@ -1,5 +1,6 @@
 #include "Reply.h"
 #include "JsonValue.h"
+#include "PlistFile.h"
 #include "StringHelper.h"
 
 #include <QJsonDocument>
@@ -46,12 +47,21 @@ std::optional<QJsonValue> bodyJson(const QByteArray &body)
     return parse(body);
 }
 
-std::optional<QJsonValue> packedJson(const QByteArray &body)
+std::optional<QJsonValue> packedJson(const QByteArray &body, qsizetype maxBytes)
 {
-    const std::optional<QByteArray> plain = StringHelper::gzipUnpack(body);
+    const std::optional<QByteArray> plain = StringHelper::gzipUnpack(body, maxBytes);
     if (!plain)
         return std::nullopt;
     return parse(*plain);
+}
+
+StoredReply packedJsonStored(const QByteArray &body, const QString &plistPath)
+{
+    StoredReply stored;
+    stored.reply = packedJson(body);
+    if (isSuccess(stored.reply))
+        stored.written = PlistFile::write(plistPath, QVariant(stored.reply->toObject()));
+    return stored;
 }
 
 ErrorCode errorCode(const QJsonValue &reply)

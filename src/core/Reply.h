@@ -1,4 +1,6 @@
 #pragma once
+#include "StringHelper.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -12,8 +14,19 @@ namespace Reply {
 std::optional<QJsonValue> textJson(const QByteArray &body, const QByteArray &contentType = {});
 // The body itself parsed as JSON.
 std::optional<QJsonValue> bodyJson(const QByteArray &body);
-// The body gunzipped (gzip or zlib header), then parsed.
-std::optional<QJsonValue> packedJson(const QByteArray &body);
+// The body gunzipped (gzip or zlib header), then parsed. A body that
+// unpacks to more than `maxBytes` gives no object.
+std::optional<QJsonValue> packedJson(const QByteArray &body, qsizetype maxBytes = StringHelper::kMaxUnpackedBytes);
+
+// A packed reply decoded and, when it is an object whose errorCode reads as
+// success, written whole to `plistPath` as a property list (atomically).
+// Touches nothing shared, so a large reply can be handled on a worker.
+struct StoredReply
+{
+    std::optional<QJsonValue> reply;
+    bool written = false;
+};
+StoredReply packedJsonStored(const QByteArray &body, const QString &plistPath);
 
 struct ErrorCode
 {

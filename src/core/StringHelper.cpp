@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <limits>
 #include <zlib.h>
 
 namespace {
@@ -150,12 +151,24 @@ QString StringHelper::GetClassNotiNews(const QString &name)
     return join(GetClassNotiNews(), name);
 }
 
-std::optional<QByteArray> StringHelper::gzipUnpack(const QByteArray &data)
+std::optional<QByteArray> StringHelper::gzipUnpack(const QByteArray &data, qsizetype maxBytes)
 {
     if (data.isEmpty())
         return data;
-    const qsizetype half = data.size() / 2;
-    QByteArray out(data.size() + half, Qt::Uninitialized);
+    // A gzip stream ends in its unpacked size modulo 4 GiB: the buffer is
+    // made that size at once (within the ceiling). A zlib stream has no such
+    // trailer; its buffer starts at four times the packed size and doubles.
+    qsizetype capacity = qMax<qsizetype>(4 * data.size(), 64 * 1024);
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    if (data.size() >= 18 && bytes[0] == 0x1f && bytes[1] == 0x8b) {
+        const uchar *t = bytes + data.size() - 4;
+        const quint32 size = quint32(t[0]) | quint32(t[1]) << 8 | quint32(t[2]) << 16 | quint32(t[3]) << 24;
+        // Deflate packs at most 1032 to 1: a larger claim is no size.
+        if (size > 0 && qint64(size) <= qint64(data.size()) * 1032)
+            capacity = qsizetype(size);
+    }
+    capacity = qBound<qsizetype>(1, capacity, maxBytes);
+    QByteArray out(capacity, Qt::Uninitialized);
 
     z_stream stream{};
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
@@ -165,13 +178,19 @@ std::optional<QByteArray> StringHelper::gzipUnpack(const QByteArray &data)
         return std::nullopt;
 
     int status = Z_OK;
-    do {
-        if (static_cast<qsizetype>(stream.total_out) >= out.size())
-            out.resize(out.size() + half);
-        stream.next_out = reinterpret_cast<Bytef *>(out.data()) + stream.total_out;
-        stream.avail_out = static_cast<uInt>(out.size() - static_cast<qsizetype>(stream.total_out));
+    for (;;) {
+        const auto done = static_cast<qsizetype>(stream.total_out);
+        if (done >= out.size()) {
+            if (out.size() >= maxBytes)
+                break; // past the ceiling: no result
+            out.resize(qMin(out.size() * 2, maxBytes));
+        }
+        stream.next_out = reinterpret_cast<Bytef *>(out.data()) + done;
+        stream.avail_out = static_cast<uInt>(qMin<qsizetype>(out.size() - done, std::numeric_limits<uInt>::max()));
         status = inflate(&stream, Z_SYNC_FLUSH);
-    } while (status == Z_OK);
+        if (status != Z_OK)
+            break;
+    }
 
     if (status == Z_STREAM_END) {
         const auto written = static_cast<qsizetype>(stream.total_out);

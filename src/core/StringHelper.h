@@ -55,10 +55,14 @@ public:
     // (lexically; symbolic links are not followed).
     static bool isInside(const QString &base, const QString &path);
 
+    // The ceiling of an unpacked reply, unless a call needs more.
+    static constexpr qsizetype kMaxUnpackedBytes = 64 * 1024 * 1024;
+
     // Inflates a body with a gzip or zlib header. An empty body is returned
-    // unchanged; anything but a complete stream gives no result. Data after
-    // the end of the first stream is ignored.
-    static std::optional<QByteArray> gzipUnpack(const QByteArray &data);
+    // unchanged; anything but a complete stream gives no result, and so does
+    // a stream that unpacks to more than `maxBytes`. Data after the end of
+    // the first stream is ignored.
+    static std::optional<QByteArray> gzipUnpack(const QByteArray &data, qsizetype maxBytes = kMaxUnpackedBytes);
 
     static bool stringContainsEmoji(const QString &text);
 };

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 class TestPlistFile : public QObject
 {
@@ -75,6 +76,31 @@ private slots:
         QCOMPARE(back[0].toMap().value(QStringLiteral("ok")), QVariant(true));
     }
 
+    // A reply holding JSON nulls is still written whole: each null as "",
+    // every key kept, also inside lists and nested objects.
+    void jsonNullsBecomeEmptyText()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("t01_teaInfo.plist"));
+        const QJsonObject reply = QJsonDocument::fromJson(R"({"schoolName":null,"classList":[{"classId":"5",
+            "studentList":[{"studentId":"501","portraitUrl":null},null]}]})")
+                                      .object();
+        QVERIFY(PlistFile::write(path, reply.toVariantMap()));
+        const QVariantMap back = PlistFile::read(path).toMap();
+        QCOMPARE(back.value(QStringLiteral("schoolName")), QVariant(QString()));
+        const QVariantList children = back.value(QStringLiteral("classList"))
+                                          .toList()
+                                          .value(0)
+                                          .toMap()
+                                          .value(QStringLiteral("studentList"))
+                                          .toList();
+        QCOMPARE(children.size(), 2);
+        QCOMPARE(children[0].toMap(), (QVariantMap{{QStringLiteral("studentId"), QStringLiteral("501")},
+                                                   {QStringLiteral("portraitUrl"), QString()}}));
+        QCOMPARE(children[1], QVariant(QString()));
+        QVERIFY(PlistFile::write(path, QVariant(reply))); // the same through the JSON types
+        QCOMPARE(PlistFile::read(path).toMap(), back);
+    }
+
     void unreadableGivesInvalid_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -102,7 +128,7 @@ private slots:
     void failedWriteKeepsOldFile_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("value a plist cannot hold") << QStringLiteral("null");
+        QTest::newRow("value a plist cannot hold") << QStringLiteral("unsigned");
         QTest::newRow("path is a folder") << QStringLiteral("folder");
         QTest::newRow("folder missing") << QStringLiteral("missing");
     }
@@ -117,11 +143,11 @@ private slots:
         QVERIFY(PlistFile::write(path, old));
 
         QVariant next = QVariantList{QStringLiteral("new")};
-        if (kind == QLatin1String("null")) {
-            QVariantMap withNull;
-            withNull.insert(QStringLiteral("stuName"), QStringLiteral("x"));
-            withNull.insert(QStringLiteral("score"), QJsonValue(QJsonValue::Null).toVariant());
-            next = QVariantList{withNull};
+        if (kind == QLatin1String("unsigned")) {
+            QVariantMap tooLarge;
+            tooLarge.insert(QStringLiteral("stuName"), QStringLiteral("x"));
+            tooLarge.insert(QStringLiteral("score"), QVariant(std::numeric_limits<qulonglong>::max()));
+            next = QVariantList{tooLarge};
         } else if (kind == QLatin1String("folder")) {
             path = folder + QStringLiteral("/sub");
             QVERIFY(QDir().mkpath(path + QStringLiteral("/inner")));

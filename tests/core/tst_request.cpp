@@ -10,6 +10,7 @@
 #include "platform/Lifetime.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void escapesFreeTextOneValueAtATime();
     void escapeTable_data();
     void escapeTable();
+    void tokenAndIdsFollowTheCallKind_data();
+    void tokenAndIdsFollowTheCallKind();
     void formPostMultipartAndRawUpload();
     void downloadStreamsIntoFile();
     void downloadFailureLeavesNoFile_data();
@@ -41,6 +44,7 @@ private Q_SLOTS:
     void errorCodeSuccessTests_data();
     void errorCodeSuccessTests();
     void uncachedSettingIgnoresTheCache();
+    void secretsStayOffTheDisk();
     void queueRunsAtMostItsLimit();
     void ownerStaysAliveUntilReply();
 
@@ -100,6 +104,47 @@ void TestRequest::escapeTable()
     QFETCH(QString, value);
     QFETCH(QString, escaped);
     QCOMPARE(ApiUrl::escape(value), escaped);
+}
+
+// A token that looks different escaped: the calls whose values are escaped
+// send it (and their ids) escaped, the others as they are.
+void TestRequest::tokenAndIdsFollowTheCallKind_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("tail");
+    const QString escaped = QStringLiteral("&tokenId=ab%2Bc%2Fd%3D&classId=2%26x");
+    const QString asIs = QStringLiteral("&tokenId=ab+c/d=&classId=2&x");
+    QTest::newRow("chat partners") << QStringLiteral("TeacherInfo") << QStringLiteral("getUsersStudentList") << escaped;
+    QTest::newRow("phone lookup") << QStringLiteral("TeacherInfo") << QStringLiteral("getCellPhone") << escaped;
+    QTest::newRow("cameras") << QStringLiteral("Common") << QStringLiteral("getCameraList") << escaped;
+    QTest::newRow("password") << QStringLiteral("Common") << QStringLiteral("changePwd") << escaped;
+    QTest::newRow("bind phone") << QStringLiteral("Common") << QStringLiteral("bindCellPhoneCheckCode") << escaped;
+    QTest::newRow("unbind code") << QStringLiteral("Common") << QStringLiteral("sendUnbindCellPhoneCheckCode")
+                                 << escaped;
+    QTest::newRow("chat token") << QStringLiteral("Common") << QStringLiteral("getChatToken") << escaped;
+    QTest::newRow("attendance") << QStringLiteral("TeacherCommon") << QStringLiteral("setBatchStatus") << escaped;
+    QTest::newRow("teacher information") << QStringLiteral("TeacherInfo") << QStringLiteral("getTeacherInfoV2") << asIs;
+    QTest::newRow("hand-in list") << QStringLiteral("TeacherAssignment") << QStringLiteral("getStuAsmList") << asIs;
+    QTest::newRow("question package") << QStringLiteral("TeacherAssignment") << QStringLiteral("downloadQuestionZip")
+                                      << asIs;
+    QTest::newRow("edit child") << QStringLiteral("TeacherCommon") << QStringLiteral("editClsUser") << asIs;
+}
+
+void TestRequest::tokenAndIdsFollowTheCallKind()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, verb);
+    QFETCH(QString, tail);
+    const QString token = Helper::shared().tokenId;
+    Helper::shared().tokenId = QStringLiteral("ab+c/d=");
+    const QString url = ApiUrl::action(module, verb).raw(QStringLiteral("classId"), QStringLiteral("2&x")).toString();
+    Helper::shared().tokenId = token;
+    QCOMPARE(url,
+             ApiUrl::base() + QStringLiteral("/velmora/mobile/") + module + QStringLiteral(".action?") + verb + tail);
+    // The same with the token given by the caller.
+    QCOMPARE(ApiUrl::action(module, verb, QStringLiteral("ab+c/d=")).toString(),
+             url.left(url.indexOf(QStringLiteral("&classId="))));
 }
 
 void TestRequest::formPostMultipartAndRawUpload()
@@ -430,12 +475,11 @@ void TestRequest::errorCodeSuccessTests()
 
 void TestRequest::uncachedSettingIgnoresTheCache()
 {
-    // A cacheable answer: the default setting may serve it from the disk
+    // A cacheable picture: the default setting may serve it from the disk
     // cache, the uncached one must always ask the server.
-    m_server->route(
-        QStringLiteral("TeacherInfo.action?getTeacherInfoV2"),
-        Action::json(QByteArrayLiteral(R"({"errorCode":"0"})")).withHeader("Cache-Control", "max-age=3600"));
-    const QUrl url = ApiUrl::action(QStringLiteral("TeacherInfo"), QStringLiteral("getTeacherInfoV2")).url();
+    const QString path = QStringLiteral("/pictures/p1.png");
+    m_server->routePath(path, Action::bytes("png", "image/png").withHeader("Cache-Control", "max-age=3600"));
+    const QUrl url(m_server->baseUrl() + path);
     auto run = [&](RequestSetting setting) {
         bool done = false;
         RequestOperation::get(url, setting)
@@ -446,12 +490,79 @@ void TestRequest::uncachedSettingIgnoresTheCache()
     m_server->clearRequests();
     run(RequestSetting::Default);
     run(RequestSetting::Default);
-    QCOMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getTeacherInfoV2")), 1);
+    QCOMPARE(m_server->count(path), 1);
     run(RequestSetting::ShortUncached);
     run(RequestSetting::ShortUncached);
-    QCOMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getTeacherInfoV2")), 3);
-    const auto last = m_server->last(QStringLiteral("TeacherInfo.action?getTeacherInfoV2"));
+    QCOMPARE(m_server->count(path), 3);
+    const auto last = m_server->last(path);
     QCOMPARE(last->headers.value("cache-control"), QByteArray("no-cache"));
+}
+
+// The application server's addresses and replies carry the password, the
+// token and the chat token: none of it may land in a file, however
+// cacheable the reply says it is. Clearing the cache removes its folder.
+void TestRequest::secretsStayOffTheDisk()
+{
+    const QString token = QStringLiteral("tk/9+Secret=");
+    const QString chatToken = QStringLiteral("chat+Token/77");
+    const QString oldPwd = QStringLiteral("old&Pw1"), newPwd = QStringLiteral("新Pw+2");
+    Helper::shared().tokenId = token;
+    m_server->route(QStringLiteral("Common.action?changePwd"),
+                    Action::json(QByteArrayLiteral(R"({"errorCode":"0","changePwdResult":0})")));
+    m_server->route(QStringLiteral("Common.action?getChatToken"),
+                    Action::json(QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")},
+                                             {QStringLiteral("token"), chatToken}})
+                        .withHeader("Cache-Control", "public, max-age=3600")
+                        .withHeader("Last-Modified", "Mon, 01 Jan 2024 00:00:00 GMT"));
+    const QString picture = QStringLiteral("/velmora/upload/portrait.png");
+    m_server->routePath(picture, Action::bytes("png", "image/png").withHeader("Cache-Control", "max-age=3600"));
+    const QList<QUrl> urls = {ApiUrl::action(QStringLiteral("Common"), QStringLiteral("changePwd"))
+                                  .text(QStringLiteral("oldPwd"), oldPwd)
+                                  .text(QStringLiteral("newPwd1"), newPwd)
+                                  .text(QStringLiteral("newPwd2"), newPwd)
+                                  .url(),
+                              ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getChatToken")).url(),
+                              QUrl(m_server->baseUrl() + picture)};
+    m_server->clearRequests();
+    for (int round = 0; round < 2; ++round) {
+        for (const QUrl &url : urls) {
+            bool done = false;
+            RequestOperation::get(url)
+                ->onSuccess([&](RequestOperation *, const QByteArray &) { done = true; })
+                ->start();
+            QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        }
+    }
+    Helper::shared().tokenId = QStringLiteral("tok-1");
+    QCOMPARE(m_server->count(QStringLiteral("Common.action?getChatToken")), 2); // asked anew each time
+    QCOMPARE(m_server->count(picture), 1);                                      // pictures may come from the cache
+
+    QList<QByteArray> secrets;
+    for (const QString &secret : {token, chatToken, oldPwd, newPwd})
+        secrets << secret.toUtf8() << ApiUrl::escape(secret).toUtf8() << QUrl::toPercentEncoding(secret);
+    QDirIterator files(m_home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int fileCount = 0;
+    while (files.hasNext()) {
+        QFile f(files.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray content = f.readAll();
+        ++fileCount;
+        for (const QByteArray &secret : std::as_const(secrets))
+            QVERIFY2(!content.contains(secret),
+                     qPrintable(f.fileName() + QStringLiteral(" holds ") + QString::fromUtf8(secret)));
+    }
+    QVERIFY(fileCount > 0); // the picture is there
+
+    HttpClient::clearCache();
+    QVERIFY(!QFileInfo::exists(m_home.filePath(QStringLiteral("Library/Caches/http"))));
+    // The next picture is cached again.
+    bool done = false;
+    RequestOperation::get(urls.last())
+        ->onSuccess([&](RequestOperation *, const QByteArray &) { done = true; })
+        ->start();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    QCOMPARE(m_server->count(picture), 2);
+    QVERIFY(HttpClient::manager()->cache());
 }
 
 void TestRequest::queueRunsAtMostItsLimit()

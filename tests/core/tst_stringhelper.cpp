@@ -162,6 +162,35 @@ private slots:
         QTest::newRow("single byte") << QByteArray("x") << false << QByteArray();
     }
 
+    // A packed reply unpacks under a ceiling; past it there is no result
+    // (and no buffer beyond the ceiling is ever made).
+    void gzipUnpackCeiling_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qsizetype>("maxBytes");
+        QTest::addColumn<bool>("hasResult");
+        const QByteArray kib(1024, 'a');
+        QByteArray lyingTrailer = Fixtures::gzip(kib);
+        lyingTrailer[lyingTrailer.size() - 1] = char(0x7f); // claims almost 2 GiB
+        QTest::newRow("gzip at the ceiling") << Fixtures::gzip(kib) << qsizetype(1024) << true;
+        QTest::newRow("gzip past the ceiling") << Fixtures::gzip(kib + "b") << qsizetype(1024) << false;
+        QTest::newRow("zlib past the ceiling") << Fixtures::zlib(kib + "b") << qsizetype(1024) << false;
+        QTest::newRow("trailer claims more") << lyingTrailer << qsizetype(4096) << false;
+        QTest::newRow("past the default ceiling")
+            << Fixtures::gzip(QByteArray(StringHelper::kMaxUnpackedBytes + 1, '\0')) << qsizetype(-1) << false;
+    }
+
+    void gzipUnpackCeiling()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(qsizetype, maxBytes);
+        QFETCH(bool, hasResult);
+        const auto result = maxBytes < 0 ? StringHelper::gzipUnpack(body) : StringHelper::gzipUnpack(body, maxBytes);
+        QCOMPARE(result.has_value(), hasResult);
+        if (hasResult)
+            QCOMPARE(result->size(), maxBytes);
+    }
+
     void gzipUnpack()
     {
         QFETCH(QByteArray, body);

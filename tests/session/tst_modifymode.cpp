@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 
 using Action = TestServer::Action;
 Q_DECLARE_METATYPE(TestServer::Action)
@@ -437,8 +438,8 @@ private Q_SLOTS:
         QCOMPARE(mm().dataCountDic.value(QStringLiteral("301")).first().last(), teacher);
     }
 
-    // A value a property list cannot hold (a null from JSON) fails the write
-    // as a whole; the previous file stays.
+    // A value a property list cannot hold (an integer beyond 64 signed bits)
+    // fails the write as a whole; the previous file stays.
     void failedAnswerWriteKeepsThePreviousFile()
     {
         const QString asmId = QStringLiteral("A5");
@@ -450,8 +451,9 @@ private Q_SLOTS:
         const QByteArray before = f.readAll();
         f.close();
 
-        const QJsonObject fromJson = QJsonDocument::fromJson(R"({"answerItem":null,"answerNum":"2"})").object();
-        mm().dataCountDic[QStringLiteral("301")][0].append(fromJson.toVariantMap());
+        const QVariantMap tooLarge{{QStringLiteral("answerItem"), QVariant(std::numeric_limits<qulonglong>::max())},
+                                   {QStringLiteral("answerNum"), QStringLiteral("2")}};
+        mm().dataCountDic[QStringLiteral("301")][0].append(tooLarge);
         mm().updateStuAnswer(asmId);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
@@ -477,12 +479,12 @@ private Q_SLOTS:
         m_server->route(QStringLiteral("TeacherInfo.action?getUsersStudentList"),
                         Action::json(json(R"({"errorCode":"0","studentList":[]})")));
         mm().selectedClassId = QStringLiteral("21&x=1");
-        mm().UpdateChatList(QStringLiteral("tok-9"));
+        mm().UpdateChatList(QStringLiteral("ab+c/d=")); // a token that looks different escaped
         QTRY_COMPARE_WITH_TIMEOUT(NotificationCenter::defaultCenter().postCount(QStringLiteral("refreshother")), 1,
                                   5000);
         const auto req = m_server->last(QStringLiteral("TeacherInfo.action?getUsersStudentList"));
         QVERIFY(req);
-        QCOMPARE(req->rawQuery, QStringLiteral("getUsersStudentList&tokenId=tok-9&classId=21%26x%3D1"));
+        QCOMPARE(req->rawQuery, QStringLiteral("getUsersStudentList&tokenId=ab%2Bc%2Fd%3D&classId=21%26x%3D1"));
     }
 
     void chatReply_data()

@@ -37,6 +37,8 @@
 #include "session/ui/SettingViewController.h"
 
 #include <QDir>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -394,9 +396,7 @@ void ViewController::TakeLoginView()
 
 void ViewController::GetNoticeNumToRead()
 {
-    const QUrl url = ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getInitAllMessageCount"),
-                                    ApiUrl::escape(Helper::shareHelper().tokenId))
-                         .url();
+    const QUrl url = ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getInitAllMessageCount")).url();
     QPointer<ViewController> self(this);
     RequestOperation::get(url)
         ->setOwner(this)
@@ -466,6 +466,7 @@ void ViewController::OutLogin()
     UserSite->setValue(QStringLiteral("account"), UserSite->string(QStringLiteral("account")));
     CredentialStore::shared().clearPassword();
     UserSite->synchronize();
+    HttpClient::clearCache();
     // The sign-in screen comes straight over the home screen.
     if (NavigationController *nav = navigationController())
         nav->popToRootViewController(false);
@@ -494,7 +495,20 @@ void ViewController::DownLoadTeacherInfo()
 
 void ViewController::teacherInfoArrived(const QByteArray &body)
 {
-    const std::optional<QJsonValue> reply = Reply::packedJson(body);
+    // A teacher information reply may run to megabytes: it is unpacked,
+    // parsed and written on a worker, and the screen goes on with the result.
+    const QString path = StringHelper::getUserInfoPath(shareHelp->userName);
+    auto *watcher = new QFutureWatcher<Reply::StoredReply>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        teacherInfoDecoded(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([body, path] { return Reply::packedJsonStored(body, path); }));
+}
+
+void ViewController::teacherInfoDecoded(const Reply::StoredReply &stored)
+{
+    const std::optional<QJsonValue> &reply = stored.reply;
     ProgressHUD::dismiss();
     setUserInteractionEnabled(true);
     const ReplyHandler::Outcome outcome = ReplyHandler::check(reply);
@@ -513,10 +527,11 @@ void ViewController::teacherInfoArrived(const QByteArray &body)
     m_schoolTxt->setText(school.schoolName);
     shareModify->schoolInf = school;
     GetCamList();
-    if (outcome == ReplyHandler::Outcome::Success &&
-        !PlistFile::write(StringHelper::getUserInfoPath(shareHelp->userName), info.toVariantMap()))
-        qCWarning(lcHome) << "teacher information file not written";
-    qCInfo(lcHome) << "下载用户信息成功";
+    // Only a reply that reached its file counts as downloaded.
+    if (stored.written)
+        qCInfo(lcHome) << "下载用户信息成功";
+    else
+        qCWarning(lcHome) << "下载用户信息失败" << (reply ? "(file not written)" : "(no object)");
     TakeSelectClassView();
 }
 
@@ -631,9 +646,7 @@ void ViewController::EnterNoti()
 void ViewController::LoginChats()
 {
     qCInfo(lcHome) << "进入家校联系";
-    const QUrl url =
-        ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getChatToken"), ApiUrl::escape(shareHelp->tokenId))
-            .url();
+    const QUrl url = ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getChatToken")).url();
     QPointer<ViewController> self(this);
     RequestOperation::get(url)
         ->setOwner(this)

@@ -2,6 +2,7 @@
 #include "administration/ClassModel.h"
 #include "administration/ui/ManageClassDelegate.h"
 #include "app/ui/ClassSelectedProtocol.h"
+#include "core/Reply.h"
 #include "core/ui/TitleButtonViewDelegate.h"
 #include "platform/ImKit.h"
 #include "platform/ui/BaseViewController.h"
@@ -122,6 +123,7 @@ private:
     void showPortrait();
     void loadPortrait(const QString &url);
     void teacherInfoArrived(const QByteArray &body);
+    void teacherInfoDecoded(const Reply::StoredReply &stored);
     void chatConnected(const QString &userId);
     void keepChatList(ChatListViewController *list);
     void push(BaseViewController *controller, bool animated);

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void firstSignInDownloadsTeacherInfoAndOffersTheClasses();
     void teacherInfoWithoutAnObject_data();
     void teacherInfoWithoutAnObject();
+    void teacherInfoFile_data();
+    void teacherInfoFile();
     void rememberedClassDecidesTheChooser_data();
     void rememberedClassDecidesTheChooser();
     void refusedTeacherInfoKeepsTheFile_data();
@@ -225,6 +227,7 @@ void TestHomeScreen::teacherInfoWithoutAnObject_data()
     QTest::newRow("transport failure") << QStringLiteral("failure");
     QTest::newRow("not packed") << QStringLiteral("plain");
     QTest::newRow("not JSON") << QStringLiteral("garbage");
+    QTest::newRow("past the unpacking ceiling") << QStringLiteral("bomb");
 }
 
 // Without teacher information the file keeps the last sign-in's classes. A
@@ -241,6 +244,8 @@ void TestHomeScreen::teacherInfoWithoutAnObject()
         m_server->route(route, Action::status(500));
     else if (reply == QLatin1String("plain"))
         m_server->route(route, Action::bytes(QByteArrayLiteral("{\"schoolName\":\"x\"}")));
+    else if (reply == QLatin1String("bomb")) // blanks around an object: JSON, were it unpacked
+        m_server->route(route, Action::gzipJson(QByteArray(64 * 1024 * 1024, ' ') + "{}"));
     else
         m_server->route(route, Action::gzipJson(QByteArrayLiteral("<html>busy</html>")));
     startApp();
@@ -258,6 +263,40 @@ void TestHomeScreen::teacherInfoWithoutAnObject()
         QVERIFY(m_vc->classSelectView());
         QCOMPARE(m_vc->classSelectView()->ClassSelectTableView()->rowCount(), 2);
     }
+}
+
+void TestHomeScreen::teacherInfoFile_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("a null in one child") << true;
+    QTest::newRow("file cannot be written") << false;
+}
+
+// A JSON null is kept as empty text, so the file is written and the classes
+// are offered; a file that cannot be written is logged as a failure.
+void TestHomeScreen::teacherInfoFile()
+{
+    QFETCH(bool, writable);
+    QByteArray text = QJsonDocument(teacherInfo()).toJson(QJsonDocument::Compact);
+    text.replace("\"portraitUrl\":\"\"", "\"portraitUrl\":null");
+    QVERIFY(text.contains("null"));
+    m_server->route(QStringLiteral("TeacherInfo.action?getTeacherInfoV2"), Action::gzipJson(text));
+    if (!writable) {
+        QVERIFY(QDir().mkpath(infoPath())); // a folder where the file belongs
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot write property list")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^下载用户信息失败")));
+    }
+    startApp();
+    signIn();
+    QTRY_VERIFY(m_vc->classSelectView());
+    QCOMPARE(m_vc->schoolTxt()->text(), s("向阳花幼儿园"));
+    if (!writable) {
+        QCOMPARE(m_vc->classSelectView()->ClassSelectTableView()->rowCount(), 0);
+        return;
+    }
+    QCOMPARE(m_vc->classSelectView()->ClassSelectTableView()->rowCount(), 2);
+    const QVariantMap stored = PlistFile::read(infoPath()).toMap();
+    QCOMPARE(stored, teacherInfo().toVariantMap()); // the null came back as ""
 }
 
 void TestHomeScreen::cameraButtonFollowsViewingRights_data()
