@@ -26,12 +26,16 @@ constexpr int kSignedInElsewhereTag = 1;
 
 int AppDelegate::run(int argc, char **argv)
 {
+    // The help needs no display: it is answered before the application
+    // object, which connects to one, exists.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--help") == 0) {
+            QTextStream(stdout) << AppSettings::helpText();
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.contains(QStringLiteral("--help"))) {
-        QTextStream(stdout) << AppSettings::helpText();
-        return 0;
-    }
     QString error;
     if (!AppSettings::instance().load(args, &error)) {
         QTextStream(stderr) << error << '\n' << AppSettings::helpText();

@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationBar.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void signedInElsewhereStatus_data();
     void signedInElsewhereStatus();
     void becomingActiveClearsTheBadge();
+    void helpNeedsNoDisplay();
 
 private:
     void launch();
@@ -174,6 +176,22 @@ void TestAppDelegate::becomingActiveClearsTheBadge()
     QCOMPARE(PushRegistration::shared().applicationIconBadgeNumber(), 5);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     QCOMPARE(PushRegistration::shared().applicationIconBadgeNumber(), 0);
+}
+
+// The README points to --help: it answers on a machine without a display.
+void TestAppDelegate::helpNeedsNoDisplay()
+{
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(TC_APP_BIN), {QStringLiteral("--help")});
+    QVERIFY(app.waitForFinished(20000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    const QString out = QString::fromUtf8(app.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("--server")), qPrintable(out));
 }
 
 QTEST_MAIN(TestAppDelegate)
