@@ -112,9 +112,12 @@ void NavigationBar::giveBack(QWidget *w)
 {
     if (!w || w->parentWidget() != this)
         return;
-    if (auto *owner = qobject_cast<QWidget *>(m_owner.data()))
+    if (auto *owner = qobject_cast<QWidget *>(m_owner.data())) {
         w->setParent(owner);
-    else
+        // Hidden for good: a widget that is only hidden by the move would
+        // show again over the screen when the screen next shows.
+        w->hide();
+    } else
         w->deleteLater();
 }
 

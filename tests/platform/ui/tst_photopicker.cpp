@@ -54,7 +54,7 @@ private:
         std::unique_ptr<RecordingDelegate> delegate;
     };
 
-    Shown showPicker(int minimum, int maximum, bool showsCancel = true)
+    Shown showPicker(int minimum, int maximum, bool showsCancel = true, bool multiple = true)
     {
         Shown s;
         s.host = std::make_unique<BaseViewController>();
@@ -64,7 +64,7 @@ private:
         s.picker = new PhotoPickerController;
         s.picker->setDelegate(s.delegate.get());
         s.picker->setShowsCancelButton(showsCancel);
-        s.picker->setAllowsMultipleSelection(true);
+        s.picker->setAllowsMultipleSelection(multiple);
         s.picker->setMinimumNumberOfSelection(minimum);
         s.picker->setMaximumNumberOfSelection(maximum);
         s.host->presentViewController(s.picker, true);
@@ -243,12 +243,34 @@ private slots:
     }
 
     // A single pick hands the picture over at once and leaves the picker
-    // open, so that the caller can push the crop editor onto it.
+    // open, so that the caller can push the crop editor onto it. There is no
+    // done button, neither in the bar nor anywhere over the grid.
+    void singleSelectionHandsOverAtOnce_data()
+    {
+        QTest::addColumn<bool>("beforeShowing");
+        QTest::newRow("single before the picker shows") << true;
+        QTest::newRow("single while it shows") << false;
+    }
+
     void singleSelectionHandsOverAtOnce()
     {
-        Shown s = showPicker(0, 0);
+        QFETCH(bool, beforeShowing);
+        Shown s = showPicker(0, 0, true, !beforeShowing);
         s.picker->setAllowsMultipleSelection(false);
+        QTRY_VERIFY(s.picker->gridViewController()->cellAt(0)->isVisible());
         QCOMPARE(s.picker->navigationBar()->rightWidget(), nullptr);
+        const auto doneButtons = [&s] {
+            QStringList shown;
+            for (QPushButton *b : s.picker->findChildren<QPushButton *>())
+                if (b->isVisible() && b->text().startsWith(u"完成"_s))
+                    shown << b->text();
+            return shown;
+        };
+        QCOMPARE(doneButtons(), QStringList());
+        // Shown anew, as after the crop editor on top of it goes back.
+        s.picker->gridViewController()->hide();
+        s.picker->gridViewController()->show();
+        QCOMPARE(doneButtons(), QStringList());
         tap(s.picker, 3);
         QCOMPARE(s.delegate->picks, QList<QStringList>{names({3})});
         QCOMPARE(s.host->presentedViewController(), s.picker.data());
