@@ -479,10 +479,10 @@ void TestCommonViews::labelAndImageViewFactories()
     QVERIFY(label->alignment() & Qt::AlignHCenter);
     QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::gray));
     QCOMPARE(label->font().pixelSize(), 15);
+    first->raise();
     QLabel *right = MyClass::createLabelWithFrame(QRect(), Qt::white, QString(), 2, Qt::black, font, &parent);
     QVERIFY(right->alignment() & Qt::AlignRight);
-    first->raise();
-    QCOMPARE(parent.children().size(), 3);
+    QCOMPARE(parent.children().last(), right); // on top, though another view was raised before
 
     QLabel *image = MyClass::createImageViewWithFrame(QRect(0, 0, 30, 30), QStringLiteral("Btn_no.png"), &parent);
     QCOMPARE(image->parentWidget(), &parent);

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 Q_DECLARE_METATYPE(TestServer::Action)
@@ -334,7 +335,8 @@ private Q_SLOTS:
             tap(change->Btn_Next());
             QTRY_COMPARE(f->nav->viewControllers().size(), 5);
         }
-        auto *bind = qobject_cast<BandPhoneViewController *>(f->nav->topViewController());
+        // The page goes away once the binding is answered.
+        QPointer<BandPhoneViewController> bind = qobject_cast<BandPhoneViewController *>(f->nav->topViewController());
         QVERIFY(bind);
         QCOMPARE(bind->navigationItem()->title(), u"绑定新手机"_s);
 
@@ -346,8 +348,8 @@ private Q_SLOTS:
             type(bind->TF_newPhone(), newNumber);
             type(bind->TF_VerifyCode(), u"2222"_s);
             tap(bind->Btn_OK());
+            QVERIFY(!bind->isCountingDown()); // binding starts no countdown
             QTRY_COMPARE(f->server.count(kBind), 1);
-            QVERIFY(!bind->isCountingDown());
         }
         QTRY_COMPARE(f->stackTitles(), (QStringList{u"home"_s, u"settings"_s, u"个人信息"_s}));
         QCOMPARE(f->nav->topViewController(), info);
