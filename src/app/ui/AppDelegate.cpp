@@ -77,16 +77,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &)
     m_window->setWindowTitle(AppSettings::instance().bundleName);
     Dispatch::after(
         kLaunchWaitMs, [this] { finishLaunching(); }, this);
-    return true;
-}
-
-void AppDelegate::finishLaunching()
-{
-    if (!m_window)
-        return;
-    m_window->show();
-    m_window->activateWindow();
-
+    // The wait is spent setting everything up behind the hidden window, so
+    // that it shows drawn, not blank. The kit is ready before the home screen,
+    // whose loading pushes the sign-in screen (which may sign in at once).
     ImKit::shared().initWithAppKey(AppSettings::instance().imKey);
 
     const int types = NotificationType::Badge | NotificationType::Sound | NotificationType::Alert;
@@ -97,7 +90,6 @@ void AppDelegate::finishLaunching()
     else
         push.registerForRemoteNotificationTypes(types);
 
-    // The home screen's loading pushes the sign-in screen.
     m_nav = new NavigationController(new ViewController);
     m_window->setRootViewController(m_nav);
 
@@ -105,6 +97,20 @@ void AppDelegate::finishLaunching()
     NavigationBar::setAppearanceBarTintColor(barTintColor());
 
     ImKit::shared().setConnectionStatusDelegate(this);
+
+    // Lays out, polishes and draws the screens once, off screen: pictures
+    // are decoded and scaled, fonts loaded.
+    m_window->ensurePolished();
+    (void)m_window->grab();
+    return true;
+}
+
+void AppDelegate::finishLaunching()
+{
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->activateWindow();
 }
 
 void AppDelegate::didRegisterUserNotificationSettings(int)

@@ -25,8 +25,10 @@ public:
     ~AppDelegate() override;
 
     // The launch sequence: a white window, made visible after a one-second
-    // wait that does not block; then the kit, push registration, the
-    // navigation controller with the home screen and the bar look.
+    // wait that does not block. During the wait, behind the hidden window:
+    // the kit, push registration, the navigation controller with the home
+    // screen (which pushes the sign-in screen) and the bar look, all laid
+    // out and drawn once, so the window shows drawn.
     bool didFinishLaunchingWithOptions(const QVariantMap &launchOptions = {});
     void didRegisterUserNotificationSettings(int types) override;
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token) override;

@@ -88,18 +88,13 @@ void TestAppDelegate::launchShowsTheWindowAfterTheWaitThenSetsUp()
     clock.start();
     QVERIFY(m_delegate->didFinishLaunchingWithOptions());
 
-    // A white window that waits without blocking before it shows.
+    // A white window that waits without blocking before it shows; behind it
+    // the kit, push registration, the stack with the home screen and the
+    // sign-in screen on top, and the bar look are set up meanwhile.
     AppWindow *window = m_delegate->window();
     QVERIFY(window);
     QCOMPARE(window->palette().color(QPalette::Window), QColor(Qt::white));
     QVERIFY(!window->isVisible());
-    QVERIFY(!m_delegate->navigationController());
-    QVERIFY(!ImKit::shared().isInitialized());
-    QTRY_VERIFY(window->isVisible());
-    QVERIFY(clock.elapsed() >= Dispatch::scaled(1000) - 5);
-
-    // Then the kit, push registration, the stack with the home screen and
-    // the bar look.
     QVERIFY(ImKit::shared().isInitialized());
     QCOMPARE(ImKit::shared().appKey(), QStringLiteral("demo-app-key"));
     QCOMPARE(PushRegistration::shared().registeredTypes(),
@@ -108,9 +103,16 @@ void TestAppDelegate::launchShowsTheWindowAfterTheWaitThenSetsUp()
     QVERIFY(nav);
     QCOMPARE(window->rootViewController(), nav);
     QVERIFY(qobject_cast<ViewController *>(nav->viewControllers().value(0)));
+    QCOMPARE(nav->topViewController()->metaObject()->className(), "LoginPageViewController");
     QCOMPARE(nav->tintColor(), QColor(Qt::white));
     QCOMPARE(nav->barTintColor(), QColor(254, 116, 114));
     QCOMPARE(ImKit::shared().connectionStatusDelegate(), static_cast<ImConnectionStatusDelegate *>(m_delegate.get()));
+    // Nothing has appeared while the window is hidden; the screens appear
+    // with it, once the wait is over.
+    QVERIFY(!nav->topViewController()->isOnScreen());
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(clock.elapsed() >= Dispatch::scaled(1000) - 5);
+    QVERIFY(nav->topViewController()->isOnScreen());
 
     // The registration answers with a token, which reaches the kit as text.
     QTRY_VERIFY(!ImKit::shared().deviceToken().isEmpty());
