@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -156,11 +157,11 @@ QVariant fromNode(plist_t node)
         return list;
     }
     case PLIST_STRING: {
-        char *s = nullptr;
-        plist_get_string_val(node, &s);
-        const QString text = s ? QString::fromUtf8(s) : QString();
-        std::free(s);
-        return text;
+        // Read in place, up to its first NUL byte: a string holding one (a
+        // damaged file) makes the copying getter abort the process.
+        uint64_t length = 0;
+        const char *s = plist_get_string_ptr(node, &length);
+        return s ? QString::fromUtf8(s, static_cast<qsizetype>(strnlen(s, length))) : QString();
     }
     case PLIST_BOOLEAN: {
         uint8_t b = 0;

@@ -125,6 +125,16 @@ private slots:
         QVERIFY(!PlistFile::read(path).isValid());
     }
 
+    // A NUL byte inside a string (a damaged file) ends the string; it once
+    // made the property-list library abort the process.
+    void nulInsideAString()
+    {
+        const QByteArray xml = QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>a") + '\0' +
+                               QByteArray("b</string></array></plist>");
+        QCOMPARE(xml.count('\0'), 1);
+        QCOMPARE(PlistFile::fromXml(xml).toList().value(0), QVariant(QStringLiteral("a")));
+    }
+
     void failedWriteKeepsOldFile_data()
     {
         QTest::addColumn<QString>("kind");
