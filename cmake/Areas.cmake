@@ -5,6 +5,16 @@ target_compile_definitions(tc_flags INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT
     QT_DISABLE_DEPRECATED_UP_TO=0x060000)
 target_include_directories(tc_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
+if(TC_SANITIZE)
+    # Any finding ends the program, so a test that meets one fails.
+    target_compile_options(tc_flags INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+                                              -fno-omit-frame-pointer)
+    target_link_options(tc_flags INTERFACE -fsanitize=address,undefined)
+endif()
+if(TC_FUZZ)
+    # Coverage for libFuzzer in our own code; the fuzz targets add its main.
+    target_compile_options(tc_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # tc_add_area(<name> [DEPENDS libs...] [UI_DEPENDS libs...])
 # Sources directly in src/<name>/ form tc_<name>, which must not need widgets.
@@ -19,7 +29,7 @@ function(tc_add_area name)
     endif()
     add_library(tc_${name} STATIC ${core_src})
     target_link_libraries(tc_${name} PUBLIC tc_flags Qt6::Core Qt6::Network Qt6::Concurrent ${A_DEPENDS})
-    if(A_UI_DEPENDS)
+    if(A_UI_DEPENDS AND NOT TC_WIDGET_FREE_ONLY)
         tc_add_area_ui(${name} DEPENDS ${A_UI_DEPENDS})
     endif()
 endfunction()
@@ -27,6 +37,9 @@ endfunction()
 # tc_add_area_ui(<name> [DEPENDS libs...]): tc_<name>_ui from src/<name>/ui/,
 # on top of tc_<name>.
 function(tc_add_area_ui name)
+    if(TC_WIDGET_FREE_ONLY)
+        return()
+    endif()
     cmake_parse_arguments(A "" "" "DEPENDS" ${ARGN})
     file(GLOB ui_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.h
                                        ${CMAKE_CURRENT_SOURCE_DIR}/${name}/ui/*.qrc)

@@ -1,0 +1,169 @@
+#include "FuzzTargets.h"
+
+#include "core/DataBase.h"
+#include "core/Helper.h"
+#include "core/JsonValue.h"
+#include "core/PlistFile.h"
+#include "core/Record.h"
+#include "core/Reply.h"
+#include "core/StringHelper.h"
+#include "core/Utilities.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+namespace fuzz {
+
+namespace {
+
+[[noreturn]] void broken(const char *what)
+{
+    std::fprintf(stderr, "fuzz: %s\n", what);
+    std::abort();
+}
+
+// One scratch folder for the whole run.
+const QString &scratch()
+{
+    static QTemporaryDir dir;
+    static const QString path = dir.path();
+    return path;
+}
+
+#define FLAGGED_FIELDS(X) X(stuId) X(statusId)
+#define FLAGGED_FLAGS(X) X(Selected)
+class Flagged : public Record
+{
+    TC_RECORD_WITH_FLAGS(Flagged, FLAGGED_FLAGS, FLAGGED_FIELDS)
+};
+
+void readEveryValue(const QJsonValue &value, int depth = 0)
+{
+    (void)jsonText(value);
+    (void)jsonInt(value);
+    (void)JsonValue::variantText(value.toVariant());
+    if (depth > 8)
+        return;
+    if (value.isObject())
+        for (const QJsonValue &v : value.toObject())
+            readEveryValue(v, depth + 1);
+    else if (value.isArray())
+        for (const QJsonValue &v : value.toArray())
+            readEveryValue(v, depth + 1);
+}
+
+} // namespace
+
+void unzip(const QByteArray &data)
+{
+    const QString zip = scratch() + QStringLiteral("/in.zip");
+    const QString out = scratch() + QStringLiteral("/out");
+    QFile f(zip);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
+        broken("cannot write the archive");
+    f.close();
+    UnzipLimits limits;
+    limits.maxEntries = 200;
+    limits.maxTotalBytes = 4 * 1024 * 1024;
+    for (int strict = 0; strict < 2; ++strict) {
+        const QString target = out + QStringLiteral("/target");
+        QDir().mkpath(target);
+        if (strict)
+            Utilities::unzipFileStrict(zip, target, limits);
+        else
+            Utilities::unzipFile(zip, target);
+        // Nothing beside the target, no link inside it.
+        if (QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) !=
+            QStringList{QStringLiteral("target")})
+            broken("unzip wrote beside its target folder");
+        if (QDir(scratch()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) !=
+            QStringList({QStringLiteral("in.zip"), QStringLiteral("out")}))
+            broken("unzip wrote outside its target folder");
+        QDirIterator it(target, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (QFileInfo(it.next()).isSymLink())
+                broken("unzip made a symbolic link");
+        QDir(out).removeRecursively();
+    }
+}
+
+void gzip(const QByteArray &data)
+{
+    constexpr qsizetype kCeiling = 1024 * 1024;
+    const auto small = StringHelper::gzipUnpack(data, kCeiling);
+    if (small && small->size() > kCeiling)
+        broken("unpacked past the ceiling");
+    const auto large = StringHelper::gzipUnpack(data, 4 * kCeiling);
+    if (small && (!large || *large != *small))
+        broken("the ceiling changed a result within it");
+}
+
+void plist(const QByteArray &data)
+{
+    const QVariant value = PlistFile::fromXml(data);
+    if (!value.isValid())
+        return;
+    const auto xml = PlistFile::toXml(value);
+    if (xml && !PlistFile::fromXml(*xml).isValid())
+        broken("a property list written from a read one cannot be read");
+}
+
+void replyDecoders(const QByteArray &data)
+{
+    // The first byte picks the declared charset; the rest is the body.
+    static const QList<QByteArray> types = {"application/json", "text/html; charset=utf-8", "text/json; charset=GBK",
+                                            "text/javascript; charset=\"ISO-8859-1\"",
+                                            "application/json; charset=x-no-such-set"};
+    const QByteArray body = data.mid(1);
+    const QByteArray type = data.isEmpty() ? QByteArray() : types.value(uchar(data[0]) % types.size());
+    for (const auto &reply : {Reply::textJson(body, type), Reply::bodyJson(body), Reply::packedJson(body)}) {
+        (void)Reply::isSuccess(reply);
+        (void)Reply::isSuccessText0(reply);
+        if (reply) {
+            (void)Reply::errorCode(*reply);
+            readEveryValue(*reply);
+        }
+    }
+}
+
+void records(const QByteArray &data)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(data);
+    if (!doc.isObject())
+        return;
+    const QJsonObject object = doc.object();
+    readEveryValue(object);
+    Helper session;
+    session.fillFromJson(object);
+    session.fillFromMap(object.toVariantMap());
+    Flagged row;
+    row.fillFromJson(object);
+    row.fillFromMap(object.toVariantMap());
+    // What a record holds reads back the same from its map.
+    Flagged copy;
+    copy.fillFromMap(row.toMap());
+    if (copy.toMap() != row.toMap())
+        broken("a record does not read back from its own map");
+    DataBase::Batch batch; // statements are built from any names and values
+    batch.insert(row, object.keys().value(0)).update(session, object.keys().value(1), QStringLiteral("stuId"), {});
+}
+
+const QList<std::pair<QString, std::function<void(const QByteArray &)>>> &targets()
+{
+    static const QList<std::pair<QString, std::function<void(const QByteArray &)>>> all = {
+        {QStringLiteral("unzip"), unzip},         {QStringLiteral("gzip"), gzip},      {QStringLiteral("plist"), plist},
+        {QStringLiteral("reply"), replyDecoders}, {QStringLiteral("record"), records},
+    };
+    return all;
+}
+
+} // namespace fuzz

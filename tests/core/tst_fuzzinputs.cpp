@@ -1,0 +1,56 @@
+// Every seed of the fuzz targets and every input that once found a fault,
+// run through its target in the ordinary build: each must pass without a
+// crash or a broken promise.
+#include "FuzzTargets.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTest>
+
+class TestFuzzInputs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void inputs_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("path");
+        for (const char *kind : {"corpus", "regressions"}) {
+            for (const auto &[name, fn] : fuzz::targets()) {
+                const QString folder = QStringLiteral(TC_FUZZ_DIR "/%1/%2").arg(QLatin1String(kind), name);
+                QDirIterator it(folder, QDir::Files);
+                while (it.hasNext()) {
+                    const QString path = it.next();
+                    QTest::newRow(qPrintable(
+                        QStringLiteral("%1/%2/%3").arg(QLatin1String(kind), name, QFileInfo(path).fileName())))
+                        << name << path;
+                }
+            }
+        }
+    }
+
+    void inputs()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray data = f.readAll();
+        for (const auto &[name, fn] : fuzz::targets())
+            if (name == target)
+                fn(data);
+    }
+
+    // Each target has seeds to start from.
+    void everyTargetHasSeeds()
+    {
+        for (const auto &[name, fn] : fuzz::targets())
+            QVERIFY2(!QDir(QStringLiteral(TC_FUZZ_DIR "/corpus/") + name).entryList(QDir::Files).isEmpty(),
+                     qPrintable(name));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFuzzInputs)
+#include "tst_fuzzinputs.moc"
