@@ -491,6 +491,11 @@ void TestHomeScreen::logOutLeavesHomeAndSignIn()
     signIn();
     auto *store = static_cast<MemoryCredentialStore *>(&CredentialStore::shared());
     QTRY_COMPARE(store->storedPassword(), QStringLiteral("secret"));
+    const QString httpCache = m_home->path() + QStringLiteral("/Library/Caches/http");
+    QVERIFY(QDir().mkpath(httpCache + QStringLiteral("/data8")));
+    QFile cached(httpCache + QStringLiteral("/data8/picture.d"));
+    QVERIFY(cached.open(QIODevice::WriteOnly));
+    cached.close();
     QTest::mouseClick(m_vc->PersonalCenterBtn(), Qt::LeftButton);
     auto *settings = qobject_cast<SettingViewController *>(m_nav->topViewController());
     QVERIFY(settings);
@@ -500,6 +505,9 @@ void TestHomeScreen::logOutLeavesHomeAndSignIn()
     QVERIFY(qobject_cast<LoginPageViewController *>(m_nav->topViewController()));
     QTRY_COMPARE(store->storedPassword(), QString());
     QCOMPARE(UserDefaults::standard().string(QStringLiteral("account")), QStringLiteral("t01"));
+    // The HTTP cache goes with the log-out (an empty one comes back with the
+    // next request).
+    QVERIFY(!cached.exists());
     // The sign-in screen waits with the account filled in.
     auto *login = qobject_cast<LoginPageViewController *>(m_nav->topViewController());
     QTRY_COMPARE(login->TF_account->text(), QStringLiteral("t01"));

@@ -178,6 +178,8 @@ void TestSettings::clearCacheAsksFirst()
                                    user + QStringLiteral("/CCMessage"), user + QStringLiteral("/NotiNews")}));
     for (const QString &folder : folders)
         writeFile(folder + QStringLiteral("/1/item.zip"));
+    const QString httpCache = StringHelper::getMainPath() + QStringLiteral("/http");
+    writeFile(httpCache + QStringLiteral("/data8/1/picture.d"));
 
     tapRow(2);
     QCOMPARE(AlertView::openAlerts().size(), 1);
@@ -188,6 +190,7 @@ void TestSettings::clearCacheAsksFirst()
     QVERIFY(ask->clickButton(s("取消")));
     for (const QString &folder : folders)
         QVERIFY(QFile::exists(folder + QStringLiteral("/1/item.zip")));
+    QVERIFY(QFile::exists(httpCache + QStringLiteral("/data8/1/picture.d")));
     QCOMPARE(tables(sqlitePath()), (QStringList{QStringLiteral("UserInfo"), QStringLiteral("assignmentList")}));
     QVERIFY(ProgressHUD::shared().lastSuccess().isEmpty());
 
@@ -195,6 +198,7 @@ void TestSettings::clearCacheAsksFirst()
     QVERIFY(AlertView::openAlerts().first()->clickButton(s("确定")));
     for (const QString &folder : folders)
         QVERIFY(!QDir(folder).exists());
+    QVERIFY(!QDir(httpCache).exists()); // the HTTP cache goes too
     QCOMPARE(ProgressHUD::shared().lastSuccess(), s("已清空数据"));
     // A new database holding only the session row, without its token.
     QCOMPARE(tables(sqlitePath()), QStringList{QStringLiteral("UserInfo")});
