@@ -15,7 +15,7 @@ while (($#)); do
 done
 dir=build-asan
 if [ ! -f "$dir/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g" \
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
     -DTC_WIDGET_FREE_ONLY=ON -DTC_SANITIZE=ON -DTC_FUZZ=ON
 fi
 cmake --build "$dir" -j "$(nproc)"
