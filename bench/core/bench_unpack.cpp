@@ -99,8 +99,8 @@ int main(int argc, char **argv)
     });
     bench::row(QStringLiteral("strict unzip %1 files into a new folder (ms)").arg(files), strict, freshAnchor, 1);
 
-    // A teacher-information reply of about 5 MB (2.5 MB in quick runs).
-    const QByteArray json = QJsonDocument(teacherInformation(quick ? 10000 : 20000)).toJson(QJsonDocument::Compact);
+    // A teacher-information reply of about 5 MB (1.7 MB in quick runs).
+    const QByteArray json = QJsonDocument(teacherInformation(quick ? 10000 : 30000)).toJson(QJsonDocument::Compact);
     const QByteArray packed = Fixtures::gzip(json);
     const QString plist = dir.filePath(QStringLiteral("t_teaInfo.plist"));
     const double decode = bench::medianMs(runs, [&] {
