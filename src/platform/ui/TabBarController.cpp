@@ -1,5 +1,6 @@
 #include "TabBarController.h"
 #include "TabBarButton.h"
+#include "platform/Lifetime.h"
 
 #include <QPainter>
 
@@ -148,7 +149,17 @@ TabBarController::TabBarController(QWidget *parent)
     layoutContents();
 }
 
-TabBarController::~TabBarController() = default;
+TabBarController::~TabBarController()
+{
+    // Tabs still answering requests outlive the tab screen.
+    for (const QPointer<BaseViewController> &c : std::as_const(m_controllers)) {
+        if (c && Lifetime::holds(c) > 0) {
+            c->hide();
+            c->setParent(nullptr);
+            Lifetime::destroyWhenFree(c);
+        }
+    }
+}
 
 void TabBarController::setViewControllers(const QList<BaseViewController *> &controllers)
 {
@@ -159,9 +170,13 @@ void TabBarController::setViewControllers(const QList<BaseViewController *> &con
         old->hide();
         old->endAppearanceTransition();
     }
-    for (const QPointer<BaseViewController> &c : std::as_const(m_controllers))
-        if (c && !controllers.contains(c.data()))
-            c->deleteLater();
+    for (const QPointer<BaseViewController> &c : std::as_const(m_controllers)) {
+        if (c && !controllers.contains(c.data())) {
+            c->hide();
+            c->setParent(nullptr);
+            Lifetime::destroyWhenFree(c);
+        }
+    }
     qDeleteAll(m_items);
     m_items.clear();
     m_controllers.clear();

@@ -1,5 +1,6 @@
 // The tab bar screen inside the navigation controller: which tab hears it
 // appear and disappear, and the bar's several left items.
+#include "platform/Lifetime.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -152,9 +153,18 @@ void TestTabBar::screenAboveATabComesAndGoes()
     QCOMPARE(take(m_log),
              (QStringList{QStringLiteral("P-"), QStringLiteral("D+"), QStringLiteral("D!"), QStringLiteral("P_")}));
 
-    // Once the tab screen leaves the stack its tabs belong to no navigation controller.
+    // Once the tab screen leaves the stack its tabs belong to no navigation
+    // controller; a tab still waiting for a reply outlives it.
+    QPointer<TabBarController> tabs(m_tabs);
+    QPointer<Probe> waiting(mine), idle(m_probes[0]);
+    Lifetime::hold(mine);
     m_nav->popViewController(false);
     QCOMPARE(mine->navigationController(), nullptr);
+    QTRY_VERIFY(!tabs);
+    QVERIFY(!idle);
+    QVERIFY(waiting);
+    Lifetime::release(mine);
+    QTRY_VERIFY(!waiting);
 }
 
 void TestTabBar::tabItemsShowTitlesPicturesAndColours()
