@@ -67,7 +67,7 @@ void form(SandboxServer::Call &call, httplib::Response &res, const QString &teac
                             "<textarea id=\"text\" name=\"text\" maxlength=\"500\"></textarea>"
                             "<div class=\"row\"><input type=\"checkbox\" id=\"later\" name=\"later\" value=\"1\">"
                             "<label for=\"later\" style=\"margin:0\">三天后发布（预发布）</label></div>"
-                            "<button type=\"submit\" id=\"submit\">发布</button></form>"
+                            "<button type=\"submit\" id=\"publish\">发布</button></form>"
                             "<p class=\"note\">附件（图片、儿歌、活动指导和家长须知）由系统自动生成。</p>")
                  .arg(error, token, classes));
 }
