@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineHistory>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -47,10 +48,11 @@ NewTaskViewController::NewTaskViewController(QWidget *parent) : BaseViewControll
 
 NewTaskViewController::~NewTaskViewController()
 {
-    // The view goes before its page.
+    // The view goes before its page, the page before its profile.
     delete m_webView;
     m_webView = nullptr;
     delete m_page;
+    m_page = nullptr;
 }
 
 void NewTaskViewController::viewDidLoad()
@@ -74,7 +76,10 @@ QWebEngineView *NewTaskViewController::InitwebView()
     if (m_webView)
         return m_webView;
     m_webView = new QWebEngineView(this);
-    m_page = new NewTaskWebPage(QUrl(AppSettings::instance().server));
+    // The page's address carries the session token: an off-the-record
+    // profile keeps it, the page and its cookies in memory only.
+    m_profile = new QWebEngineProfile(this);
+    m_page = new NewTaskWebPage(QUrl(AppSettings::instance().server), m_profile);
     m_webView->setPage(m_page);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

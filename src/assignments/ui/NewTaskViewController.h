@@ -4,6 +4,7 @@
 class NewTaskBridge;
 class NewTaskWebPage;
 class QWebChannel;
+class QWebEngineProfile;
 class QWebEngineView;
 
 // The server's new-assignment page in a web view. The page creates the
@@ -39,6 +40,7 @@ public:
 
 private:
     QWebEngineView *m_webView = nullptr;
+    QWebEngineProfile *m_profile = nullptr;
     NewTaskWebPage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
     NewTaskBridge *m_bridge = nullptr;

@@ -14,8 +14,8 @@ int effectivePort(const QUrl &url)
 }
 } // namespace
 
-NewTaskWebPage::NewTaskWebPage(const QUrl &serverAddress, QObject *parent)
-    : QWebEnginePage(parent), m_server(serverAddress)
+NewTaskWebPage::NewTaskWebPage(const QUrl &serverAddress, QWebEngineProfile *profile, QObject *parent)
+    : QWebEnginePage(profile, parent), m_server(serverAddress)
 {
     connect(this, &QWebEnginePage::urlChanged, this, &NewTaskWebPage::updateBridge);
 }

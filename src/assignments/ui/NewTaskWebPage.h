@@ -14,7 +14,7 @@ class NewTaskWebPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    NewTaskWebPage(const QUrl &serverAddress, QObject *parent = nullptr);
+    NewTaskWebPage(const QUrl &serverAddress, QWebEngineProfile *profile, QObject *parent = nullptr);
 
     // Whether `url` lies in the origin of `server`: http or https, the same
     // host (ignoring case) and the same port (the scheme's default when none

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QWebEngineHistory>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 using namespace list_test;
@@ -116,6 +117,8 @@ void TestNewTask::pageLoadsWithTheToken()
     QCOMPARE(f.server->last(kPage)->rawQuery, u"tokenId="_s + kToken);
     QCOMPARE(f.nav->navigationBar()->titleText(), u"发布新任务"_s);
     QTRY_VERIFY(screen->page()->bridgeRegistered());
+    // The address holds the token: nothing of the page is kept on disk.
+    QVERIFY(screen->page()->profile()->isOffTheRecord());
     // Close leaves at once.
     Fixture::tap(f.nav->navigationBar()->rightWidget());
     QTRY_COMPARE(f.stackTitles(), (QStringList{u"home"_s, u"我的任务"_s}));
