@@ -3,10 +3,12 @@
 #include "core/ApiUrl.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QWebChannel>
 
 namespace {
 Q_LOGGING_CATEGORY(lcNewTask, "tc.assignments.newtask")
+Q_LOGGING_CATEGORY(lcPageScript, "tc.assignments.newtask.js")
 
 int effectivePort(const QUrl &url)
 {
@@ -59,4 +61,16 @@ QWebEnginePage *NewTaskWebPage::createWindow(WebWindowType)
 {
     qCWarning(lcNewTask) << "refused to open a window from the page";
     return nullptr;
+}
+
+void NewTaskWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                              int lineNumber, const QString &)
+{
+    static const QRegularExpression query(QStringLiteral("([a-zA-Z][a-zA-Z0-9+.-]*:[^\\s?#]*)[?#]\\S*"));
+    QString text = message;
+    text.replace(query, QStringLiteral("\\1"));
+    if (level == ErrorMessageLevel)
+        qCWarning(lcPageScript).noquote() << QStringLiteral("line %1: %2").arg(lineNumber).arg(text);
+    else
+        qCInfo(lcPageScript).noquote() << QStringLiteral("line %1: %2").arg(lineNumber).arg(text);
 }

@@ -55,6 +55,7 @@ private slots:
     void initTestCase();
     void queryWindowIsFixedAtTheFirstRequest();
     void rowsShowTypeCountsAndPrePublishing();
+    void signedOutOrUnreachableKeepsTheList();
     void downloadUnpacksStoresAndOpens();
     void downloadFailureBringsTheButtonBack();
     void brokenPackageIsNoDownload_data();
@@ -161,6 +162,29 @@ void TestAssignmentList::rowsShowTypeCountsAndPrePublishing()
         QVERIFY(before.contains(cell));
         QVERIFY(cell->typeImageV->pixmap().isNull());
     }
+}
+
+void TestAssignmentList::signedOutOrUnreachableKeepsTheList()
+{
+    Fixture f;
+    f.server->routeSequence(kList, {listReply({assignment(u"1"_s, u"5"_s), assignment(u"2"_s, u"4"_s)}),
+                                    listReply({}, u"10005"_s), Action::status(500)});
+    AssignmentListViewController *list = f.pushList();
+    QTRY_COMPARE(list->AsmListTable()->numberOfRows(), 2);
+
+    Fixture::pull(list);
+    QTRY_VERIFY(AlertView::findOpen(u"您的账号在其他终端登录,您已下线,是否重新登录！"_s));
+    QCOMPARE(list->AsmListArr().size(), 2);
+    AlertView::findOpen(u"您的账号在其他终端登录,您已下线,是否重新登录！"_s)->clickButton(u"否"_s);
+    QTRY_VERIFY(!list->refreshControl()->isRefreshing());
+
+    Fixture::pull(list);
+    QTRY_COMPARE(f.server->count(kList), 3);
+    QTRY_VERIFY(!f.hud.entries.isEmpty());
+    QCOMPARE(f.hud.entries.last().first, ProgressHUD::Kind::Error);
+    QCOMPARE(list->AsmListArr().size(), 2);
+    QCOMPARE(list->AsmListTable()->numberOfRows(), 2);
+    QTRY_VERIFY(!list->refreshControl()->isRefreshing());
 }
 
 void TestAssignmentList::downloadUnpacksStoresAndOpens()

@@ -111,10 +111,14 @@ void TestNewTask::pageLoadsWithTheToken()
 {
     Fixture f;
     LogCapture log;
-    f.server->routePath(kPage, html(u"<p>form</p>"_s));
+    f.server->routePath(kPage, html(u"<p>form</p><script>console.log('at ' + location.href);</script>"_s));
     NewTaskViewController *screen = open(f);
+    QSignalSpy loaded(screen->NewTaskWebView(), &QWebEngineView::loadFinished);
     QTRY_COMPARE(f.server->count(kPage), 1);
     QCOMPARE(f.server->last(kPage)->rawQuery, u"tokenId="_s + kToken);
+    QTRY_COMPARE(loaded.count(), 1);
+    // The page's own console line is logged without the address's query.
+    QTRY_VERIFY(log.all().contains(u"at %1/velmora/vlteacreateasmaction"_s.arg(f.server->baseUrl())));
     QCOMPARE(f.nav->navigationBar()->titleText(), u"发布新任务"_s);
     QTRY_VERIFY(screen->page()->bridgeRegistered());
     // The address holds the token: nothing of the page is kept on disk.
