@@ -9,6 +9,7 @@ Q_LOGGING_CATEGORY(lcAudioRecorder, "tc.platform.audiorecorder")
 
 namespace {
 constexpr float kSilenceDb = -160.0f;
+constexpr qint64 kChunkUs = 20000;
 
 float toDb(double level)
 {
@@ -65,6 +66,9 @@ bool AudioRecorder::prepareToRecord()
     m_ring.fill(0, std::max(1, m_format.sampleRate() / 10) * m_format.channelCount());
     m_ringNext = m_ringFilled = 0;
     m_source = std::make_unique<QAudioSource>(device, m_format);
+    // Small pieces, so the file, the clock and the meters follow closely
+    // (left alone, a sound server may hand over seconds at a time).
+    m_source->setBufferSize(m_format.bytesForDuration(kChunkUs));
     connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
         if (state == QAudio::StoppedState && m_recording && !m_stopping) {
             qCWarning(lcAudioRecorder) << "the input stopped:" << m_source->error();
