@@ -3,8 +3,8 @@
 
 #include <QColor>
 
-SegmentEncoder::SegmentEncoder(const QString &path, int queueCapacity)
-    : m_path(path), m_capacity(std::max(1, queueCapacity)), m_thread([this] { run(); })
+SegmentEncoder::SegmentEncoder(const QString &path, QSize expected, int queueCapacity)
+    : m_path(path), m_expected(expected), m_capacity(std::max(1, queueCapacity)), m_thread([this] { run(); })
 {}
 
 SegmentEncoder::~SegmentEncoder()
@@ -80,6 +80,8 @@ void SegmentEncoder::run()
             writer.writeAudio(reinterpret_cast<const qint16 *>(early.constData()), int(early.size() / 4));
         early.clear();
     };
+    if (m_expected.isValid() && !m_expected.isEmpty())
+        open(m_expected);
 
     for (;;) {
         Item item;

@@ -12,9 +12,9 @@
 // Encodes one recorded segment on a worker thread of its own. The capture
 // side pushes pictures and sound as they come; pictures wait in a bounded
 // queue, and when the worker lags a new picture is dropped rather than held.
-// Sound is never dropped. The file is opened at the size of the first
-// picture; finish() writes what is queued, pads the sound with silence to
-// the length of the pictures and puts the file in place (Mp4Writer).
+// Sound is never dropped. The file is opened at once at the expected size
+// (else at the size of the first picture; other sizes are scaled); finish() writes what is queued, pads the sound with
+// silence to the length of the pictures and puts the file in place (Mp4Writer).
 class SegmentEncoder
 {
 public:
@@ -22,7 +22,7 @@ public:
     // finished or has failed.
     using Done = std::function<void(bool ok, const QString &error)>;
 
-    explicit SegmentEncoder(const QString &path, int queueCapacity = 8);
+    explicit SegmentEncoder(const QString &path, QSize expected = QSize(), int queueCapacity = 8);
     ~SegmentEncoder(); // abandons an unfinished file
     SegmentEncoder(const SegmentEncoder &) = delete;
     SegmentEncoder &operator=(const SegmentEncoder &) = delete;
@@ -51,6 +51,7 @@ private:
     void run();
 
     const QString m_path;
+    const QSize m_expected;
     const int m_capacity;
     std::mutex m_mutex;
     std::condition_variable m_wake;

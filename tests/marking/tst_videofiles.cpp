@@ -152,7 +152,7 @@ private slots:
         std::atomic<int> done{0};
         std::atomic<bool> ok{false};
         {
-            SegmentEncoder encoder(path, 2);
+            SegmentEncoder encoder(path, QSize(), 2);
             int pushed = 0;
             for (int i = 0; i < 60; ++i)
                 pushed += encoder.pushFrame(TestPatternSource::frameAt(i * 33), i * 33) ? 1 : 0;

@@ -149,6 +149,7 @@ void SBVideoRecorder::onFrame(const QImage &frame)
 {
     if (frame.isNull())
         return;
+    m_frameSize = frame.size();
     if (m_preViewLayer)
         m_preViewLayer->setFrame(frame);
     if (m_capturing && m_encoder && !m_encoder->pushFrame(frame, m_segmentClock.elapsed()))
@@ -171,7 +172,7 @@ void SBVideoRecorder::startRecordingToOutputFileURL(const QUrl &fileURL)
         return;
     }
     VideoFiles::createFolderIfNotExist();
-    m_encoder = std::make_unique<SegmentEncoder>(path);
+    m_encoder = std::make_unique<SegmentEncoder>(path, m_frameSize);
     m_segmentClock.start();
     m_capturing = true;
     startSound();

@@ -2,6 +2,7 @@
 #include "marking/PointOfInterest.h"
 #include "marking/SBVideoData.h"
 #include "marking/ui/SBVideoRecorderDelegate.h"
+#include "marking/ui/VideoPreviewView.h"
 #include "platform/Dispatch.h"
 #include "platform/WeakDelegate.h"
 
@@ -22,7 +23,6 @@ class QVideoFrame;
 class QVideoSink;
 class SegmentEncoder;
 class TestPatternSource;
-class VideoPreviewView;
 
 // Records video with sound in segments, one MP4 per segment, under the
 // length limit of "__videoTimekey" (60 s when absent), with a live preview,
@@ -122,6 +122,7 @@ private:
     std::unique_ptr<SegmentEncoder> m_encoder;
     bool m_capturing = false; // pictures and sound go to m_encoder
     QElapsedTimer m_segmentClock;
+    QSize m_frameSize; // of the pictures the camera gives
     std::unique_ptr<QAudioSource> m_sound;
     QPointer<QIODevice> m_soundIo;
     int m_droppedFrames = 0;
