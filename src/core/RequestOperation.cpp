@@ -19,6 +19,10 @@ namespace {
 
 QNetworkAccessManager *g_manager = nullptr;
 
+// A download keeps at most this much of the body in memory: the transfer
+// waits for the file to take it instead of queueing the whole body.
+constexpr qint64 kDownloadBuffer = 1024 * 1024;
+
 QString describe(QNetworkReply::NetworkError code, int httpStatus)
 {
     using E = QNetworkReply::NetworkError;
@@ -204,6 +208,12 @@ RequestOperation *RequestOperation::setOwner(QObject *owner)
     return this;
 }
 
+RequestOperation *RequestOperation::setMaxBodySize(qint64 bytes)
+{
+    m_maxBody = std::max<qint64>(0, bytes);
+    return this;
+}
+
 void RequestOperation::start()
 {
     if (m_started)
@@ -227,6 +237,7 @@ void RequestOperation::start()
             return;
         }
         m_reply = nam->get(m_request);
+        m_reply->setReadBufferSize(kDownloadBuffer);
         connect(m_reply, &QNetworkReply::readyRead, this, &RequestOperation::onReadyRead);
         connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
             const qint64 delta = received - m_lastReceived;
@@ -247,13 +258,28 @@ void RequestOperation::start()
         break;
     }
     connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
+    if (m_maxBody > 0) {
+        connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            if (m_reply && (received > m_maxBody || total > m_maxBody)) {
+                m_tooLarge = true;
+                m_reply->abort();
+            }
+        });
+    }
 }
 
 void RequestOperation::onReadyRead()
 {
-    if (m_file && m_reply) {
-        const QByteArray chunk = m_reply->readAll();
-        if (m_file->write(chunk) != chunk.size())
+    if (!m_file || !m_reply)
+        return;
+    // Straight from the reply's buffer into the file, one piece at a time.
+    if (m_chunk.isEmpty())
+        m_chunk.resize(256 * 1024);
+    for (;;) {
+        const qint64 n = m_reply->read(m_chunk.data(), m_chunk.size());
+        if (n <= 0)
+            break;
+        if (!m_writeFailed && m_file->write(m_chunk.constData(), n) != n)
             m_writeFailed = true;
     }
 }
@@ -269,10 +295,15 @@ void RequestOperation::onReplyFinished()
         m_contentType = reply->rawHeader("Content-Type");
 
     QByteArray body;
-    if (m_file) {
-        const QByteArray rest = reply->readAll();
-        if (m_file->write(rest) != rest.size())
-            m_writeFailed = true;
+    if (m_tooLarge) {
+        // Aborted: nothing more to read, nothing kept.
+        if (m_file)
+            m_file->close();
+    } else if (m_file) {
+        m_reply = reply;
+        onReadyRead(); // what is left in the buffer
+        m_reply = nullptr;
+        m_chunk = QByteArray();
         m_file->close();
         // close() flushes; a full disk shows up here at the latest.
         if (m_file->error() != QFileDevice::NoError)
@@ -288,6 +319,11 @@ void RequestOperation::onReplyFinished()
         error.code == QNetworkReply::NoError && (m_httpStatus == 0 || (m_httpStatus >= 200 && m_httpStatus < 300));
     if (!ok && error.code == QNetworkReply::NoError)
         error.code = QNetworkReply::UnknownServerError;
+    if (m_tooLarge) {
+        ok = false;
+        error.code = QNetworkReply::UnknownContentError;
+        error.localizedDescription = QStringLiteral("数据过大");
+    }
 
     if (ok && (m_kind == Kind::GetJson || m_kind == Kind::FormPost)) {
         QJsonParseError parseError;
