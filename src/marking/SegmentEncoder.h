@@ -22,7 +22,7 @@ public:
     // finished or has failed.
     using Done = std::function<void(bool ok, const QString &error)>;
 
-    explicit SegmentEncoder(const QString &path, QSize expected = QSize(), int queueCapacity = 8);
+    explicit SegmentEncoder(const QString &path, QSize expected = QSize(), int queueCapacity = 15);
     ~SegmentEncoder(); // abandons an unfinished file
     SegmentEncoder(const SegmentEncoder &) = delete;
     SegmentEncoder &operator=(const SegmentEncoder &) = delete;

@@ -203,12 +203,14 @@ private slots:
         bar.startShining();
         QVERIFY(bar.shiningTimer() && bar.shiningTimer()->isActive());
         QCOMPARE(bar.shiningTimer()->interval(), 1000);
+        bar.stopShining();
+        // One blink: out over half a second, back over the next.
         bar.onTimer();
         QTRY_VERIFY(bar.indicatorAlpha() < 0.2);
         QTRY_COMPARE(bar.indicatorAlpha(), 1.0);
         bar.onTimer();
         QTRY_VERIFY(bar.indicatorAlpha() < 0.5);
-        bar.stopShining();
+        bar.stopShining(); // also ends a blink under way
         QVERIFY(!bar.shiningTimer());
         QCOMPARE(bar.indicatorAlpha(), 1.0);
     }
