@@ -11,6 +11,7 @@
 #include <QAudioSink>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMediaPlayer>
@@ -135,6 +136,8 @@ void Recoder::setRecoder(const QString &recorderPath, const QString &savePath)
     // The audio session's category is the phone's; nothing to set here.
     m_recorderPath = recorderPath;
     m_mp3Path = savePath;
+    // The phone always has its temporary folder; here it may still be missing.
+    QDir().mkpath(QFileInfo(recorderPath).absolutePath());
     m_recorder = std::make_unique<AudioRecorder>(recorderPath, AudioRecorder::voiceFormat());
     m_recorder->prepareToRecord();
     m_recorder->setMeteringEnabled(true);

@@ -345,7 +345,8 @@ private slots:
     {
         if (!startPulse())
             QSKIP("no private sound server (pulseaudio is not installed)");
-        const QString pcmPath = path(u"short.wmv"_s), mp3Path = path(u"short.cmaud"_s);
+        // The recordings' folder does not exist yet.
+        const QString pcmPath = path(u"fresh/tmp/short.wmv"_s), mp3Path = path(u"short.cmaud"_s);
         FakeOverlay overlay;
         Delegate delegate;
         Recoder recoder(&overlay);
