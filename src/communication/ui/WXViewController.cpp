@@ -60,6 +60,10 @@ void WXViewController::viewDidLoad()
     m_table->setObjectName(QStringLiteral("CCMainTable"));
     m_table->setGeometry(0, 0, width(), height());
     m_table->setDataSource(this);
+    m_header = new RefreshControl(m_table, RefreshControl::Edge::Top);
+    m_header->setDelegate(this);
+    m_footer = new RefreshControl(m_table, RefreshControl::Edge::Bottom);
+    m_footer->setDelegate(this);
 }
 
 void WXViewController::resizeEvent(QResizeEvent *event)
@@ -117,6 +121,19 @@ void WXViewController::PullUp()
     RequestClassCircleDataWithPage(m_feed.pullUp());
 }
 
+void WXViewController::refreshViewBeginRefreshing(RefreshControl *control)
+{
+    if (control == m_header)
+        PullDown();
+    else if (control == m_footer)
+        PullUp();
+}
+
+void WXViewController::refreshViewEndRefreshing(RefreshControl *)
+{
+    m_table->reloadData();
+}
+
 void WXViewController::RequestClassCircleDataWithPage(const ClassCircleFeed::Request &request)
 {
     const QUrl url = ApiUrl::action(QStringLiteral("Common"), QStringLiteral("refreshClassSnsMessage"))
@@ -141,29 +158,26 @@ void WXViewController::RequestClassCircleDataWithPage(const ClassCircleFeed::Req
 void WXViewController::handleAnswer(const ClassCircleFeed::Request &request, const QByteArray &body,
                                     const QByteArray &contentType)
 {
-    if (request.generation != m_feed.generation()) {
-        qCInfo(lcCircle) << "dropped a class-circle page asked for before the last reload";
-        endRefreshing(request);
-        return;
+    // An answer without a body only ends the refreshing.
+    if (!body.isEmpty()) {
+        const ClassCircleFeed::Result result =
+            m_feed.apply(request, Reply::textJson(body, contentType), shareHelp->userName.text());
+        if (result.stale)
+            qCInfo(lcCircle) << "dropped a class-circle page asked for before the last reload";
+        if (result.signedInElsewhere)
+            ReplyHandler::showSignedInElsewhere();
+        if (result.rowsChanged)
+            loadTextData();
     }
-    if (body.isEmpty()) {
-        endRefreshing(request);
-        return;
-    }
-    const ClassCircleFeed::Result result =
-        m_feed.apply(request, Reply::textJson(body, contentType), shareHelp->userName.text());
-    if (result.signedInElsewhere)
-        ReplyHandler::showSignedInElsewhere();
-    if (result.rowsChanged)
-        loadTextData();
     endRefreshing(request);
 }
 
 void WXViewController::endRefreshing(const ClassCircleFeed::Request &request)
 {
-    // A late page 0 leaves the header to the reload that replaced it.
-    if (request.page == QLatin1String("0") && request.generation != m_feed.generation())
-        return;
+    if (request.page != QLatin1String("0"))
+        m_footer->endRefreshing();
+    else if (request.generation == m_feed.generation()) // a late page 0 leaves the header to the newer one
+        m_header->endRefreshing();
 }
 
 void WXViewController::loadTextData()

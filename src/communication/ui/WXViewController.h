@@ -6,6 +6,7 @@
 #include "core/RequestOperation.h"
 #include "core/ui/TitleButtonViewDelegate.h"
 #include "platform/ui/BaseViewController.h"
+#include "platform/ui/RefreshControl.h"
 
 #include <QPointer>
 
@@ -24,7 +25,8 @@ class WXViewController : public BaseViewController,
                          public TitleButtonViewDelegate,
                          public MessageTypeDelegate,
                          public ReusableTableViewDataSource,
-                         public ClassCircleCellDelegate
+                         public ClassCircleCellDelegate,
+                         public RefreshControlDelegate
 {
     Q_OBJECT
 public:
@@ -48,6 +50,9 @@ public:
     // Page 0 afresh, and the next page.
     void PullDown();
     void PullUp();
+    // The header's and the footer's pulls, and the end of either.
+    void refreshViewBeginRefreshing(RefreshControl *control) override;
+    void refreshViewEndRefreshing(RefreshControl *control) override;
 
     // The list.
     int numberOfRows(ReusableTableView *table) override;
@@ -67,6 +72,8 @@ public:
     ClassCircleFeed &feed() { return m_feed; }
     const YMTextDataList &tableDataSource() const { return m_tableDataSource; }
     ReusableTableView *CCMainTable() const { return m_table; }
+    RefreshControl *CCRefreshHeader() const { return m_header; }
+    RefreshControl *CCRefreshFooter() const { return m_footer; }
     TitleButtonView *titleView() const { return m_titleView; }
     MessageTypeView *typeChooser() const { return m_typeChooser; }
     // Row widgets made so far (the others are reused).
@@ -87,6 +94,8 @@ private:
     Helper *shareHelp = nullptr;
     TitleButtonView *m_titleView = nullptr;
     ReusableTableView *m_table = nullptr;
+    RefreshControl *m_header = nullptr;
+    RefreshControl *m_footer = nullptr;
     QPointer<MessageTypeView> m_typeChooser;
     int m_cellsMade = 0;
 };

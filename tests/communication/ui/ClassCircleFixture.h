@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -80,6 +81,15 @@ struct Post
                            {QStringLiteral("commentList"), commentList}};
     }
 };
+
+// Drags a list's content by dy points, as a hand does, in a few steps.
+inline void drag(QWidget *viewport, QPoint from, int dy)
+{
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(viewport, from + QPoint(0, dy * i / 4));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, dy));
+}
 
 class Fixture
 {
@@ -149,6 +159,27 @@ public:
         QTRY_COMPARE(Lifetime::holds(screen), 0);
         if (expectedRows >= 0)
             QTRY_COMPARE(screen->tableDataSource().size(), expectedRows);
+    }
+
+    // Pulls the list down at its top, or up at its end, and waits until the
+    // page has been handled.
+    void pullDown()
+    {
+        ReusableTableView *table = screen->CCMainTable();
+        table->setContentOffset(0);
+        drag(table->viewport(), QPoint(160, 100), 80);
+        QVERIFY(screen->CCRefreshHeader()->isRefreshing());
+        QTRY_VERIFY(!screen->CCRefreshHeader()->isRefreshing());
+        settle();
+    }
+    void pullUp()
+    {
+        ReusableTableView *table = screen->CCMainTable();
+        table->setContentOffset(table->verticalScrollBar()->maximum());
+        drag(table->viewport(), QPoint(160, table->viewport()->height() - 100), -80);
+        QVERIFY(screen->CCRefreshFooter()->isRefreshing());
+        QTRY_VERIFY(!screen->CCRefreshFooter()->isRefreshing());
+        settle();
     }
 
     // Waits until every request has been answered.
