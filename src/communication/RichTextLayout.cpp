@@ -7,6 +7,10 @@
 #include <QTextOption>
 #include <algorithm>
 
+namespace {
+constexpr QChar kSlotLetter = u'x';
+}
+
 RichTextLayout::RichTextLayout() : m_rangeColor(defaultRangeColor())
 {}
 
@@ -61,7 +65,14 @@ void RichTextLayout::relayout()
 {
     m_lines.clear();
     m_emoticons.clear();
-    m_layout = std::make_unique<QTextLayout>(m_new, font());
+    // An emoticon's slot is laid out as an invisible letter rather than the
+    // space it is, so that it breaks like a picture and never hangs past the
+    // line's end as a trailing space would.
+    QString laidOut = m_new;
+    for (int index : std::as_const(m_emoticonIndexes))
+        if (index >= 0)
+            laidOut[index] = kSlotLetter;
+    m_layout = std::make_unique<QTextLayout>(laidOut, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAnywhere);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -86,7 +97,8 @@ void RichTextLayout::relayout()
         f.start = index;
         f.length = 1;
         f.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        f.format.setFontLetterSpacing(kEmoticonSlot - metrics.horizontalAdvance(m_new.at(index)));
+        f.format.setFontLetterSpacing(kEmoticonSlot - metrics.horizontalAdvance(kSlotLetter));
+        f.format.setForeground(Qt::transparent);
         formats.append(f);
     }
     m_layout->setFormats(formats);

@@ -211,6 +211,13 @@ private Q_SLOTS:
         QCOMPARE(line.ascent, qMax(15.0, plain.lines().at(0).ascent));
         QCOMPARE(c.at(0).height(), line.ascent + line.descent + 2);
 
+        // A slot that does not fit the line goes to the next one, as a
+        // picture does, rather than hanging past the end as a space would.
+        layout.setWidth(widthFor(10));
+        layout.setText(u"xxxxxxxxx[em:1:]"_s, u"xxxxxxxxx "_s);
+        QCOMPARE(layout.lineCount(), 2);
+        QCOMPARE(layout.emoticons().first().rect, QRectF(2, 28, 15, 15));
+
         // A code whose place is not in the display text gets no slot.
         layout.setText(u"[em:7:]abc"_s, QString());
         QVERIFY(layout.emoticons().isEmpty());

@@ -3,6 +3,7 @@
 //   tc-sandbox --port N --data DIR
 // Port 0 picks a free port. The state lives in DIR/sandbox.db, made with the
 // demo school on first start.
+#include "ClassCircleActions.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "DemoData.h"
@@ -65,6 +66,10 @@ int main(int argc, char *argv[])
     CommonActions::install(server);
     CommonPhoneActions::install(server);
     Portraits::install(server);
+    if (!ClassCircleActions::install(server, store)) {
+        std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
+        return 1;
+    }
 
     if (!server.bind(quint16(port))) {
         std::fprintf(stderr, "tc-sandbox: cannot listen on 127.0.0.1:%u\n", port);

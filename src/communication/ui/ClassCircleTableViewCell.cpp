@@ -8,6 +8,7 @@
 #include "communication/ui/YMTapGestureRecongnizer.h"
 #include "core/Helper.h"
 #include "core/ui/Common.h"
+#include "core/ui/ImageBinding.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -214,10 +215,9 @@ void ClassCircleTableViewCell::layoutPost(const QSharedPointer<YMTextData> &data
 
     // Portrait, name, type.
     if (post && !post->posterImgstr.isEmpty()) {
-        m_userHeaderImage->clear();
         showPicture(m_userHeaderImage, post->posterImgstr);
     } else {
-        showPicture(m_userHeaderImage, QString());
+        ImageBinding::unbind(m_userHeaderImage);
         m_userHeaderImage->setPixmap(Common::pixmapNamed(QStringLiteral("Btn_Person.png")));
     }
     m_userNameLbl->setText(post ? post->posterName : QString());
@@ -328,8 +328,9 @@ void ClassCircleTableViewCell::layoutPost(const QSharedPointer<YMTextData> &data
 
 void ClassCircleTableViewCell::showPicture(QLabel *view, const QString &url)
 {
-    view->clear();
-    Q_UNUSED(url);
+    // Decoded and scaled off the main thread; a picture that does not load
+    // leaves the view empty.
+    ImageBinding::setImage(view, url, view->size(), ImageCache::Scale::Stretch);
 }
 
 void ClassCircleTableViewCell::foldText()

@@ -3,9 +3,13 @@
 #include "ClassCircleFixture.h"
 
 #include "communication/ui/WFTextView.h"
+#include "core/ImageCache.h"
+#include "core/ui/Common.h"
 #include "core/ui/TitleButtonView.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
+#include <QLabel>
 
 #include <QPushButton>
 #include <QTableWidget>
@@ -24,6 +28,17 @@ QList<Post> posts(const QString &prefix, int count, int type = 0)
         list << p;
     }
     return list;
+}
+
+QByteArray png(const QColor &color)
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QStringList shownIds(const WXViewController *screen)
@@ -68,6 +83,48 @@ private Q_SLOTS:
         // Back goes to the first screen.
         QTest::mouseClick(qobject_cast<QPushButton *>(f.screen->navigationItem()->leftBarButton()), Qt::LeftButton);
         QCOMPARE(f.nav->viewControllers().size(), 1);
+    }
+
+    // Rows show the full-size pictures (never the thumbnails) and the
+    // poster's portrait, or "Btn_Person.png" without one. A picture that
+    // does not decode, and an address that is no web address, leave the
+    // square empty.
+    void showsPicturesAndPortraits()
+    {
+        Fixture f;
+        const QString base = f.server.baseUrl();
+        Post first{u"1"_s, u"三张"_s};
+        first.pictures = 3;
+        first.portrait = base + u"/portraits/wang.png"_s;
+        Post second{u"2"_s, u"没有头像"_s};
+        Post third{u"3"_s, u"本地头像"_s};
+        third.portrait = u"file:///etc/hostname"_s;
+        f.server.routePath(u"/pics/1-0.png"_s, Action::bytes(png(Qt::red), "image/png"));
+        f.server.routePath(u"/pics/1-1.png"_s, Action::bytes("not a picture", "image/png"));
+        f.server.routePath(u"/pics/1-2.png"_s, Action::bytes(png(Qt::blue), "image/png"));
+        f.server.routePath(u"/portraits/wang.png"_s, Action::bytes(png(Qt::green), "image/png"));
+        f.server.route(kFeed, f.page({first, second, third}));
+        f.open(3);
+
+        ClassCircleTableViewCell *row = f.cell(0);
+        const QList<QLabel *> pictures = row->imageArray();
+        QCOMPARE(pictures.size(), 3);
+        QTRY_VERIFY(!pictures.at(0)->pixmap().isNull());
+        QTRY_VERIFY(!pictures.at(2)->pixmap().isNull());
+        QTRY_VERIFY(!row->userHeaderImage()->pixmap().isNull());
+        QTRY_COMPARE(f.server.count(u"/pics/1-1.png"_s), 1);
+        QTRY_COMPARE(ImageCache::shared().fetchesInFlight(), 0);
+        QTest::qWait(50);
+        QVERIFY(pictures.at(1)->pixmap().isNull());
+        QCOMPARE(pictures.at(0)->pixmap().toImage().pixelColor(2, 2), QColor(Qt::red));
+
+        QCOMPARE(f.cell(1)->userHeaderImage()->pixmap().toImage(),
+                 Common::imageNamed(u"Btn_Person.png"_s)
+                     .convertToFormat(f.cell(1)->userHeaderImage()->pixmap().toImage().format()));
+        QVERIFY(f.cell(2)->userHeaderImage()->pixmap().isNull());
+        for (const auto &request : f.server.requests())
+            QVERIFY2(!request.path.startsWith(u"/thumbs/"_s), qPrintable(request.path));
+        QCOMPARE(ImageCache::decodesOnMainThread(), 0);
     }
 
     void pagesWithPulls()
