@@ -1,5 +1,6 @@
 #include "communication/ILRegularExpressionManager.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -33,12 +34,23 @@ RangeEntryList matches(const QRegularExpression &re, const QString &text)
     return entries;
 }
 
+// The pattern compiled case-insensitively. Compiling costs far more than
+// matching a short text, so each thread keeps the patterns it has compiled
+// (a handful: the callers pass the emoticon pattern).
 std::optional<QRegularExpression> caseInsensitive(const QString &pattern)
 {
-    QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
-    if (pattern.isEmpty() || !re.isValid())
+    if (pattern.isEmpty())
         return std::nullopt;
-    return re;
+    thread_local QHash<QString, QRegularExpression> compiled;
+    auto it = compiled.constFind(pattern);
+    if (it == compiled.cend()) {
+        if (compiled.size() >= 16)
+            compiled.clear();
+        it = compiled.insert(pattern, QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption));
+    }
+    if (!it->isValid())
+        return std::nullopt;
+    return *it;
 }
 
 } // namespace

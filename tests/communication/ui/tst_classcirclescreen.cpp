@@ -291,6 +291,19 @@ private Q_SLOTS:
         QCOMPARE(textHeight(), 100);
     }
 
+    // On a pad the rows are the pad's, 40 points taller than a phone's.
+    void usesPadRowsOnAPad()
+    {
+        Fixture f(QSize(768, 1024), AppSettings::Idiom::Pad);
+        f.server.route(kFeed, f.page({{u"1"_s, u"今天"_s, kTeacher}}));
+        f.open(1);
+        QVERIFY(f.cell(0)->isPad());
+        QVERIFY(!f.cell(0)->userDeleteBtn());
+        // 100 + 5 + 25 (one line) + 30, without pictures, favours or comments.
+        QCOMPARE(f.screen->CCMainTable()->rectForRow(0).height(), 160.0);
+        QCOMPARE(f.cell(0)->ymShuoshuoArray().first()->width(), 768 - 110);
+    }
+
     // Row widgets exist for the rows in view and a screen either side, and
     // are reused as the list scrolls; their heights are the stored ones.
     void reusesRowWidgets()
