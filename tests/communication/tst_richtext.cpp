@@ -45,7 +45,15 @@ QSharedPointer<WFMessageBody> post(const QString &content, const QStringList &fa
 
 } // namespace
 
-Q_DECLARE_METATYPE(TextRange)
+// Ranges and entries as failed comparisons print them.
+char *toString(const TextRange &range)
+{
+    return QTest::toString(range.toString());
+}
+char *toString(const RangeEntry &entry)
+{
+    return QTest::toString(entry.range.toString() + QLatin1Char(' ') + entry.value);
+}
 
 class TestRichText : public QObject
 {
