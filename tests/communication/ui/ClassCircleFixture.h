@@ -43,9 +43,13 @@ public:
 // server; their thumbnails lie elsewhere and must never be asked for.
 struct Post
 {
+    Post(const QString &id, const QString &content, const QString &creator = QStringLiteral("王妈妈"))
+        : id(id), content(content), creator(creator)
+    {}
+
     QString id;
     QString content;
-    QString creator = QStringLiteral("王妈妈");
+    QString creator;
     QString portrait;
     int pictures = 0;
     QStringList favours;
