@@ -3,6 +3,7 @@
 //   tc-sandbox --port N --data DIR
 // Port 0 picks a free port. The state lives in DIR/sandbox.db, made with the
 // demo school on first start.
+#include "AssignmentActions.h"
 #include "ClassCircleActions.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
@@ -60,12 +61,15 @@ int main(int argc, char *argv[])
     if (DemoData::seedIfEmpty(store))
         SandboxServer::say(QStringLiteral("created the demo data in %1").arg(dataDir));
 
+    AssignmentActions::seed(store, dataDir);
+
     SandboxServer server(store, dataDir);
     TeacherLoginActions::install(server);
     TeacherInfoActions::install(server);
     CommonActions::install(server);
     CommonPhoneActions::install(server);
     Portraits::install(server);
+    AssignmentActions::install(server);
     if (!ClassCircleActions::install(server, store)) {
         std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
         return 1;
