@@ -114,7 +114,7 @@ QJsonObject refresh(SandboxServer::Call &call)
 bool ClassCircleActions::install(SandboxServer &server, SandboxStore &store)
 {
     if (!ClassCircleDemo::createTables(store) || !ClassCircleDemo::seedIfEmpty(store) ||
-        !ClassCircleDemo::drawMissingPictures(store, QDir(server.dataDir()).filePath(kSubdir)))
+        !ClassCircleDemo::drawMissingPictures(QDir(server.dataDir()).filePath(kSubdir)))
         return false;
     server.addFiles(kPrefix, kSubdir);
     using A = SandboxServer::Access;

@@ -76,6 +76,14 @@ QList<DemoPost> demoPosts()
     return posts;
 }
 
+// The pictures the posts show, drawn once (the thumbnails separately).
+constexpr int kScenes = 12;
+
+QString sceneFile(int n, bool thumb)
+{
+    return thumb ? QStringLiteral("scene-%1-thumb.png").arg(n) : QStringLiteral("scene-%1.png").arg(n);
+}
+
 QColor hueColor(int seed, int saturation = 150, int value = 235)
 {
     return QColor::fromHsv((seed * 47) % 360, saturation, value);
@@ -171,10 +179,12 @@ bool ClassCircleDemo::seedIfEmpty(SandboxStore &store)
                        "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                        {id, u8(post.classId), u8(poster.id), u8(poster.name), u8(poster.portrait),
                         u8(kTexts[post.text]), post.type, created});
-            for (int i = 0; i < post.pictures; ++i)
+            // The posts share a set of pictures; the nine of one post differ.
+            for (int i = 0; i < post.pictures; ++i) {
+                const int scene = int(id * 5 + i * 7) % kScenes + 1;
                 store.exec("INSERT INTO cc_image (post_id, position, file, thumb_file) VALUES (?, ?, ?, ?)",
-                           {id, i, QStringLiteral("post-%1-%2.png").arg(id).arg(i),
-                            QStringLiteral("thumb-%1-%2.png").arg(id).arg(i)});
+                           {id, i, sceneFile(scene, false), sceneFile(scene, true)});
+            }
             // Favours: none, some parents, sometimes the teacher.
             const int favours = int(id % 4);
             for (int f = 0; f < favours; ++f) {
@@ -202,22 +212,16 @@ bool ClassCircleDemo::seedIfEmpty(SandboxStore &store)
     });
 }
 
-bool ClassCircleDemo::drawMissingPictures(SandboxStore &store, const QString &folder)
+bool ClassCircleDemo::drawMissingPictures(const QString &folder)
 {
     if (!QDir().mkpath(folder))
         return false;
     const QDir dir(folder);
     bool ok = true;
-    for (const auto &row : store.query("SELECT post_id, position, file, thumb_file FROM cc_image")) {
-        const int seed =
-            row.value(QStringLiteral("post_id")).toInt() * 10 + row.value(QStringLiteral("position")).toInt();
-        const QString caption = QStringLiteral("%1 · %2")
-                                    .arg(row.value(QStringLiteral("post_id")).toInt())
-                                    .arg(row.value(QStringLiteral("position")).toInt() + 1);
-        ok &= saveIfMissing(dir, row.value(QStringLiteral("file")).toString(),
-                            [&] { return scene(seed, QSize(480, 360), caption); });
-        ok &= saveIfMissing(dir, row.value(QStringLiteral("thumb_file")).toString(),
-                            [&] { return scene(seed, QSize(120, 90), QString()); });
+    for (int n = 1; n <= kScenes; ++n) {
+        ok &= saveIfMissing(dir, sceneFile(n, false),
+                            [n] { return scene(n, QSize(480, 360), QStringLiteral("照片 %1").arg(n)); });
+        ok &= saveIfMissing(dir, sceneFile(n, true), [n] { return scene(n, QSize(120, 90), QString()); });
     }
     for (int i = 1; i <= 3; ++i)
         ok &= saveIfMissing(dir, QStringLiteral("portrait-%1.png").arg(i), [i] { return portrait(i); });

@@ -14,7 +14,7 @@ public:
     static bool createTables(SandboxStore &store);
     // Fills empty tables; tables with posts are left alone.
     static bool seedIfEmpty(SandboxStore &store);
-    // Draws every picture the posts and portraits name that is not in
-    // `folder` yet (the full picture and its thumbnail).
-    static bool drawMissingPictures(SandboxStore &store, const QString &folder);
+    // Draws the posts' pictures (each with its thumbnail) and the parents'
+    // portraits that are not in `folder` yet.
+    static bool drawMissingPictures(const QString &folder);
 };
