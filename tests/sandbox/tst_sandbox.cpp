@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -131,6 +132,7 @@ private Q_SLOTS:
     void portraitIsServedBack();
     void phoneRebinding();
     void passwordChangeSurvivesRestart();
+    void classCirclePagesAndFilters();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -359,6 +361,62 @@ void SandboxTest::passwordChangeSurvivesRestart()
     QVERIFY(res);
     const QJsonObject info = QJsonDocument::fromJson(gunzip(QByteArray::fromStdString(res->body))).object();
     QCOMPARE(info.value(u"classList"_s).toArray().size(), 2);
+}
+
+// The class circle: pages of ten, newest first, filtered by type, of the
+// teacher's own classes only; the full pictures and thumbnails are served.
+void SandboxTest::classCirclePagesAndFilters()
+{
+    const std::string token = m_sandbox->token();
+    const auto page = [&](const char *classId, const char *type, int index) {
+        return m_sandbox->get("Common.action?refreshClassSnsMessage&tokenId=" + token + "&classId=" + classId +
+                              "&messageType=" + type + "&pageIndex=" + std::to_string(index) + "&existMessageIdList=");
+    };
+    QStringList ids;
+    QSet<QString> types;
+    bool teachers = false, pictures = false, favours = false, comments = false;
+    for (int index = 0;; ++index) {
+        const QJsonObject reply = page("201", "-1", index);
+        QCOMPARE(reply.value(u"errorCode"_s).toString(), u"0"_s);
+        const QJsonArray posts = reply.value(u"clsMsgInfoList"_s).toArray();
+        QVERIFY(posts.size() <= 10);
+        if (posts.isEmpty())
+            break;
+        for (const QJsonValue &value : posts) {
+            const QJsonObject post = value.toObject();
+            ids << post.value(u"messageId"_s).toString();
+            types << post.value(u"messageType"_s).toString();
+            teachers |= post.value(u"creatorName"_s).toString() == u"李晓梅"_s;
+            favours |= !post.value(u"favourList"_s).toArray().isEmpty();
+            comments |= !post.value(u"commentList"_s).toArray().isEmpty();
+            const QJsonArray images = post.value(u"imageList"_s).toArray();
+            QVERIFY(images.size() <= 9);
+            if (!images.isEmpty() && !pictures) {
+                pictures = true;
+                const QJsonObject image = images.first().toObject();
+                for (const QString &key : {u"imagePath"_s, u"thumbImagePath"_s}) {
+                    const QUrl url(image.value(key).toString());
+                    QCOMPARE(url.adjusted(QUrl::RemovePath).toString(), m_sandbox->baseUrl());
+                    const auto file = m_sandbox->client().Get(url.path().toStdString().c_str());
+                    QVERIFY(file && file->status == 200);
+                    QVERIFY(QByteArray::fromStdString(file->body).startsWith("\x89PNG"));
+                }
+                QVERIFY(image.value(u"imagePath"_s) != image.value(u"thumbImagePath"_s));
+            }
+        }
+    }
+    QVERIFY(ids.size() >= 25);
+    QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size());
+    QCOMPARE(types, (QSet<QString>{u"0"_s, u"1"_s, u"2"_s}));
+    QVERIFY(teachers && pictures && favours && comments);
+
+    const QJsonArray menus = page("201", "2", 0).value(u"clsMsgInfoList"_s).toArray();
+    QVERIFY(!menus.isEmpty());
+    for (const QJsonValue &value : menus)
+        QCOMPARE(value.toObject().value(u"messageType"_s).toString(), u"2"_s);
+    QVERIFY(!page("202", "-1", 0).value(u"clsMsgInfoList"_s).toArray().isEmpty());
+    QCOMPARE(page("999", "-1", 0).value(u"errorCode"_s).toString(), u"10002"_s);
+    QCOMPARE(page("201", "x", 0).value(u"errorCode"_s).toString(), u"10002"_s);
 }
 
 QTEST_GUILESS_MAIN(SandboxTest)

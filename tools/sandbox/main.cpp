@@ -4,6 +4,7 @@
 // Port 0 picks a free port. The state lives in DIR/sandbox.db, made with the
 // demo school on first start.
 #include "AssignmentActions.h"
+#include "ClassCircleActions.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "DemoData.h"
@@ -69,6 +70,10 @@ int main(int argc, char *argv[])
     CommonPhoneActions::install(server);
     Portraits::install(server);
     AssignmentActions::install(server);
+    if (!ClassCircleActions::install(server, store)) {
+        std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
+        return 1;
+    }
 
     if (!server.bind(quint16(port))) {
         std::fprintf(stderr, "tc-sandbox: cannot listen on 127.0.0.1:%u\n", port);
