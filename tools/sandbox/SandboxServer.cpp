@@ -134,6 +134,11 @@ void SandboxServer::addFiles(const QString &urlPrefix, const QString &subdir)
     m_files.append({urlPrefix, subdir});
 }
 
+void SandboxServer::addPage(const QString &page, RawHandler handler)
+{
+    m_pages.insert(QStringLiteral("/velmora/") + page, std::move(handler));
+}
+
 QJsonObject SandboxServer::reply(const char *errorCode, const QJsonObject &fields)
 {
     QJsonObject object = fields;
@@ -228,11 +233,17 @@ void SandboxServer::dispatch(const httplib::Request &req, httplib::Response &res
             if (it->access == Access::Anyone || !call.teacherId.isEmpty())
                 it->handler(call, res);
         }
+    } else if (const auto page = m_pages.constFind(QLatin1Char('/') +
+                                                   path.section(QLatin1Char('/'), 0, -1, QString::SectionSkipEmpty));
+               page != m_pages.cend()) {
+        res.status = 200;
+        Call call{req, toHash(queryItems), {}, {}, m_store, *this};
+        page.value()(call, res);
     } else {
         res.status = 404;
         for (const auto &[prefix, subdir] : m_files) {
             if (req.method == "GET" && path.startsWith(prefix)) {
-                serveFile(subdir, path.mid(prefix.size()), res);
+                serveFile(req, subdir, path.mid(prefix.size()), res);
                 break;
             }
         }
@@ -241,7 +252,8 @@ void SandboxServer::dispatch(const httplib::Request &req, httplib::Response &res
     say(QStringLiteral("%1 %2 -> %3").arg(QString::fromStdString(req.method), name).arg(res.status));
 }
 
-void SandboxServer::serveFile(const QString &subdir, const QString &name, httplib::Response &res) const
+void SandboxServer::serveFile(const httplib::Request &req, const QString &subdir, const QString &name,
+                              httplib::Response &res) const
 {
     if (!isPlainFileName(name)) {
         res.status = 404;
@@ -253,6 +265,7 @@ void SandboxServer::serveFile(const QString &subdir, const QString &name, httpli
         return;
     }
     const QByteArray data = file.readAll();
-    res.status = 200;
+    // httplib cuts the body to the requested range; the status says so.
+    res.status = req.ranges.empty() ? 200 : 206;
     res.set_content(data.toStdString(), contentTypeFor(name, data).toStdString());
 }

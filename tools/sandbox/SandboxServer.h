@@ -61,8 +61,13 @@ public:
     // unknown answers errorCode "10005" (packed for a packed action).
     void addAction(const QString &action, Access access, Encoding encoding, JsonHandler handler);
     void addRawAction(const QString &action, Access access, RawHandler handler);
-    // GET urlPrefix + name serves dataDir()/subdir/name for plain file names.
+    // GET urlPrefix + name serves dataDir()/subdir/name for plain file names
+    // (an absolute subdir is used as it is).
     void addFiles(const QString &urlPrefix, const QString &subdir);
+    // A server web page "/velmora/<page>", also reached with the address's
+    // slashes doubled ("//velmora/<page>"). The handler checks the token
+    // itself where the page needs one.
+    void addPage(const QString &page, RawHandler handler);
 
     static QJsonObject reply(const char *errorCode, const QJsonObject &fields = {});
     static void sendJson(httplib::Response &res, const QJsonObject &object, Encoding encoding);
@@ -72,6 +77,8 @@ public:
     static bool isPlainFileName(const QString &name);
     // One line on stdout, flushed at once (safe from any thread).
     static void say(const QString &line);
+    // The teacher whose session token the call carries, or empty text.
+    QString signedInTeacher(const Call &call) const;
 
 private:
     struct Action
@@ -82,8 +89,8 @@ private:
     };
 
     void dispatch(const httplib::Request &req, httplib::Response &res);
-    void serveFile(const QString &subdir, const QString &name, httplib::Response &res) const;
-    QString signedInTeacher(const Call &call) const;
+    void serveFile(const httplib::Request &req, const QString &subdir, const QString &name,
+                   httplib::Response &res) const;
 
     SandboxStore &m_store;
     QString m_dataDir;
@@ -91,4 +98,5 @@ private:
     quint16 m_port = 0;
     QHash<QString, Action> m_actions;
     QList<QPair<QString, QString>> m_files; // url prefix, subdir
+    QHash<QString, RawHandler> m_pages;     // "/velmora/<page>"
 };
