@@ -122,7 +122,7 @@ void AttendanceViewController::InitTableView()
     m_grid = new TileGridView(this);
     m_grid->setObjectName(QStringLiteral("CollectionView"));
     m_grid->setGeometry(QRectF(0, 92, W, height() - 90).toRect());
-    fill(m_grid->viewport(), Qt::white);
+    m_grid->setBackgroundColor(Qt::white);
     TileGridLayout layout;
     layout.itemSize = QSizeF(W / 5, W / 5);
     layout.insets = QMarginsF(5, 5, 5, 5);

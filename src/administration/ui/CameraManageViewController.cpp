@@ -42,6 +42,7 @@ void CameraManageViewController::viewDidLoad()
     m_grid = new TileGridView(this);
     m_grid->setObjectName(QStringLiteral("collectionView"));
     m_grid->setGeometry(rect());
+    m_grid->setBackgroundColor(QColor(238, 238, 238));
     TileGridLayout layout;
     layout.itemSize = QSizeF(tileSide(W), tileSide(W));
     layout.insets = QMarginsF(3, 5, 3, 5);

@@ -56,10 +56,7 @@ void ManageClassViewController::InitTableView()
     m_grid = new TileGridView(this);
     m_grid->setObjectName(QStringLiteral("CollectionView"));
     m_grid->setGeometry(QRectF(0, 47, W, height() - 40).toRect());
-    m_grid->viewport()->setAutoFillBackground(true);
-    QPalette pal = m_grid->viewport()->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    m_grid->viewport()->setPalette(pal);
+    m_grid->setBackgroundColor(Qt::white);
     TileGridLayout layout;
     layout.itemSize = QSizeF(tileSide(W), tileSide(W));
     layout.insets = QMarginsF(5, 5, 0, 5);

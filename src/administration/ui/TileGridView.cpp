@@ -11,7 +11,6 @@ TileGridView::TileGridView(QWidget *parent) : QScrollArea(parent), m_content(new
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
     m_content->setObjectName(QStringLiteral("gridContent"));
-    m_content->setAttribute(Qt::WA_TranslucentBackground);
     m_content->installEventFilter(this);
     setWidget(m_content);
 }
@@ -22,6 +21,16 @@ void TileGridView::setTileLayout(const TileGridLayout &layout)
 {
     m_layout = layout;
     relayout();
+}
+
+void TileGridView::setBackgroundColor(const QColor &color)
+{
+    for (QWidget *widget : {viewport(), m_content}) {
+        widget->setAutoFillBackground(true);
+        QPalette pal = widget->palette();
+        pal.setColor(QPalette::Window, color);
+        widget->setPalette(pal);
+    }
 }
 
 void TileGridView::reloadData(int count)

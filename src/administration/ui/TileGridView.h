@@ -21,6 +21,8 @@ public:
     ~TileGridView() override;
 
     void setTileLayout(const TileGridLayout &layout);
+    // The colour behind the tiles.
+    void setBackgroundColor(const QColor &color);
     TileGridLayout tileLayout() const { return m_layout; }
     void setCellFactory(CellFactory factory) { m_factory = std::move(factory); }
 
