@@ -17,6 +17,7 @@
 #include "core/ui/Common.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshControl.h"
 #include "session/ModifyMode.h"
 
 #include <QLabel>
@@ -137,6 +138,8 @@ void AttendanceViewController::InitTableView()
         return cell;
     });
     connect(m_grid, &TileGridView::didSelectItem, this, &AttendanceViewController::didSelectItem);
+    m_refresh = new RefreshControl(m_grid);
+    connect(m_refresh, &RefreshControl::refreshStarted, this, &AttendanceViewController::RefreshPanel);
 }
 
 void AttendanceViewController::viewWillAppear(bool animated)
@@ -220,7 +223,9 @@ void AttendanceViewController::reloadGrid()
 }
 
 void AttendanceViewController::endRefreshing()
-{}
+{
+    m_refresh->endRefreshing();
+}
 
 void AttendanceViewController::didSelectItem(int index)
 {

@@ -8,6 +8,7 @@
 class Helper;
 class ModifyMode;
 class QLabel;
+class RefreshControl;
 class QPushButton;
 class TileGridView;
 
@@ -52,6 +53,7 @@ public:
     QPushButton *monthButton() const { return m_monthBtn; }
     QPushButton *batchButton() const { return m_batchBtn; }
     TileGridView *CollectionView() const { return m_grid; }
+    RefreshControl *refreshControl() const { return m_refresh; }
 
 private:
     void InitTableView();
@@ -71,4 +73,5 @@ private:
     QLabel *m_classLabel = nullptr;
     QLabel *m_statusLabel = nullptr;
     TileGridView *m_grid = nullptr;
+    RefreshControl *m_refresh = nullptr;
 };

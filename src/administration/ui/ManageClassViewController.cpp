@@ -12,6 +12,7 @@
 #include "core/RequestOperation.h"
 #include "core/ui/Common.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshControl.h"
 #include "session/ModifyMode.h"
 
 #include <QLabel>
@@ -69,6 +70,8 @@ void ManageClassViewController::InitTableView()
         return cell;
     });
     connect(m_grid, &TileGridView::didSelectItem, this, &ManageClassViewController::didSelectItem);
+    m_refresh = new RefreshControl(m_grid);
+    connect(m_refresh, &RefreshControl::refreshStarted, this, &ManageClassViewController::RefreshPanel);
 }
 
 void ManageClassViewController::viewWillAppear(bool animated)
@@ -119,7 +122,9 @@ void ManageClassViewController::reloadGrid()
 }
 
 void ManageClassViewController::endRefreshing()
-{}
+{
+    m_refresh->endRefreshing();
+}
 
 void ManageClassViewController::didSelectItem(int index)
 {

@@ -6,6 +6,7 @@
 class Helper;
 class ModifyMode;
 class QLabel;
+class RefreshControl;
 class TileGridView;
 
 // "班级管理": the children of one class of the teacher as a grid of portrait
@@ -33,6 +34,7 @@ public:
 
     QLabel *MCClassName() const { return m_className; }
     TileGridView *CollectionView() const { return m_grid; }
+    RefreshControl *refreshControl() const { return m_refresh; }
     StuModeList stuArr() const { return m_stuArr; }
 
     // Tiles are W / 5 square; four fit a row.
@@ -48,5 +50,6 @@ private:
     ModifyMode *shareMode = nullptr;
     QLabel *m_className = nullptr;
     TileGridView *m_grid = nullptr;
+    RefreshControl *m_refresh = nullptr;
     StuModeList m_stuArr;
 };

@@ -5,6 +5,11 @@
 #include <QScrollBar>
 #include <QtMath>
 
+namespace {
+// How far a finger may move between press and release and still tap.
+constexpr int kTapSlop = 10;
+} // namespace
+
 TileGridView::TileGridView(QWidget *parent) : QScrollArea(parent), m_content(new QWidget)
 {
     setFrameShape(QFrame::NoFrame);
@@ -95,12 +100,14 @@ bool TileGridView::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::MouseButtonPress) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             m_pressed = mouse->button() == Qt::LeftButton ? indexAt(mouse->position().toPoint()) : -1;
+            m_pressAt = mouse->globalPosition().toPoint();
             return true;
         }
         if (event->type() == QEvent::MouseButtonRelease) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             const int index = indexAt(mouse->position().toPoint());
-            const bool tap = mouse->button() == Qt::LeftButton && index >= 0 && index == m_pressed;
+            const bool dragged = (mouse->globalPosition().toPoint() - m_pressAt).manhattanLength() > kTapSlop;
+            const bool tap = mouse->button() == Qt::LeftButton && index >= 0 && index == m_pressed && !dragged;
             m_pressed = -1;
             if (tap)
                 Q_EMIT didSelectItem(index);

@@ -9,7 +9,8 @@
 // A vertically scrolling grid of equal tiles, laid out by a TileGridLayout
 // over the view's width (the class management and attendance grids, the
 // camera grid). The owner says how many tiles there are and makes each
-// tile's widget; a tap (press and release on one tile) reports its index.
+// tile's widget; a tap (press and release on one tile, without a drag in
+// between, such as a pull to refresh) reports its index.
 class TileGridView : public QScrollArea
 {
     Q_OBJECT
@@ -49,4 +50,5 @@ private:
     QWidget *m_content;
     QList<QPointer<QWidget>> m_cells;
     int m_pressed = -1;
+    QPoint m_pressAt;
 };

@@ -10,6 +10,7 @@
 #include "administration/ui/TileGridView.h"
 #include "administration/ui/WebViewViewController.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/RefreshControl.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -27,8 +28,8 @@ const QString kSingle = u"TeacherCommon.action?setSingleStatus"_s;
 const QString kBatch = u"TeacherCommon.action?setBatchStatus"_s;
 
 // Children 501… with the given statuses; counts 2 of 5, 1 on leave.
-Action day(const QStringList &statuses = {u"1"_s, u"0"_s, u"3"_s, u"1"_s, u"4"_s},
-           const QJsonValue &attended = 2, const QJsonValue &sum = 5, const QJsonValue &off = 1)
+Action day(const QStringList &statuses = {u"1"_s, u"0"_s, u"3"_s, u"1"_s, u"4"_s}, const QJsonValue &attended = 2,
+           const QJsonValue &sum = 5, const QJsonValue &off = 1)
 {
     QJsonArray list;
     for (int i = 0; i < statuses.size(); ++i)
@@ -36,10 +37,9 @@ Action day(const QStringList &statuses = {u"1"_s, u"0"_s, u"3"_s, u"1"_s, u"4"_s
                                 {u"userName"_s, u"孩子%1"_s.arg(i + 1)},
                                 {u"thumbPortraitUrl"_s, QString()},
                                 {u"status"_s, statuses.at(i)}});
-    return reply(u"0"_s, {{u"attendedCount"_s, attended},
-                          {u"sum"_s, sum},
-                          {u"askOffCount"_s, off},
-                          {u"attendClsRecordList"_s, list}});
+    return reply(
+        u"0"_s,
+        {{u"attendedCount"_s, attended}, {u"sum"_s, sum}, {u"askOffCount"_s, off}, {u"attendClsRecordList"_s, list}});
 }
 
 QString today()
@@ -72,8 +72,7 @@ private slots:
         QVERIFY(f->hud.contains(ProgressHUD::Kind::Status, u"正在刷新"_s));
         QTRY_COMPARE(screen->CollectionView()->count(), 5);
         const auto request = f->server.last(kDay);
-        QCOMPARE(queryKeys(*request),
-                 (QStringList{u"getAttendClsRecords"_s, u"tokenId"_s, u"classId"_s, u"day"_s}));
+        QCOMPARE(queryKeys(*request), (QStringList{u"getAttendClsRecords"_s, u"tokenId"_s, u"classId"_s, u"day"_s}));
         QCOMPARE(request->queryValue(u"tokenId"_s), kToken);
         QCOMPARE(request->queryValue(u"classId"_s), u"5"_s);
         QCOMPARE(request->queryValue(u"day"_s), today());
@@ -99,8 +98,7 @@ private slots:
         QTest::addColumn<QString>("counts");
         QTest::addColumn<QString>("error");
         QTest::newRow("texts") << day({}, u"2"_s, u"5"_s, u"1"_s) << u"已到/总数:2/5    请假:1"_s << QString();
-        QTest::newRow("a missing count") << reply(u"0"_s, {{u"sum"_s, 0}}) << u"已到/总数:-/0    请假:-"_s
-                                         << QString();
+        QTest::newRow("a missing count") << reply(u"0"_s, {{u"sum"_s, 0}}) << u"已到/总数:-/0    请假:-"_s << QString();
         QTest::newRow("a day after today")
             << reply(u"10002"_s) << u"已到/总数:-/-    请假:-"_s << u"不能选择晚于今天的日期"_s;
     }
@@ -129,8 +127,8 @@ private slots:
         f->tapRow(popup->ATStatusTableView(), 2); // 请假
         QTRY_COMPARE(f->server.count(kSingle), 1);
         const auto request = f->server.last(kSingle);
-        QCOMPARE(queryKeys(*request), (QStringList{u"setSingleStatus"_s, u"tokenId"_s, u"day"_s, u"classId"_s,
-                                                   u"userId"_s, u"status"_s}));
+        QCOMPARE(queryKeys(*request),
+                 (QStringList{u"setSingleStatus"_s, u"tokenId"_s, u"day"_s, u"classId"_s, u"userId"_s, u"status"_s}));
         QCOMPARE(request->queryValue(u"day"_s), today());
         QCOMPARE(request->queryValue(u"classId"_s), u"5"_s);
         QCOMPARE(request->queryValue(u"userId"_s), u"502"_s);
@@ -224,8 +222,8 @@ private slots:
         }
         QTRY_COMPARE(f->server.count(kBatch), 1);
         const auto request = f->server.last(kBatch);
-        QCOMPARE(queryKeys(*request), (QStringList{u"setBatchStatus"_s, u"tokenId"_s, u"day"_s, u"classId"_s,
-                                                   u"userIds"_s, u"status"_s}));
+        QCOMPARE(queryKeys(*request),
+                 (QStringList{u"setBatchStatus"_s, u"tokenId"_s, u"day"_s, u"classId"_s, u"userIds"_s, u"status"_s}));
         QVERIFY(request->rawQuery.contains(u"&userIds="_s + userIds + u'&'));
         QCOMPARE(request->queryValue(u"status"_s), status);
         QCOMPARE(request->queryValue(u"day"_s), today());
@@ -351,8 +349,16 @@ private slots:
         AttendanceViewController *screen = open();
         QTRY_COMPARE(screen->CollectionView()->count(), 5);
         f->server.route(kDay, reply(u"10005"_s));
-        screen->RefreshPanel();
+        // Pulled down from a tile: a reload, no pop-up.
+        TileGridView *grid = screen->CollectionView();
+        const QPoint from = grid->frameAt(0).center().toPoint();
+        QTest::mousePress(grid->widget(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(grid->widget(), from + QPoint(0, 25 * i));
+        QTest::mouseRelease(grid->widget(), Qt::LeftButton, {}, from + QPoint(0, 100));
         QTRY_VERIFY(openAlert(u"您的账号在其他终端登录,您已下线,是否重新登录！"_s));
+        QVERIFY(!screen->refreshControl()->isRefreshing());
+        QVERIFY(!screen->findChild<ATStatusView *>());
         QCOMPARE(screen->CollectionView()->count(), 5);
         QCOMPARE(screen->ATStatusLabel()->text(), u"已到/总数:2/5    请假:1"_s);
     }

@@ -7,6 +7,7 @@
 #include "administration/ui/StuDetailInForViewController.h"
 #include "administration/ui/TileGridView.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/RefreshControl.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,6 +32,16 @@ Action fiveChildren()
     for (int i = 2; i <= 5; ++i)
         users.append(user(u"60%1"_s.arg(i), u"孩子%1"_s.arg(i), u"http://127.0.0.1:1/p%1.png"_s.arg(i)));
     return reply(u"0"_s, {{u"userList"_s, users}});
+}
+
+// A finger drawn down the grid from a tile, past the pull-to-refresh threshold.
+void pullDown(TileGridView *grid, QPoint from)
+{
+    QWidget *content = grid->widget();
+    QTest::mousePress(content, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(content, from + QPoint(0, 25 * i));
+    QTest::mouseRelease(content, Qt::LeftButton, {}, from + QPoint(0, 100));
 }
 
 QStringList tileNames(TileGridView *grid)
@@ -140,8 +151,8 @@ private slots:
         QTest::addColumn<int>("tiles");
         QTest::addColumn<QString>("alert");
         QTest::addColumn<QString>("error");
-        QTest::newRow("signed in elsewhere") << reply(u"10005"_s) << 5
-                                             << u"您的账号在其他终端登录,您已下线,是否重新登录！"_s << QString();
+        QTest::newRow("signed in elsewhere")
+            << reply(u"10005"_s) << 5 << u"您的账号在其他终端登录,您已下线,是否重新登录！"_s << QString();
         QTest::newRow("server error, list read on")
             << reply(u"10001"_s, {{u"userList"_s, QJsonArray{user(u"601"_s, u"赵一鸣"_s, QString())}}}) << 1
             << QString() << u"服务器异常"_s;
@@ -168,6 +179,28 @@ private slots:
             QVERIFY(AlertView::openAlerts().isEmpty());
         if (!error.isEmpty())
             QTRY_VERIFY(f->hud.contains(ProgressHUD::Kind::Error, error));
+    }
+
+    // A pull reloads without opening the tile it started on; a failed load
+    // ends the refresh, and the next pull loads again.
+    void pullToRefresh()
+    {
+        ManageClassViewController *screen = open(u"6"_s, u"中二班"_s);
+        TileGridView *grid = screen->CollectionView();
+        QTRY_COMPARE(grid->count(), 5);
+        f->server.route(kUsers, Action::status(500));
+        pullDown(grid, grid->frameAt(0).center().toPoint());
+        QCOMPARE(f->nav->topViewController(), screen);
+        QTRY_COMPARE(f->server.count(kUsers), 2);
+        QTRY_VERIFY(!screen->refreshControl()->isRefreshing());
+        QCOMPARE(grid->count(), 5);
+
+        f->server.route(kUsers, reply(u"0"_s, {{u"userList"_s, QJsonArray{user(u"601"_s, u"赵一鸣"_s, QString())}}}));
+        pullDown(grid, grid->frameAt(1).center().toPoint());
+        QTRY_COMPARE(grid->count(), 1);
+        QCOMPARE(f->server.count(kUsers), 3);
+        QVERIFY(!screen->refreshControl()->isRefreshing());
+        QCOMPARE(f->nav->topViewController(), screen);
     }
 
 private:
