@@ -4,6 +4,7 @@
 #include "administration/ui/CameraManageCollectionViewCell.h"
 #include "administration/ui/TileGridView.h"
 #include "core/ui/Common.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "session/ModifyMode.h"
 
@@ -74,11 +75,21 @@ void CameraManageViewController::didSelectItem(int index)
 
 void CameraManageViewController::createMPPlayerController(const QUrl &url)
 {
-    Q_UNUSED(url);
+    // One player at a time: it covers the grid until it is dismissed.
+    if (presentedViewController())
+        return;
+    auto *player = new MoviePlayerViewController(url);
+    connect(player, &MoviePlayerViewController::playbackFinished, this,
+            &CameraManageViewController::movieFinishedCallback);
+    presentViewController(player, true);
 }
 
 void CameraManageViewController::movieFinishedCallback()
 {
+    auto *player = qobject_cast<MoviePlayerViewController *>(presentedViewController());
+    if (player)
+        disconnect(player, &MoviePlayerViewController::playbackFinished, this,
+                   &CameraManageViewController::movieFinishedCallback);
     dismissViewController(true);
 }
 

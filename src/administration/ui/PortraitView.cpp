@@ -2,6 +2,7 @@
 
 #include "administration/ui/AdministrationImages.h"
 #include "core/ui/Common.h"
+#include "core/ui/ImageBinding.h"
 
 #include <QLabel>
 
@@ -17,6 +18,8 @@ void show(QLabel *view, const QString &url, const QRectF &square, double tileWid
         view->setGeometry(QRectF(tileWidth / 2 - size.width() / 2, 0, size.width(), size.height()).toRect());
         view->setPixmap(QPixmap::fromImage(placeholder));
         view->setProperty("imageName", QStringLiteral("Pic_yellowman.png"));
+        // A reused view forgets the portrait it was waiting for.
+        ImageBinding::unbind(view);
         return;
     }
     view->setGeometry(square.toRect());
@@ -25,9 +28,8 @@ void show(QLabel *view, const QString &url, const QRectF &square, double tileWid
 
 void load(QLabel *view, const QString &url)
 {
-    view->clear();
     view->setProperty("imageName", QVariant());
-    view->setProperty("imageUrl", url);
+    ImageBinding::setImage(view, url, view->size(), ImageCache::Scale::Fill);
 }
 
 } // namespace PortraitView

@@ -13,7 +13,8 @@ namespace PortraitView {
 // is loaded from the address into it, without a placeholder.
 void show(QLabel *view, const QString &url, const QRectF &square, double tileWidth);
 
-// Loads the picture at `url` into the view (nothing shown until it arrives).
+// Loads the picture at `url` into the view at its size (nothing shown until
+// it arrives; a view given another address meanwhile keeps that one).
 void load(QLabel *view, const QString &url);
 
 } // namespace PortraitView
