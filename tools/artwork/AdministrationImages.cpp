@@ -27,23 +27,24 @@ void badge(const QString &dir, const QString &name, const QColor &color, const s
 
 void drawAdministrationImages(const QString &dir)
 {
-    // A child without a portrait: a smiling yellow figure, taller than wide.
-    draw(dir, QStringLiteral("Pic_yellowman.png"), 96, 112, [](QPainter &p) {
+    // A child without a portrait: a smiling yellow figure, head and
+    // shoulders in a square.
+    draw(dir, QStringLiteral("Pic_yellowman.png"), 100, 100, [](QPainter &p) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 200, 60));
-        p.drawEllipse(QRectF(22, 6, 52, 52));
+        p.drawEllipse(QRectF(28, 6, 44, 44));
         QPainterPath body;
-        body.moveTo(10, 112);
-        body.cubicTo(10, 72, 30, 62, 48, 62);
-        body.cubicTo(66, 62, 86, 72, 86, 112);
+        body.moveTo(14, 100);
+        body.cubicTo(14, 68, 32, 56, 50, 56);
+        body.cubicTo(68, 56, 86, 68, 86, 100);
         body.closeSubpath();
         p.drawPath(body);
         p.setBrush(QColor(90, 60, 20));
-        p.drawEllipse(QPointF(39, 29), 3.5, 3.5);
-        p.drawEllipse(QPointF(57, 29), 3.5, 3.5);
-        p.setPen(pen(QColor(90, 60, 20), 3));
+        p.drawEllipse(QPointF(42, 25), 3, 3);
+        p.drawEllipse(QPointF(58, 25), 3, 3);
+        p.setPen(pen(QColor(90, 60, 20), 2.5));
         p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(38, 30, 20, 14), 200 * 16, 140 * 16);
+        p.drawArc(QRectF(41, 25, 18, 12), 200 * 16, 140 * 16);
     });
 
     // Edit: a white pencil over a line.

@@ -93,9 +93,7 @@ private slots:
         // at the top; a portrait address takes the whole square.
         QLabel *placeholder = static_cast<MCCollectionViewCell *>(grid->cellAt(0))->portraitView();
         QCOMPARE(placeholder->property("imageName").toString(), u"Pic_yellowman.png"_s);
-        QCOMPARE(placeholder->width(), 52);
-        QCOMPARE(placeholder->x(), 10);
-        QVERIFY(placeholder->height() > 52);
+        QCOMPARE(placeholder->geometry(), QRect(10, 0, 52, 52));
         QLabel *portrait = static_cast<MCCollectionViewCell *>(grid->cellAt(1))->portraitView();
         QCOMPARE(portrait->geometry(), QRect(10, 0, 52, 52));
         QCOMPARE(portrait->property("imageName"), QVariant());
