@@ -77,8 +77,8 @@ private slots:
         QTest::addColumn<QStringList>("sent");
 
         QTest::newRow("nothing changed") << QByteArray(R"({"birthDay":"2019-05-01","fatherPhone":"13900000001"})")
-                                         << QStringList{}
-                                         << QStringList{u"2019-05-01"_s, u"13900000001"_s, QString()} << QStringList{};
+                                         << QStringList{} << QStringList{u"2019-05-01"_s, u"13900000001"_s, QString()}
+                                         << QStringList{};
         QTest::newRow("a row the record lacks")
             << QByteArray(R"({"birthDay":"2019-05-01"})") << QStringList{u"1=13900000001"_s}
             << QStringList{u"2019-05-01"_s, QString(), QString()} << QStringList{u"fatherPhone=13900000001"_s};
@@ -86,8 +86,8 @@ private slots:
             << QByteArray(R"({"motherPhone":"13900000002"})") << QStringList{u"2="_s}
             << QStringList{QString(), QString(), u"13900000002"_s} << QStringList{u"motherPhone="_s};
         QTest::newRow("numbers and null are taken as text")
-            << QByteArray(R"({"fatherPhone":13900000001,"motherPhone":null,"birthDay":20190501})")
-            << QStringList{} << QStringList{u"20190501"_s, u"13900000001"_s, QString()} << QStringList{};
+            << QByteArray(R"({"fatherPhone":13900000001,"motherPhone":null,"birthDay":20190501})") << QStringList{}
+            << QStringList{u"20190501"_s, u"13900000001"_s, QString()} << QStringList{};
         QTest::newRow("changes in row order")
             << QByteArray(R"({})") << QStringList{u"7=x"_s, u"0=2019-05-01"_s, u"3=1"_s} << QStringList(3, QString())
             << QStringList{u"birthDay=2019-05-01"_s, u"fFatherPhone=1"_s, u"other=x"_s};
@@ -149,10 +149,11 @@ private slots:
         QTest::newRow("month page") << AdministrationUrls::monthPage(u"tok-1"_s)
                                     << u"http://127.0.0.1:8080//velmora/vlmasterattend?tokenId=tok-1"_s;
         QTest::newRow("one child") << AdministrationUrls::setSingleStatus(u"20240305"_s, u"5"_s, u"501"_s, u"3"_s)
-                                   << mobile + u"setSingleStatus&tokenId=tok-1&day=20240305&classId=5&userId=501&status=3"_s;
+                                   << mobile +
+                                          u"setSingleStatus&tokenId=tok-1&day=20240305&classId=5&userId=501&status=3"_s;
         QTest::newRow("several children keep their commas")
-            << AdministrationUrls::setBatchStatus(u"20240305"_s, u"5"_s,
-                                                  Attendance::joinedIds(attendanceRecords(3)), u"2"_s)
+            << AdministrationUrls::setBatchStatus(u"20240305"_s, u"5"_s, Attendance::joinedIds(attendanceRecords(3)),
+                                                  u"2"_s)
             << mobile + u"setBatchStatus&tokenId=tok-1&day=20240305&classId=5&userIds=301,302,303&status=2"_s;
         QTest::newRow("saved values whole")
             << AdministrationUrls::saveUserInfo(u"501"_s, {{u"fatherPhone"_s, u"+86 139&x=1#2"_s}, {u"other"_s, {}}})
@@ -193,8 +194,8 @@ private slots:
                                  << u"已到/总数:2/5    请假:1"_s;
         QTest::newRow("texts") << QByteArray(R"({"attendedCount":"2","sum":"5","askOffCount":"1"})")
                                << u"已到/总数:2/5    请假:1"_s;
-        QTest::newRow("missing and null") << QByteArray(R"({"attendedCount":0,"askOffCount":null})")
-                                          << u"已到/总数:0/-    请假:-"_s;
+        QTest::newRow("missing and null")
+            << QByteArray(R"({"attendedCount":0,"askOffCount":null})") << u"已到/总数:0/-    请假:-"_s;
     }
     void countsLine()
     {
@@ -243,8 +244,8 @@ private slots:
         QTest::addColumn<QStringList>("ops");
         QTest::addColumn<QStringList>("chosen");
         QTest::addColumn<bool>("allSelected");
-        QTest::newRow("rows in the order ticked") << QStringList{u"t2"_s, u"t0"_s} << QStringList{u"303"_s, u"301"_s}
-                                                  << false;
+        QTest::newRow("rows in the order ticked")
+            << QStringList{u"t2"_s, u"t0"_s} << QStringList{u"303"_s, u"301"_s} << false;
         QTest::newRow("untick") << QStringList{u"t2"_s, u"t0"_s, u"t2"_s} << QStringList{u"301"_s} << false;
         QTest::newRow("tick one, then all: each once, in list order")
             << QStringList{u"t1"_s, u"a"_s} << QStringList{u"301"_s, u"302"_s, u"303"_s, u"304"_s} << true;
@@ -310,8 +311,8 @@ private slots:
     {
         QFETCH(QString, clsId);
         QFETCH(QString, shown);
-        const auto camera = CamMode::InitW(u"1"_s, u"http://x/1.mp4"_s, clsId, u"大一班"_s, u"1"_s, u"向阳花幼儿园"_s,
-                                           u"门口"_s);
+        const auto camera =
+            CamMode::InitW(u"1"_s, u"http://x/1.mp4"_s, clsId, u"大一班"_s, u"1"_s, u"向阳花幼儿园"_s, u"门口"_s);
         QCOMPARE(CameraStream::locationText(*camera), shown);
     }
 

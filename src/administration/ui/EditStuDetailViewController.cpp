@@ -201,7 +201,6 @@ void EditStuDetailViewController::PickDate(const QString &date)
 
 void EditStuDetailViewController::moveView(int y)
 {
-    m_viewY = y;
     move(x(), y);
 }
 

@@ -71,5 +71,4 @@ private:
     StuInfModeList m_rows;
     QJsonObject m_record;    // the record as last loaded: the baseline of the save
     QSet<int> m_changedRows; // rows the teacher changed; a later load leaves them
-    int m_viewY = 0;
 };

@@ -36,7 +36,14 @@ void StuDetailInForViewController::viewDidLoad()
     navigationItem()->setRightBarButton(edit);
 
     m_webView = new QWebEngineView(this);
-    m_webView->setGeometry(0, 0, width(), height());
+    m_webView->setGeometry(rect());
+}
+
+void StuDetailInForViewController::resizeEvent(QResizeEvent *event)
+{
+    BaseViewController::resizeEvent(event);
+    if (m_webView)
+        m_webView->setGeometry(rect());
 }
 
 void StuDetailInForViewController::viewWillAppear(bool animated)

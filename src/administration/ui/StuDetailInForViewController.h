@@ -28,6 +28,9 @@ public:
 
     QWebEngineView *StuDetailWebView() const { return m_webView; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QSharedPointer<StuMode> m_stu;
     QString m_classId;

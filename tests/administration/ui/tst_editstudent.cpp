@@ -52,8 +52,8 @@ private slots:
         QCOMPARE(queryKeys(*request), (QStringList{u"editClsUser"_s, u"tokenId"_s, u"userId"_s}));
         QCOMPARE(request->queryValue(u"tokenId"_s), kToken);
         QCOMPARE(request->queryValue(u"userId"_s), u"501"_s);
-        const QStringList shown{u"2019-05-01"_s, QString(),  u"13900000002"_s, u"13900000003"_s,
-                                QString(),       QString(),  QString(),       QString()};
+        const QStringList shown{u"2019-05-01"_s, QString(), u"13900000002"_s, u"13900000003"_s,
+                                QString(),       QString(), QString(),        QString()};
         for (int row = 0; row < 8; ++row)
             QCOMPARE(screen->cellAt(row)->ItemText()->text(), shown.at(row));
         QCOMPARE(screen->cellAt(1)->ItemLabel()->text(), u"爸爸:"_s);
@@ -232,8 +232,8 @@ private slots:
         QTest::addColumn<Action>("answer");
         QTest::addColumn<QString>("alert");
         QTest::addColumn<QString>("error");
-        QTest::newRow("new password")
-            << reply(u"0"_s, {{u"newPass"_s, u"845201"_s}}) << u"新密码:845201"_s << QString();
+        QTest::newRow("new password") << reply(u"0"_s, {{u"newPass"_s, u"845201"_s}}) << u"新密码:845201"_s
+                                      << QString();
         QTest::newRow("1001") << reply(u"1001"_s) << QString() << u"失败"_s;
         QTest::newRow("another code") << reply(u"7"_s) << QString() << u"失败"_s;
         QTest::newRow("server error") << reply(u"10001"_s) << QString() << u"服务器异常"_s;
@@ -289,7 +289,10 @@ private:
         f->nav->pushViewController(screen, false);
         return screen;
     }
-    static QString content(EditStuDetailViewController *screen, int row) { return screen->DataSource().at(row).Content; }
+    static QString content(EditStuDetailViewController *screen, int row)
+    {
+        return screen->DataSource().at(row).Content;
+    }
 
     std::unique_ptr<Fixture> f;
 };
