@@ -129,6 +129,9 @@ void childPage(SandboxServer::Call &call, httplib::Response &res)
 
 void AdministrationPages::install(SandboxServer &server)
 {
-    server.addPage(QStringLiteral("vlmasterattend"), monthPage);
-    server.addPage(QStringLiteral("vlparentmobilepage"), childPage);
+    // The app asks for them after a double slash; a browser may not.
+    for (const QString &base : {QStringLiteral("/velmora/"), QStringLiteral("//velmora/")}) {
+        server.addPage(base + QStringLiteral("vlmasterattend"), monthPage);
+        server.addPage(base + QStringLiteral("vlparentmobilepage"), childPage);
+    }
 }

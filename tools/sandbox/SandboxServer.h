@@ -64,10 +64,11 @@ public:
     // GET urlPrefix + name serves dataDir()/subdir/name for plain file names
     // (an absolute subdir is used as it is).
     void addFiles(const QString &urlPrefix, const QString &subdir);
-    // A server web page "/velmora/<page>", also reached with the address's
-    // slashes doubled ("//velmora/<page>"). The handler checks the token
-    // itself where the page needs one.
-    void addPage(const QString &page, RawHandler handler);
+    // A web page at exactly `path` (GET and POST, any query); the handler
+    // checks the token itself (signedInTeacher).
+    void addPage(const QString &path, RawHandler handler);
+    // The teacher whose current session token the call carries ("" for none).
+    QString signedInTeacher(const Call &call) const;
 
     static QJsonObject reply(const char *errorCode, const QJsonObject &fields = {});
     static void sendJson(httplib::Response &res, const QJsonObject &object, Encoding encoding);
@@ -77,8 +78,6 @@ public:
     static bool isPlainFileName(const QString &name);
     // One line on stdout, flushed at once (safe from any thread).
     static void say(const QString &line);
-    // The teacher whose session token the call carries, or empty text.
-    QString signedInTeacher(const Call &call) const;
 
 private:
     struct Action
@@ -98,5 +97,5 @@ private:
     quint16 m_port = 0;
     QHash<QString, Action> m_actions;
     QList<QPair<QString, QString>> m_files; // url prefix, subdir
-    QHash<QString, RawHandler> m_pages;     // "/velmora/<page>"
+    QHash<QString, RawHandler> m_pages;     // exact path
 };

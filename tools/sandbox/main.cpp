@@ -9,6 +9,7 @@
 #include "AdministrationActions.h"
 #include "AdministrationDemo.h"
 #include "AdministrationPages.h"
+#include "AssignmentActions.h"
 #include "CameraClips.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
@@ -93,12 +94,14 @@ int main(int argc, char *argv[])
     const QString clips = QDir(parser.value(clipsOption)).absolutePath();
     if (!CameraClips::makeMissing(store, clips, &error))
         SandboxServer::say(QStringLiteral("no camera clips: %1").arg(error));
+    AssignmentActions::seed(store, dataDir);
 
     TeacherLoginActions::install(server);
     TeacherInfoActions::install(server);
     CommonActions::install(server);
     CommonPhoneActions::install(server);
     Portraits::install(server);
+    AssignmentActions::install(server);
     AdministrationActions::install(server);
     AdministrationPages::install(server);
     CameraClips::install(server, clips);
