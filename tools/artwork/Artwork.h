@@ -26,6 +26,7 @@ void drawCoreImages(const QString &dir);
 void drawHomeImages(const QString &dir);
 void drawLoginImages(const QString &dir);
 void drawSessionImages(const QString &dir);
+void drawAdministrationImages(const QString &dir);
 void drawAssignmentImages(const QString &dir);
 void drawRecorderImages(const QString &dir);
 

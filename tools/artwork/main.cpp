@@ -18,6 +18,7 @@ int main(int argc, char **argv)
     artwork::drawHomeImages(dir);
     artwork::drawLoginImages(dir);
     artwork::drawSessionImages(dir);
+    artwork::drawAdministrationImages(dir);
     artwork::drawAssignmentImages(dir);
     artwork::drawRecorderImages(dir);
     return 0;
