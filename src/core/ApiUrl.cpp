@@ -8,7 +8,9 @@ ApiUrl::Values ApiUrl::valuesOf(const QString &module, const QString &verb)
 {
     // The GET calls whose values are escaped; every other call (the
     // teacher information, the assignment calls, the downloads and uploads,
-    // editing a child's record, the form posts) takes them as they are.
+    // the form posts) takes them as they are. The class circle and class
+    // administration calls escape their free text only: ids and the token go
+    // in unchanged there (a list of ids keeps its commas).
     static const QSet<QString> escaped = {
         QStringLiteral("TeacherInfo.getUsersStudentList"),
         QStringLiteral("TeacherInfo.getCellPhone"),
@@ -28,20 +30,6 @@ ApiUrl::Values ApiUrl::valuesOf(const QString &module, const QString &verb)
         QStringLiteral("Common.getFavouredLibraryList"),
         QStringLiteral("Common.getDownloadedLibraryList"),
         QStringLiteral("Common.favourLibrary"),
-        QStringLiteral("Common.refreshClassSnsMessage"),
-        QStringLiteral("Common.favourMessage"),
-        QStringLiteral("Common.unFavourMessage"),
-        QStringLiteral("Common.commentMessage"),
-        QStringLiteral("Common.deleteClsMsg"),
-        QStringLiteral("Common.deleteClsMsgComment"),
-        QStringLiteral("TeacherCommon.manegeClsUsers"),
-        QStringLiteral("TeacherCommon.getAttendClsRecords"),
-        QStringLiteral("TeacherCommon.addUser"),
-        QStringLiteral("TeacherCommon.saveUserInfo"),
-        QStringLiteral("TeacherCommon.removeFromCls"),
-        QStringLiteral("TeacherCommon.reSetPassword"),
-        QStringLiteral("TeacherCommon.setSingleStatus"),
-        QStringLiteral("TeacherCommon.setBatchStatus"),
     };
     return escaped.contains(module + QLatin1Char('.') + verb) ? Values::Escaped : Values::AsIs;
 }

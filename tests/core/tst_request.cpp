@@ -123,7 +123,10 @@ void TestRequest::tokenAndIdsFollowTheCallKind_data()
     QTest::newRow("unbind code") << QStringLiteral("Common") << QStringLiteral("sendUnbindCellPhoneCheckCode")
                                  << escaped;
     QTest::newRow("chat token") << QStringLiteral("Common") << QStringLiteral("getChatToken") << escaped;
-    QTest::newRow("attendance") << QStringLiteral("TeacherCommon") << QStringLiteral("setBatchStatus") << escaped;
+    QTest::newRow("library") << QStringLiteral("Common") << QStringLiteral("getSearchResults") << escaped;
+    // Class circle and class administration: free text only is escaped.
+    QTest::newRow("attendance") << QStringLiteral("TeacherCommon") << QStringLiteral("setBatchStatus") << asIs;
+    QTest::newRow("class circle") << QStringLiteral("Common") << QStringLiteral("refreshClassSnsMessage") << asIs;
     QTest::newRow("teacher information") << QStringLiteral("TeacherInfo") << QStringLiteral("getTeacherInfoV2") << asIs;
     QTest::newRow("hand-in list") << QStringLiteral("TeacherAssignment") << QStringLiteral("getStuAsmList") << asIs;
     QTest::newRow("question package") << QStringLiteral("TeacherAssignment") << QStringLiteral("downloadQuestionZip")
