@@ -4,10 +4,10 @@
 #include "administration/AdministrationUrls.h"
 #include "administration/ui/EditStuDetailViewController.h"
 #include "core/ui/Common.h"
+#include "core/ui/WebView.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QPushButton>
-#include <QWebEngineView>
 
 StuDetailInForViewController::StuDetailInForViewController(QWidget *parent) : BaseViewController(parent)
 {
@@ -35,7 +35,7 @@ void StuDetailInForViewController::viewDidLoad()
     connect(edit, &QPushButton::clicked, this, &StuDetailInForViewController::EditDetail);
     navigationItem()->setRightBarButton(edit);
 
-    m_webView = new QWebEngineView(this);
+    m_webView = new WebView(this);
     m_webView->setGeometry(rect());
 }
 

@@ -1,10 +1,10 @@
 #include "administration/ui/WebViewViewController.h"
 
 #include "core/ui/Common.h"
+#include "core/ui/WebView.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QPushButton>
-#include <QWebEngineView>
 
 WebViewViewController::WebViewViewController(QWidget *parent) : BaseViewController(parent)
 {}
@@ -16,7 +16,7 @@ void WebViewViewController::viewDidLoad()
     QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
     connect(back, &QPushButton::clicked, this, &WebViewViewController::BackToPre);
     navigationItem()->setLeftBarButton(back);
-    m_webView = new QWebEngineView(this);
+    m_webView = new WebView(this);
     m_webView->setGeometry(rect());
 }
 

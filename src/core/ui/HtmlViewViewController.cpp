@@ -1,12 +1,12 @@
 #include "core/ui/HtmlViewViewController.h"
 
 #include "core/ui/Common.h"
+#include "core/ui/WebView.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 HtmlViewViewController::HtmlViewViewController(QWidget *parent) : BaseViewController(parent)
 {}
@@ -24,7 +24,7 @@ void HtmlViewViewController::viewDidLoad()
     connect(back, &QPushButton::clicked, this, &HtmlViewViewController::BackToPre);
     navigationItem()->setLeftBarButton(back);
 
-    m_webView = new QWebEngineView(this);
+    m_webView = new WebView(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_webView);
