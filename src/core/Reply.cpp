@@ -55,10 +55,10 @@ std::optional<QJsonValue> packedJson(const QByteArray &body, qsizetype maxBytes)
     return parse(*plain);
 }
 
-StoredReply packedJsonStored(const QByteArray &body, const QString &plistPath)
+StoredReply packedJsonStored(const QByteArray &body, const QString &plistPath, qsizetype maxBytes)
 {
     StoredReply stored;
-    stored.reply = packedJson(body);
+    stored.reply = packedJson(body, maxBytes);
     if (isSuccess(stored.reply))
         stored.written = PlistFile::write(plistPath, QVariant(stored.reply->toObject()));
     return stored;

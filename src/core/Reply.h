@@ -26,7 +26,8 @@ struct StoredReply
     std::optional<QJsonValue> reply;
     bool written = false;
 };
-StoredReply packedJsonStored(const QByteArray &body, const QString &plistPath);
+StoredReply packedJsonStored(const QByteArray &body, const QString &plistPath,
+                             qsizetype maxBytes = StringHelper::kMaxUnpackedBytes);
 
 struct ErrorCode
 {

@@ -151,6 +151,8 @@ RequestOperation::RequestOperation(Kind kind, const QNetworkRequest &request) : 
 
 RequestOperation::~RequestOperation()
 {
+    if (m_started && !m_finished)
+        --s_running;
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -262,6 +264,7 @@ void RequestOperation::start()
     if (m_started)
         return;
     m_started = true;
+    ++s_running;
     QNetworkAccessManager *nam = HttpClient::manager();
     qCDebug(lcNet) << "request" << redactedUrl(m_request.url());
     switch (m_kind) {
@@ -417,6 +420,8 @@ void RequestOperation::complete(bool ok, const QByteArray &body, const RequestEr
     if (m_finished)
         return;
     m_finished = true;
+    if (m_started)
+        --s_running;
     if (ok) {
         progress = 1.0;
         if (m_success)

@@ -60,6 +60,9 @@ public:
     static RequestOperation *download(const QUrl &url, const QString &filePath,
                                       RequestSetting setting = RequestSetting::Default);
 
+    // Calls started and not yet answered or dropped, app-wide (main thread).
+    static int running() { return s_running; }
+
     ~RequestOperation() override;
 
     RequestOperation *onSuccess(Success fn);
@@ -109,6 +112,7 @@ private:
     bool m_holdsOwner = false;
     bool m_started = false;
     bool m_finished = false;
+    inline static int s_running = 0;
     qint64 m_lastReceived = 0;
     bool m_writeFailed = false; // a download could not be stored whole
     QByteArray m_chunk;         // a download's buffer between the reply and the file

@@ -21,6 +21,8 @@ struct AppSettings
     // Time-outs of the request settings, in milliseconds.
     int defaultTimeoutMs = 60000;
     int shortTimeoutMs = 10000;
+    // The most a packed reply (the teacher information) may unpack to.
+    qint64 maxUnpackedBytes = 64 * 1024 * 1024;
 
     bool isPad() const { return idiom == Idiom::Pad; }
     QSize effectiveSize() const;

@@ -503,7 +503,9 @@ void ViewController::teacherInfoArrived(const QByteArray &body)
         watcher->deleteLater();
         teacherInfoDecoded(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([body, path] { return Reply::packedJsonStored(body, path); }));
+    const qsizetype ceiling = AppSettings::instance().maxUnpackedBytes;
+    watcher->setFuture(
+        QtConcurrent::run([body, path, ceiling] { return Reply::packedJsonStored(body, path, ceiling); }));
 }
 
 void ViewController::teacherInfoDecoded(const Reply::StoredReply &stored)

@@ -130,6 +130,7 @@ protected:
         AppSettings::instance().idiom = AppSettings::Idiom::Phone;
         AppSettings::instance().server = m_server->baseUrl();
         AppSettings::instance().home = m_home->path();
+        AppSettings::instance().maxUnpackedBytes = AppSettings().maxUnpackedBytes;
         UserDefaults::standard().reload();
         HttpClient::resetCache();
         CredentialStore::setShared(std::make_unique<MemoryCredentialStore>());
@@ -177,10 +178,17 @@ protected:
         // Let every screen finish its requests before the window goes.
         if (m_vc)
             QTRY_COMPARE(Lifetime::holds(m_vc), 0);
-        // (The kept chat list is held by the home screen itself.)
+        // (The kept chat list is held by the home screen itself.) Waiting lets
+        // events run, and a screen may leave the stack and be destroyed then.
+        QList<QPointer<BaseViewController>> stack;
         if (m_nav)
             for (BaseViewController *c : m_nav->viewControllers())
-                QTRY_COMPARE(Lifetime::holds(c), m_vc && c == m_vc->chatListViewController() ? 1 : 0);
+                stack << c;
+        for (const QPointer<BaseViewController> &c : stack)
+            QTRY_COMPARE(c ? Lifetime::holds(c) : 0, c && m_vc && c == m_vc->chatListViewController() ? 1 : 0);
+        // Calls of no screen (the shared state's) answer here, not in the
+        // next test, where a failure would show over its screens.
+        QTRY_COMPARE(RequestOperation::running(), 0);
         delete m_window;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

@@ -244,9 +244,10 @@ void TestHomeScreen::teacherInfoWithoutAnObject()
         m_server->route(route, Action::status(500));
     else if (reply == QLatin1String("plain"))
         m_server->route(route, Action::bytes(QByteArrayLiteral("{\"schoolName\":\"x\"}")));
-    else if (reply == QLatin1String("bomb")) // blanks around an object: JSON, were it unpacked
-        m_server->route(route, Action::gzipJson(QByteArray(64 * 1024 * 1024, ' ') + "{}"));
-    else
+    else if (reply == QLatin1String("bomb")) { // blanks before an object: JSON, were it unpacked
+        AppSettings::instance().maxUnpackedBytes = 1024 * 1024;
+        m_server->route(route, Action::gzipJson(QByteArray(1024 * 1024, ' ') + "{}"));
+    } else
         m_server->route(route, Action::gzipJson(QByteArrayLiteral("<html>busy</html>")));
     startApp();
     signIn();

@@ -208,6 +208,9 @@ void TestLogin::init()
 
 void TestLogin::cleanup()
 {
+    // Every call answers within the test that made it: a late failure would
+    // show its message over the next test's screens.
+    QTRY_COMPARE(RequestOperation::running(), 0);
     disconnect(&ProgressHUD::shared(), nullptr, this, nullptr);
     m_window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
