@@ -252,6 +252,18 @@ void ModifyMode::UpdateDownStateArr(StuAsmModeList list, const QString &asmId)
     }
 }
 
+// ------------------------------------------------------------ answer sets
+
+bool ModifyMode::ExistAnswerMode(const DownStuAnswerMode &set) const
+{
+    return AnswerSets::exists(DataAnswerDic, set);
+}
+
+void ModifyMode::UpdateMode(const QSharedPointer<DownStuAnswerMode> &set)
+{
+    AnswerSets::update(DataAnswerDic, set);
+}
+
 // ------------------------------------------------------------ chat partners and cameras
 
 void ModifyMode::UpdateChatList(const QString &tokenId)

@@ -3,6 +3,7 @@
 #include "administration/StuMode.h"
 #include "assignments/StuAsmMode.h"
 #include "core/SchoolMode.h"
+#include "marking/DownStuAnswerMode.h"
 
 #include <QList>
 #include <QMap>
@@ -111,6 +112,17 @@ public:
     QString GetClassName(const QString &classId);
     // The teacher's own school name, whatever school id is given.
     QString GetsSchoolName(const QString &schoolId);
+
+    // ---- Answer sets of the answer download
+    // The answer sets filed since start-up, one per assignment and child;
+    // emptied when the cache is cleared.
+    DownStuAnswerModeList DataAnswerDic;
+    // Whether DataAnswerDic holds a set of the same assignment and child.
+    bool ExistAnswerMode(const DownStuAnswerMode &set) const;
+    // Puts a re-filed set in the place of the stored one of its assignment
+    // and child (appends it when there is none).
+    void UpdateMode(const QSharedPointer<DownStuAnswerMode> &set);
+    // ---- end of the answer sets
 
     ModifyMode(const ModifyMode &) = delete;
     ModifyMode &operator=(const ModifyMode &) = delete;
