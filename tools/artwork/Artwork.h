@@ -27,5 +27,6 @@ void drawLoginImages(const QString &dir);
 void drawSessionImages(const QString &dir);
 void drawAssignmentImages(const QString &dir);
 void drawRecorderImages(const QString &dir);
+void drawAnswerImages(const QString &dir);
 
 } // namespace artwork

@@ -19,5 +19,6 @@ int main(int argc, char **argv)
     artwork::drawSessionImages(dir);
     artwork::drawAssignmentImages(dir);
     artwork::drawRecorderImages(dir);
+    artwork::drawAnswerImages(dir);
     return 0;
 }
