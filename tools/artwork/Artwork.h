@@ -30,5 +30,6 @@ void drawAdministrationImages(const QString &dir);
 void drawAssignmentImages(const QString &dir);
 void drawRecorderImages(const QString &dir);
 void drawAnswerImages(const QString &dir);
+void drawMarkingImages(const QString &dir);
 
 } // namespace artwork

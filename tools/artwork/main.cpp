@@ -22,5 +22,6 @@ int main(int argc, char **argv)
     artwork::drawAssignmentImages(dir);
     artwork::drawRecorderImages(dir);
     artwork::drawAnswerImages(dir);
+    artwork::drawMarkingImages(dir);
     return 0;
 }
