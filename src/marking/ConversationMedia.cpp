@@ -2,6 +2,7 @@
 
 #include "core/CommonTools.h"
 #include "marking/Mp3Duration.h"
+#include "platform/AppSettings.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -53,9 +54,41 @@ QImage ConversationMedia::picture(const QString &path)
     QImageReader reader(path);
     reader.setAllocationLimit(allocationLimitMb);
     reader.setAutoTransform(false);
+    // Decoded straight at its display size where the format allows it.
+    const QSize full = reader.size();
+    const double limit = 0.3 * AppSettings::instance().effectiveSize().width();
+    if (full.isValid() && full.width() >= limit && full.width() > 0)
+        reader.setScaledSize(QSize(qMax(1, qRound(limit)), qMax(1, qRound(limit * full.height() / full.width()))));
     const QImage image = toDisplaySize(reader.read());
     m_pictures.insert(key, image);
     return image;
+}
+
+QSizeF ConversationMedia::pictureSize(const QString &path)
+{
+    const QString key = keyOf(path);
+    if (key.isEmpty())
+        return QSizeF(0, 0);
+    const auto it = m_pictures.constFind(key);
+    if (it != m_pictures.constEnd())
+        return displaySize(*it);
+    const auto known = m_sizes.constFind(key);
+    if (known != m_sizes.constEnd())
+        return *known;
+    // The header alone tells the size; a file it cannot tell is decoded.
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    const QSize full = reader.size();
+    QSizeF size;
+    if (full.isValid() && !full.isEmpty() && reader.canRead()) {
+        const double limit = 0.3 * AppSettings::instance().effectiveSize().width();
+        size =
+            full.width() < limit ? QSizeF(full) : QSizeF(limit, limit * double(full.height()) / double(full.width()));
+    } else {
+        size = displaySize(picture(path));
+    }
+    m_sizes.insert(key, size);
+    return size;
 }
 
 QImage ConversationMedia::videoThumb(const QString &path)
@@ -116,6 +149,7 @@ double ConversationMedia::voiceSeconds(const QString &path)
 void ConversationMedia::clear()
 {
     m_pictures.clear();
+    m_sizes.clear();
     m_thumbs.clear();
     m_seconds.clear();
 }

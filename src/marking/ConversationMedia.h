@@ -22,6 +22,9 @@ public:
     // The picture at its display size (at most 0.3 of the screen's width
     // wide); null when the file is missing or does not decode.
     QImage picture(const QString &path);
+    // The picture's display size, from the file's header when it tells it
+    // (no decoding); 0 x 0 when the file is missing or unreadable.
+    QSizeF pictureSize(const QString &path);
     // The first frame with the "movie_thumb" mark, at display size; null
     // when no frame is had.
     QImage videoThumb(const QString &path);
@@ -37,6 +40,7 @@ private:
     static QString keyOf(const QString &path);
 
     QHash<QString, QImage> m_pictures;
+    QHash<QString, QSizeF> m_sizes;
     QHash<QString, QImage> m_thumbs;
     QHash<QString, double> m_seconds;
 };

@@ -350,7 +350,7 @@ float ChartTableViewCell::GetHeight(const ChartMessage &message)
         c = CommonTools::getSizeFor(message.content, float(W * 0.5), systemFont(16)).height();
         break;
     case ChartMessage::Picture:
-        c = ConversationMedia::displaySize(ConversationMedia::shared().picture(itemFile(message))).height();
+        c = ConversationMedia::shared().pictureSize(itemFile(message)).height();
         break;
     case ChartMessage::Voice:
         c = 50 * s;

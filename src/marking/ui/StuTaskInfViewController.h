@@ -6,7 +6,7 @@
 #include "marking/MarkingConversation.h"
 #include "marking/RecoderDelegate.h"
 #include "marking/ui/ChartTabelCellDelegate.h"
-#include "marking/ui/KeyBordVIewDelegate.h"
+#include "marking/ui/KeyBordVIew.h"
 #include "marking/ui/TaskInfDelegate.h"
 #include "platform/Dispatch.h"
 #include "platform/WeakDelegate.h"
@@ -21,7 +21,7 @@
 #include <memory>
 
 class ChartTableViewCell;
-class KeyBordVIew;
+
 class MarkingHeaderView;
 class QAudioOutput;
 class QMediaPlayer;
