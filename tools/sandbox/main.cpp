@@ -6,6 +6,7 @@
 // demo school on first start. The cameras' clips live in the clips folder
 // (beside the binary unless given); the build writes them with
 // --make-clips, and a start writes any that are missing.
+#include "AnswerActions.h"
 #include "AdministrationActions.h"
 #include "AdministrationDemo.h"
 #include "AdministrationPages.h"
@@ -96,6 +97,7 @@ int main(int argc, char *argv[])
     if (!CameraClips::makeMissing(store, clips, &error))
         SandboxServer::say(QStringLiteral("no camera clips: %1").arg(error));
     AssignmentActions::seed(store, dataDir);
+    AnswerActions::seed(store);
 
     TeacherLoginActions::install(server);
     TeacherInfoActions::install(server);
@@ -103,6 +105,7 @@ int main(int argc, char *argv[])
     CommonPhoneActions::install(server);
     Portraits::install(server);
     AssignmentActions::install(server);
+    AnswerActions::install(server);
     if (!ClassCircleActions::install(server, store)) {
         std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
         return 1;

@@ -182,19 +182,18 @@ void ComitTask::commitOneTask(quint64 id)
         op->progress = total > 0 ? double(sent) / double(total) : 0.0;
         report(progressText(op->stName, op->progress, m_uploadQueue->operationCount()));
     });
-    op->onSuccess(
-        [this, id](RequestOperation *done, const QByteArray &body) { answered(id, body, done->contentType()); });
+    op->onSuccess([this, id](RequestOperation *, const QByteArray &body) { answered(id, body); });
     op->onFailure([this, id](RequestOperation *, const RequestError &error) { failed(id, error); });
     ++m_hideGeneration;
     ++m_uploadCount;
     m_uploadQueue->addOperation(op);
 }
 
-void ComitTask::answered(quint64 id, const QByteArray &body, const QByteArray &contentType)
+void ComitTask::answered(quint64 id, const QByteArray &body)
 {
     const Upload upload = m_uploads.take(id);
     StuAsmMode &stu = *upload.stu;
-    if (Reply::isSuccessText0(Reply::textJson(body, contentType))) {
+    if (Reply::isSuccessText0(Reply::bodyJson(body))) {
         stu.beginSendbackTime = QString::number(QDateTime::currentSecsSinceEpoch());
         stu.statusId = QStringLiteral("8");
         if (upload.score)

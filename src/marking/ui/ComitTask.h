@@ -89,7 +89,7 @@ private:
     AnswerItems::ItemList setCurrentAnswer(const QString &stuId) const;
     void packed(quint64 id, bool ok, const QStringList &entries);
     void commitOneTask(quint64 id);
-    void answered(quint64 id, const QByteArray &body, const QByteArray &contentType);
+    void answered(quint64 id, const QByteArray &body);
     void failed(quint64 id, const RequestError &error);
     void judgeQueueIsFinish();
     void updataMemoryStuAnswer(const QString &stuId, const AnswerItems::Item &item);
