@@ -124,7 +124,7 @@ private Q_SLOTS:
             if (entry.name == u"5001.json"_s)
                 answers = QJsonDocument::fromJson(entry.data).object();
         }
-        QCOMPARE(names, QStringList({u"5001.json"_s, u"q5001/1.png"_s, u"q5001/2.mp3"_s, u"q5001/3.mp4"_s}));
+        QCOMPARE(names, QStringList({u"5001.json"_s, u"q5001/1.png"_s, u"q5001/2.mp3"_s, u"q5001/4.video"_s}));
         QCOMPARE(answers.value(u"studentId"_s).toString(), u"300103"_s);
         QCOMPARE(answers.value(u"beginSendbackTime"_s).toString(), u"0"_s);
         QVERIFY(answers.contains(u"deviceNote"_s));
@@ -132,7 +132,7 @@ private Q_SLOTS:
         for (const auto &item :
              answers.value(u"answerList"_s).toArray().at(0).toObject().value(u"answerItemList"_s).toArray())
             paths << item.toObject().value(u"answerItem"_s).toString();
-        QVERIFY(paths.contains(u"q5001/3.mp4"_s));
+        QVERIFY(paths.contains(u"q5001/4.video"_s));
 
         // Not handed in yet: nothing to fetch.
         const auto none = m_sandbox->client().Get(
@@ -151,6 +151,20 @@ private Q_SLOTS:
         QFile kept(m_data->filePath(u"marked/5001_300103/q5001/3.cmaud"_s));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("ID3 voice"));
+
+        // Fetched again (a cleared cache): the package comes back with the
+        // marked JSON and the teacher's file.
+        const auto again = m_sandbox->client().Get(
+            action("downloadAnswerZip", "&assignmentId=5001&classId=201&studentId=300103&getFull=1"));
+        QVERIFY(again && again->status == 200);
+        const auto merged = ZipContents::read(QByteArray::fromStdString(again->body));
+        QVERIFY(merged);
+        QMap<QString, QByteArray> byName;
+        for (const auto &entry : *merged)
+            byName.insert(entry.name, entry.data);
+        QVERIFY(byName.contains(u"q5001/4.video"_s));
+        QCOMPARE(byName.value(u"q5001/3.cmaud"_s), QByteArray("ID3 voice"));
+        QCOMPARE(byName.value(u"5001.json"_s), markedJson(u"300103"_s, u"2"_s));
     }
 
     void badMarkedPackagesAreRefused_data()

@@ -111,8 +111,14 @@ void downloadAnswer(SandboxServer::Call &call, httplib::Response &res)
                                 row->value(QStringLiteral("submit_time")).toLongLong(),
                                 row->value(QStringLiteral("sendback_time")).toLongLong()};
     const QString dataDir = call.server.dataDir();
-    auto file = std::make_shared<QFile>(AnswerPackages::path(dataDir, asmId, stuId));
-    if (!AnswerPackages::ensure(dataDir, child) || !file->open(QIODevice::ReadOnly)) {
+    // A child whose marking came back is fetched with the teacher's comments.
+    const QString marked = QDir(dataDir).filePath(QStringLiteral("marked/%1_%2").arg(asmId, stuId));
+    const bool merged = text(*row, "status").toInt() >= 8 && QFileInfo(marked).isDir();
+    auto file = std::make_shared<QFile>(merged ? AnswerPackages::mergedPath(dataDir, asmId, stuId)
+                                               : AnswerPackages::path(dataDir, asmId, stuId));
+    const bool made =
+        merged ? AnswerPackages::writeMerged(dataDir, child, marked) : AnswerPackages::ensure(dataDir, child);
+    if (!made || !file->open(QIODevice::ReadOnly)) {
         res.status = 500;
         res.set_content("no package", "text/plain");
         return;

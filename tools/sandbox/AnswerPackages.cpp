@@ -4,6 +4,7 @@
 #include "QuestionPackages.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -59,7 +60,7 @@ QByteArray AnswerPackages::answerJson(const Child &child)
         item(QStringLiteral("我画了%1最喜欢的东西，还录了一段话。").arg(child.studentName), 1, "1", begin + 60),
         item(q + QStringLiteral("/1.png"), 2, "2", begin + 120),
         item(q + QStringLiteral("/2.mp3"), 3, "3", begin + 180),
-        item(q + QStringLiteral("/3.mp4"), 4, "4", begin + 240)};
+        item(q + QStringLiteral("/4.video"), 4, "4", begin + 240)};
     if (child.sendbackTime > 0)
         items.append(item(QStringLiteral("画得真棒，继续加油！"), 5, "1", child.sendbackTime, "1"));
     const QJsonObject entry{{QStringLiteral("questionId"), q},
@@ -80,6 +81,21 @@ QByteArray AnswerPackages::answerJson(const Child &child)
     return QJsonDocument(json).toJson(QJsonDocument::Compact);
 }
 
+QList<QuestionPackages::Entry> AnswerPackages::entries(const QString &dataDir, const Child &child)
+{
+    const QByteArray clip = sharedClip(dataDir);
+    if (clip.isEmpty())
+        return {};
+    const QString q = questionId(child.assignmentId);
+    return {
+        {child.assignmentId + QStringLiteral(".json"), answerJson(child)},
+        {q + QStringLiteral("/1.png"), QuestionPackages::picture(child.studentName), true},
+        {q + QStringLiteral("/2.mp3"), QuestionPackages::tone(1.0, 330 + 20 * (child.studentId.toInt() % 10)), true},
+        // The child's device names its clips with a five-letter extension.
+        {q + QStringLiteral("/4.video"), clip, true},
+    };
+}
+
 bool AnswerPackages::ensure(const QString &dataDir, const Child &child)
 {
     const QString target = path(dataDir, child.assignmentId, child.studentId);
@@ -88,21 +104,56 @@ bool AnswerPackages::ensure(const QString &dataDir, const Child &child)
         return true;
     if (!QDir().mkpath(QFileInfo(target).path()))
         return false;
-    const QByteArray clip = sharedClip(dataDir);
-    if (clip.isEmpty())
+    const QList<QuestionPackages::Entry> list = entries(dataDir, child);
+    if (list.isEmpty())
         return false;
-    const QString q = questionId(child.assignmentId);
-    const QList<QuestionPackages::Entry> entries{
-        {child.assignmentId + QStringLiteral(".json"), answerJson(child)},
-        {q + QStringLiteral("/1.png"), QuestionPackages::picture(child.studentName), true},
-        {q + QStringLiteral("/2.mp3"), QuestionPackages::tone(1.0, 330 + 20 * (child.studentId.toInt() % 10)), true},
-        {q + QStringLiteral("/3.mp4"), clip, true},
-    };
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
-    if (!QuestionPackages::writeZip(part, entries) || !QFile::rename(part, target)) {
+    if (!QuestionPackages::writeZip(part, list) || !QFile::rename(part, target)) {
         QFile::remove(part);
         return false;
     }
     return true;
+}
+
+QString AnswerPackages::mergedPath(const QString &dataDir, const QString &assignmentId, const QString &studentId)
+{
+    return QDir(dataDir).filePath(QStringLiteral("answers/%1_%2_marked.zip").arg(assignmentId, studentId));
+}
+
+bool AnswerPackages::writeMerged(const QString &dataDir, const Child &child, const QString &markedFolder)
+{
+    QList<QuestionPackages::Entry> list = entries(dataDir, child);
+    if (list.isEmpty())
+        return false;
+    // The stored marked JSON (the child's items with the teacher's) takes the
+    // package JSON's place; the teacher's files join the child's.
+    QDirIterator it(markedFolder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString name = QDir(markedFolder).relativeFilePath(file);
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray data = in.readAll();
+        bool replaced = false;
+        for (QuestionPackages::Entry &entry : list) {
+            if (entry.name == name) {
+                entry.data = data;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            list.append({name, data, !name.endsWith(QLatin1String(".json"))});
+    }
+    const QString target = mergedPath(dataDir, child.assignmentId, child.studentId);
+    std::lock_guard lock(g_making);
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QuestionPackages::writeZip(part, list)) {
+        QFile::remove(part);
+        return false;
+    }
+    QFile::remove(target);
+    return QFile::rename(part, target);
 }
