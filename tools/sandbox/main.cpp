@@ -15,6 +15,7 @@
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "DemoData.h"
+#include "HandInActions.h"
 #include "Portraits.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
@@ -96,6 +97,7 @@ int main(int argc, char *argv[])
     if (!CameraClips::makeMissing(store, clips, &error))
         SandboxServer::say(QStringLiteral("no camera clips: %1").arg(error));
     AssignmentActions::seed(store, dataDir);
+    HandInActions::seed(store);
 
     TeacherLoginActions::install(server);
     TeacherInfoActions::install(server);
@@ -110,6 +112,7 @@ int main(int argc, char *argv[])
     AdministrationActions::install(server);
     AdministrationPages::install(server);
     CameraClips::install(server, clips);
+    HandInActions::install(server);
 
     if (!server.bind(quint16(port))) {
         std::fprintf(stderr, "tc-sandbox: cannot listen on 127.0.0.1:%u\n", port);
