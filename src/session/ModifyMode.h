@@ -101,6 +101,16 @@ public:
     // record and returns the record; null (record untouched) without a row.
     QSharedPointer<StuAsmMode> exitInDB(const QSharedPointer<StuAsmMode> &stu, const QString &asmId);
 
+    // --- task hub: one read of the children table for many look-ups ---------
+    // A child row is found by id as text, or by number when both ids are all
+    // digits ("7" finds "07", "ab" never finds "cd").
+    using ChildRows = QList<QMap<QString, QString>>;
+    // Every row of the assignment's children table (none without a table).
+    ChildRows childRows(const QString &asmId) const;
+    // exitInDB() against rows read before.
+    QSharedPointer<StuAsmMode> exitInDB(const QSharedPointer<StuAsmMode> &stu, const ChildRows &rows);
+    // ---------------------------------------------------------------------------
+
     // Fetches the chat partners of the selected class; a successful reply
     // replaces ChatArr and posts "refreshother".
     void UpdateChatList(const QString &tokenId);

@@ -31,5 +31,6 @@ void drawAssignmentImages(const QString &dir);
 void drawRecorderImages(const QString &dir);
 void drawAnswerImages(const QString &dir);
 void drawMarkingImages(const QString &dir);
+void drawHubImages(const QString &dir);
 
 } // namespace artwork

@@ -1,7 +1,7 @@
 // The pictures of the marking screen: the voice symbols of both sides and
-// their playing frames, the input bar's buttons, the flowers of the score,
-// the fold arrow, the placeholder portrait of the answer bubble and the
-// bubble backgrounds of both sides.
+// their playing frames, the input bar's buttons, the unlit flower of the
+// score (the lit one and the placeholder portrait are the task hub's), the
+// fold arrow and the bubble backgrounds of both sides.
 #include "Artwork.h"
 
 #include <QPainter>
@@ -107,8 +107,6 @@ void drawMarkingImages(const QString &dir)
         });
     }
 
-    draw(dir, QStringLiteral("flower-on.png"), 60, 60,
-         [](QPainter &p) { flower(p, QColor(254, 116, 114), QColor(255, 214, 80)); });
     draw(dir, QStringLiteral("flower-off.png"), 60, 60,
          [](QPainter &p) { flower(p, QColor(215, 215, 215), QColor(235, 235, 235)); });
 
@@ -117,16 +115,6 @@ void drawMarkingImages(const QString &dir)
         p.setPen(pen(kGrey, 2.5));
         p.drawLine(QPointF(3, 3), QPointF(10, 9));
         p.drawLine(QPointF(10, 9), QPointF(17, 3));
-    });
-
-    // The placeholder portrait: a head and shoulders on a red disc.
-    draw(dir, QStringLiteral("Pic_stuRed.png"), 80, 80, [](QPainter &p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(kCoral);
-        p.drawEllipse(QRectF(0, 0, 80, 80));
-        p.setBrush(Qt::white);
-        p.drawEllipse(QPointF(40, 30), 14, 14);
-        p.drawChord(QRectF(16, 48, 48, 44), 0, 180 * 16);
     });
 
     draw(dir, QStringLiteral("chatfrom_bg_normal.png"), 60, 60,

@@ -23,5 +23,6 @@ int main(int argc, char **argv)
     artwork::drawRecorderImages(dir);
     artwork::drawAnswerImages(dir);
     artwork::drawMarkingImages(dir);
+    artwork::drawHubImages(dir);
     return 0;
 }

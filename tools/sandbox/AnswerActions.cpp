@@ -62,7 +62,8 @@ QJsonObject stuAsmList(SandboxServer::Call &call)
 {
     const QString asmId = call.param(QStringLiteral("assignmentId"));
     const QString classId = call.param(QStringLiteral("classId"));
-    if (!isTeachersClass(call, classId))
+    if (!isTeachersClass(call, classId) ||
+        !call.store.one("SELECT id FROM assignment WHERE id = ? AND class_id = ?", {asmId, classId}))
         return SandboxServer::reply("10002");
     QJsonArray list;
     for (const auto &row :

@@ -16,6 +16,7 @@
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "DemoData.h"
+#include "HandInActions.h"
 #include "Portraits.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
@@ -98,6 +99,7 @@ int main(int argc, char *argv[])
         SandboxServer::say(QStringLiteral("no camera clips: %1").arg(error));
     AssignmentActions::seed(store, dataDir);
     AnswerActions::seed(store);
+    HandInActions::seed(store);
 
     TeacherLoginActions::install(server);
     TeacherInfoActions::install(server);
@@ -113,6 +115,7 @@ int main(int argc, char *argv[])
     AdministrationActions::install(server);
     AdministrationPages::install(server);
     CameraClips::install(server, clips);
+    HandInActions::install(server);
 
     if (!server.bind(quint16(port))) {
         std::fprintf(stderr, "tc-sandbox: cannot listen on 127.0.0.1:%u\n", port);
