@@ -1,8 +1,10 @@
 // tc-sandbox: a small stateful stand-in for the school's server, with demo
 // data, listening on 127.0.0.1 only.
-//   tc-sandbox --port N --data DIR
+//   tc-sandbox --port N --data DIR [--im-port N]
+//   tc-sandbox --data DIR --parent-token CHILD_ID
 // Port 0 picks a free port. The state lives in DIR/sandbox.db, made with the
 // demo school on first start.
+#include "ChatSandbox.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "DemoData.h"
@@ -36,6 +38,8 @@ int main(int argc, char *argv[])
                                         QStringLiteral("DIR"));
     parser.addOption(portOption);
     parser.addOption(dataOption);
+    ChatSandbox chat;
+    chat.addOptions(parser);
     parser.process(app);
 
     bool portOk = false;
@@ -58,6 +62,12 @@ int main(int argc, char *argv[])
     }
     if (DemoData::seedIfEmpty(store))
         SandboxServer::say(QStringLiteral("created the demo data in %1").arg(dataDir));
+    if (!chat.setUp(store, dataDir, &error)) {
+        std::fprintf(stderr, "tc-sandbox: chat: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (const std::optional<int> exitCode = chat.printParentTokenIfAsked(parser))
+        return *exitCode;
 
     SandboxServer server(store, dataDir);
     TeacherLoginActions::install(server);
@@ -65,9 +75,14 @@ int main(int argc, char *argv[])
     CommonActions::install(server);
     CommonPhoneActions::install(server);
     Portraits::install(server);
+    chat.install(server);
 
     if (!server.bind(quint16(port))) {
         std::fprintf(stderr, "tc-sandbox: cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    if (!chat.start(parser, &error)) {
+        std::fprintf(stderr, "tc-sandbox: chat: %s\n", qPrintable(error));
         return 1;
     }
     SandboxServer::say(DemoData::banner());
