@@ -74,3 +74,17 @@ struct ImDiscussion
 
 Q_DECLARE_METATYPE(ImMessage)
 Q_DECLARE_METATYPE(ImConversation)
+
+class QDateTime;
+
+// How the kit writes times, in the device's time zone.
+namespace ImTime {
+// The conversation list: "HH:mm" today, "昨天" yesterday, "M月d日" this
+// year, "yyyy-MM-dd" before.
+QString listText(qint64 ms, const QDateTime &now);
+// Above a run of messages: "HH:mm" today, "昨天 HH:mm", "M月d日 HH:mm" this
+// year, "yyyy年M月d日 HH:mm" before.
+QString messageText(qint64 ms, const QDateTime &now);
+// Whether a message at `ms` starts a new run after one at `previousMs`.
+bool startsNewRun(qint64 previousMs, qint64 ms);
+} // namespace ImTime
