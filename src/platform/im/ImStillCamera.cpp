@@ -9,7 +9,8 @@
 #include <QMediaDevices>
 #include <QPainter>
 
-ImStillCamera::ImStillCamera(QObject *parent) : QObject(parent) {}
+ImStillCamera::ImStillCamera(QObject *parent) : QObject(parent)
+{}
 
 ImStillCamera::~ImStillCamera()
 {
@@ -28,8 +29,7 @@ void ImStillCamera::capture()
     m_busy = true;
     if (!hasCamera()) {
         // Delivered from the event loop, like a camera's picture.
-        Dispatch::onMain([this] { deliver(testPattern(QSize(960, 720), QDateTime::currentDateTime()), false); },
-                         this);
+        Dispatch::onMain([this] { deliver(testPattern(QSize(960, 720), QDateTime::currentDateTime()), false); }, this);
         return;
     }
     m_session = new QMediaCaptureSession(this);
@@ -42,8 +42,7 @@ void ImStillCamera::capture()
         if (ready && m_busy)
             m_capture->capture();
     });
-    connect(m_capture, &QImageCapture::imageCaptured, this,
-            [this](int, const QImage &image) { deliver(image, true); });
+    connect(m_capture, &QImageCapture::imageCaptured, this, [this](int, const QImage &image) { deliver(image, true); });
     connect(m_capture, &QImageCapture::errorOccurred, this, fallBack);
     connect(m_camera, &QCamera::errorOccurred, this, fallBack);
     Dispatch::after(kTimeoutMs, fallBack, this);

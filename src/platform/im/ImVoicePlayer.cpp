@@ -21,7 +21,8 @@ WorkQueue &decodeQueue()
 
 } // namespace
 
-ImVoicePlayer::ImVoicePlayer(QObject *parent) : QObject(parent) {}
+ImVoicePlayer::ImVoicePlayer(QObject *parent) : QObject(parent)
+{}
 
 ImVoicePlayer::~ImVoicePlayer()
 {

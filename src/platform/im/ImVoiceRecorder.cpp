@@ -23,7 +23,8 @@ WorkQueue &encodeQueue()
 
 } // namespace
 
-ImVoiceRecorder::ImVoiceRecorder(QObject *parent) : QObject(parent) {}
+ImVoiceRecorder::ImVoiceRecorder(QObject *parent) : QObject(parent)
+{}
 
 ImVoiceRecorder::~ImVoiceRecorder()
 {

@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-ImConversationCell::ImConversationCell(QObject *parent) : QStyledItemDelegate(parent) {}
+ImConversationCell::ImConversationCell(QObject *parent) : QStyledItemDelegate(parent)
+{}
 
 int ImConversationCell::rowHeight()
 {

@@ -9,8 +9,7 @@
 
 ImConversationListView::ImConversationListView(QWidget *parent)
     : BaseViewController(parent), m_model(new ImConversationListModel(this))
-{
-}
+{}
 
 ImConversationListView::~ImConversationListView() = default;
 

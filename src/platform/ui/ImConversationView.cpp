@@ -34,7 +34,8 @@ WorkQueue &pictureQueue()
 
 } // namespace
 
-ImConversationView::ImConversationView(QWidget *parent) : BaseViewController(parent) {}
+ImConversationView::ImConversationView(QWidget *parent) : BaseViewController(parent)
+{}
 
 ImConversationView::~ImConversationView()
 {
@@ -114,8 +115,7 @@ void ImConversationView::viewDidLoad()
     m_pluginBoard = new ImPluginBoardView(this);
     m_pluginBoard->insertItem(ImKitIcons::icon(ImKitIcons::Icon::Album, 36), QStringLiteral("照片"), PluginAlbum);
     m_pluginBoard->insertItem(ImKitIcons::icon(ImKitIcons::Icon::Camera, 36), QStringLiteral("拍摄"), PluginCamera);
-    m_pluginBoard->insertItem(ImKitIcons::icon(ImKitIcons::Icon::Location, 36), QStringLiteral("位置"),
-                              PluginLocation);
+    m_pluginBoard->insertItem(ImKitIcons::icon(ImKitIcons::Icon::Location, 36), QStringLiteral("位置"), PluginLocation);
     m_pluginBoard->hide();
     connect(m_pluginBoard, &ImPluginBoardView::itemClicked, this,
             [this](int tag) { pluginBoardViewClickedItemWithTag(tag); });
@@ -133,7 +133,8 @@ void ImConversationView::viewDidLoad()
     });
 
     m_player = new ImVoicePlayer(this);
-    connect(m_player, &ImVoicePlayer::failed, this, [](const QString &message) { ProgressHUD::showErrorWithStatus(message); });
+    connect(m_player, &ImVoicePlayer::failed, this,
+            [](const QString &message) { ProgressHUD::showErrorWithStatus(message); });
     connect(m_player, &ImVoicePlayer::finished, this, [this] { m_cell->setPlayingMessage(0); });
 
     Keyboard &keyboard = Keyboard::shared();
@@ -234,8 +235,7 @@ void ImConversationView::pluginBoardViewClickedItemWithTag(int tag)
     }
 }
 
-void ImConversationView::imagePickerControllerDidSelectAssets(PhotoPickerController *, const QList<Asset> &assets,
-                                                              bool)
+void ImConversationView::imagePickerControllerDidSelectAssets(PhotoPickerController *, const QList<Asset> &assets, bool)
 {
     // The picker has dismissed itself. Each picture is read and made ready
     // off the main thread, then sent in the order chosen.
@@ -245,8 +245,8 @@ void ImConversationView::imagePickerControllerDidSelectAssets(PhotoPickerControl
     for (const Asset &asset : assets) {
         const QString path = asset.path();
         pictureQueue().async([self, path, type, target] {
-            const QByteArray jpeg = ImMedia::encodeForSending(
-                ImMedia::decodePicture(path, QSize(ImMedia::kSendEdge, ImMedia::kSendEdge)));
+            const QByteArray jpeg =
+                ImMedia::encodeForSending(ImMedia::decodePicture(path, QSize(ImMedia::kSendEdge, ImMedia::kSendEdge)));
             Dispatch::onMain([self, jpeg, type, target] {
                 if (jpeg.isEmpty()) {
                     ProgressHUD::showErrorWithStatus(QStringLiteral("图片无法读取"));

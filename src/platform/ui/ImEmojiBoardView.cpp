@@ -3,7 +3,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-ImEmojiBoardView::ImEmojiBoardView(QWidget *parent) : QWidget(parent), m_send(new QPushButton(QStringLiteral("发送"), this))
+ImEmojiBoardView::ImEmojiBoardView(QWidget *parent)
+    : QWidget(parent), m_send(new QPushButton(QStringLiteral("发送"), this))
 {
     setObjectName(QStringLiteral("emojiBoardView"));
     QFont font;
@@ -25,11 +26,10 @@ ImEmojiBoardView::ImEmojiBoardView(QWidget *parent) : QWidget(parent), m_send(ne
 
 QStringList ImEmojiBoardView::emojis()
 {
-    return {QStringLiteral("😀"), QStringLiteral("😁"), QStringLiteral("😂"), QStringLiteral("😊"),
-            QStringLiteral("😍"), QStringLiteral("😘"), QStringLiteral("😜"), QStringLiteral("😎"),
-            QStringLiteral("😢"), QStringLiteral("😭"), QStringLiteral("😡"), QStringLiteral("😮"),
-            QStringLiteral("👍"), QStringLiteral("👏"), QStringLiteral("🙏"), QStringLiteral("💪"),
-            QStringLiteral("🌹"), QStringLiteral("🎉"), QStringLiteral("❤"),  QStringLiteral("☀")};
+    return {QStringLiteral("😀"), QStringLiteral("😁"), QStringLiteral("😂"), QStringLiteral("😊"), QStringLiteral("😍"),
+            QStringLiteral("😘"), QStringLiteral("😜"), QStringLiteral("😎"), QStringLiteral("😢"), QStringLiteral("😭"),
+            QStringLiteral("😡"), QStringLiteral("😮"), QStringLiteral("👍"), QStringLiteral("👏"), QStringLiteral("🙏"),
+            QStringLiteral("💪"), QStringLiteral("🌹"), QStringLiteral("🎉"), QStringLiteral("❤"), QStringLiteral("☀")};
 }
 
 void ImEmojiBoardView::resizeEvent(QResizeEvent *event)

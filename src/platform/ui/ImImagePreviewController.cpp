@@ -35,8 +35,7 @@ void ImImagePreviewController::showImage()
         return;
     m_label->setGeometry(rect());
     if (!m_image.isNull())
-        m_label->setPixmap(
-            QPixmap::fromImage(m_image.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        m_label->setPixmap(QPixmap::fromImage(m_image.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void ImImagePreviewController::mouseReleaseEvent(QMouseEvent *)

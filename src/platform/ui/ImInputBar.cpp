@@ -91,8 +91,8 @@ void ImInputBar::setMode(Mode mode)
     if (m_mode == mode)
         return;
     m_mode = mode;
-    m_switch->setIcon(QIcon(
-        ImKitIcons::icon(mode == Mode::Voice ? ImKitIcons::Icon::Keyboard : ImKitIcons::Icon::Microphone, 30)));
+    m_switch->setIcon(
+        QIcon(ImKitIcons::icon(mode == Mode::Voice ? ImKitIcons::Icon::Keyboard : ImKitIcons::Icon::Microphone, 30)));
     if (mode == Mode::Voice)
         m_text->clearFocus();
     relayout();

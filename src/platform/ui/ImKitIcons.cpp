@@ -100,7 +100,7 @@ QPixmap icon(Icon which, int side, const QColor &color)
 
 QPixmap placeholderPortrait(const QString &key, const QString &text, int side, bool group)
 {
-    static const QColor palette[] = {QColor(254, 116, 114), QColor(94, 160, 230), QColor(98, 190, 120),
+    static const QColor palette[] = {QColor(254, 116, 114), QColor(94, 160, 230),  QColor(98, 190, 120),
                                      QColor(240, 170, 60),  QColor(160, 120, 210), QColor(70, 180, 190)};
     const QColor tile = palette[qHash(key) % std::size(palette)];
     QPixmap pm(side * 2, side * 2);

@@ -29,7 +29,8 @@ QString voiceText(const ImMessage &m)
 
 } // namespace
 
-ImMessageCell::ImMessageCell(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view) {}
+ImMessageCell::ImMessageCell(QAbstractItemView *view) : QStyledItemDelegate(view), m_view(view)
+{}
 
 QFont ImMessageCell::textFont() const
 {
@@ -98,8 +99,8 @@ ImMessageCell::Layout ImMessageCell::layout(const ImMessage &m, bool showsTime, 
     switch (m.kind) {
     case ImMessageKind::Text: {
         const QFontMetrics fm(textFont());
-        content = fm.boundingRect(QRect(0, 0, maxContent, 100000),
-                                  Qt::TextWrapAnywhere | Qt::TextWordWrap, m.content.isEmpty() ? QStringLiteral(" ") : m.content)
+        content = fm.boundingRect(QRect(0, 0, maxContent, 100000), Qt::TextWrapAnywhere | Qt::TextWordWrap,
+                                  m.content.isEmpty() ? QStringLiteral(" ") : m.content)
                       .size();
         content.setWidth(std::max(content.width(), 16));
         break;
@@ -155,8 +156,8 @@ void ImMessageCell::paint(QPainter *p, const QStyleOptionViewItem &option, const
     const QString sender = m.outgoing ? ImKit::shared().currentUserId() : m.senderUserId;
     ImUserInfo info;
     const bool known = ImKit::shared().cachedUserInfo(sender, &info);
-    const QImage portrait = known && !info.portraitUri.isEmpty() ? ImPortraitCache::shared().portrait(info.portraitUri)
-                                                                  : QImage();
+    const QImage portrait =
+        known && !info.portraitUri.isEmpty() ? ImPortraitCache::shared().portrait(info.portraitUri) : QImage();
     if (!portrait.isNull()) {
         QPainterPath clip;
         clip.addRoundedRect(QRectF(l.portrait), 5, 5);

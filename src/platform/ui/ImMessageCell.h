@@ -20,12 +20,12 @@ class ImMessageCell : public QStyledItemDelegate
 public:
     struct Layout
     {
-        QRect time;     // empty when the message continues a run
+        QRect time; // empty when the message continues a run
         QRect portrait;
-        QRect name;     // empty unless a discussion message from someone else
+        QRect name; // empty unless a discussion message from someone else
         QRect bubble;
         QRect content;
-        QRect status;   // the sending or failed mark, empty for neither
+        QRect status; // the sending or failed mark, empty for neither
         int height = 0;
     };
 
