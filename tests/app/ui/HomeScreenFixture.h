@@ -54,10 +54,8 @@ public:
         callbacks.success(QStringLiteral("100001"));
     }
     void logout() override {}
-    int totalUnreadCount() const override { return unread; }
 
     QStringList tokens;
-    int unread = 0;
 };
 
 inline QJsonObject child(const QString &id, const QString &name, const QString &classId)
