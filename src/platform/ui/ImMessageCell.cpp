@@ -76,7 +76,12 @@ QSize ImMessageCell::pictureSize(const ImMessage &m) const
     const QImage image = thumbnail(m);
     if (image.isNull())
         return QSize(120, 120);
-    return image.size().scaled(QSize(kMaxPicture, kMaxPicture), Qt::KeepAspectRatio).expandedTo(QSize(40, 40));
+    // The thumbnail was decoded at twice the size shown; small pictures keep
+    // their own size.
+    QSize size = image.size();
+    if (size.width() > kMaxPicture || size.height() > kMaxPicture)
+        size = size.scaled(QSize(kMaxPicture, kMaxPicture), Qt::KeepAspectRatio);
+    return size.expandedTo(QSize(40, 40));
 }
 
 ImMessageCell::Layout ImMessageCell::layout(const ImMessage &m, bool showsTime, int width) const
