@@ -1,10 +1,7 @@
 #include "communication/ui/TakerTableViewCell.h"
 
 #include "core/ui/Common.h"
-#if __has_include("core/ui/ImageBinding.h")
 #include "core/ui/ImageBinding.h"
-#define TC_HAS_IMAGE_BINDING 1
-#endif
 #include "platform/AppSettings.h"
 
 #include <QLabel>
@@ -41,15 +38,11 @@ void TakerTableViewCell::ShowWithMode(const QSharedPointer<StuMode> &stu)
     if (!stu)
         return;
     const QString url = stu->portraitUrl;
-#ifdef TC_HAS_IMAGE_BINDING
     if (url.isEmpty()) {
         ImageBinding::unbind(TaPicIconview);
         TaPicIconview->setPixmap(Common::pixmapNamed(QStringLiteral("icon02.png")));
     } else {
         ImageBinding::setImage(TaPicIconview, url);
     }
-#else
-    TaPicIconview->setPixmap(url.isEmpty() ? Common::pixmapNamed(QStringLiteral("icon02.png")) : QPixmap());
-#endif
     TaName->setText(stu->studentName);
 }

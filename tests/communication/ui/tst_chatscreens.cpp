@@ -12,6 +12,7 @@
 #include "communication/ui/ConversationViewController.h"
 #include "communication/ui/TableViewController.h"
 #include "communication/ui/TakerTableViewCell.h"
+#include "core/ui/Common.h"
 #include "platform/im/ImAmrCodec.h"
 #include "platform/im/ImConversationListModel.h"
 #include "platform/im/ImMessageListModel.h"
@@ -254,6 +255,19 @@ void TestChatScreens::refusedToken()
 void TestChatScreens::pickerListsPartnersAndOpensAConversation()
 {
     signInWithChat();
+    // A second child has a portrait, which the picker loads.
+    QImage portrait(40, 40, QImage::Format_RGB32);
+    portrait.fill(Qt::blue);
+    const QString portraitFile = m_home->filePath(QStringLiteral("p502.png"));
+    QVERIFY(portrait.save(portraitFile));
+    m_server->routePath(QStringLiteral("/p/502.png"), Action::file(portraitFile, "image/png"));
+    QJsonObject withPortrait = child(QStringLiteral("502"), s("李小红"), QStringLiteral("5"));
+    withPortrait.insert(QStringLiteral("portraitUrl"), m_server->baseUrl() + QStringLiteral("/p/502.png"));
+    m_server->route(QStringLiteral("TeacherInfo.action?getUsersStudentList"),
+                    Action::json(QJsonObject{
+                        {QStringLiteral("errorCode"), QStringLiteral("0")},
+                        {QStringLiteral("studentList"),
+                         QJsonArray{child(QStringLiteral("501"), s("王小明"), QStringLiteral("5")), withPortrait}}}));
     ChatListViewController *list = openContacts();
     QVERIFY(list);
     const int asked = m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList"));
@@ -265,11 +279,17 @@ void TestChatScreens::pickerListsPartnersAndOpensAConversation()
     QCOMPARE(
         m_server->last(QStringLiteral("TeacherInfo.action?getUsersStudentList"))->queryValue(QStringLiteral("classId")),
         QStringLiteral("5"));
-    QTRY_COMPARE(picker->tableView()->rowCount(), 1);
+    QTRY_COMPARE(picker->tableView()->rowCount(), 2);
     auto *cell = qobject_cast<TakerTableViewCell *>(picker->tableView()->cellWidget(0, 0));
     QVERIFY(cell);
     QCOMPARE(cell->TaName->text(), s("王小明"));
-    QVERIFY(!cell->TaPicIconview->pixmap().isNull()); // "icon02.png": no portrait address
+    const QImage shown = cell->TaPicIconview->pixmap().toImage(); // "icon02.png": no portrait address
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, Common::imageNamed(QStringLiteral("icon02.png")).convertToFormat(shown.format()));
+    auto *second = qobject_cast<TakerTableViewCell *>(picker->tableView()->cellWidget(1, 0));
+    QCOMPARE(second->TaName->text(), s("李小红"));
+    QTRY_VERIFY(!second->TaPicIconview->pixmap().isNull());
+    QCOMPARE(second->TaPicIconview->pixmap().toImage().pixelColor(5, 5), QColor(Qt::blue));
     QCOMPARE(picker->rowHeight(), int(picker->height() * 0.1));
 
     QPointer<TableViewController> gone = picker;
