@@ -183,6 +183,22 @@ QString ImKit::discussionName(const QString &discussionId) const
     return m_store.discussionName(discussionId);
 }
 
+void ImKit::setActiveConversation(int conversationType, const QString &targetId)
+{
+    std::lock_guard lock(m_activeMutex);
+    m_activeType = conversationType;
+    m_activeTarget = targetId;
+}
+
+void ImKit::clearActiveConversation(int conversationType, const QString &targetId)
+{
+    std::lock_guard lock(m_activeMutex);
+    if (m_activeType == conversationType && m_activeTarget == targetId) {
+        m_activeType = 0;
+        m_activeTarget.clear();
+    }
+}
+
 ImMessage ImKit::sendTextMessage(int conversationType, const QString &targetId, const QString &text)
 {
     ImMessage m;
@@ -256,24 +272,36 @@ void ImKit::applyFailed(qint64 messageId)
     Q_EMIT conversationsChanged();
 }
 
-void ImKit::receiveMessages(const QList<ImMessage> &messages, int left)
+bool ImKit::receiveMessages(const QList<ImMessage> &messages, int left)
 {
     // Stored here, on the caller's thread; the screens hear of it on the
-    // main thread.
+    // main thread, a few dozen messages at a time so that the main loop
+    // keeps turning while a long delivery comes in.
+    bool complete = true;
+    QList<ImMessage> incoming = messages;
+    {
+        std::lock_guard lock(m_activeMutex);
+        for (ImMessage &m : incoming)
+            m.read = m.conversationType == m_activeType && m.targetId == m_activeTarget;
+    }
     const bool stored = m_store.isOpen();
-    const QList<ImMessage> kept = stored ? m_store.addReceived(messages) : messages;
-    if (kept.isEmpty())
-        return;
-    toMain([this, kept, left] {
-        Q_EMIT messagesReceived(kept);
-        Q_EMIT unreadCountChanged();
-        Q_EMIT conversationsChanged();
-        const int count = int(kept.size());
-        for (int i = 0; i < count; ++i) {
-            if (ImReceiveMessageDelegate *delegate = receiveMessageDelegate())
-                delegate->onMessageReceived(kept.at(i), left + count - 1 - i);
-        }
-    });
+    const QList<ImMessage> kept = stored ? m_store.addReceived(incoming, &complete) : incoming;
+    constexpr qsizetype kAnnounce = 50;
+    for (qsizetype from = 0; from < kept.size(); from += kAnnounce) {
+        const QList<ImMessage> part = kept.mid(from, kAnnounce);
+        const int after = left + int(kept.size() - from - part.size());
+        toMain([this, part, after] {
+            Q_EMIT messagesReceived(part);
+            Q_EMIT unreadCountChanged();
+            Q_EMIT conversationsChanged();
+            const int count = int(part.size());
+            for (int i = 0; i < count; ++i) {
+                if (ImReceiveMessageDelegate *delegate = receiveMessageDelegate())
+                    delegate->onMessageReceived(part.at(i), after + count - 1 - i);
+            }
+        });
+    }
+    return complete;
 }
 
 void ImKit::serviceStatusChanged(int status)
@@ -285,8 +313,7 @@ bool ImKit::serviceReceived(const QList<ImMessage> &messages, int left)
 {
     if (!m_store.isOpen())
         return false; // comes again with the next connection
-    receiveMessages(messages, left);
-    return true;
+    return receiveMessages(messages, left);
 }
 
 void ImKit::serviceSent(qint64 messageId, const QString &messageUId, qint64 sentTime)
@@ -399,6 +426,7 @@ void ImKit::resetForTesting()
     m_userId.clear();
     m_service.reset();
     m_store.close();
+    clearActiveConversation(m_activeType, m_activeTarget);
     m_statusDelegate = {};
     m_messageDelegate = {};
     m_dataSource = {};

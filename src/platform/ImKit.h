@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Connection states the kit reports.
 namespace ImConnectionStatus {
@@ -167,6 +168,9 @@ public:
     // Marks the conversation read; true when anything was unread.
     bool clearMessagesUnreadStatus(int conversationType, const QString &targetId);
     QString discussionName(const QString &discussionId) const;
+    // The conversation on screen: what arrives for it is stored read.
+    void setActiveConversation(int conversationType, const QString &targetId);
+    void clearActiveConversation(int conversationType, const QString &targetId);
 
     // Sending: the message is stored at once (being sent) and handed to the
     // service; the answer updates it (messageChanged). A message that
@@ -194,8 +198,9 @@ public:
     // the service.
     void reportConnectionStatus(int status);
     void reportMessageReceived(const ImMessage &message, int left);
-    // A delivery of incoming messages (any thread): stored, then announced.
-    void receiveMessages(const QList<ImMessage> &messages, int left);
+    // A delivery of incoming messages (any thread): stored, then announced;
+    // false when not all of it could be stored.
+    bool receiveMessages(const QList<ImMessage> &messages, int left);
 
     // Back to the state of a fresh process (tests).
     void resetForTesting();
@@ -239,4 +244,7 @@ private:
     WeakDelegate<ImReceiveMessageDelegate> m_messageDelegate;
     WeakDelegate<ImUserInfoDataSource> m_dataSource;
     QHash<QString, ImUserInfo> m_users;
+    mutable std::mutex m_activeMutex; // the service's thread reads it
+    int m_activeType = 0;
+    QString m_activeTarget;
 };

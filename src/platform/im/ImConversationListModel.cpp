@@ -24,7 +24,7 @@ void ImConversationListModel::scheduleReload()
     if (m_reloadPending)
         return;
     m_reloadPending = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(kReloadDelayMs, this, [this] {
         if (m_reloadPending)
             reload();
     });

@@ -41,6 +41,7 @@ private:
     QString nameOf(const QString &userId) const;
     void userChanged(const QString &userId);
 
+    static constexpr int kReloadDelayMs = 100;
     QList<int> m_types;
     QList<ImConversation> m_rows;
     mutable QSet<QString> m_asked;

@@ -160,10 +160,11 @@ ImMessageStore::~ImMessageStore()
 bool ImMessageStore::open(const QString &folder, QString *error)
 {
     std::lock_guard lock(m_mutex);
-    close();
+    std::lock_guard readLock(m_readMutex);
+    closeLocked();
     if (openLocked(folder, error))
         return true;
-    close();
+    closeLocked();
     return false;
 }
 
@@ -183,6 +184,9 @@ bool ImMessageStore::openLocked(const QString &folder, QString *error)
     sqlite3_busy_timeout(m_db, 2000);
     if (!exec(m_db, kSchema))
         return fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    if (sqlite3_open_v2(path.constData(), &m_read, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
+        return fail(QString::fromUtf8(sqlite3_errmsg(m_read)));
+    sqlite3_busy_timeout(m_read, 2000);
     QFile::setPermissions(QString::fromLocal8Bit(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_folder = folder;
     return true;
@@ -191,21 +195,30 @@ bool ImMessageStore::openLocked(const QString &folder, QString *error)
 void ImMessageStore::close()
 {
     std::lock_guard lock(m_mutex);
+    std::lock_guard readLock(m_readMutex);
+    closeLocked();
+}
+
+void ImMessageStore::closeLocked()
+{
+    if (m_read)
+        sqlite3_close_v2(m_read);
     if (m_db)
         sqlite3_close_v2(m_db);
+    m_read = nullptr;
     m_db = nullptr;
     m_folder.clear();
 }
 
 bool ImMessageStore::isOpen() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_db != nullptr;
+    std::lock_guard lock(m_readMutex);
+    return m_read != nullptr;
 }
 
 QString ImMessageStore::folder() const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_readMutex);
     return m_folder;
 }
 
@@ -223,7 +236,7 @@ std::optional<qint64> ImMessageStore::insertLocked(const ImMessage &m, bool inco
         .bind(m.duration)
         .bind(m.sentTime)
         .bind(int(incoming ? ImSentStatus::Received : ImSentStatus::Sending))
-        .bind(incoming ? 1 : 0);
+        .bind(incoming && !m.read ? 1 : 0);
     if (!insert.run() || sqlite3_changes(m_db) != 1)
         return std::nullopt; // failed, or known already
     const qint64 id = sqlite3_last_insert_rowid(m_db);
@@ -252,33 +265,45 @@ QString ImMessageStore::writeMediaLocked(qint64 id, const ImMessage &m)
     return update.run() ? name : QString();
 }
 
-QList<ImMessage> ImMessageStore::addReceived(const QList<ImMessage> &messages)
+QList<ImMessage> ImMessageStore::addReceived(const QList<ImMessage> &messages, bool *complete)
 {
-    std::lock_guard lock(m_mutex);
     QList<ImMessage> stored;
-    if (!m_db || messages.isEmpty())
-        return stored;
-    const bool ok = transaction(m_db, [&] {
-        for (const ImMessage &m : messages) {
-            const std::optional<qint64> id = insertLocked(m, true);
-            if (!id)
-                continue;
-            ImMessage copy = m;
-            copy.messageId = *id;
-            copy.outgoing = false;
-            copy.status = ImSentStatus::Received;
-            copy.read = false;
-            if (m.kind != ImMessageKind::Text) {
-                const QString name = writeMediaLocked(*id, m);
-                copy.mediaPath = name.isEmpty() ? QString() : m_folder + QStringLiteral("/media/") + name;
-            }
-            copy.media.clear();
-            stored.append(copy);
+    bool all = true;
+    // A few dozen messages per transaction: a write on the main thread
+    // (a read mark, a message being sent) never waits long for the lock.
+    constexpr qsizetype kChunk = 50;
+    for (qsizetype from = 0; from < messages.size(); from += kChunk) {
+        std::lock_guard lock(m_mutex);
+        if (!m_db) {
+            all = false;
+            break;
         }
-        return true;
-    });
-    if (!ok)
-        stored.clear();
+        QList<ImMessage> chunk;
+        const bool ok = transaction(m_db, [&] {
+            for (qsizetype i = from; i < std::min(messages.size(), from + kChunk); ++i) {
+                const ImMessage &m = messages.at(i);
+                const std::optional<qint64> id = insertLocked(m, true);
+                if (!id)
+                    continue;
+                ImMessage copy = m;
+                copy.messageId = *id;
+                copy.outgoing = false;
+                copy.status = ImSentStatus::Received;
+                if (m.kind != ImMessageKind::Text) {
+                    const QString name = writeMediaLocked(*id, m);
+                    copy.mediaPath = name.isEmpty() ? QString() : m_folder + QStringLiteral("/media/") + name;
+                }
+                copy.media.clear();
+                chunk.append(copy);
+            }
+            return true;
+        });
+        if (ok)
+            stored += chunk;
+        all = all && ok;
+    }
+    if (complete)
+        *complete = all;
     return stored;
 }
 
@@ -337,11 +362,11 @@ bool ImMessageStore::markFailed(qint64 messageId)
 
 std::optional<ImMessage> ImMessageStore::message(qint64 messageId) const
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_db)
+    std::lock_guard lock(m_readMutex);
+    if (!m_read)
         return std::nullopt;
     const QByteArray sql = QByteArrayLiteral("SELECT ") + kMessageColumns + " FROM messages WHERE id = ?";
-    Statement st(m_db, sql.constData());
+    Statement st(m_read, sql.constData());
     st.bind(messageId);
     if (st.step() != SQLITE_ROW)
         return std::nullopt;
@@ -351,13 +376,13 @@ std::optional<ImMessage> ImMessageStore::message(qint64 messageId) const
 QList<ImMessage> ImMessageStore::latestMessages(int conversationType, const QString &targetId, int count,
                                                 qint64 beforeId) const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_readMutex);
     QList<ImMessage> list;
-    if (!m_db || count <= 0)
+    if (!m_read || count <= 0)
         return list;
     const QByteArray sql = QByteArrayLiteral("SELECT ") + kMessageColumns +
                            " FROM messages WHERE conv_type = ? AND target = ? AND id < ? ORDER BY id DESC LIMIT ?";
-    Statement st(m_db, sql.constData());
+    Statement st(m_read, sql.constData());
     st.bind(conversationType).bind(targetId).bind(beforeId > 0 ? beforeId : std::numeric_limits<qint64>::max());
     st.bind(count);
     const QString media = m_folder + QStringLiteral("/media");
@@ -368,13 +393,13 @@ QList<ImMessage> ImMessageStore::latestMessages(int conversationType, const QStr
 
 QList<ImMessage> ImMessageStore::messagesAfter(int conversationType, const QString &targetId, qint64 afterId) const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_readMutex);
     QList<ImMessage> list;
-    if (!m_db)
+    if (!m_read)
         return list;
     const QByteArray sql = QByteArrayLiteral("SELECT ") + kMessageColumns +
                            " FROM messages WHERE conv_type = ? AND target = ? AND id > ? ORDER BY id";
-    Statement st(m_db, sql.constData());
+    Statement st(m_read, sql.constData());
     st.bind(conversationType).bind(targetId).bind(afterId);
     const QString media = m_folder + QStringLiteral("/media");
     while (st.step() == SQLITE_ROW)
@@ -384,9 +409,9 @@ QList<ImMessage> ImMessageStore::messagesAfter(int conversationType, const QStri
 
 QList<ImConversation> ImMessageStore::conversations(const QList<int> &types) const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_readMutex);
     QList<ImConversation> list;
-    if (!m_db)
+    if (!m_read)
         return list;
     const QByteArray sql =
         QByteArrayLiteral("SELECT c.conv_type, c.target, c.last_time, d.name, "
@@ -396,7 +421,7 @@ QList<ImConversation> ImMessageStore::conversations(const QList<int> &types) con
         " FROM conversations c JOIN messages m ON m.id = c.last_id "
         "LEFT JOIN discussions d ON c.conv_type = 2 AND d.id = c.target "
         "ORDER BY c.last_time DESC, c.last_id DESC";
-    Statement st(m_db, sql.constData());
+    Statement st(m_read, sql.constData());
     const QString media = m_folder + QStringLiteral("/media");
     while (st.step() == SQLITE_ROW) {
         ImConversation c;
@@ -415,20 +440,20 @@ QList<ImConversation> ImMessageStore::conversations(const QList<int> &types) con
 
 int ImMessageStore::unreadCount(int conversationType, const QString &targetId) const
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_db)
+    std::lock_guard lock(m_readMutex);
+    if (!m_read)
         return 0;
-    Statement st(m_db, "SELECT COUNT(*) FROM messages WHERE conv_type = ? AND target = ? AND unread = 1");
+    Statement st(m_read, "SELECT COUNT(*) FROM messages WHERE conv_type = ? AND target = ? AND unread = 1");
     st.bind(conversationType).bind(targetId);
     return st.step() == SQLITE_ROW ? int(st.integer(0)) : 0;
 }
 
 int ImMessageStore::totalUnreadCount() const
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_db)
+    std::lock_guard lock(m_readMutex);
+    if (!m_read)
         return 0;
-    Statement st(m_db, "SELECT COUNT(*) FROM messages WHERE unread = 1");
+    Statement st(m_read, "SELECT COUNT(*) FROM messages WHERE unread = 1");
     return st.step() == SQLITE_ROW ? int(st.integer(0)) : 0;
 }
 
@@ -461,10 +486,10 @@ void ImMessageStore::setDiscussions(const QList<ImDiscussion> &discussions)
 
 QString ImMessageStore::discussionName(const QString &discussionId) const
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_db)
+    std::lock_guard lock(m_readMutex);
+    if (!m_read)
         return {};
-    Statement st(m_db, "SELECT name FROM discussions WHERE id = ?");
+    Statement st(m_read, "SELECT name FROM discussions WHERE id = ?");
     st.bind(discussionId);
     return st.step() == SQLITE_ROW ? st.text(0) : QString();
 }

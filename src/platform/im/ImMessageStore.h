@@ -12,9 +12,10 @@ struct sqlite3;
 // conversations they form (latest message first) and the unread flags of
 // incoming messages, plus a folder of the pictures and voice files.
 //
-// Safe to use from any thread: every call takes the store's lock. Incoming
-// messages are stored by the service's thread in batches, one transaction
-// each; the screens read on the main thread.
+// Safe to use from any thread. Writes go through one connection under one
+// lock; reads through a second connection under a lock of their own, so
+// that (with SQLite's write-ahead log) the screens reading on the main
+// thread never wait for the service's thread storing a delivery.
 //
 // Everything lives in the folder given to open(): "messages.db" and
 // "media/<message id>.<png|jpg|amr>". No name from outside becomes part of a
@@ -33,11 +34,12 @@ public:
     bool isOpen() const;
     QString folder() const;
 
-    // Stores incoming messages in one transaction, in the given order. A
-    // message whose service id is stored already is skipped; media that is
-    // not acceptable for its kind is dropped (the message stays, without a
-    // file). Returns the messages stored now, with their ids and files.
-    QList<ImMessage> addReceived(const QList<ImMessage> &messages);
+    // Stores incoming messages in the given order, a few dozen per
+    // transaction. A message whose service id is stored already is skipped;
+    // media that is not acceptable for its kind is dropped (the message
+    // stays, without a file); a message marked read is stored read. Returns the messages stored now, with their ids
+    // and files; `complete` tells whether every transaction went through.
+    QList<ImMessage> addReceived(const QList<ImMessage> &messages, bool *complete = nullptr);
     // Stores an outgoing message as being sent, with its media file.
     std::optional<ImMessage> addOutgoing(const ImMessage &message);
     // The service took the message: its id and time.
@@ -65,10 +67,13 @@ public:
 
 private:
     bool openLocked(const QString &folder, QString *error);
+    void closeLocked();
     std::optional<qint64> insertLocked(const ImMessage &message, bool incoming);
     QString writeMediaLocked(qint64 id, const ImMessage &message);
 
-    sqlite3 *m_db = nullptr;
+    sqlite3 *m_db = nullptr;   // writes
+    sqlite3 *m_read = nullptr; // reads
     QString m_folder;
     mutable std::recursive_mutex m_mutex;
+    mutable std::mutex m_readMutex;
 };

@@ -41,6 +41,7 @@ ImConversationView::~ImConversationView()
 {
     if (m_recorder)
         m_recorder->cancel();
+    ImKit::shared().clearActiveConversation(m_type, m_targetId);
 }
 
 void ImConversationView::setInputBarType(int type, int style)
@@ -89,10 +90,21 @@ void ImConversationView::viewDidLoad()
             mine = mine || m_model->message(row).outgoing;
         const QScrollBar *bar = m_list->verticalScrollBar();
         const bool atEnd = bar->value() >= bar->maximum() - 40;
-        if (isOnScreen())
-            markRead();
-        if (mine || atEnd)
-            Dispatch::onMain([this] { scrollToLatest(); }, this);
+        // One read mark and one scroll for a run of arrivals.
+        if (!m_followUpPending && (isOnScreen() || mine || atEnd)) {
+            m_followUpPending = true;
+            const bool scroll = mine || atEnd;
+            Dispatch::after(
+                kFollowUpMs,
+                [this, scroll] {
+                    m_followUpPending = false;
+                    if (isOnScreen())
+                        markRead();
+                    if (scroll)
+                        scrollToLatest();
+                },
+                this);
+        }
     });
 
     m_inputBar = new ImInputBar(this);
@@ -157,11 +169,13 @@ void ImConversationView::viewWillAppear(bool)
 
 void ImConversationView::viewDidAppear(bool)
 {
+    ImKit::shared().setActiveConversation(m_type, m_targetId);
     markRead();
 }
 
 void ImConversationView::viewWillDisappear(bool)
 {
+    ImKit::shared().clearActiveConversation(m_type, m_targetId);
     if (m_recorder && m_recorder->isRecording())
         finishRecording(false);
     if (m_player)

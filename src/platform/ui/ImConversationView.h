@@ -101,4 +101,6 @@ private:
     ImVoiceRecorder *m_recorder = nullptr;
     ImVoicePlayer *m_player = nullptr;
     bool m_loadingEarlier = false;
+    bool m_followUpPending = false;
+    static constexpr int kFollowUpMs = 50;
 };

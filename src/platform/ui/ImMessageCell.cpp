@@ -131,8 +131,24 @@ ImMessageCell::Layout ImMessageCell::layout(const ImMessage &m, bool showsTime, 
 QSize ImMessageCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int width = m_view ? m_view->viewport()->width() : option.rect.width();
+    if (width != m_heightsWidth) {
+        m_heights.clear();
+        m_heightsWidth = width;
+    }
     const auto m = index.data(ImMessageListModel::MessageRole).value<ImMessage>();
-    return QSize(width, layout(m, index.data(ImMessageListModel::ShowsTimeRole).toBool(), width).height);
+    const bool showsTime = index.data(ImMessageListModel::ShowsTimeRole).toBool();
+    const qint64 key = m.messageId * 2 + (showsTime ? 1 : 0);
+    if (m.messageId > 0) {
+        const auto it = m_heights.constFind(key);
+        if (it != m_heights.constEnd())
+            return QSize(width, *it);
+    }
+    const int height = layout(m, showsTime, width).height;
+    // A picture still being decoded takes its final height later.
+    if (m.messageId > 0 &&
+        (m.kind != ImMessageKind::Image || m.mediaPath.isEmpty() || m_thumbnails.contains(m.mediaPath)))
+        m_heights.insert(key, height);
+    return QSize(width, height);
 }
 
 void ImMessageCell::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -50,6 +50,10 @@ private:
 
     QPointer<QAbstractItemView> m_view;
     mutable QHash<QString, QImage> m_thumbnails;
+    // Row heights by message and time mark, for the width they were made
+    // for: a list of thousands lays out without measuring every text again.
+    mutable QHash<qint64, int> m_heights;
+    mutable int m_heightsWidth = -1;
     mutable QSet<QString> m_decoding;
     qint64 m_playing = 0;
 };
