@@ -26,5 +26,6 @@ void drawHomeImages(const QString &dir);
 void drawLoginImages(const QString &dir);
 void drawSessionImages(const QString &dir);
 void drawChatImages(const QString &dir);
+void drawRecorderImages(const QString &dir);
 
 } // namespace artwork

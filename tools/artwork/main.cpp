@@ -18,5 +18,6 @@ int main(int argc, char **argv)
     artwork::drawLoginImages(dir);
     artwork::drawSessionImages(dir);
     artwork::drawChatImages(dir);
+    artwork::drawRecorderImages(dir);
     return 0;
 }
