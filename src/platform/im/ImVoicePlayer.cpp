@@ -7,6 +7,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QBuffer>
 #include <QFile>
 #include <QMediaDevices>
 #include <QPointer>
@@ -75,15 +76,21 @@ void ImVoicePlayer::startSink(const QByteArray &pcm)
         Q_EMIT finished(path);
         return;
     }
-    m_buffer.close();
-    m_buffer.setData(pcm);
-    m_buffer.open(QIODevice::ReadOnly);
     m_sink = new QAudioSink(device, format, this);
-    connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::IdleState || (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError))
-            stop();
-    });
-    m_sink->start(&m_buffer);
+    // The samples live as long as the sink that reads them.
+    auto *buffer = new QBuffer(m_sink);
+    buffer->setData(pcm);
+    buffer->open(QIODevice::ReadOnly);
+    // The sink is let go outside its own signal.
+    connect(
+        m_sink, &QAudioSink::stateChanged, this,
+        [this](QAudio::State state) {
+            if (m_sink &&
+                (state == QAudio::IdleState || (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError)))
+                stop();
+        },
+        Qt::QueuedConnection);
+    m_sink->start(buffer);
     Q_EMIT started(m_path);
 }
 
@@ -104,6 +111,5 @@ void ImVoicePlayer::release()
     QAudioSink *sink = std::exchange(m_sink, nullptr);
     sink->disconnect(this);
     sink->stop();
-    sink->deleteLater();
-    m_buffer.close();
+    delete sink;
 }

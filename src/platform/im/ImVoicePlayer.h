@@ -1,5 +1,4 @@
 #pragma once
-#include <QBuffer>
 #include <QObject>
 #include <QString>
 
@@ -34,5 +33,4 @@ private:
     QString m_path;
     int m_generation = 0;
     QAudioSink *m_sink = nullptr;
-    QBuffer m_buffer;
 };

@@ -57,12 +57,14 @@ bool ImVoiceRecorder::start(QString *error)
         return false;
     }
     connect(m_input, &QIODevice::readyRead, this, &ImVoiceRecorder::take);
+    m_clock.start();
+    m_lastMs = 0;
     return true;
 }
 
 qint64 ImVoiceRecorder::elapsedMs() const
 {
-    return m_pcm.size() * 1000 / kBytesPerSecond;
+    return m_source ? m_clock.elapsed() : m_lastMs;
 }
 
 void ImVoiceRecorder::take()
@@ -70,9 +72,7 @@ void ImVoiceRecorder::take()
     if (!m_input)
         return;
     m_pcm.append(m_input->readAll());
-    const qint64 limit = kBytesPerSecond * kMaxSeconds;
-    if (m_pcm.size() >= limit) {
-        m_pcm.truncate(limit);
+    if (m_clock.elapsed() >= qint64(kMaxSeconds) * 1000) {
         Q_EMIT elapsedChanged(elapsedMs());
         stop();
         return;
@@ -85,12 +85,17 @@ void ImVoiceRecorder::stop()
     if (!m_source)
         return;
     take();
+    m_lastMs = std::min<qint64>(m_clock.elapsed(), qint64(kMaxSeconds) * 1000);
     release();
-    if (elapsedMs() < kMinMs) {
+    if (m_lastMs < kMinMs) {
         m_pcm.clear();
         Q_EMIT failed(tooShortMessage());
         return;
     }
+    // No more sound than the time it ran; what is over came from before.
+    const qsizetype most = qsizetype(m_lastMs * kBytesPerSecond / 1000) & ~qsizetype(1);
+    if (m_pcm.size() > most)
+        m_pcm = m_pcm.right(most);
     const QByteArray pcm = std::exchange(m_pcm, {});
     QPointer<ImVoiceRecorder> self(this);
     encodeQueue().async([self, pcm] {

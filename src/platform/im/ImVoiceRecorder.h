@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,6 +12,10 @@ class QIODevice;
 // and encodes it to an AMR file on a worker thread. Recording stops by
 // itself after kMaxSeconds. Without a microphone start() fails with the
 // message to show.
+//
+// A recording holds at most as much sound as the time it ran: a sound
+// server may hand over sound it buffered before the recording began, and
+// that stale start is left out.
 class ImVoiceRecorder : public QObject
 {
     Q_OBJECT
@@ -23,7 +28,7 @@ public:
 
     bool start(QString *error);
     bool isRecording() const { return m_source != nullptr; }
-    // Recorded so far, by the samples taken.
+    // How long the recording has run.
     qint64 elapsedMs() const;
     // Ends the recording: finished() with the AMR file, or failed() when it
     // was shorter than kMinMs.
@@ -46,4 +51,6 @@ private:
     QAudioSource *m_source = nullptr;
     QPointer<QIODevice> m_input;
     QByteArray m_pcm;
+    QElapsedTimer m_clock;
+    qint64 m_lastMs = 0; // the length when the recording ended
 };

@@ -16,6 +16,7 @@
 #include "platform/im/ImAmrCodec.h"
 #include "platform/im/ImConversationListModel.h"
 #include "platform/im/ImMessageListModel.h"
+#include "platform/im/ImVoicePlayer.h"
 #include "platform/im/ImWebSocketService.h"
 #include "platform/ui/ImCameraViewController.h"
 #include "platform/ui/ImEmojiBoardView.h"
@@ -390,6 +391,13 @@ void TestChatScreens::textPicturesAndVoiceReachTheParent()
     QTest::mouseClick(bar->switchButton(), Qt::LeftButton);
     QVERIFY(bar->recordButton()->isVisible());
     const QPoint centre = bar->recordButton()->rect().center();
+
+    // Too short a voice is not sent.
+    QTest::mousePress(bar->recordButton(), Qt::LeftButton, {}, centre);
+    QTest::qWait(300);
+    QTest::mouseRelease(bar->recordButton(), Qt::LeftButton, {}, centre);
+    QTRY_VERIFY(m_errors.contains(s("说话时间太短")));
+
     QTest::mousePress(bar->recordButton(), Qt::LeftButton, {}, centre);
     QTest::qWait(3000); // a voice of three seconds takes three seconds
     QTest::mouseRelease(bar->recordButton(), Qt::LeftButton, {}, centre);
@@ -401,6 +409,24 @@ void TestChatScreens::textPicturesAndVoiceReachTheParent()
     QVERIFY(pcm);
     const double seconds = double(pcm->size()) / 2 / ImAmrCodec::kSampleRate;
     QVERIFY2(std::abs(seconds - 3.0) <= 0.2, qPrintable(QString::number(seconds)));
+
+    // The parent answers with that voice; a tap plays it, to its end.
+    ImMessage answer = voice;
+    answer.conversationType = ImConversationType::Private;
+    answer.targetId = QStringLiteral("100001");
+    parent.send(answer);
+    QTRY_COMPARE(chat->conversationDataRepository()->rowCount(), 5);
+    const ImMessage incoming = chat->conversationDataRepository()->message(4);
+    QCOMPARE(incoming.kind, ImMessageKind::Voice);
+    QCOMPARE(incoming.duration, 3);
+    ImTableView *list = chat->conversationMessageCollectionView();
+    list->scrollToBottom();
+    QSignalSpy played(chat->voicePlayer(), &ImVoicePlayer::finished);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowCenter(4));
+    QVERIFY(chat->voicePlayer()->isPlaying());
+    QCOMPARE(chat->voicePlayer()->currentPath(), incoming.mediaPath);
+    QVERIFY(played.wait(8000));
+    QVERIFY(!chat->voicePlayer()->isPlaying());
 }
 
 // Another sign-in of the teacher ends this connection with status 6: the
