@@ -26,6 +26,7 @@ TakerTableViewCell::TakerTableViewCell(const QRect &frame, QWidget *parent) : QW
     TaName->setObjectName(QStringLiteral("TaName"));
     TaName->setGeometry(QRectF(h, 0.1 * h, w - 1.1 * h, 0.8 * h).toRect());
     TaName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    TaName->setTextFormat(Qt::PlainText); // a name from the server is text, never markup
     TaName->setStyleSheet(QStringLiteral("QLabel { color: black; background: transparent; }"));
     QFont font;
     font.setPixelSize(AppSettings::instance().isPad() ? 24 : 18);

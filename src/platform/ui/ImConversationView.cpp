@@ -252,23 +252,18 @@ void ImConversationView::pluginBoardViewClickedItemWithTag(int tag)
 void ImConversationView::imagePickerControllerDidSelectAssets(PhotoPickerController *, const QList<Asset> &assets, bool)
 {
     // The picker has dismissed itself. Each picture is read and made ready
-    // off the main thread, then sent in the order chosen.
-    QPointer<ImConversationView> self(this);
+    // off the main thread, then sent in the order chosen (also when the
+    // screen has gone meanwhile).
     const int type = m_type;
     const QString target = m_targetId;
     for (const Asset &asset : assets) {
         const QString path = asset.path();
-        pictureQueue().async([self, path, type, target] {
+        pictureQueue().async([path, type, target] {
             const QByteArray jpeg =
                 ImMedia::encodeForSending(ImMedia::decodePicture(path, QSize(ImMedia::kSendEdge, ImMedia::kSendEdge)));
-            Dispatch::onMain([self, jpeg, type, target] {
-                if (jpeg.isEmpty()) {
-                    ProgressHUD::showErrorWithStatus(QStringLiteral("图片无法读取"));
-                    return;
-                }
-                // Sent even when the screen has gone meanwhile.
-                ImKit::shared().sendImageMessage(type, target, jpeg);
-                Q_UNUSED(self);
+            Dispatch::onMain([jpeg, type, target] {
+                if (jpeg.isEmpty() || ImKit::shared().sendImageMessage(type, target, jpeg).messageId == 0)
+                    ProgressHUD::showErrorWithStatus(QStringLiteral("图片发送失败"));
             });
         });
     }

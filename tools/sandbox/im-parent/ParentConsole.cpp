@@ -15,8 +15,21 @@
 #include <unistd.h>
 
 namespace {
+
 std::mutex g_printLock;
+
+// Text from other users as the terminal gets it: control characters (a
+// terminal's escape sequences among them) are shown as "?".
+QString printable(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    return out;
 }
+
+} // namespace
 
 ParentConsole::ParentConsole(const QUrl &service, const QString &saveDir)
     : m_service(std::make_unique<ImWebSocketService>(service)), m_saveDir(saveDir)
@@ -186,7 +199,8 @@ bool ParentConsole::serviceReceived(const QList<ImMessage> &messages, int)
             if (file.open(QIODevice::WriteOnly) && file.write(m.media) == m.media.size())
                 body += QStringLiteral(" saved to %1").arg(path);
         }
-        print(QStringLiteral("[%1] %2%3: %4").arg(time, nameOf(m.senderUserId), where, body));
+        print(QStringLiteral("[%1] %2%3: %4")
+                  .arg(time, printable(nameOf(m.senderUserId)), printable(where), printable(body)));
         if (m_partner.isEmpty() && m.conversationType == ImConversationType::Private)
             m_partner = m.senderUserId;
     }
