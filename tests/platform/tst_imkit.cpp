@@ -1,6 +1,8 @@
 // The instant-messaging kit facade: delegates on the main thread, held
 // without ownership, and the connection through a service.
 #include "platform/ImKit.h"
+#include "platform/AppSettings.h"
+#include "platform/im/ImWebSocketService.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -121,6 +123,8 @@ private Q_SLOTS:
     void receivedMessagesAreStoredThenAnnounced();
     void sentMessagesFollowTheServicesAnswer();
     void logoutClosesTheStore();
+    void serviceAddressSettingInstallsTheWebSocketService_data();
+    void serviceAddressSettingInstallsTheWebSocketService();
 };
 
 void TestImKit::statusFromAnotherThreadArrivesOnTheMainThread()
@@ -333,6 +337,38 @@ void TestImKit::logoutClosesTheStore()
 
     QVERIFY(kit.openStore(dir.path()));
     QCOMPARE(kit.totalUnreadCount(), 1);
+}
+
+void TestImKit::serviceAddressSettingInstallsTheWebSocketService_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("installed"); // the service's address, "" for none
+    QTest::newRow("none") << QString() << QString();
+    QTest::newRow("web socket") << "ws://127.0.0.1:4567"
+                                << "ws://127.0.0.1:4567";
+    QTest::newRow("secure web socket") << "wss://im.example.org/chat"
+                                       << "wss://im.example.org/chat";
+    QTest::newRow("http") << "http://127.0.0.1:4567" << QString();
+    QTest::newRow("no host") << "ws:///chat" << QString();
+}
+
+void TestImKit::serviceAddressSettingInstallsTheWebSocketService()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, installed);
+    AppSettings::instance().imService = address;
+    ImKit::shared().initWithAppKey(QStringLiteral("key"));
+    AppSettings::instance().imService.clear();
+    auto *service = dynamic_cast<ImWebSocketService *>(ImKit::shared().service());
+    QCOMPARE(service ? service->url().toString() : QString(), installed);
+    // One the app installed itself stays.
+    auto own = std::make_unique<AnsweringService>();
+    ImKitService *raw = own.get();
+    ImKit::shared().setService(std::move(own));
+    AppSettings::instance().imService = QStringLiteral("ws://127.0.0.1:1");
+    ImKit::shared().initWithAppKey(QStringLiteral("key"));
+    AppSettings::instance().imService.clear();
+    QCOMPARE(ImKit::shared().service(), raw);
 }
 
 QTEST_GUILESS_MAIN(TestImKit)
