@@ -178,6 +178,19 @@ bool ImKit::clearMessagesUnreadStatus(int conversationType, const QString &targe
     return true;
 }
 
+void ImKit::clearMessagesUnreadStatusInBackground(int conversationType, const QString &targetId)
+{
+    static WorkQueue queue(1);
+    queue.async([this, conversationType, targetId] {
+        if (m_store.markRead(conversationType, targetId) <= 0)
+            return;
+        Dispatch::onMain([this] {
+            Q_EMIT unreadCountChanged();
+            Q_EMIT conversationsChanged();
+        });
+    });
+}
+
 QString ImKit::discussionName(const QString &discussionId) const
 {
     return m_store.discussionName(discussionId);

@@ -167,6 +167,9 @@ public:
     int getUnreadCount(int conversationType, const QString &targetId) const;
     // Marks the conversation read; true when anything was unread.
     bool clearMessagesUnreadStatus(int conversationType, const QString &targetId);
+    // The same off the main thread (thousands of unread messages take a
+    // while to write); the signals follow on the main thread.
+    void clearMessagesUnreadStatusInBackground(int conversationType, const QString &targetId);
     QString discussionName(const QString &discussionId) const;
     // The conversation on screen: what arrives for it is stored read.
     void setActiveConversation(int conversationType, const QString &targetId);

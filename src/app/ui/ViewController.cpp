@@ -170,6 +170,11 @@ void ViewController::viewDidLoad()
     shareModify = &ModifyMode::shareModify();
     UserSite = &UserDefaults::standard();
     ImKit::shared().setReceiveMessageDelegate(this);
+    // Read marks change the count too.
+    connect(&ImKit::shared(), &ImKit::unreadCountChanged, this, [this] {
+        if (m_contactNum)
+            GetChatNumToRead();
+    });
 
     m_titleView = new TitleButtonView(QRect(0, 0, screen.width(), NavigationBar::barHeight()), this);
     m_titleView->Title(QStringLiteral("选择班级"));

@@ -140,7 +140,8 @@ private:
                              if (socket->state() == QAbstractSocket::UnconnectedState)
                                  socketEnded(socket);
                          });
-        m_handshake.start(Dispatch::scaled(ImWebSocketService::kHandshakeMs));
+        // A network time-out, like a request's: not shortened with the app's waits.
+        m_handshake.start(ImWebSocketService::kHandshakeMs);
         socket->open(m_url);
     }
 

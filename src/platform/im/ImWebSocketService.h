@@ -11,7 +11,8 @@ class ImSocketWorker;
 // socket lives on a thread of its own; the listener hears from that thread.
 //
 // After the first successful connection a lost connection is tried again,
-// waiting 1, 2, 4, … up to 30 seconds (Dispatch's delay scale applies);
+// waiting 1, 2, 4, … up to 30 seconds (Dispatch's delay scale applies to
+// these waits, not to the sign-in time-out);
 // being signed in elsewhere (status 6), a refused token and log-out end it.
 // The token is never logged.
 class ImWebSocketService : public ImKitService
@@ -31,7 +32,7 @@ public:
     void logout() override;
     void sendMessage(const ImMessage &message) override;
 
-    // Handshake time-out, in milliseconds before the delay scale.
+    // How long connecting and signing in may take, in milliseconds.
     static constexpr int kHandshakeMs = 10000;
 
 private:

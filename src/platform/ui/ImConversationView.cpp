@@ -185,7 +185,7 @@ void ImConversationView::viewWillDisappear(bool)
 void ImConversationView::markRead()
 {
     if (!m_targetId.isEmpty())
-        ImKit::shared().clearMessagesUnreadStatus(m_type, m_targetId);
+        ImKit::shared().clearMessagesUnreadStatusInBackground(m_type, m_targetId);
 }
 
 void ImConversationView::scrollToLatest()
