@@ -1,10 +1,19 @@
 // tc-sandbox: a small stateful stand-in for the school's server, with demo
 // data, listening on 127.0.0.1 only.
-//   tc-sandbox --port N --data DIR [--im-port N]
+//   tc-sandbox --port N --data DIR [--clips DIR] [--im-port N]
 //   tc-sandbox --data DIR --parent-token CHILD_ID
+//   tc-sandbox --make-clips DIR
 // Port 0 picks a free port. The state lives in DIR/sandbox.db, made with the
-// demo school on first start.
+// demo school on first start. The cameras' clips live in the clips folder
+// (beside the binary unless given); the build writes them with
+// --make-clips, and a start writes any that are missing.
+#include "AdministrationActions.h"
+#include "AdministrationDemo.h"
+#include "AdministrationPages.h"
+#include "AssignmentActions.h"
+#include "CameraClips.h"
 #include "ChatSandbox.h"
+#include "ClassCircleActions.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "DemoData.h"
@@ -36,11 +45,30 @@ int main(int argc, char *argv[])
                                         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the sandbox's state."),
                                         QStringLiteral("DIR"));
+    const QCommandLineOption clipsOption(QStringLiteral("clips"), QStringLiteral("Folder of the cameras' clips."),
+                                         QStringLiteral("DIR"), CameraClips::defaultFolder());
+    const QCommandLineOption makeClipsOption(QStringLiteral("make-clips"),
+                                             QStringLiteral("Write the demo cameras' clips into DIR and exit."),
+                                             QStringLiteral("DIR"));
     parser.addOption(portOption);
     parser.addOption(dataOption);
+    parser.addOption(clipsOption);
+    parser.addOption(makeClipsOption);
     ChatSandbox chat;
     chat.addOptions(parser);
     parser.process(app);
+
+    if (parser.isSet(makeClipsOption)) {
+        // The demo school's cameras, from a store that lives in memory only.
+        SandboxStore demo;
+        QString error;
+        if (!demo.open(QStringLiteral(":memory:"), &error) || !DemoData::seedIfEmpty(demo) ||
+            !CameraClips::makeMissing(demo, parser.value(makeClipsOption), &error)) {
+            std::fprintf(stderr, "tc-sandbox: cannot make the clips: %s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
@@ -60,6 +88,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tc-sandbox: cannot open the database: %s\n", qPrintable(error));
         return 1;
     }
+    if (!AdministrationActions::prepare(store, &error)) {
+        std::fprintf(stderr, "tc-sandbox: cannot prepare the database: %s\n", qPrintable(error));
+        return 1;
+    }
+    SandboxServer server(store, dataDir);
     if (DemoData::seedIfEmpty(store))
         SandboxServer::say(QStringLiteral("created the demo data in %1").arg(dataDir));
     if (!chat.setUp(store, dataDir, &error)) {
@@ -68,14 +101,26 @@ int main(int argc, char *argv[])
     }
     if (const std::optional<int> exitCode = chat.printParentTokenIfAsked(parser))
         return *exitCode;
+    AdministrationDemo::seedIfEmpty(store, server);
+    const QString clips = QDir(parser.value(clipsOption)).absolutePath();
+    if (!CameraClips::makeMissing(store, clips, &error))
+        SandboxServer::say(QStringLiteral("no camera clips: %1").arg(error));
+    AssignmentActions::seed(store, dataDir);
 
-    SandboxServer server(store, dataDir);
     TeacherLoginActions::install(server);
     TeacherInfoActions::install(server);
     CommonActions::install(server);
     CommonPhoneActions::install(server);
     Portraits::install(server);
     chat.install(server);
+    AssignmentActions::install(server);
+    if (!ClassCircleActions::install(server, store)) {
+        std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
+        return 1;
+    }
+    AdministrationActions::install(server);
+    AdministrationPages::install(server);
+    CameraClips::install(server, clips);
 
     if (!server.bind(quint16(port))) {
         std::fprintf(stderr, "tc-sandbox: cannot listen on 127.0.0.1:%u\n", port);
