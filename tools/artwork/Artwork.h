@@ -25,5 +25,6 @@ void drawCoreImages(const QString &dir);
 void drawHomeImages(const QString &dir);
 void drawLoginImages(const QString &dir);
 void drawSessionImages(const QString &dir);
+void drawLibraryImages(const QString &dir);
 
 } // namespace artwork

@@ -17,5 +17,6 @@ int main(int argc, char **argv)
     artwork::drawHomeImages(dir);
     artwork::drawLoginImages(dir);
     artwork::drawSessionImages(dir);
+    artwork::drawLibraryImages(dir);
     return 0;
 }

@@ -1,0 +1,44 @@
+#pragma once
+#include "core/ui/ScanImageView.h"
+#include "library/LibItemOpening.h"
+
+#include <QObject>
+#include <QPointer>
+
+class BaseViewController;
+
+// Opens library items on a screen: the movie player presented over it, the
+// picture viewer sliding up over it, the web page pushed above it, or the
+// alert. One per item list; the category, search and Mine lists all open
+// items through it.
+class LibItemOpener : public QObject, public ScanImageDelegate
+{
+    Q_OBJECT
+public:
+    explicit LibItemOpener(BaseViewController *host);
+    ~LibItemOpener() override;
+
+    void open(const LibOpenAction &action);
+
+    // Presents the movie player on `url` (a file or an http address),
+    // playing at once; it goes when playback ends or "完成" is tapped.
+    void createMPPlayerController(const QUrl &url);
+    // The picture viewer with the picture at `path`, sliding up over the
+    // screen in 0.3 s; a tap slides it away again.
+    void showDownLoadPic(const QString &path);
+    // The web page on `url`; a page from a local file may reach neither
+    // other files nor the network, and has no script bridge.
+    void openWebPage(const QUrl &url, bool localFile);
+    void showAlert(const QString &message);
+
+    // ScanImageDelegate: the viewer has closed.
+    void RemoveView() override;
+
+    ScanImageView *viewer() const { return m_viewer; }
+    BaseViewController *player() const { return m_player; }
+
+private:
+    QPointer<BaseViewController> m_host;
+    QPointer<ScanImageView> m_viewer;
+    QPointer<BaseViewController> m_player;
+};

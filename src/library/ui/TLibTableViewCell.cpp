@@ -1,0 +1,238 @@
+#include "library/ui/TLibTableViewCell.h"
+
+#include "core/JsonValue.h"
+#include "core/ui/Common.h"
+#include "library/LibraryFiles.h"
+#include "library/TCateLibMode.h"
+#include "library/ui/LibraryImages.h"
+#include "platform/AppSettings.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+bool isPad()
+{
+    return AppSettings::instance().isPad();
+}
+
+QLabel *makeLabel(QWidget *parent, const QColor &color, int phonePx, int padPx, Qt::Alignment alignment)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    QFont font;
+    font.setPixelSize(isPad() ? padPx : phonePx);
+    label->setFont(font);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    label->setAutoFillBackground(false);
+    return label;
+}
+
+QString imageStyle(const QString &normal, const QString &pressed = {})
+{
+    QString style = QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; "
+                                   "border-image: url(%1); }")
+                        .arg(Common::imageResourcePath(normal));
+    if (!pressed.isEmpty())
+        style +=
+            QStringLiteral("QPushButton:pressed { border-image: url(%1); }").arg(Common::imageResourcePath(pressed));
+    return style;
+}
+
+// The ring until the shared one is in place: a grey disc with a teal arc.
+class RingStandIn : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    float progress = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(0.93f, 0.93f, 0.98f));
+        p.drawEllipse(r);
+        p.setPen(QPen(QColor::fromRgbF(0.24f, 0.75f, 0.76f), 3));
+        p.drawArc(r, 90 * 16, -int(360 * 16 * progress));
+    }
+};
+
+} // namespace
+
+TLibTableViewCell::TLibTableViewCell(const QString &reuseIdentifier, const QRect &frame, TLibDownloadDelegate *delegate,
+                                     QWidget *parent)
+    : QWidget(parent), m_reuseIdentifier(reuseIdentifier)
+{
+    LibraryImages::registerImages();
+    m_delegate.set(delegate);
+    setGeometry(frame);
+    const double W = frame.width(), H = frame.height();
+    const QColor grey(128, 128, 128);
+
+    m_num = makeLabel(this, QColor(254, 116, 114), 24, 28, Qt::AlignHCenter);
+    m_num->setObjectName(QStringLiteral("TLNum"));
+    const double numSide = 0.094 * W;
+    m_num->setGeometry(QRectF(0.015 * W, (H - numSide) / 2, numSide, numSide).toRect());
+
+    m_title = makeLabel(this, Qt::black, 18, 24, Qt::AlignLeft);
+    m_title->setObjectName(QStringLiteral("TLTitle"));
+    const QRectF title(0.125 * W, 0.15 * H, 0.59 * W, 0.38 * H);
+    m_title->setGeometry(title.toRect());
+
+    m_cateName = makeLabel(this, grey, 12, 20, Qt::AlignLeft);
+    m_cateName->setObjectName(QStringLiteral("TLCateName"));
+    const QRectF cateName(0.125 * W, title.bottom(), 0.29 * W, 0.3 * H);
+    m_cateName->setGeometry(cateName.toRect());
+
+    m_openTimes = makeLabel(this, grey, 12, 20, Qt::AlignLeft);
+    m_openTimes->setObjectName(QStringLiteral("TLOpenTimes"));
+    m_openTimes->setGeometry(QRectF(cateName.right(), title.bottom(), 0.3 * W, 0.3 * H).toRect());
+
+    m_downLoad = new QPushButton(this);
+    m_downLoad->setObjectName(QStringLiteral("TLDownLoad"));
+    m_downLoad->setFocusPolicy(Qt::NoFocus);
+    m_downLoad->setStyleSheet(imageStyle(QStringLiteral("Btndownload.png"), QStringLiteral("Btndownload_press.png")));
+    const QRectF down(0.85 * W, (H - 0.46 * H) / 2, 0.54 * H, 0.46 * H);
+    m_downLoad->setGeometry(down.toRect());
+    connect(m_downLoad, &QPushButton::clicked, this, &TLibTableViewCell::DownLoad);
+
+    auto *ring = new RingStandIn(this);
+    m_ring = ring;
+    m_ring->setObjectName(QStringLiteral("TLDownloadInd"));
+    m_ring->setGeometry(down.toRect());
+    m_ring->hide();
+
+    m_favor = new QPushButton(this);
+    m_favor->setObjectName(QStringLiteral("TLFavor"));
+    m_favor->setFocusPolicy(Qt::NoFocus);
+    m_favor->setGeometry(QRectF(0.71 * W, (H - 0.46 * H) / 2, 0.46 * H, 0.46 * H).toRect());
+    connect(m_favor, &QPushButton::clicked, this, &TLibTableViewCell::HaveFavor);
+    setFavorSelected(false);
+
+    m_size = makeLabel(this, grey, 8, 10, Qt::AlignRight);
+    m_size->setObjectName(QStringLiteral("TLSize"));
+    m_size->setGeometry(QRectF(down.x(), down.bottom(), down.width(), 0.15 * H).toRect());
+
+    setState(DisplayState::NotDownloaded);
+}
+
+TLibTableViewCell::~TLibTableViewCell() = default;
+
+void TLibTableViewCell::fillTexts(const TCateLibMode &item, const QString &rowText, int tag)
+{
+    m_tag = tag;
+    m_num->setText(QString::number(jsonInt(QJsonValue(rowText)) + 1));
+    setFavorSelected(item.favoured());
+    m_title->setText(item.libName);
+    m_cateName->setText(item.cate3Name);
+    m_size->setText(item.fileSize);
+    m_openTimes->setText(QStringLiteral("播放:%1").arg(item.openTimes.text()));
+}
+
+void TLibTableViewCell::SetShowWithMode(TCateLibMode &item, const QString &rowText, int tag)
+{
+    fillTexts(item, rowText, tag);
+    item.isDown = LibraryFiles::isDownloaded(item);
+    setState(item.isDown ? DisplayState::Downloaded : DisplayState::NotDownloaded);
+}
+
+void TLibTableViewCell::SetShowWithMode(const TCateLibMode &item, const QString &rowText, bool isDown)
+{
+    fillTexts(item, rowText, int(jsonInt(QJsonValue(rowText))));
+    if (item.isDowning)
+        setState(DisplayState::Downloading);
+    else
+        setState(isDown ? DisplayState::Downloaded : DisplayState::NotDownloaded);
+}
+
+void TLibTableViewCell::SetCellDownStatus(TCateLibMode &item)
+{
+    if (item.isDowning) {
+        setState(DisplayState::Downloading);
+        return;
+    }
+    item.isDown = LibraryFiles::isDownloaded(item);
+    setState(item.isDown ? DisplayState::Downloaded : DisplayState::NotDownloaded);
+}
+
+void TLibTableViewCell::SetCellDown(bool downloading)
+{
+    if (downloading) {
+        setState(DisplayState::Downloading);
+        return;
+    }
+    m_state = DisplayState::NotDownloaded;
+    m_ring->hide();
+    m_downLoad->show();
+}
+
+void TLibTableViewCell::SetDownExpecteToRead(float expected, float received)
+{
+    m_expected = expected;
+    m_received = received;
+    static_cast<RingStandIn *>(m_ring)->progress = ringProgress();
+    m_ring->update();
+}
+
+float TLibTableViewCell::ringProgress() const
+{
+    return m_expected > 0 ? std::clamp(m_received / m_expected, 0.0f, 1.0f) : 0.0f;
+}
+
+void TLibTableViewCell::setState(DisplayState state)
+{
+    m_state = state;
+    m_downLoad->setVisible(state == DisplayState::NotDownloaded);
+    m_ring->setVisible(state == DisplayState::Downloading);
+    if (state != DisplayState::Downloading)
+        SetDownExpecteToRead(0, 0);
+    const bool disclosure = state == DisplayState::Downloaded;
+    if (disclosure != m_disclosure) {
+        m_disclosure = disclosure;
+        update();
+    }
+}
+
+void TLibTableViewCell::setFavorSelected(bool selected)
+{
+    m_favorSelected = selected;
+    m_favor->setProperty("selected", selected);
+    m_favor->setStyleSheet(
+        imageStyle(selected ? QStringLiteral("Btn_favorSelected.png") : QStringLiteral("Btn_favor.png")));
+}
+
+void TLibTableViewCell::HaveFavor()
+{
+    setFavorSelected(!m_favorSelected);
+    if (TLibDownloadDelegate *d = m_delegate.get())
+        d->CollectionLib(m_tag, m_favorSelected);
+}
+
+void TLibTableViewCell::DownLoad()
+{
+    if (TLibDownloadDelegate *d = m_delegate.get())
+        d->DownLoadLib(m_tag);
+}
+
+void TLibTableViewCell::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.setPen(QColor(224, 224, 224));
+    p.drawLine(15, height() - 1, width(), height() - 1);
+    if (m_disclosure) {
+        // The disclosure mark: a small grey chevron at the right edge.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(199, 199, 204), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const double x = width() - 18, y = height() / 2.0;
+        p.drawPolyline(QPolygonF({QPointF(x - 4, y - 7), QPointF(x + 3, y), QPointF(x - 4, y + 7)}));
+    }
+}
