@@ -52,7 +52,13 @@ void SaveTreasuryMode::SaveFavor(const QSharedPointer<TCateLibMode> &item, bool 
             [&libId](const QSharedPointer<TCateLibMode> &entry) { return entry && sameLibId(entry->libId, libId); });
     }
     Q_EMIT favorChanged();
-    LibraryApi::send(LibraryApi::favourLibrary(Helper::shareHelper().tokenId, libId, favour), this, {});
+    tellServer(item, favour);
+}
+
+void SaveTreasuryMode::tellServer(const QSharedPointer<TCateLibMode> &item, bool favour)
+{
+    if (item)
+        LibraryApi::send(LibraryApi::favourLibrary(Helper::shareHelper().tokenId, item->libId, favour), this, {});
 }
 
 void SaveTreasuryMode::SaveDownLoad(const QSharedPointer<TCateLibMode> &item)

@@ -25,6 +25,8 @@ public:
     // "1"); the local change stands whatever the answer. The caller has set
     // the item's `isFavoured` already.
     void SaveFavor(const QSharedPointer<TCateLibMode> &item, bool favour);
+    // Only the request of SaveFavor: the server is told, the list stays.
+    void tellServer(const QSharedPointer<TCateLibMode> &item, bool favour);
     // Appends the record to the downloads; no test, no request.
     void SaveDownLoad(const QSharedPointer<TCateLibMode> &item);
     // Whether the item's file is in the library folder.

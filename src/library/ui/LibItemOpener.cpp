@@ -79,7 +79,7 @@ void LibItemOpener::RemoveView()
 
 void LibItemOpener::openWebPage(const QUrl &url, bool localFile)
 {
-    NavigationController *nav = m_host ? m_host->navigationController() : nullptr;
+    NavigationController *nav = navigationFor(m_host);
     if (!nav)
         return;
     auto *page = new HtmlViewViewController;
@@ -96,4 +96,13 @@ void LibItemOpener::openWebPage(const QUrl &url, bool localFile)
 void LibItemOpener::showAlert(const QString &message)
 {
     AlertView::showMessage(QString(), message, QStringLiteral("确定"));
+}
+
+NavigationController *LibItemOpener::navigationFor(const QWidget *screen)
+{
+    for (const QWidget *w = screen; w; w = w->parentWidget()) {
+        if (const auto *vc = qobject_cast<const BaseViewController *>(w); vc && vc->navigationController())
+            return vc->navigationController();
+    }
+    return NavigationController::root();
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class BaseViewController;
+class NavigationController;
 
 // Opens library items on a screen: the movie player presented over it, the
 // picture viewer sliding up over it, the web page pushed above it, or the
@@ -35,6 +36,9 @@ public:
     void RemoveView() override;
 
     ScanImageView *viewer() const { return m_viewer; }
+    // The navigation controller a library screen pushes onto: its own, that
+    // of the screen holding it (a tab), else the app's.
+    static NavigationController *navigationFor(const QWidget *screen);
     BaseViewController *player() const { return m_player; }
 
 private:
