@@ -2,10 +2,15 @@
 
 #include "core/StringHelper.h"
 
+#include "platform/Dispatch.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,6 +57,22 @@ sqlite3 *openFile(const QString &path)
     return db;
 }
 
+// The file's identity, or nothing when it does not exist.
+std::optional<std::pair<quint64, quint64>> fileIdentity(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair<quint64, quint64>(quint64(st.st_dev), quint64(st.st_ino));
+}
+
+// Batches handed to the background run here, one after the other.
+WorkQueue &batchQueue()
+{
+    static WorkQueue queue(1);
+    return queue;
+}
+
 } // namespace
 
 DataBase &DataBase::sharedDataBase()
@@ -60,87 +81,225 @@ DataBase &DataBase::sharedDataBase()
     return gateway;
 }
 
+DataBase::~DataBase()
+{
+    closeConnection();
+}
+
 std::optional<QString> DataBase::databasePath() const
 {
     std::lock_guard guard(m_lock);
     return m_path;
 }
 
+void DataBase::closeConnection()
+{
+    if (m_db)
+        sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+sqlite3 *DataBase::connection()
+{
+    if (!m_path)
+        return nullptr;
+    if (m_db) {
+        const auto identity = fileIdentity(*m_path);
+        if (identity && identity->first == m_device && identity->second == m_inode)
+            return m_db;
+        closeConnection(); // deleted or replaced since: start on the file that is there now
+    }
+    m_db = openFile(*m_path);
+    if (m_db) {
+        const auto identity = fileIdentity(*m_path);
+        m_device = identity ? identity->first : 0;
+        m_inode = identity ? identity->second : 0;
+    }
+    return m_db;
+}
+
 void DataBase::createDataBaseWithUserName(const QString &name)
 {
     std::lock_guard guard(m_lock);
+    closeConnection();
     m_path = StringHelper::getSqlitePath(name);
     // The caches folder belongs to the platform; make sure it is there.
     QDir().mkpath(QFileInfo(*m_path).path());
-    sqlite3 *db = openFile(*m_path);
-    if (!db) {
+    if (!connection())
         qCWarning(lcDb).noquote() << QStringLiteral("数据库创建失败！！");
-        return;
-    }
-    sqlite3_close(db);
 }
 
-bool DataBase::run(const Statement &statement, const QStringList *columns, QList<Row> *rows)
+bool DataBase::execute(sqlite3 *db, const Batch::Item &item, QList<Row> *rows, sqlite3_stmt **reuse,
+                       QByteArray *reuseSql)
 {
-    std::lock_guard guard(m_lock);
-    if (!m_path)
+    if (item.sql.isEmpty())
         return false;
-    sqlite3 *db = openFile(*m_path);
-    if (!db)
-        return false;
-
-    bool ok = false;
+    const QByteArray sql = item.sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
-    const QByteArray sql = statement.sql.toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
-        qCWarning(lcDb) << "statement not prepared:" << sqlite3_errmsg(db);
+    if (reuse && *reuse && *reuseSql == sql) {
+        stmt = *reuse;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
     } else {
-        ok = true;
-        for (int i = 0; i < statement.values.size() && ok; ++i) {
-            const QByteArray value = statement.values[i].toUtf8();
-            ok = sqlite3_bind_text(stmt, i + 1, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT) ==
-                 SQLITE_OK;
+        if (reuse && *reuse) {
+            sqlite3_finalize(*reuse);
+            *reuse = nullptr;
         }
-        int rc = SQLITE_DONE;
-        while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            if (!columns || !rows)
-                continue;
-            Row row;
-            const int count = sqlite3_column_count(stmt);
-            for (int c = 0; c < count; ++c) {
-                const QString column = QString::fromUtf8(sqlite3_column_name(stmt, c));
-                if (!columns->contains(column) || sqlite3_column_type(stmt, c) == SQLITE_NULL)
-                    continue;
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                row.insert(column, QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
-            }
-            rows->append(row);
-        }
-        if (ok && rc != SQLITE_DONE) {
-            qCWarning(lcDb) << "statement failed:" << sqlite3_errmsg(db);
-            ok = false;
+        if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK ||
+            !stmt) {
+            qCWarning(lcDb) << "statement not prepared:" << sqlite3_errmsg(db);
+            sqlite3_finalize(stmt);
+            return false;
         }
     }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    bool ok = true;
+    for (int i = 0; i < item.values.size() && ok; ++i) {
+        const QByteArray value = item.values[i].toUtf8();
+        ok = sqlite3_bind_text(stmt, i + 1, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT) ==
+             SQLITE_OK;
+    }
+    int rc = SQLITE_DONE;
+    while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!rows)
+            continue;
+        Row row;
+        const int count = sqlite3_column_count(stmt);
+        for (int c = 0; c < count; ++c) {
+            const QString column = QString::fromUtf8(sqlite3_column_name(stmt, c));
+            if (!item.columns.contains(column) || sqlite3_column_type(stmt, c) == SQLITE_NULL)
+                continue;
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            row.insert(column, QString::fromUtf8(text, sqlite3_column_bytes(stmt, c)));
+        }
+        rows->append(row);
+    }
+    if (ok && rc != SQLITE_DONE) {
+        qCWarning(lcDb) << "statement failed:" << sqlite3_errmsg(db);
+        ok = false;
+    }
+    if (reuse) {
+        sqlite3_reset(stmt); // ends the statement; it stays prepared for the next one alike
+        *reuse = stmt;
+        *reuseSql = sql;
+    } else {
+        sqlite3_finalize(stmt);
+    }
     return ok;
 }
 
-bool DataBase::createTableWithObject(const Record &record, const QString &table)
+bool DataBase::run(const Batch::Item &item, QList<Row> *rows)
+{
+    if (item.sql.isEmpty())
+        return false;
+    std::lock_guard guard(m_lock);
+    sqlite3 *db = connection();
+    if (!db)
+        return false;
+    const bool ok = execute(db, item, rows);
+    if (!ok && rows)
+        rows->clear();
+    return ok;
+}
+
+DataBase::BatchResult DataBase::runBatch(const Batch &batch, BatchMode mode)
+{
+    BatchResult result;
+    std::lock_guard guard(m_lock);
+    sqlite3 *db = connection();
+    const auto fillFailed = [&] {
+        while (result.succeeded.size() < batch.m_items.size()) {
+            if (batch.m_items[result.succeeded.size()].isSelect)
+                result.selections.append(QList<Row>());
+            result.succeeded.append(false);
+        }
+    };
+    if (!db || sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (db)
+            qCWarning(lcDb) << "cannot begin a transaction:" << sqlite3_errmsg(db);
+        fillFailed();
+        return result;
+    }
+    sqlite3_stmt *reuse = nullptr;
+    QByteArray reuseSql;
+    bool allOk = true;
+    for (const Batch::Item &item : batch.m_items) {
+        QList<Row> rows;
+        const bool ok = execute(db, item, item.isSelect ? &rows : nullptr, &reuse, &reuseSql);
+        if (item.isSelect)
+            result.selections.append(ok ? rows : QList<Row>());
+        result.succeeded.append(ok);
+        allOk = allOk && ok;
+        if (!ok && mode == BatchMode::AllOrNothing)
+            break;
+    }
+    sqlite3_finalize(reuse);
+    if (!allOk && mode == BatchMode::AllOrNothing) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        std::fill(result.succeeded.begin(), result.succeeded.end(), false);
+        for (QList<Row> &rows : result.selections)
+            rows.clear();
+        fillFailed();
+        return result;
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        qCWarning(lcDb) << "cannot commit:" << sqlite3_errmsg(db);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        std::fill(result.succeeded.begin(), result.succeeded.end(), false);
+        return result;
+    }
+    result.committed = true;
+    result.ok = allOk;
+    return result;
+}
+
+void DataBase::runBatchAsync(Batch batch, const QObject *receiver, std::function<void(const BatchResult &)> done,
+                             BatchMode mode)
+{
+    // The guard is made here, on the receiver's thread, and tested on the
+    // main thread; the worker never touches the receiver.
+    const bool hasReceiver = receiver != nullptr;
+    QPointer<const QObject> guard(receiver);
+    batchQueue().async([this, batch = std::move(batch), mode, hasReceiver, guard, done = std::move(done)]() mutable {
+        BatchResult result = runBatch(batch, mode);
+        if (!done)
+            return;
+        Dispatch::onMain([hasReceiver, guard, done = std::move(done), result = std::move(result)] {
+            if (!hasReceiver || guard)
+                done(result);
+        });
+    });
+}
+
+void DataBase::waitForBatches()
+{
+    batchQueue().waitForDone();
+}
+
+// ------------------------------------------------------------------ Batch
+
+void DataBase::Batch::add(std::optional<Item> item)
+{
+    m_items.append(item ? std::move(*item) : Item{});
+}
+
+DataBase::Batch &DataBase::Batch::createTable(const Record &record, const QString &table)
 {
     const auto name = quoted(table);
     const auto columns = quotedAll(record.fieldNames());
-    if (!name || !columns)
-        return false;
+    if (!name || !columns) {
+        add(std::nullopt);
+        return *this;
+    }
     QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (").arg(*name);
     for (const QString &column : *columns)
         sql += column + QStringLiteral(" text,");
     sql.chop(1);
     sql += QLatin1Char(')');
-    return run({sql, {}});
+    add(Item{sql, {}, {}, false});
+    return *this;
 }
 
-void DataBase::insertWithObject(const Record &record, const QString &table)
+DataBase::Batch &DataBase::Batch::insert(const Record &record, const QString &table)
 {
     QStringList names, values;
     for (const QString &field : record.fieldNames()) {
@@ -151,20 +310,26 @@ void DataBase::insertWithObject(const Record &record, const QString &table)
     }
     const auto name = quoted(table);
     const auto columns = quotedAll(names);
-    if (!name || !columns)
-        return;
+    if (!name || !columns) {
+        add(std::nullopt);
+        return *this;
+    }
     const QStringList marks(values.size(), QStringLiteral("?"));
-    run({QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-             .arg(*name, columns->join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-         values});
+    add(Item{QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                 .arg(*name, columns->join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+             values,
+             {},
+             false});
+    return *this;
 }
 
-void DataBase::updateWithObject(const Record &record, const QString &table, const QString &keyColumn,
-                                const QString &keyValue)
+DataBase::Batch &DataBase::Batch::update(const Record &record, const QString &table, const QString &keyColumn,
+                                         const QString &keyValue)
 {
     if (keyColumn.isEmpty()) {
         qCWarning(lcDb) << "update without a key column ignored";
-        return;
+        add(std::nullopt);
+        return *this;
     }
     QStringList pieces, values;
     for (const QString &field : record.fieldNames()) {
@@ -172,37 +337,101 @@ void DataBase::updateWithObject(const Record &record, const QString &table, cons
             continue;
         if (const auto v = record.value(field)) {
             const auto column = quoted(field);
-            if (!column)
-                return;
+            if (!column) {
+                add(std::nullopt);
+                return *this;
+            }
             pieces << *column + QStringLiteral(" = ?");
             values << *v;
         }
     }
     const auto name = quoted(table);
     const auto key = quoted(keyColumn);
-    if (!name || !key)
-        return;
+    if (!name || !key) {
+        add(std::nullopt);
+        return *this;
+    }
     values << keyValue;
-    run({QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(*name, pieces.join(QLatin1Char(',')), *key), values});
+    add(Item{QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(*name, pieces.join(QLatin1Char(',')), *key),
+             values,
+             {},
+             false});
+    return *this;
+}
+
+DataBase::Batch &DataBase::Batch::deleteRows(const QString &table, const QString &column, const QString &value)
+{
+    if (column.isEmpty()) {
+        qCWarning(lcDb) << "delete without a key column ignored";
+        add(std::nullopt);
+        return *this;
+    }
+    const auto name = quoted(table);
+    const auto key = quoted(column);
+    if (!name || !key) {
+        add(std::nullopt);
+        return *this;
+    }
+    add(Item{QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(*name, *key), {value}, {}, false});
+    return *this;
+}
+
+DataBase::Batch &DataBase::Batch::dropTable(const QString &table)
+{
+    const auto name = quoted(table);
+    add(name ? std::optional<Item>(Item{QStringLiteral("DROP TABLE %1").arg(*name), {}, {}, false}) : std::nullopt);
+    return *this;
+}
+
+DataBase::Batch &DataBase::Batch::select(const QString &table, const QStringList &fieldNames)
+{
+    const auto name = quoted(table);
+    Item item{name ? QStringLiteral("SELECT * FROM %1").arg(*name) : QString(), {}, fieldNames, true};
+    m_items.append(item);
+    return *this;
+}
+
+DataBase::Batch &DataBase::Batch::select(const QString &table, const Record &prototype)
+{
+    return select(table, prototype.fieldNames());
+}
+
+// ------------------------------------------------------- single statements
+
+bool DataBase::createTableWithObject(const Record &record, const QString &table)
+{
+    Batch b;
+    b.createTable(record, table);
+    return run(b.m_items.first());
+}
+
+void DataBase::insertWithObject(const Record &record, const QString &table)
+{
+    Batch b;
+    b.insert(record, table);
+    run(b.m_items.first());
+}
+
+void DataBase::updateWithObject(const Record &record, const QString &table, const QString &keyColumn,
+                                const QString &keyValue)
+{
+    Batch b;
+    b.update(record, table, keyColumn, keyValue);
+    run(b.m_items.first());
 }
 
 void DataBase::deleteTable(const QString &table, const QString &column, const QString &value)
 {
-    if (column.isEmpty()) {
-        qCWarning(lcDb) << "delete without a key column ignored";
-        return;
-    }
-    const auto name = quoted(table);
-    const auto key = quoted(column);
-    if (!name || !key)
-        return;
-    run({QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(*name, *key), {value}});
+    Batch b;
+    b.deleteRows(table, column, value);
+    run(b.m_items.first());
 }
 
 void DataBase::deleteTable(const QString &table)
 {
-    if (const auto name = quoted(table))
-        run({QStringLiteral("DROP TABLE %1").arg(*name), {}});
+    Batch b;
+    b.dropTable(table);
+    run(b.m_items.first());
 }
 
 QList<DataBase::Row> DataBase::selectAllItemInTable(const QString &table, const Record &prototype)
@@ -212,11 +441,9 @@ QList<DataBase::Row> DataBase::selectAllItemInTable(const QString &table, const 
 
 QList<DataBase::Row> DataBase::selectAllItemInTable(const QString &table, const QStringList &fieldNames)
 {
+    Batch b;
+    b.select(table, fieldNames);
     QList<Row> rows;
-    const auto name = quoted(table);
-    if (!name)
-        return rows;
-    if (!run({QStringLiteral("SELECT * FROM %1").arg(*name), {}}, &fieldNames, &rows))
-        rows.clear();
+    run(b.m_items.first(), &rows);
     return rows;
 }

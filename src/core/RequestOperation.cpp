@@ -19,6 +19,10 @@ namespace {
 
 QNetworkAccessManager *g_manager = nullptr;
 
+// A download keeps at most this much of the body in memory: the transfer
+// waits for the file to take it instead of queueing the whole body.
+constexpr qint64 kDownloadBuffer = 1024 * 1024;
+
 QString describe(QNetworkReply::NetworkError code, int httpStatus)
 {
     using E = QNetworkReply::NetworkError;
@@ -227,6 +231,7 @@ void RequestOperation::start()
             return;
         }
         m_reply = nam->get(m_request);
+        m_reply->setReadBufferSize(kDownloadBuffer);
         connect(m_reply, &QNetworkReply::readyRead, this, &RequestOperation::onReadyRead);
         connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
             const qint64 delta = received - m_lastReceived;
@@ -251,9 +256,16 @@ void RequestOperation::start()
 
 void RequestOperation::onReadyRead()
 {
-    if (m_file && m_reply) {
-        const QByteArray chunk = m_reply->readAll();
-        if (m_file->write(chunk) != chunk.size())
+    if (!m_file || !m_reply)
+        return;
+    // Straight from the reply's buffer into the file, one piece at a time.
+    if (m_chunk.isEmpty())
+        m_chunk.resize(256 * 1024);
+    for (;;) {
+        const qint64 n = m_reply->read(m_chunk.data(), m_chunk.size());
+        if (n <= 0)
+            break;
+        if (!m_writeFailed && m_file->write(m_chunk.constData(), n) != n)
             m_writeFailed = true;
     }
 }
@@ -270,9 +282,10 @@ void RequestOperation::onReplyFinished()
 
     QByteArray body;
     if (m_file) {
-        const QByteArray rest = reply->readAll();
-        if (m_file->write(rest) != rest.size())
-            m_writeFailed = true;
+        m_reply = reply;
+        onReadyRead(); // what is left in the buffer
+        m_reply = nullptr;
+        m_chunk = QByteArray();
         m_file->close();
         // close() flushes; a full disk shows up here at the latest.
         if (m_file->error() != QFileDevice::NoError)

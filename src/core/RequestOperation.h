@@ -108,6 +108,7 @@ private:
     bool m_finished = false;
     qint64 m_lastReceived = 0;
     bool m_writeFailed = false; // a download could not be stored whole
+    QByteArray m_chunk;         // a download's buffer between the reply and the file
     QByteArray m_contentType;
     int m_httpStatus = 0;
 

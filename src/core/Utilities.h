@@ -1,5 +1,13 @@
 #pragma once
 #include <QString>
+#include <QtGlobal>
+
+// Ceilings for unpacking an archive that came from outside.
+struct UnzipLimits
+{
+    qint64 maxEntries = 20000;                             // entries in the archive, skipped ones included
+    qint64 maxTotalBytes = qint64(4) * 1024 * 1024 * 1024; // bytes unpacked, all entries together
+};
 
 // Zip package helpers (minizip).
 class Utilities
@@ -8,10 +16,12 @@ public:
     Utilities() = delete;
 
     // Unpacks `archive` into `targetFolder`, in archive order, creating
-    // folders as needed and overwriting existing files. A backslash in an
+    // folders as needed and replacing existing files (an existing file is
+    // removed and written anew, never truncated in place). A backslash in an
     // entry name is a folder separator. Returns false when the archive cannot
     // be opened, has no entries, or an entry cannot be opened or described
-    // (entries written before stay); true otherwise.
+    // (entries written before stay); true otherwise. An entry whose data ends
+    // early is kept as far as it could be read.
     //
     // Nothing is ever written outside `targetFolder`: entries with a ".."
     // component, an absolute name or a drive letter are skipped; symbolic
@@ -19,4 +29,13 @@ public:
     // symbolic link that already exists inside the target. Skipped entries
     // do not change the result.
     static bool unzipFile(const QString &archive, const QString &targetFolder);
+
+    // The same walk with the same skipping of unsafe entries, but any fault
+    // fails the whole call: an entry that cannot be read whole, is encrypted,
+    // fails its CRC or cannot be written; more entries than
+    // `limits.maxEntries`; more unpacked bytes than `limits.maxTotalBytes`
+    // (counted as they are written, whatever the archive declares).
+    // What was written before the fault stays: the caller unpacks into a
+    // folder of its own and removes it on failure.
+    static bool unzipFileStrict(const QString &zipPath, const QString &folder, const UnzipLimits &limits = {});
 };

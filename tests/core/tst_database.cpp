@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <thread>
 
 namespace {
@@ -86,6 +87,12 @@ private slots:
         db().deleteTable(QStringLiteral("ExitAnsList_1"), QStringLiteral("stuId"), QStringLiteral("1"));
         db().deleteTable(QStringLiteral("ExitAnsList_1"));
         QVERIFY(db().selectAllItemInTable(QStringLiteral("ExitAnsList_1"), child).isEmpty());
+        DataBase::Batch batch;
+        batch.createTable(child, QStringLiteral("ExitAnsList_1")).select(QStringLiteral("ExitAnsList_1"), child);
+        const DataBase::BatchResult result = db().runBatch(batch);
+        QVERIFY(!result.ok && !result.committed);
+        QCOMPARE(result.succeeded, QList<bool>({false, false}));
+        QCOMPARE(result.selections, QList<QList<Row>>{QList<Row>()});
         QVERIFY(!QFileInfo::exists(caches()));
     }
 
@@ -196,6 +203,28 @@ private slots:
         QVERIFY(db().selectAllItemInTable(table, ChildRow()).isEmpty());
         QVERIFY(db().createTableWithObject(ChildRow(), table));
         QVERIFY(db().selectAllItemInTable(table, ChildRow()).isEmpty());
+    }
+
+    // The connection stays open between calls, yet a file that was deleted
+    // or replaced meanwhile is the one the next call works on.
+    void fileReplacedBetweenCalls()
+    {
+        const QString table = QStringLiteral("ExitAnsList_88");
+        const QString path = *db().databasePath();
+        db().createTableWithObject(ChildRow(), table);
+        db().insertWithObject(ChildRow(QStringLiteral("301"), QStringLiteral("a"), QStringLiteral("5")), table);
+
+        db().createDataBaseWithUserName(QStringLiteral("other"));
+        db().createTableWithObject(ChildRow(), table);
+        for (const char *id : {"1", "2"})
+            db().insertWithObject(ChildRow(QString::fromUtf8(id), QStringLiteral("b"), QStringLiteral("5")), table);
+        const QString other = *db().databasePath();
+        db().createDataBaseWithUserName(QStringLiteral("t01"));
+        QCOMPARE(db().selectAllItemInTable(table, ChildRow()).size(), 1);
+
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(other, path));
+        QCOMPARE(db().selectAllItemInTable(table, ChildRow()).size(), 2);
     }
 
     void fileDeletedBetweenCalls()
@@ -317,6 +346,90 @@ private slots:
         QCOMPARE(rows.size(), kThreads * kRows);
         for (const Row &r : rows)
             QCOMPARE(r.value(QStringLiteral("statusId")), QStringLiteral("5"));
+    }
+
+    // Many statements in one transaction; a select sees what came before it
+    // in the same batch. A failure rolls back everything, or only itself.
+    void batch_data()
+    {
+        QTest::addColumn<bool>("eachOnItsOwn");
+        QTest::addColumn<bool>("withFault");
+        QTest::newRow("all or nothing, clean") << false << false;
+        QTest::newRow("all or nothing, a fault") << false << true;
+        QTest::newRow("each on its own, a fault") << true << true;
+    }
+
+    void batch()
+    {
+        QFETCH(bool, eachOnItsOwn);
+        QFETCH(bool, withFault);
+        const QString table = QStringLiteral("AnswerItemList_88_301");
+        db().createTableWithObject(ChildRow(), table);
+        db().insertWithObject(ChildRow(QStringLiteral("0"), QStringLiteral("old"), QStringLiteral("5")), table);
+
+        DataBase::Batch batch;
+        batch.deleteRows(table, QStringLiteral("stuId"), QStringLiteral("0"));
+        for (int i = 1; i <= 500; ++i)
+            batch.insert(ChildRow(QString::number(i), QStringLiteral("答%1").arg(i), QStringLiteral("5")), table);
+        ChildRow change;
+        change.statusId = QStringLiteral("7");
+        batch.update(change, table, QStringLiteral("stuId"), QStringLiteral("500"));
+        Helper session; // names columns the table lacks
+        session.userName = QStringLiteral("x");
+        if (withFault)
+            batch.insert(session, table);
+        batch.select(table, ChildRow());
+        QCOMPARE(batch.size(), withFault ? 504 : 503);
+
+        const auto result =
+            db().runBatch(batch, eachOnItsOwn ? DataBase::BatchMode::EachOnItsOwn : DataBase::BatchMode::AllOrNothing);
+        const QList<Row> stored = db().selectAllItemInTable(table, ChildRow());
+        QCOMPARE(result.succeeded.size(), batch.size());
+        QCOMPARE(result.selections.size(), 1);
+        if (withFault && !eachOnItsOwn) {
+            QVERIFY(!result.ok && !result.committed);
+            QVERIFY(!result.succeeded.contains(true));
+            QCOMPARE(stored, QList<Row>{row({{"stuId", "0"}, {"stuName", "old"}, {"statusId", "5"}})});
+            QVERIFY(result.selections[0].isEmpty());
+            return;
+        }
+        QCOMPARE(result.ok, !withFault);
+        QVERIFY(result.committed);
+        QCOMPARE(result.succeeded.count(false), withFault ? 1 : 0);
+        QCOMPARE(stored.size(), 500);
+        QCOMPARE(stored.first(), row({{"stuId", "1"}, {"stuName", "答1"}, {"statusId", "5"}}));
+        QCOMPARE(stored.last(), row({{"stuId", "500"}, {"stuName", "答500"}, {"statusId", "7"}}));
+        QCOMPARE(result.selections[0], stored);
+    }
+
+    // On the worker: the caller's thread goes on, the result comes back on
+    // the main thread, and not at all when its receiver is gone.
+    void batchOnWorker()
+    {
+        const QString table = QStringLiteral("ExitAnsList_77");
+        DataBase::Batch batch;
+        batch.createTable(ChildRow(), table);
+        for (int i = 0; i < 200; ++i)
+            batch.insert(ChildRow(QString::number(i), QStringLiteral("n"), QStringLiteral("5")), table);
+        batch.select(table, ChildRow());
+
+        QThread *handedBackOn = nullptr;
+        int rows = -1;
+        QObject receiver;
+        db().runBatchAsync(batch, &receiver, [&](const DataBase::BatchResult &r) {
+            handedBackOn = QThread::currentThread();
+            rows = r.ok ? int(r.selections.value(0).size()) : -1;
+        });
+        auto *gone = new QObject;
+        bool goneCalled = false;
+        db().runBatchAsync(batch, gone, [&](const DataBase::BatchResult &) { goneCalled = true; });
+        delete gone;
+        QTRY_COMPARE(rows, 200);
+        QCOMPARE(handedBackOn, QThread::currentThread());
+        db().waitForBatches();
+        QCoreApplication::processEvents();
+        QVERIFY(!goneCalled);
+        QCOMPARE(db().selectAllItemInTable(table, ChildRow()).size(), 400); // both batches ran
     }
 };
 

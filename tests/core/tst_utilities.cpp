@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using Fixtures::ZipEntry;
 
@@ -28,6 +29,20 @@ private:
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    // Changes the archive in place: `damage` gets the whole file and the
+    // offsets of the first entry's local header and central record.
+    void damageZip(const std::function<void(QByteArray &, qsizetype local, qsizetype central)> &damage)
+    {
+        QFile f(m_zip);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const qsizetype local = bytes.indexOf(QByteArray("PK\x03\x04", 4));
+        const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+        QVERIFY(local >= 0 && central > local);
+        damage(bytes, local, central);
+        f.seek(0);
         f.write(bytes);
     }
     // Every path under the temporary folder except the archive itself.
@@ -203,6 +218,84 @@ private slots:
                  QStringList{QStringLiteral("victim.txt")});
         QCOMPARE(readFile(outside + QStringLiteral("/victim.txt")), QByteArray("safe"));
         QCOMPARE(readFile(m_target + QStringLiteral("/ok.txt")), QByteArray("fine"));
+    }
+    // A faulty archive: the strict walk fails; the lenient one keeps what it
+    // could read and goes on to the next entry.
+    void strictFailsOnFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("bad CRC") << QStringLiteral("crc");
+        QTest::newRow("broken data") << QStringLiteral("data");
+        QTest::newRow("encrypted") << QStringLiteral("encrypted");
+        QTest::newRow("too many entries") << QStringLiteral("entries");
+        QTest::newRow("too many bytes in one entry") << QStringLiteral("bytes");
+        QTest::newRow("too many bytes over two entries") << QStringLiteral("total");
+    }
+
+    void strictFailsOnFaults()
+    {
+        QFETCH(QString, fault);
+        const QByteArray text = QByteArray("the quick brown fox ").repeated(50); // 1000 bytes
+        QList<ZipEntry> entries = {ZipEntry::file(QStringLiteral("a.txt"), text),
+                                   ZipEntry::file(QStringLiteral("b.txt"), "bee")};
+        UnzipLimits limits;
+        if (fault == QLatin1String("entries")) {
+            entries << ZipEntry::file(QStringLiteral("c.txt"), "c");
+            limits.maxEntries = 2;
+        } else if (fault == QLatin1String("bytes")) {
+            limits.maxTotalBytes = 999;
+        } else if (fault == QLatin1String("total")) {
+            limits.maxTotalBytes = 1002; // a.txt fits, a.txt and b.txt do not
+        }
+        QVERIFY(Fixtures::writeZip(m_zip, entries));
+        damageZip([&fault](QByteArray &bytes, qsizetype local, qsizetype central) {
+            if (fault == QLatin1String("crc")) { // both copies, so the headers still agree
+                bytes[local + 14] = char(bytes[local + 14] ^ 0x55);
+                bytes[central + 16] = char(bytes[central + 16] ^ 0x55);
+            } else if (fault == QLatin1String("data")) { // a reserved deflate block type
+                const int nameLength = uchar(bytes[local + 26]) | uchar(bytes[local + 27]) << 8;
+                const int extraLength = uchar(bytes[local + 28]) | uchar(bytes[local + 29]) << 8;
+                bytes[local + 30 + nameLength + extraLength] = char(0xFF);
+            } else if (fault == QLatin1String("encrypted")) {
+                bytes[local + 6] = char(bytes[local + 6] | 1);
+                bytes[central + 8] = char(bytes[central + 8] | 1);
+            }
+        });
+        QVERIFY(!Utilities::unzipFileStrict(m_zip, m_target, limits));
+
+        QDir(m_target).removeRecursively();
+        QVERIFY(Utilities::unzipFile(m_zip, m_target));
+        QCOMPARE(readFile(m_target + QStringLiteral("/b.txt")), QByteArray("bee"));
+    }
+
+    void strictUnpacksAndSkipsLikeTheLenientWalk()
+    {
+        writeFile(m_target + QStringLiteral("/1.txt"), "an older and much longer content");
+        QVERIFY(Fixtures::writeZip(m_zip, {ZipEntry::file(QStringLiteral("../evil.txt"), "evil"),
+                                           ZipEntry::symlink(QStringLiteral("link"), m_dir.path()),
+                                           ZipEntry::file(QStringLiteral("1.txt"), "new"),
+                                           ZipEntry::file(QStringLiteral("sub\\2.txt"), QByteArray(300000, 'z'))}));
+        UnzipLimits exact;
+        exact.maxEntries = 4;
+        exact.maxTotalBytes = 300003;
+        QVERIFY(Utilities::unzipFileStrict(m_zip, m_target, exact));
+        QCOMPARE(readFile(m_target + QStringLiteral("/1.txt")), QByteArray("new"));
+        QCOMPARE(readFile(m_target + QStringLiteral("/sub/2.txt")), QByteArray(300000, 'z'));
+        QVERIFY(!QFileInfo::exists(m_target + QStringLiteral("/link")));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("outer/evil.txt"))));
+    }
+
+    void strictNeverWritesThroughExistingSymlink()
+    {
+        const QString outside = m_dir.filePath(QStringLiteral("outside"));
+        writeFile(outside + QStringLiteral("/victim.txt"), "safe");
+        QDir().mkpath(m_target);
+        QVERIFY(QFile::link(outside, m_target + QStringLiteral("/dirlink")));
+        QVERIFY(QFile::link(outside + QStringLiteral("/victim.txt"), m_target + QStringLiteral("/filelink")));
+        QVERIFY(Fixtures::writeZip(m_zip, {ZipEntry::file(QStringLiteral("dirlink/victim.txt"), "evil"),
+                                           ZipEntry::file(QStringLiteral("filelink"), "evil")}));
+        QVERIFY(Utilities::unzipFileStrict(m_zip, m_target));
+        QCOMPARE(readFile(outside + QStringLiteral("/victim.txt")), QByteArray("safe"));
     }
 };
 

@@ -1,0 +1,180 @@
+#include "PulseAudioServer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+QString program(const char *name)
+{
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+// The server's environment: every place it reads or writes lies in `folder`.
+QProcessEnvironment serverEnvironment(const QString &folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"})
+        env.insert(QString::fromLatin1(name), folder);
+    env.remove(QStringLiteral("PULSE_SERVER"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("DISPLAY"));
+    return env;
+}
+
+} // namespace
+
+bool PulseAudioServer::isInstalled()
+{
+    return !program("pulseaudio").isEmpty() && !program("pactl").isEmpty();
+}
+
+QString PulseAudioServer::sourceName(Source source)
+{
+    return source == Source::Sine ? QStringLiteral("tc_sine") : QStringLiteral("tc_silence");
+}
+
+PulseAudioServer::PulseAudioServer(const QString &folder, Source defaultSource, int sineFrequency)
+    : m_folder(QDir(folder).absolutePath())
+{
+    if (!isInstalled()) {
+        m_error = QStringLiteral("pulseaudio is not installed");
+        return;
+    }
+    if (!QDir().mkpath(m_folder)) {
+        m_error = QStringLiteral("cannot create %1").arg(m_folder);
+        return;
+    }
+    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString socket = QDir(m_folder).filePath(QStringLiteral("native"));
+    if (socket.toLocal8Bit().size() >= 108) {
+        m_error = QStringLiteral("socket path too long: %1").arg(socket);
+        return;
+    }
+
+    const QString script = QDir(m_folder).filePath(QStringLiteral("server.pa"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_error = QStringLiteral("cannot write %1").arg(script);
+        return;
+    }
+    const QString text = QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                                        "load-module module-null-sink sink_name=tc_speaker\n"
+                                        "load-module module-sine-source source_name=%2 frequency=%3\n"
+                                        "load-module module-null-source source_name=%4\n"
+                                        "set-default-sink tc_speaker\n"
+                                        "set-default-source %5\n")
+                             .arg(socket, sourceName(Source::Sine))
+                             .arg(sineFrequency)
+                             .arg(sourceName(Source::Silence), sourceName(defaultSource));
+    file.write(text.toUtf8());
+    file.close();
+
+    m_process.setProcessEnvironment(serverEnvironment(m_folder));
+    m_process.setWorkingDirectory(m_folder);
+    m_process.setStandardOutputFile(QDir(m_folder).filePath(QStringLiteral("server.log")));
+    m_process.setStandardErrorFile(QDir(m_folder).filePath(QStringLiteral("server.log")), QIODevice::Append);
+    // The server ends with this process, even when a test crashes.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_process.start(program("pulseaudio"),
+                    {QStringLiteral("-n"), QStringLiteral("-F"), script, QStringLiteral("--daemonize=no"),
+                     QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                     QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
+                     QStringLiteral("--log-target=stderr"), QStringLiteral("--log-level=warning")});
+    if (!m_process.waitForStarted(5000)) {
+        m_error = QStringLiteral("pulseaudio did not start: %1").arg(m_process.errorString());
+        return;
+    }
+    if (!waitUntilAnswering(10000)) {
+        QFile log(QDir(m_folder).filePath(QStringLiteral("server.log")));
+        log.open(QIODevice::ReadOnly);
+        m_error = QStringLiteral("pulseaudio does not answer: %1").arg(QString::fromLocal8Bit(log.readAll()));
+        stop();
+        return;
+    }
+    m_hadPreviousServer = qEnvironmentVariableIsSet("PULSE_SERVER");
+    m_previousServer = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", serverAddress().toLocal8Bit());
+    m_pointedAt = true;
+}
+
+PulseAudioServer::~PulseAudioServer()
+{
+    stop();
+}
+
+bool PulseAudioServer::isRunning() const
+{
+    return m_process.state() == QProcess::Running && m_error.isEmpty();
+}
+
+qint64 PulseAudioServer::pid() const
+{
+    return m_process.processId();
+}
+
+QString PulseAudioServer::serverAddress() const
+{
+    return QStringLiteral("unix:") + QDir(m_folder).filePath(QStringLiteral("native"));
+}
+
+int PulseAudioServer::pactl(const QStringList &arguments, QString *output) const
+{
+    QProcess p;
+    QProcessEnvironment env = serverEnvironment(m_folder);
+    env.insert(QStringLiteral("PULSE_SERVER"), serverAddress());
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program("pactl"), arguments);
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return -1;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+bool PulseAudioServer::setDefaultSource(Source source)
+{
+    return pactl({QStringLiteral("set-default-source"), sourceName(source)}) == 0;
+}
+
+bool PulseAudioServer::waitUntilAnswering(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (m_process.state() != QProcess::Running)
+            return false;
+        if (QFile::exists(QDir(m_folder).filePath(QStringLiteral("native"))) && pactl({QStringLiteral("info")}) == 0)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void PulseAudioServer::stop()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate(); // SIGTERM to the server's own pid
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    if (m_pointedAt) {
+        if (m_hadPreviousServer)
+            qputenv("PULSE_SERVER", m_previousServer);
+        else
+            qunsetenv("PULSE_SERVER");
+        m_pointedAt = false;
+    }
+}
