@@ -6,6 +6,7 @@
 #include "library/TCateLibMode.h"
 #include "library/ui/LibraryImages.h"
 #include "platform/AppSettings.h"
+#include "platform/ui/DownloadRingView.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -43,27 +44,6 @@ QString imageStyle(const QString &normal, const QString &pressed = {})
             QStringLiteral("QPushButton:pressed { border-image: url(%1); }").arg(Common::imageResourcePath(pressed));
     return style;
 }
-
-// The ring until the shared one is in place: a grey disc with a teal arc.
-class RingStandIn : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    float progress = 0;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgbF(0.93f, 0.93f, 0.98f));
-        p.drawEllipse(r);
-        p.setPen(QPen(QColor::fromRgbF(0.24f, 0.75f, 0.76f), 3));
-        p.drawArc(r, 90 * 16, -int(360 * 16 * progress));
-    }
-};
 
 } // namespace
 
@@ -104,8 +84,7 @@ TLibTableViewCell::TLibTableViewCell(const QString &reuseIdentifier, const QRect
     m_downLoad->setGeometry(down.toRect());
     connect(m_downLoad, &QPushButton::clicked, this, &TLibTableViewCell::DownLoad);
 
-    auto *ring = new RingStandIn(this);
-    m_ring = ring;
+    m_ring = new DownloadRingView(this);
     m_ring->setObjectName(QStringLiteral("TLDownloadInd"));
     m_ring->setGeometry(down.toRect());
     m_ring->hide();
@@ -178,8 +157,7 @@ void TLibTableViewCell::SetDownExpecteToRead(float expected, float received)
 {
     m_expected = expected;
     m_received = received;
-    static_cast<RingStandIn *>(m_ring)->progress = ringProgress();
-    m_ring->update();
+    m_ring->setProgress(qint64(expected), qint64(received));
 }
 
 float TLibTableViewCell::ringProgress() const
@@ -192,8 +170,11 @@ void TLibTableViewCell::setState(DisplayState state)
     m_state = state;
     m_downLoad->setVisible(state == DisplayState::NotDownloaded);
     m_ring->setVisible(state == DisplayState::Downloading);
-    if (state != DisplayState::Downloading)
-        SetDownExpecteToRead(0, 0);
+    if (state != DisplayState::Downloading) {
+        // A reused row shows nothing of an earlier item's download.
+        m_expected = m_received = 0;
+        m_ring->reset();
+    }
     const bool disclosure = state == DisplayState::Downloaded;
     if (disclosure != m_disclosure) {
         m_disclosure = disclosure;

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class DownloadRingView;
 class QLabel;
 class QPushButton;
 class TCateLibMode;
@@ -61,7 +62,7 @@ public:
     QLabel *TLSize() const { return m_size; }
     QPushButton *TLFavor() const { return m_favor; }
     QPushButton *TLDownLoad() const { return m_downLoad; }
-    QWidget *TLDownloadInd() const { return m_ring; }
+    DownloadRingView *TLDownloadInd() const { return m_ring; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -75,7 +76,7 @@ private:
     WeakDelegate<TLibDownloadDelegate> m_delegate;
     QLabel *m_num, *m_title, *m_cateName, *m_openTimes, *m_size;
     QPushButton *m_favor, *m_downLoad;
-    QWidget *m_ring;
+    DownloadRingView *m_ring;
     DisplayState m_state = DisplayState::NotDownloaded;
     bool m_disclosure = false;
     bool m_favorSelected = false;
