@@ -208,6 +208,12 @@ RequestOperation *RequestOperation::setOwner(QObject *owner)
     return this;
 }
 
+RequestOperation *RequestOperation::setMaxBodySize(qint64 bytes)
+{
+    m_maxBody = std::max<qint64>(0, bytes);
+    return this;
+}
+
 void RequestOperation::start()
 {
     if (m_started)
@@ -252,6 +258,14 @@ void RequestOperation::start()
         break;
     }
     connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
+    if (m_maxBody > 0) {
+        connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            if (m_reply && (received > m_maxBody || total > m_maxBody)) {
+                m_tooLarge = true;
+                m_reply->abort();
+            }
+        });
+    }
 }
 
 void RequestOperation::onReadyRead()
@@ -281,7 +295,11 @@ void RequestOperation::onReplyFinished()
         m_contentType = reply->rawHeader("Content-Type");
 
     QByteArray body;
-    if (m_file) {
+    if (m_tooLarge) {
+        // Aborted: nothing more to read, nothing kept.
+        if (m_file)
+            m_file->close();
+    } else if (m_file) {
         m_reply = reply;
         onReadyRead(); // what is left in the buffer
         m_reply = nullptr;
@@ -301,6 +319,11 @@ void RequestOperation::onReplyFinished()
         error.code == QNetworkReply::NoError && (m_httpStatus == 0 || (m_httpStatus >= 200 && m_httpStatus < 300));
     if (!ok && error.code == QNetworkReply::NoError)
         error.code = QNetworkReply::UnknownServerError;
+    if (m_tooLarge) {
+        ok = false;
+        error.code = QNetworkReply::UnknownContentError;
+        error.localizedDescription = QStringLiteral("数据过大");
+    }
 
     if (ok && (m_kind == Kind::GetJson || m_kind == Kind::FormPost)) {
         QJsonParseError parseError;

@@ -67,6 +67,9 @@ public:
     RequestOperation *onDownloadProgress(DownloadProgress fn);
     // The object kept alive until the call has answered (a screen, a service).
     RequestOperation *setOwner(QObject *owner);
+    // A reply body larger than `bytes` (announced or received) ends the call
+    // at once as a failure; 0 (the default) takes any size.
+    RequestOperation *setMaxBodySize(qint64 bytes);
 
     void start();
     bool isFinished() const { return m_finished; }
@@ -109,6 +112,8 @@ private:
     qint64 m_lastReceived = 0;
     bool m_writeFailed = false; // a download could not be stored whole
     QByteArray m_chunk;         // a download's buffer between the reply and the file
+    qint64 m_maxBody = 0;
+    bool m_tooLarge = false; // the body passed m_maxBody
     QByteArray m_contentType;
     int m_httpStatus = 0;
 
