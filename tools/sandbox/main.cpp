@@ -6,6 +6,7 @@
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "DemoData.h"
+#include "LibraryActions.h"
 #include "Portraits.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
@@ -58,6 +59,7 @@ int main(int argc, char *argv[])
     }
     if (DemoData::seedIfEmpty(store))
         SandboxServer::say(QStringLiteral("created the demo data in %1").arg(dataDir));
+    LibraryActions library(store, dataDir);
 
     SandboxServer server(store, dataDir);
     TeacherLoginActions::install(server);
@@ -65,6 +67,7 @@ int main(int argc, char *argv[])
     CommonActions::install(server);
     CommonPhoneActions::install(server);
     Portraits::install(server);
+    library.install(server);
 
     if (!server.bind(quint16(port))) {
         std::fprintf(stderr, "tc-sandbox: cannot listen on 127.0.0.1:%u\n", port);

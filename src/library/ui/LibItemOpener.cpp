@@ -6,6 +6,7 @@
 #include "platform/Dispatch.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BaseViewController.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QImageReader>
@@ -43,7 +44,23 @@ void LibItemOpener::open(const LibOpenAction &action)
 
 void LibItemOpener::createMPPlayerController(const QUrl &url)
 {
+    if (!m_host)
+        return;
     qCInfo(lcLibrary) << "play" << (url.isLocalFile() ? QStringLiteral("a local file") : redactedUrl(url));
+    auto *player = new MoviePlayerViewController(url);
+    player->setObjectName(QStringLiteral("MoviePlayer"));
+    m_player = player;
+    connect(player, &MoviePlayerViewController::playbackFinished, this,
+            [this, player] { movieFinishedCallback(player); });
+    m_host->presentViewController(player, true);
+}
+
+void LibItemOpener::movieFinishedCallback(MoviePlayerViewController *player)
+{
+    if (!player)
+        return;
+    disconnect(player, &MoviePlayerViewController::playbackFinished, this, nullptr);
+    player->dismissViewController(true);
 }
 
 void LibItemOpener::showDownLoadPic(const QString &path)

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class BaseViewController;
+class MoviePlayerViewController;
 class NavigationController;
 
 // Opens library items on a screen: the movie player presented over it, the
@@ -24,6 +25,8 @@ public:
     // Presents the movie player on `url` (a file or an http address),
     // playing at once; it goes when playback ends or "完成" is tapped.
     void createMPPlayerController(const QUrl &url);
+    // The end of playback (its end, an error or "完成"): the player goes.
+    void movieFinishedCallback(MoviePlayerViewController *player);
     // The picture viewer with the picture at `path`, sliding up over the
     // screen in 0.3 s; a tap slides it away again.
     void showDownLoadPic(const QString &path);

@@ -8,9 +8,11 @@
 #include "library/ui/LibItemOpener.h"
 #include "library/ui/TreasuryOfKnowledgeViewController.h"
 #include "platform/ui/DownloadRingView.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationBar.h"
 
 #include <QBuffer>
+#include <QToolButton>
 #include <QImage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -222,6 +224,9 @@ void TestItemActions::opening_data()
     QTest::addColumn<QString>("fileUrl");
     QTest::addColumn<bool>("downloaded");
     QTest::addColumn<QString>("expect"); // "viewer", "page", "alert:<text>", "nothing"
+    QTest::newRow("downloaded mp3 plays its file") << u"mp3"_s << u"http://h/a.mp3"_s << true << u"movie:file"_s;
+    QTest::newRow("new mp4 plays its address") << u"mp4"_s << u"http://127.0.0.1:1/a%20b.mp4"_s << false
+                                               << u"movie:http://127.0.0.1:1/a%20b.mp4"_s;
     QTest::newRow("downloaded jpg shows the viewer") << u"jpg"_s << u"http://h/p.jpg"_s << true << u"viewer"_s;
     QTest::newRow("jpg online does nothing") << u"jpg"_s << u"http://h/p.jpg"_s << false << u"nothing"_s;
     QTest::newRow("html opens the page") << u"html"_s << u"http://127.0.0.1:1/p.html"_s << false << u"page"_s;
@@ -241,7 +246,20 @@ void TestItemActions::opening()
     TreasuryOfKnowledgeViewController *list =
         openWith({entry(QStringLiteral("5"), suffix, QStringLiteral("x"), fileUrl)});
     tapRow(list, 0);
-    if (expect == QLatin1String("viewer")) {
+    if (expect.startsWith(QLatin1String("movie:"))) {
+        auto *player = qobject_cast<MoviePlayerViewController *>(list->opener()->player());
+        QVERIFY(player);
+        QCOMPARE(list->presentedViewController(), player);
+        const QString url = expect.mid(6);
+        QCOMPARE(player->contentUrl().toString(QUrl::FullyEncoded),
+                 url == QLatin1String("file") ? QUrl::fromLocalFile(f->treasury() + QStringLiteral("/x.mp3")).toString()
+                                              : url);
+        // "完成" (or the end, or an error of this made-up file) takes it away.
+        if (!player->isFinished())
+            QTest::mouseClick(player->doneButton(), Qt::LeftButton);
+        QTRY_VERIFY(!list->opener()->player());
+        QVERIFY(!list->presentedViewController());
+    } else if (expect == QLatin1String("viewer")) {
         ScanImageView *viewer = list->opener()->viewer();
         QVERIFY(viewer);
         QCOMPARE(viewer->imageV()->image().size(), QSize(40, 30));
