@@ -225,8 +225,8 @@ void TestItemActions::opening_data()
     QTest::addColumn<bool>("downloaded");
     QTest::addColumn<QString>("expect"); // "viewer", "page", "alert:<text>", "nothing"
     QTest::newRow("downloaded mp3 plays its file") << u"mp3"_s << u"http://h/a.mp3"_s << true << u"movie:file"_s;
-    QTest::newRow("new mp4 plays its address") << u"mp4"_s << u"http://127.0.0.1:1/a%20b.mp4"_s << false
-                                               << u"movie:http://127.0.0.1:1/a%20b.mp4"_s;
+    QTest::newRow("new mp4 plays its address")
+        << u"mp4"_s << u"http://127.0.0.1:1/a%20b.mp4"_s << false << u"movie:http://127.0.0.1:1/a%20b.mp4"_s;
     QTest::newRow("downloaded jpg shows the viewer") << u"jpg"_s << u"http://h/p.jpg"_s << true << u"viewer"_s;
     QTest::newRow("jpg online does nothing") << u"jpg"_s << u"http://h/p.jpg"_s << false << u"nothing"_s;
     QTest::newRow("html opens the page") << u"html"_s << u"http://127.0.0.1:1/p.html"_s << false << u"page"_s;
