@@ -72,6 +72,7 @@ bool LibDownloadRunner::start(const QSharedPointer<TCateLibMode> &item, const QS
 
     Running running;
     running.id = m_nextId++;
+    running.libId = libId;
     running.item = item;
     running.partPath = LibraryFiles::newPartPath(folder);
     running.localPath = localPath;
@@ -133,7 +134,7 @@ void LibDownloadRunner::onProgress(quint64 id, qint64 received, qint64 expected)
         return;
     r->announced = true;
     r->sinceAnnounced.start();
-    Q_EMIT progressed(r->item->libId, received, expected);
+    Q_EMIT progressed(r->libId, received, expected);
 }
 
 void LibDownloadRunner::onEnd(quint64 id, bool ok)
@@ -142,7 +143,7 @@ void LibDownloadRunner::onEnd(quint64 id, bool ok)
     if (!r)
         return;
     const QSharedPointer<TCateLibMode> item = r->item;
-    const QString libId = item->libId;
+    const QString libId = r->libId;
     const QString partPath = r->partPath;
     const QString localPath = r->localPath;
     const QByteArray contentType = r->op ? r->op->contentType() : QByteArray();

@@ -62,6 +62,7 @@ private:
     struct Running
     {
         quint64 id = 0;
+        QString libId; // the key it runs under
         QSharedPointer<TCateLibMode> item;
         QPointer<RequestOperation> op;
         QString partPath;

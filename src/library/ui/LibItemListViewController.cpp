@@ -32,6 +32,7 @@ void LibItemListViewController::InitTable()
     m_table->setGeometry(rect());
     m_table->setRowHeight(rowHeightForWidth(width()));
     m_table->setDataSource(this);
+    m_table->reloadData();
     m_table->show();
 }
 
