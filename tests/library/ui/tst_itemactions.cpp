@@ -211,6 +211,7 @@ void TestItemActions::favourButton()
     QVERIFY(cell->isFavorSelected());
     QCOMPARE(list->BLShowLibArr().at(0)->isFavoured.text(), QStringLiteral("1"));
     QCOMPARE(SaveTreasuryMode::shareSaveTreasury().Favor().size(), 1);
+    QTRY_COMPARE(f->server.count(QStringLiteral("favourLibrary")), 1); // two requests may overtake each other
     QTest::mouseClick(cell->TLFavor(), Qt::LeftButton);
     QVERIFY(SaveTreasuryMode::shareSaveTreasury().Favor().isEmpty());
     QTRY_COMPARE(f->queries(QStringLiteral("favourLibrary")),
