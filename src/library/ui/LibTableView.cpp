@@ -127,8 +127,11 @@ void LibTableView::layoutCells()
     m_laying = false;
 }
 
-void LibTableView::scrollContentsBy(int, int)
+void LibTableView::scrollContentsBy(int dx, int dy)
 {
+    // The cells in view move with the pixels already drawn; only the rows
+    // that come into view are made and painted.
+    viewport()->scroll(dx, dy);
     layoutCells();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/AppSettings.h"
 #include "platform/ui/DownloadRingView.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -34,16 +35,43 @@ QLabel *makeLabel(QWidget *parent, const QColor &color, int phonePx, int padPx, 
     return label;
 }
 
-QString imageStyle(const QString &normal, const QString &pressed = {})
+// The row's picture buttons paint their picture themselves (no style
+// sheet), so that rows are quick to make and to paint while scrolling.
+class PictureButton : public QPushButton
 {
-    QString style = QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; "
-                                   "border-image: url(%1); }")
-                        .arg(Common::imageResourcePath(normal));
-    if (!pressed.isEmpty())
-        style +=
-            QStringLiteral("QPushButton:pressed { border-image: url(%1); }").arg(Common::imageResourcePath(pressed));
-    return style;
-}
+public:
+    explicit PictureButton(QWidget *parent) : QPushButton(parent)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setFlat(true);
+    }
+    void setPictures(const QString &normal, const QString &pressed = {})
+    {
+        m_normal = picture(normal);
+        m_pressed = pressed.isEmpty() ? m_normal : picture(pressed);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(rect(), isDown() ? m_pressed : m_normal);
+    }
+
+private:
+    // Loaded once per name for every row.
+    static QPixmap picture(const QString &name)
+    {
+        static QHash<QString, QPixmap> cache;
+        auto it = cache.constFind(name);
+        if (it == cache.cend())
+            it = cache.insert(name, Common::pixmapNamed(name));
+        return *it;
+    }
+    QPixmap m_normal, m_pressed;
+};
 
 } // namespace
 
@@ -76,10 +104,10 @@ TLibTableViewCell::TLibTableViewCell(const QString &reuseIdentifier, const QRect
     m_openTimes->setObjectName(QStringLiteral("TLOpenTimes"));
     m_openTimes->setGeometry(QRectF(cateName.right(), title.bottom(), 0.3 * W, 0.3 * H).toRect());
 
-    m_downLoad = new QPushButton(this);
+    auto *download = new PictureButton(this);
+    download->setPictures(QStringLiteral("Btndownload.png"), QStringLiteral("Btndownload_press.png"));
+    m_downLoad = download;
     m_downLoad->setObjectName(QStringLiteral("TLDownLoad"));
-    m_downLoad->setFocusPolicy(Qt::NoFocus);
-    m_downLoad->setStyleSheet(imageStyle(QStringLiteral("Btndownload.png"), QStringLiteral("Btndownload_press.png")));
     const QRectF down(0.85 * W, (H - 0.46 * H) / 2, 0.54 * H, 0.46 * H);
     m_downLoad->setGeometry(down.toRect());
     connect(m_downLoad, &QPushButton::clicked, this, &TLibTableViewCell::DownLoad);
@@ -89,9 +117,8 @@ TLibTableViewCell::TLibTableViewCell(const QString &reuseIdentifier, const QRect
     m_ring->setGeometry(down.toRect());
     m_ring->hide();
 
-    m_favor = new QPushButton(this);
+    m_favor = new PictureButton(this);
     m_favor->setObjectName(QStringLiteral("TLFavor"));
-    m_favor->setFocusPolicy(Qt::NoFocus);
     m_favor->setGeometry(QRectF(0.71 * W, (H - 0.46 * H) / 2, 0.46 * H, 0.46 * H).toRect());
     connect(m_favor, &QPushButton::clicked, this, &TLibTableViewCell::HaveFavor);
     setFavorSelected(false);
@@ -186,8 +213,8 @@ void TLibTableViewCell::setFavorSelected(bool selected)
 {
     m_favorSelected = selected;
     m_favor->setProperty("selected", selected);
-    m_favor->setStyleSheet(
-        imageStyle(selected ? QStringLiteral("Btn_favorSelected.png") : QStringLiteral("Btn_favor.png")));
+    static_cast<PictureButton *>(m_favor)->setPictures(selected ? QStringLiteral("Btn_favorSelected.png")
+                                                                : QStringLiteral("Btn_favor.png"));
 }
 
 void TLibTableViewCell::HaveFavor()
