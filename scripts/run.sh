@@ -10,7 +10,33 @@ mkdir -p "$data"
 log="$data/sandbox.log"
 build/tools/sandbox/tc-sandbox --port 0 --data "$data" >"$log" 2>&1 &
 sandbox=$!
-trap 'kill $sandbox 2>/dev/null || true' EXIT
+pulse=""
+pulse_dir=""
+cleanup() {
+  kill "$sandbox" 2>/dev/null || true
+  [ -z "$pulse" ] || kill "$pulse" 2>/dev/null || true
+  [ -z "$pulse_dir" ] || rm -rf "$pulse_dir"
+}
+trap cleanup EXIT
+# No sound server answering: a private one with a silent microphone and a
+# speaker that plays nowhere, so the talk button records.
+if command -v pulseaudio >/dev/null && command -v pactl >/dev/null && ! pactl info >/dev/null 2>&1; then
+  pulse_dir=$(mktemp -d)
+  chmod 700 "$pulse_dir"
+  HOME="$pulse_dir" XDG_RUNTIME_DIR="$pulse_dir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --use-pid-file=no --realtime=no --high-priority=no \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$pulse_dir/native" \
+    --load="module-null-sink sink_name=speaker" --load="module-null-source source_name=microphone" \
+    >"$data/pulseaudio.log" 2>&1 &
+  pulse=$!
+  export PULSE_SERVER="unix:$pulse_dir/native"
+  for _ in $(seq 50); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  pactl set-default-source microphone >/dev/null 2>&1 || true
+  echo "sound: private PulseAudio (log: $data/pulseaudio.log)"
+fi
 for _ in $(seq 100); do
   grep -q 'listening on' "$log" && break
   sleep 0.1
@@ -33,7 +59,7 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/n
   # with a random password.
   keyring=$(mktemp -d)
   chmod 700 "$keyring"
-  trap 'kill $sandbox 2>/dev/null || true; rm -rf "$keyring"' EXIT
+  trap 'cleanup; rm -rf "$keyring"' EXIT
   export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$keyring/run}"
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   dbus-run-session -- sh -c '

@@ -7,8 +7,15 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <chrono>
+#include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -59,21 +66,21 @@ PulseAudioServer::PulseAudioServer(const QString &folder, Source defaultSource, 
         return;
     }
 
+    auto fifo = [this](Source source) { return QDir(m_folder).filePath(sourceName(source) + u".fifo"_s); };
     const QString script = QDir(m_folder).filePath(QStringLiteral("server.pa"));
     QFile file(script);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         m_error = QStringLiteral("cannot write %1").arg(script);
         return;
     }
-    const QString text = QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
-                                        "load-module module-null-sink sink_name=tc_speaker\n"
-                                        "load-module module-sine-source source_name=%2 frequency=%3\n"
-                                        "load-module module-null-source source_name=%4\n"
-                                        "set-default-sink tc_speaker\n"
-                                        "set-default-source %5\n")
-                             .arg(socket, sourceName(Source::Sine))
-                             .arg(sineFrequency)
-                             .arg(sourceName(Source::Silence), sourceName(defaultSource));
+    const QString pipe =
+        u"load-module module-pipe-source source_name=%1 file=%2 format=s16le rate=44100 channels=2\n"_s;
+    const QString text = u"load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"_s.arg(socket) +
+                         u"load-module module-null-sink sink_name=tc_speaker\n"_s +
+                         pipe.arg(sourceName(Source::Sine), fifo(Source::Sine)) +
+                         pipe.arg(sourceName(Source::Silence), fifo(Source::Silence)) +
+                         u"set-default-sink tc_speaker\n"_s +
+                         u"set-default-source %1\n"_s.arg(sourceName(defaultSource));
     file.write(text.toUtf8());
     file.close();
 
@@ -99,6 +106,8 @@ PulseAudioServer::PulseAudioServer(const QString &folder, Source defaultSource, 
         stop();
         return;
     }
+    m_feeding = true;
+    m_feeder = std::thread([this, sineFrequency] { feed(sineFrequency); });
     m_hadPreviousServer = qEnvironmentVariableIsSet("PULSE_SERVER");
     m_previousServer = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", serverAddress().toLocal8Bit());
@@ -161,8 +170,40 @@ bool PulseAudioServer::waitUntilAnswering(int timeoutMs)
     return false;
 }
 
+void PulseAudioServer::feed(int frequency)
+{
+    // The server opens its pipes when it loads the sources; a full pipe (no
+    // one recording) drops the piece instead of waiting.
+    const QByteArray tonePath = QFile::encodeName(QDir(m_folder).filePath(sourceName(Source::Sine) + u".fifo"_s));
+    const QByteArray quietPath = QFile::encodeName(QDir(m_folder).filePath(sourceName(Source::Silence) + u".fifo"_s));
+    const int tone = ::open(tonePath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int quiet = ::open(quietPath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    constexpr int kFrames = 441; // 10 ms
+    std::vector<qint16> toneChunk(kFrames * 2), quietChunk(kFrames * 2, 0);
+    qint64 frame = 0;
+    auto next = std::chrono::steady_clock::now();
+    while (m_feeding.load()) {
+        for (int i = 0; i < kFrames; ++i, ++frame)
+            toneChunk[2 * i] = toneChunk[2 * i + 1] =
+                qint16(std::lround(8000 * std::sin(2 * M_PI * frequency * double(frame) / 44100.0)));
+        if (tone >= 0) [[maybe_unused]]
+            auto n = ::write(tone, toneChunk.data(), toneChunk.size() * 2);
+        if (quiet >= 0) [[maybe_unused]]
+            auto n = ::write(quiet, quietChunk.data(), quietChunk.size() * 2);
+        next += std::chrono::milliseconds(10);
+        std::this_thread::sleep_until(next);
+    }
+    if (tone >= 0)
+        ::close(tone);
+    if (quiet >= 0)
+        ::close(quiet);
+}
+
 void PulseAudioServer::stop()
 {
+    m_feeding = false;
+    if (m_feeder.joinable())
+        m_feeder.join();
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate(); // SIGTERM to the server's own pid
         if (!m_process.waitForFinished(5000)) {

@@ -2,17 +2,22 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <thread>
 
 // A private PulseAudio server for tests that record or play sound.
 //
 // It runs under a folder of the test's own (its socket, state and config all
-// live there), with a null sink as the default output and, as inputs, a sine
-// source and a silent null source; the constructor's choice is the default
-// input. The constructor points this process at the server (PULSE_SERVER), so
-// build it before anything asks QMediaDevices for a device: Qt's sound engine
-// connects once per process, so keep one server for the whole test program
-// (initTestCase / cleanupTestCase). The destructor stops the server by its
-// pid; should the test die first, the server goes with it.
+// live there), with a null sink as the default output and two inputs: a
+// steady 440 Hz tone and digital silence; the constructor's choice is the
+// default input. Both inputs are pipe sources that this object feeds in real
+// time, 10 ms at a time, from a thread of its own: the server's generated
+// sources ("module-sine-source", "module-null-source") hand their sound over
+// in 2-second blocks to clients that cannot ask for a latency, as Qt 6.4's
+// sound engine cannot, which no recording test could time. The constructor points this process at the server
+// (PULSE_SERVER), so build it before anything asks QMediaDevices for a device: Qt's sound engine connects once per
+// process, so keep one server for the whole test program (initTestCase / cleanupTestCase). The destructor stops the
+// server by its pid; should the test die first, the server goes with it.
 //
 //     if (!PulseAudioServer::isInstalled())
 //         QSKIP("pulseaudio is not installed");
@@ -22,8 +27,8 @@ class PulseAudioServer
 {
 public:
     enum class Source {
-        Sine,    // a steady tone ("module-sine-source")
-        Silence, // digital silence ("module-null-source")
+        Sine,    // a steady tone, amplitude 8000 of 32767
+        Silence, // digital silence
     };
 
     // Whether the pulseaudio and pactl programs are there.
@@ -55,6 +60,7 @@ public:
 
 private:
     bool waitUntilAnswering(int timeoutMs);
+    void feed(int frequency);
 
     QString m_folder;
     QProcess m_process;
@@ -62,4 +68,6 @@ private:
     QByteArray m_previousServer;
     bool m_hadPreviousServer = false;
     bool m_pointedAt = false; // PULSE_SERVER names this server
+    std::atomic<bool> m_feeding{false};
+    std::thread m_feeder;
 };

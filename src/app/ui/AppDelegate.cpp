@@ -3,6 +3,7 @@
 #include "core/RequestOperation.h"
 #include "core/ui/Common.h"
 #include "core/ui/ReplyHandlerUi.h"
+#include "marking/Recoder.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -38,6 +39,8 @@ int AppDelegate::run(int argc, char **argv)
         return 2;
     }
     UserDefaults::standard().reload();
+    // Raw voice recordings of a run that ended mid-recording.
+    Recoder::removeLeftoverRecordings();
     HttpClient::resetCache();
     Common::registerImages();
     ReplyHandlerUi::install();
