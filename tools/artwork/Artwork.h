@@ -25,6 +25,7 @@ void drawCoreImages(const QString &dir);
 void drawHomeImages(const QString &dir);
 void drawLoginImages(const QString &dir);
 void drawSessionImages(const QString &dir);
+void drawAssignmentImages(const QString &dir);
 void drawRecorderImages(const QString &dir);
 void drawLibraryImages(const QString &dir);
 

@@ -1,5 +1,5 @@
-// The pictures of the resource library: the row's download and favour
-// buttons, the Mine page's menu icons, the four tab pictures and the
+// The pictures of the resource library: the row's pressed download button
+// and favour buttons, the Mine page's menu icons, the four tab pictures and the
 // navigation bar's search button.
 #include "Artwork.h"
 
@@ -12,7 +12,6 @@ namespace artwork {
 
 namespace {
 
-const QColor kTeal(61, 191, 194);
 const QColor kTealDark(40, 140, 143);
 const QColor kGrey(170, 170, 170);
 // Tab pictures: white normally, pale yellow when selected.
@@ -28,15 +27,6 @@ QPainterPath heart(const QRectF &r)
     return path;
 }
 
-void downloadButton(QPainter &p, const QColor &color)
-{
-    p.setPen(pen(color, 3.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(4, 4, 52, 52));
-    p.drawLine(QPointF(30, 16), QPointF(30, 40));
-    p.drawPolyline(QPolygonF({QPointF(20, 31), QPointF(30, 41), QPointF(40, 31)}));
-    p.drawLine(QPointF(19, 46), QPointF(41, 46));
-}
 
 void menuIcon(QPainter &p, const QColor &disc)
 {
@@ -63,8 +53,14 @@ void tab(const QString &dir, const QString &name, const std::function<void(QPain
 
 void drawLibraryImages(const QString &dir)
 {
-    draw(dir, QStringLiteral("Btndownload.png"), 60, 60, [](QPainter &p) { downloadButton(p, kTeal); });
-    draw(dir, QStringLiteral("Btndownload_press.png"), 60, 60, [](QPainter &p) { downloadButton(p, kTealDark); });
+    // The download button held down: the assignment list's "Btndownload.png"
+    // (an arrow into a tray) in a darker teal.
+    draw(dir, QStringLiteral("Btndownload_press.png"), 80, 70, [](QPainter &p) {
+        p.setPen(pen(kTealDark, 6));
+        p.drawLine(QPointF(40, 8), QPointF(40, 42));
+        p.drawPolyline(QPolygonF({QPointF(27, 30), QPointF(40, 43), QPointF(53, 30)}));
+        p.drawPolyline(QPolygonF({QPointF(18, 44), QPointF(18, 58), QPointF(62, 58), QPointF(62, 44)}));
+    });
 
     // Favour: a grey heart outline, and a filled coral heart when favoured.
     draw(dir, QStringLiteral("Btn_favor.png"), 60, 60, [](QPainter &p) {

@@ -17,6 +17,7 @@ int main(int argc, char **argv)
     artwork::drawHomeImages(dir);
     artwork::drawLoginImages(dir);
     artwork::drawSessionImages(dir);
+    artwork::drawAssignmentImages(dir);
     artwork::drawRecorderImages(dir);
     artwork::drawLibraryImages(dir);
     return 0;

@@ -134,6 +134,11 @@ void SandboxServer::addFiles(const QString &urlPrefix, const QString &subdir)
     m_files.append({urlPrefix, subdir});
 }
 
+void SandboxServer::addPage(const QString &path, RawHandler handler)
+{
+    m_pages.insert(path, std::move(handler));
+}
+
 QJsonObject SandboxServer::reply(const char *errorCode, const QJsonObject &fields)
 {
     QJsonObject object = fields;
@@ -207,7 +212,16 @@ void SandboxServer::dispatch(const httplib::Request &req, httplib::Response &res
     const QString verb = queryItems.isEmpty() ? QString() : queryItems.first().first;
     QString name = path;
 
-    if (path.startsWith(kMobilePrefix) && path.endsWith(QLatin1String(".action"))) {
+    QHash<QString, QString> form;
+    if (!req.is_multipart_form_data() &&
+        req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+        form = toHash(decodePairs(QByteArray::fromStdString(req.body)));
+
+    if (const auto page = m_pages.constFind(path); page != m_pages.cend()) {
+        res.status = 200;
+        Call call{req, toHash(queryItems), form, {}, m_store, *this};
+        page.value()(call, res);
+    } else if (path.startsWith(kMobilePrefix) && path.endsWith(QLatin1String(".action"))) {
         name = path.mid(kMobilePrefix.size()) + QLatin1Char('?') + verb;
         res.status = 200;
         const auto it = m_actions.constFind(name);
@@ -215,10 +229,6 @@ void SandboxServer::dispatch(const httplib::Request &req, httplib::Response &res
             res.status = 404;
             res.set_content("unknown action", "text/plain");
         } else {
-            QHash<QString, QString> form;
-            if (!req.is_multipart_form_data() &&
-                req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
-                form = toHash(decodePairs(QByteArray::fromStdString(req.body)));
             Call call{req, toHash(queryItems), form, {}, m_store, *this};
             if (it->access == Access::SignedIn) {
                 call.teacherId = signedInTeacher(call);

@@ -63,6 +63,11 @@ public:
     void addRawAction(const QString &action, Access access, RawHandler handler);
     // GET urlPrefix + name serves dataDir()/subdir/name for plain file names.
     void addFiles(const QString &urlPrefix, const QString &subdir);
+    // A web page at exactly `path` (GET and POST, any query); the handler
+    // checks the token itself (signedInTeacher).
+    void addPage(const QString &path, RawHandler handler);
+    // The teacher whose current session token the call carries ("" for none).
+    QString signedInTeacher(const Call &call) const;
 
     static QJsonObject reply(const char *errorCode, const QJsonObject &fields = {});
     static void sendJson(httplib::Response &res, const QJsonObject &object, Encoding encoding);
@@ -83,7 +88,6 @@ private:
 
     void dispatch(const httplib::Request &req, httplib::Response &res);
     void serveFile(const QString &subdir, const QString &name, httplib::Response &res) const;
-    QString signedInTeacher(const Call &call) const;
 
     SandboxStore &m_store;
     QString m_dataDir;
@@ -91,4 +95,5 @@ private:
     quint16 m_port = 0;
     QHash<QString, Action> m_actions;
     QList<QPair<QString, QString>> m_files; // url prefix, subdir
+    QHash<QString, RawHandler> m_pages;     // exact path
 };

@@ -3,6 +3,7 @@
 //   tc-sandbox --port N --data DIR
 // Port 0 picks a free port. The state lives in DIR/sandbox.db, made with the
 // demo school on first start.
+#include "AssignmentActions.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "DemoData.h"
@@ -61,12 +62,15 @@ int main(int argc, char *argv[])
         SandboxServer::say(QStringLiteral("created the demo data in %1").arg(dataDir));
     LibraryActions library(store, dataDir);
 
+    AssignmentActions::seed(store, dataDir);
+
     SandboxServer server(store, dataDir);
     TeacherLoginActions::install(server);
     TeacherInfoActions::install(server);
     CommonActions::install(server);
     CommonPhoneActions::install(server);
     Portraits::install(server);
+    AssignmentActions::install(server);
     library.install(server);
 
     if (!server.bind(quint16(port))) {

@@ -1,0 +1,132 @@
+// Scrolling 300 assignments on the list screen: time per scrolled frame
+// (layout and paint of the rows in view) beside a plain QListWidget of 300
+// rows scrolled the same way, and how many row objects the list builds.
+//   tc-bench-asm-list-scroll [--quick]
+#include "assignments/ui/AssignmentListViewController.h"
+#include "assignments/ui/TaskListTableViewCell.h"
+#include "core/DataBase.h"
+#include "core/Helper.h"
+#include "core/RequestOperation.h"
+#include "platform/AppSettings.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "session/ModifyMode.h"
+#include "support/TestServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+void row(const char *figure, const QString &ours, const QString &anchor, const QString &ratio)
+{
+    std::printf("ROW\t%s\t%s\t%s\t%s\n", figure, qPrintable(ours), qPrintable(anchor), qPrintable(ratio));
+    std::fflush(stdout);
+}
+
+struct Frames
+{
+    double meanMs = 0;
+    double maxMs = 0;
+};
+
+// Scrolls `area` from top to bottom in steps of `step` points, painting
+// every frame at once.
+Frames scroll(QAbstractScrollArea *area, int step)
+{
+    QScrollBar *bar = area->verticalScrollBar();
+    QElapsedTimer t;
+    double total = 0, longest = 0;
+    int frames = 0;
+    for (int y = 0; y <= bar->maximum(); y += step) {
+        t.start();
+        bar->setValue(y);
+        area->viewport()->repaint();
+        const double ms = t.nsecsElapsed() / 1e6;
+        total += ms;
+        longest = std::max(longest, ms);
+        ++frames;
+    }
+    return {frames ? total / frames : 0, longest};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    const int step = quick ? 60 : 8;
+
+    QTemporaryDir home;
+    TestServer server;
+    AppSettings::instance().server = server.baseUrl();
+    AppSettings::instance().home = home.path();
+    HttpClient::resetCache();
+    Helper::shared().tokenId = QStringLiteral("bench");
+    Helper::shared().userName = QStringLiteral("t01");
+    ModifyMode::shared().selectedClassId = QStringLiteral("5");
+    DataBase::sharedDataBase().createDataBaseWithUserName(QStringLiteral("t01"));
+
+    QJsonArray list;
+    const QString past = QString::number(QDateTime::currentSecsSinceEpoch() - 86400);
+    for (int i = 0; i < 300; ++i) {
+        list.append(QJsonObject{{QStringLiteral("assignmentId"), QString::number(1000 + i)},
+                                {QStringLiteral("assignmentName"), QStringLiteral("任务 %1：数一数").arg(i)},
+                                {QStringLiteral("assignmentType"), QString::number(4 + i % 3)},
+                                {QStringLiteral("createTime"), past},
+                                {QStringLiteral("startTime"), past},
+                                {QStringLiteral("submittedCount"), QStringLiteral("3")},
+                                {QStringLiteral("correctedCount"), QStringLiteral("2")},
+                                {QStringLiteral("assignmentZipSize"), QStringLiteral("1.2M")}});
+    }
+    server.route(QStringLiteral("TeacherAssignment.action?iosgetTeaAsmList"),
+                 TestServer::Action::gzipJson(
+                     QJsonObject{{QStringLiteral("errorCode"), 0}, {QStringLiteral("assignList"), list}}));
+
+    AppWindow window(QSize(360, 640));
+    auto *nav = new NavigationController(new BaseViewController);
+    window.setRootViewController(nav);
+    window.show();
+    auto *screen = new AssignmentListViewController;
+    nav->pushViewController(screen, false);
+    TableView *table = screen->AsmListTable();
+    QElapsedTimer wait;
+    wait.start();
+    while (table->numberOfRows() < 300 && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (table->numberOfRows() < 300) {
+        std::fprintf(stderr, "the list did not arrive\n");
+        return 1;
+    }
+    const Frames ours = scroll(table, step);
+    const auto built = table->viewport()->findChildren<TaskListTableViewCell *>(Qt::FindDirectChildrenOnly).size();
+
+    // The anchor: a plain list widget of 300 icon-and-text rows, same size.
+    QListWidget plain;
+    plain.resize(table->viewport()->size());
+    plain.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    for (int i = 0; i < 300; ++i) {
+        auto *item = new QListWidgetItem(QStringLiteral("任务 %1：数一数   提交(3) 批改(2)   1.2M").arg(i), &plain);
+        item->setSizeHint(QSize(360, 80));
+    }
+    plain.show();
+    QCoreApplication::processEvents();
+    const Frames anchor = scroll(&plain, step);
+
+    row("300 rows: mean scrolled frame (ms)", QString::number(ours.meanMs, 'f', 2),
+        QString::number(anchor.meanMs, 'f', 2), QString::number(ours.meanMs / anchor.meanMs, 'f', 2));
+    row("300 rows: longest scrolled frame (ms)", QString::number(ours.maxMs, 'f', 2),
+        QString::number(anchor.maxMs, 'f', 2), QString::number(ours.maxMs / anchor.maxMs, 'f', 2));
+    row("300 rows: row objects built", QString::number(built), QStringLiteral("-"), QStringLiteral("-"));
+    return 0;
+}

@@ -1,0 +1,19 @@
+#include "assignments/ui/AssignmentResources.h"
+
+#include "core/ui/Common.h"
+
+static void initAssignmentResources()
+{
+    Q_INIT_RESOURCE(assignment_images);
+    Q_INIT_RESOURCE(assignment_pages);
+}
+
+void AssignmentResources::registerResources()
+{
+    static const bool done = [] {
+        Common::registerImages();
+        initAssignmentResources();
+        return true;
+    }();
+    Q_UNUSED(done);
+}
