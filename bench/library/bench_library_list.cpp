@@ -5,7 +5,8 @@
 #include "core/Reply.h"
 #include "library/TCateLibMode.h"
 #include "library/ui/LibItemListViewController.h"
-#include "library/ui/LibTableView.h"
+#include "library/ui/TLibTableViewCell.h"
+#include "platform/ui/TableView.h"
 #include "platform/AppSettings.h"
 
 #include <QApplication>
@@ -121,7 +122,7 @@ int main(int argc, char **argv)
     });
     bench::row(QStringLiteral("read and show %1 items (ms)").arg(count), oursShow, anchorShow);
 
-    const int rowHeight = list.TBTableView()->rowHeight();
+    const int rowHeight = list.rowHeight();
     const Scroll ours = scrollThrough(list.TBTableView(), rowHeight / 2);
     // The anchor's rows are lower: it scrolls the same number of steps.
     const int anchorRow = std::max(1, view.sizeHintForRow(0));
@@ -130,6 +131,7 @@ int main(int argc, char **argv)
                anchor.totalMs);
     bench::row(QStringLiteral("slowest scroll step (ms)"), ours.worstMs, anchor.worstMs, 2);
     bench::row(QStringLiteral("scroll steps over one 60 Hz frame"), ours.late, anchor.late, 0);
-    bench::row(QStringLiteral("row widgets for %1 items").arg(count), list.TBTableView()->cellCount(), std::nullopt, 0);
+    bench::row(QStringLiteral("row widgets for %1 items").arg(count),
+               int(list.TBTableView()->viewport()->findChildren<TLibTableViewCell *>().size()), std::nullopt, 0);
     return 0;
 }

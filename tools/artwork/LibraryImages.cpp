@@ -27,7 +27,6 @@ QPainterPath heart(const QRectF &r)
     return path;
 }
 
-
 void menuIcon(QPainter &p, const QColor &disc)
 {
     p.setPen(Qt::NoPen);

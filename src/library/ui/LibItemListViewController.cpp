@@ -6,6 +6,7 @@
 #include "library/SaveTreasuryMode.h"
 #include "library/ui/LibItemOpener.h"
 #include "library/ui/TLibTableViewCell.h"
+#include "platform/ui/TableView.h"
 
 LibItemListViewController::LibItemListViewController(QWidget *parent) : BaseViewController(parent)
 {}
@@ -27,27 +28,30 @@ void LibItemListViewController::viewDidLoad()
 void LibItemListViewController::InitTable()
 {
     delete m_table;
-    m_table = new LibTableView(this);
+    m_table = new TableView(this);
     m_table->setObjectName(QStringLiteral("TBTableView"));
     m_table->setGeometry(rect());
-    m_table->setRowHeight(rowHeightForWidth(width()));
     m_table->setDataSource(this);
+    m_table->setDelegate(this);
+    m_rowHeight = rowHeight();
     m_table->reloadData();
     m_table->show();
 }
 
-int LibItemListViewController::rowHeightForWidth(int width) const
+int LibItemListViewController::rowHeight() const
 {
-    return std::max(1, qRound(width * 50.0 / 360.0));
+    return std::max(1, qRound(width() * 50.0 / 360.0));
 }
 
 void LibItemListViewController::resizeEvent(QResizeEvent *event)
 {
     BaseViewController::resizeEvent(event);
-    if (m_table) {
-        m_table->setGeometry(rect());
-        if (m_table->rowHeight() != rowHeightForWidth(width()))
-            m_table->setRowHeight(rowHeightForWidth(width()));
+    if (!m_table)
+        return;
+    m_table->setGeometry(rect());
+    if (m_rowHeight != rowHeight()) {
+        m_rowHeight = rowHeight();
+        m_table->reloadData();
     }
 }
 
@@ -68,17 +72,22 @@ TLibTableViewCell *LibItemListViewController::cellAt(int row) const
     return m_table ? qobject_cast<TLibTableViewCell *>(m_table->cellForRow(row)) : nullptr;
 }
 
-int LibItemListViewController::numberOfRows(LibTableView *)
+int LibItemListViewController::numberOfRows(TableView *)
 {
     return int(m_items.size());
 }
 
-QWidget *LibItemListViewController::cellForRow(LibTableView *table, int row)
+int LibItemListViewController::heightForRow(TableView *, int)
 {
-    auto *cell = qobject_cast<TLibTableViewCell *>(table->dequeueReusableCell());
+    return m_rowHeight;
+}
+
+TableViewCell *LibItemListViewController::cellForRow(TableView *table, int row)
+{
+    auto *cell = qobject_cast<TLibTableViewCell *>(table->dequeueReusableCell(QStringLiteral("ShoWLibaryView")));
     if (!cell)
         cell = new TLibTableViewCell(QStringLiteral("ShoWLibaryView"),
-                                     QRect(0, 0, table->viewport()->width(), table->rowHeight()), this);
+                                     QRect(0, 0, table->viewport()->width(), m_rowHeight), this);
     const QSharedPointer<TCateLibMode> item = itemAt(row);
     if (!item)
         return cell;
@@ -110,7 +119,7 @@ void LibItemListViewController::downloadProgressed(const QString &libId, qint64 
     }
 }
 
-void LibItemListViewController::didSelectRow(LibTableView *, int row)
+void LibItemListViewController::didSelectRow(TableView *, int row)
 {
     const QSharedPointer<TCateLibMode> item = itemAt(row);
     if (!item)

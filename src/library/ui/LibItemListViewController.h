@@ -1,8 +1,8 @@
 #pragma once
 #include "library/TCateLibMode.h"
-#include "library/ui/LibTableView.h"
 #include "library/ui/TLibDownloadDelegate.h"
 #include "platform/ui/BaseViewController.h"
+#include "platform/ui/TableViewDataSource.h"
 
 class LibDownloadRunner;
 class LibItemOpener;
@@ -19,7 +19,10 @@ class TLibTableViewCell;
 // downloads by `libId`, so a row that scrolls back, or a list whose records
 // were replaced by a new answer, still shows the ring of a download that
 // runs. A download goes on after the screen is left.
-class LibItemListViewController : public BaseViewController, public LibTableViewDataSource, public TLibDownloadDelegate
+class LibItemListViewController : public BaseViewController,
+                                  public TableViewDataSource,
+                                  public TableViewDelegate,
+                                  public TLibDownloadDelegate
 {
     Q_OBJECT
 public:
@@ -31,18 +34,19 @@ public:
     // The rows become a copy of `items`; the table reloads.
     void LibTableViewWith(const TCateLibList &items);
     const TCateLibList &BLShowLibArr() const { return m_items; }
-    LibTableView *TBTableView() const { return m_table; }
+    TableView *TBTableView() const { return m_table; }
     LibDownloadRunner *DownLoadingLibDic() const { return m_downloads; }
     LibItemOpener *opener() const { return m_opener; }
     // The visible row showing `row`, or null.
     TLibTableViewCell *cellAt(int row) const;
     // Each row is the view's width × 50 / 360 high.
-    int rowHeightForWidth(int width) const;
+    int rowHeight() const;
 
-    // LibTableViewDataSource
-    int numberOfRows(LibTableView *table) override;
-    QWidget *cellForRow(LibTableView *table, int row) override;
-    void didSelectRow(LibTableView *table, int row) override;
+    // TableViewDataSource, TableViewDelegate
+    int numberOfRows(TableView *table) override;
+    TableViewCell *cellForRow(TableView *table, int row) override;
+    int heightForRow(TableView *table, int row) override;
+    void didSelectRow(TableView *table, int row) override;
 
     // Opening.
     void LocalPlayer(const QSharedPointer<TCateLibMode> &item);
@@ -74,7 +78,8 @@ private:
     void downloadProgressed(const QString &libId, qint64 received, qint64 expected);
 
     TCateLibList m_items;
-    LibTableView *m_table = nullptr;
+    TableView *m_table = nullptr;
+    int m_rowHeight = 0; // the height the rows were laid out with
     LibDownloadRunner *m_downloads = nullptr;
     LibItemOpener *m_opener = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "library/ui/MyFavorViewController.h"
 
 #include "library/SaveTreasuryMode.h"
+#include "platform/ui/TableView.h"
 
 MyFavorViewController::MyFavorViewController(QWidget *parent)
     : LibMineListViewController(QStringLiteral("我的收藏"), parent)

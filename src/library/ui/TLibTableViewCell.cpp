@@ -77,57 +77,65 @@ private:
 
 TLibTableViewCell::TLibTableViewCell(const QString &reuseIdentifier, const QRect &frame, TLibDownloadDelegate *delegate,
                                      QWidget *parent)
-    : QWidget(parent), m_reuseIdentifier(reuseIdentifier)
+    : TableViewCell(reuseIdentifier, parent)
 {
     LibraryImages::registerImages();
     m_delegate.set(delegate);
-    setGeometry(frame);
-    const double W = frame.width(), H = frame.height();
     const QColor grey(128, 128, 128);
 
     m_num = makeLabel(this, QColor(254, 116, 114), 24, 28, Qt::AlignHCenter);
     m_num->setObjectName(QStringLiteral("TLNum"));
-    const double numSide = 0.094 * W;
-    m_num->setGeometry(QRectF(0.015 * W, (H - numSide) / 2, numSide, numSide).toRect());
-
     m_title = makeLabel(this, Qt::black, 18, 24, Qt::AlignLeft);
     m_title->setObjectName(QStringLiteral("TLTitle"));
-    const QRectF title(0.125 * W, 0.15 * H, 0.59 * W, 0.38 * H);
-    m_title->setGeometry(title.toRect());
-
     m_cateName = makeLabel(this, grey, 12, 20, Qt::AlignLeft);
     m_cateName->setObjectName(QStringLiteral("TLCateName"));
-    const QRectF cateName(0.125 * W, title.bottom(), 0.29 * W, 0.3 * H);
-    m_cateName->setGeometry(cateName.toRect());
-
     m_openTimes = makeLabel(this, grey, 12, 20, Qt::AlignLeft);
     m_openTimes->setObjectName(QStringLiteral("TLOpenTimes"));
-    m_openTimes->setGeometry(QRectF(cateName.right(), title.bottom(), 0.3 * W, 0.3 * H).toRect());
 
     auto *download = new PictureButton(this);
     download->setPictures(QStringLiteral("Btndownload.png"), QStringLiteral("Btndownload_press.png"));
     m_downLoad = download;
     m_downLoad->setObjectName(QStringLiteral("TLDownLoad"));
-    const QRectF down(0.85 * W, (H - 0.46 * H) / 2, 0.54 * H, 0.46 * H);
-    m_downLoad->setGeometry(down.toRect());
     connect(m_downLoad, &QPushButton::clicked, this, &TLibTableViewCell::DownLoad);
 
     m_ring = new DownloadRingView(this);
     m_ring->setObjectName(QStringLiteral("TLDownloadInd"));
-    m_ring->setGeometry(down.toRect());
     m_ring->hide();
 
     m_favor = new PictureButton(this);
     m_favor->setObjectName(QStringLiteral("TLFavor"));
-    m_favor->setGeometry(QRectF(0.71 * W, (H - 0.46 * H) / 2, 0.46 * H, 0.46 * H).toRect());
     connect(m_favor, &QPushButton::clicked, this, &TLibTableViewCell::HaveFavor);
     setFavorSelected(false);
 
     m_size = makeLabel(this, grey, 8, 10, Qt::AlignRight);
     m_size->setObjectName(QStringLiteral("TLSize"));
-    m_size->setGeometry(QRectF(down.x(), down.bottom(), down.width(), 0.15 * H).toRect());
 
+    setGeometry(frame);
+    layoutParts();
     setState(DisplayState::NotDownloaded);
+}
+
+void TLibTableViewCell::layoutParts()
+{
+    const double W = width(), H = height();
+    const double numSide = 0.094 * W;
+    m_num->setGeometry(QRectF(0.015 * W, (H - numSide) / 2, numSide, numSide).toRect());
+    const QRectF title(0.125 * W, 0.15 * H, 0.59 * W, 0.38 * H);
+    m_title->setGeometry(title.toRect());
+    const QRectF cateName(0.125 * W, title.bottom(), 0.29 * W, 0.3 * H);
+    m_cateName->setGeometry(cateName.toRect());
+    m_openTimes->setGeometry(QRectF(cateName.right(), title.bottom(), 0.3 * W, 0.3 * H).toRect());
+    const QRectF down(0.85 * W, (H - 0.46 * H) / 2, 0.54 * H, 0.46 * H);
+    m_downLoad->setGeometry(down.toRect());
+    m_ring->setGeometry(down.toRect());
+    m_favor->setGeometry(QRectF(0.71 * W, (H - 0.46 * H) / 2, 0.46 * H, 0.46 * H).toRect());
+    m_size->setGeometry(QRectF(down.x(), down.bottom(), down.width(), 0.15 * H).toRect());
+}
+
+void TLibTableViewCell::resizeEvent(QResizeEvent *event)
+{
+    TableViewCell::resizeEvent(event);
+    layoutParts();
 }
 
 TLibTableViewCell::~TLibTableViewCell() = default;
@@ -202,11 +210,7 @@ void TLibTableViewCell::setState(DisplayState state)
         m_expected = m_received = 0;
         m_ring->reset();
     }
-    const bool disclosure = state == DisplayState::Downloaded;
-    if (disclosure != m_disclosure) {
-        m_disclosure = disclosure;
-        update();
-    }
+    setAccessoryType(state == DisplayState::Downloaded ? Accessory::DisclosureIndicator : Accessory::None);
 }
 
 void TLibTableViewCell::setFavorSelected(bool selected)
@@ -228,19 +232,4 @@ void TLibTableViewCell::DownLoad()
 {
     if (TLibDownloadDelegate *d = m_delegate.get())
         d->DownLoadLib(m_tag);
-}
-
-void TLibTableViewCell::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.setPen(QColor(224, 224, 224));
-    p.drawLine(15, height() - 1, width(), height() - 1);
-    if (m_disclosure) {
-        // The disclosure mark: a small grey chevron at the right edge.
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(199, 199, 204), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        const double x = width() - 18, y = height() / 2.0;
-        p.drawPolyline(QPolygonF({QPointF(x - 4, y - 7), QPointF(x + 3, y), QPointF(x - 4, y + 7)}));
-    }
 }

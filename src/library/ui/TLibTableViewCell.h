@@ -1,8 +1,7 @@
 #pragma once
 #include "library/ui/TLibDownloadDelegate.h"
 #include "platform/WeakDelegate.h"
-
-#include <QWidget>
+#include "platform/ui/TableViewCell.h"
 
 class DownloadRingView;
 class QLabel;
@@ -17,7 +16,7 @@ class TCateLibMode;
 //
 // Display states: not downloaded (download button), downloading (ring),
 // downloaded (neither, a disclosure mark at the right).
-class TLibTableViewCell : public QWidget
+class TLibTableViewCell : public TableViewCell
 {
     Q_OBJECT
 public:
@@ -27,8 +26,6 @@ public:
     TLibTableViewCell(const QString &reuseIdentifier, const QRect &frame, TLibDownloadDelegate *delegate,
                       QWidget *parent = nullptr);
     ~TLibTableViewCell() override;
-
-    QString reuseIdentifier() const { return m_reuseIdentifier; }
 
     // Fills the row for item lists: tags, texts, favour state; `isDown` of
     // the item from its local file; downloaded or not downloaded.
@@ -50,7 +47,7 @@ public:
     void DownLoad();
 
     DisplayState displayState() const { return m_state; }
-    bool hasDisclosureIndicator() const { return m_disclosure; }
+    bool hasDisclosureIndicator() const { return accessoryType() == Accessory::DisclosureIndicator; }
     bool isFavorSelected() const { return m_favorSelected; }
     int tag() const { return m_tag; }
     float ringProgress() const; // received / expected as last set
@@ -65,20 +62,20 @@ public:
     DownloadRingView *TLDownloadInd() const { return m_ring; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    // The parts are laid out for the row's width and height.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void fillTexts(const TCateLibMode &item, const QString &rowText, int tag);
     void setState(DisplayState state);
     void setFavorSelected(bool selected);
+    void layoutParts();
 
-    QString m_reuseIdentifier;
     WeakDelegate<TLibDownloadDelegate> m_delegate;
     QLabel *m_num, *m_title, *m_cateName, *m_openTimes, *m_size;
     QPushButton *m_favor, *m_downLoad;
     DownloadRingView *m_ring;
     DisplayState m_state = DisplayState::NotDownloaded;
-    bool m_disclosure = false;
     bool m_favorSelected = false;
     int m_tag = 0;
     float m_expected = 0, m_received = 0;

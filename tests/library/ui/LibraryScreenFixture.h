@@ -10,7 +10,6 @@
 #include "core/ui/ReplyHandlerUi.h"
 #include "library/SaveTreasuryMode.h"
 #include "library/ui/LibItemListViewController.h"
-#include "library/ui/LibTableView.h"
 #include "library/ui/TLibTableViewCell.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TableView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -152,6 +152,17 @@ public:
 inline TLibTableViewCell *row(LibItemListViewController *list, int r)
 {
     return list->cellAt(r);
+}
+
+// How many row widgets the list has made, in view or waiting for reuse.
+inline int cellCount(LibItemListViewController *list)
+{
+    return int(list->TBTableView()->viewport()->findChildren<TLibTableViewCell *>(Qt::FindDirectChildrenOnly).size());
+}
+
+inline void scrollToRow(LibItemListViewController *list, int r)
+{
+    list->TBTableView()->setContentOffset(list->TBTableView()->rectForRow(r).top());
 }
 
 // Taps a row away from its buttons (on its title).

@@ -88,7 +88,7 @@ void TestFlatLists::opensWithItsCategory()
     QCOMPARE(ChoseAgeView::ageButtonText(list->AgeBtn()), QStringLiteral("0-3岁"));
     QTRY_COMPARE(list->TBTableView()->numberOfRows(), 2);
     QCOMPARE(f->queries(QStringLiteral("getLibraryByCate2")), QStringList{query});
-    QCOMPARE(list->TBTableView()->rowHeight(), 50); // 360 wide
+    QCOMPARE(list->TBTableView()->rectForRow(0).height(), 50); // 360 wide
     QCOMPARE(row(list, 1)->TLNum()->text(), QStringLiteral("2"));
 }
 

@@ -172,11 +172,11 @@ void TestItemActions::ringFollowsTheItemAcrossScrollAndRefresh()
     QCOMPARE(row(list, 0)->displayState(), TLibTableViewCell::DisplayState::Downloading);
 
     // Row 0's cell goes to another item: that item shows no ring.
-    list->TBTableView()->scrollToRow(30);
+    scrollToRow(list, 30);
     for (const int r : list->TBTableView()->visibleRows())
         QCOMPARE(row(list, r)->displayState(), TLibTableViewCell::DisplayState::NotDownloaded);
-    QVERIFY(list->TBTableView()->cellCount() < 20); // a screenful of cells for 40 rows
-    list->TBTableView()->scrollToRow(0);
+    QVERIFY(cellCount(list) < 20); // a screenful of cells for 40 rows
+    scrollToRow(list, 0);
     QCOMPARE(row(list, 0)->displayState(), TLibTableViewCell::DisplayState::Downloading);
 
     // A new answer replaces the records; the running download keeps its ring.
