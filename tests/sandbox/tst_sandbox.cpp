@@ -1,14 +1,15 @@
 // The sandbox server as the app meets it: a real tc-sandbox process on a free
 // loopback port with its state in a temporary folder.
+#include "SandboxProcess.h"
 #include "support/Fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -33,90 +34,9 @@ std::string esc(const QString &value)
     return QUrl::toPercentEncoding(value).toStdString();
 }
 
-// One running tc-sandbox; stopped (by its own pid) when destroyed.
-class Sandbox
-{
-public:
-    explicit Sandbox(const QString &dataDir)
-    {
-        m_process.setProgram(QStringLiteral(TC_SANDBOX_BIN));
-        m_process.setArguments({u"--port"_s, u"0"_s, u"--data"_s, dataDir});
-        m_process.start();
-        // "demo account: <account> / <password>", printed before "listening on".
-        const QStringList demo = waitForLine(u"demo account: "_s).split(u" / "_s);
-        if (demo.size() == 2) {
-            m_account = demo.at(0);
-            m_password = demo.at(1);
-        }
-        const QString url = waitForLine(u"listening on "_s);
-        m_port = quint16(QUrl(url).port());
-        if (m_port)
-            m_client = std::make_unique<httplib::Client>("127.0.0.1", m_port);
-    }
-    ~Sandbox()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    bool isUp() const { return m_client != nullptr && !m_account.isEmpty() && !m_password.isEmpty(); }
-    QString account() const { return m_account; }
-    QString password() const { return m_password; }
-    QString baseUrl() const { return u"http://127.0.0.1:%1"_s.arg(m_port); }
-    httplib::Client &client() { return *m_client; }
-
-    // The rest of the first stdout line starting with prefix from now on.
-    QString waitForLine(const QString &prefix, int timeoutMs = 10000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        for (;;) {
-            while (m_buffer.contains('\n')) {
-                const int nl = m_buffer.indexOf('\n');
-                const QString line = QString::fromUtf8(m_buffer.left(nl));
-                m_buffer.remove(0, nl + 1);
-                if (line.startsWith(prefix))
-                    return line.mid(prefix.size());
-            }
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-                return {};
-            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-            m_buffer += m_process.readAllStandardOutput();
-        }
-    }
-
-    QJsonObject get(const std::string &pathAndQuery)
-    {
-        const auto res = m_client->Get(("/velmora/mobile/" + pathAndQuery).c_str());
-        return res && res->status == 200 ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object()
-                                         : QJsonObject();
-    }
-
-    QJsonObject signIn(const QString &account, const QString &password)
-    {
-        const auto res =
-            m_client->Post("/velmora/mobile/TeacherLogin.action?iosLogin=&tokenId=",
-                           httplib::Params{{"account", account.toStdString()}, {"pwd", password.toStdString()}});
-        return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
-    }
-
-    std::string token() { return token(m_account, m_password); }
-    std::string token(const QString &account, const QString &password)
-    {
-        return signIn(account, password).value(u"tokenId"_s).toString().toStdString();
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_buffer;
-    quint16 m_port = 0;
-    QString m_account;
-    QString m_password;
-    std::unique_ptr<httplib::Client> m_client;
-};
-
 } // namespace
+
+using sandbox_test::Sandbox;
 
 class SandboxTest : public QObject
 {
@@ -135,6 +55,7 @@ private Q_SLOTS:
     void passwordChangeSurvivesRestart();
     void libraryCatalogueAndFiles();
     void libraryFavouritesAndDownloads();
+    void classCirclePagesAndFilters();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -478,6 +399,62 @@ void SandboxTest::libraryFavouritesAndDownloads()
     const QJsonArray again =
         libraryList(*m_sandbox, "getLibraryByCate2&tokenId=" + token + "&ageCate=1&cate1Id=4&cate2Id=0&libraryType=1");
     QCOMPARE(again.at(0)[u"openTimes"_s].toInteger(), item[u"openTimes"_s].toInteger() + 1);
+}
+
+// The class circle: pages of ten, newest first, filtered by type, of the
+// teacher's own classes only; the full pictures and thumbnails are served.
+void SandboxTest::classCirclePagesAndFilters()
+{
+    const std::string token = m_sandbox->token();
+    const auto page = [&](const char *classId, const char *type, int index) {
+        return m_sandbox->get("Common.action?refreshClassSnsMessage&tokenId=" + token + "&classId=" + classId +
+                              "&messageType=" + type + "&pageIndex=" + std::to_string(index) + "&existMessageIdList=");
+    };
+    QStringList ids;
+    QSet<QString> types;
+    bool teachers = false, pictures = false, favours = false, comments = false;
+    for (int index = 0;; ++index) {
+        const QJsonObject reply = page("201", "-1", index);
+        QCOMPARE(reply.value(u"errorCode"_s).toString(), u"0"_s);
+        const QJsonArray posts = reply.value(u"clsMsgInfoList"_s).toArray();
+        QVERIFY(posts.size() <= 10);
+        if (posts.isEmpty())
+            break;
+        for (const QJsonValue &value : posts) {
+            const QJsonObject post = value.toObject();
+            ids << post.value(u"messageId"_s).toString();
+            types << post.value(u"messageType"_s).toString();
+            teachers |= post.value(u"creatorName"_s).toString() == u"李晓梅"_s;
+            favours |= !post.value(u"favourList"_s).toArray().isEmpty();
+            comments |= !post.value(u"commentList"_s).toArray().isEmpty();
+            const QJsonArray images = post.value(u"imageList"_s).toArray();
+            QVERIFY(images.size() <= 9);
+            if (!images.isEmpty() && !pictures) {
+                pictures = true;
+                const QJsonObject image = images.first().toObject();
+                for (const QString &key : {u"imagePath"_s, u"thumbImagePath"_s}) {
+                    const QUrl url(image.value(key).toString());
+                    QCOMPARE(url.adjusted(QUrl::RemovePath).toString(), m_sandbox->baseUrl());
+                    const auto file = m_sandbox->client().Get(url.path().toStdString().c_str());
+                    QVERIFY(file && file->status == 200);
+                    QVERIFY(QByteArray::fromStdString(file->body).startsWith("\x89PNG"));
+                }
+                QVERIFY(image.value(u"imagePath"_s) != image.value(u"thumbImagePath"_s));
+            }
+        }
+    }
+    QVERIFY(ids.size() >= 25);
+    QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size());
+    QCOMPARE(types, (QSet<QString>{u"0"_s, u"1"_s, u"2"_s}));
+    QVERIFY(teachers && pictures && favours && comments);
+
+    const QJsonArray menus = page("201", "2", 0).value(u"clsMsgInfoList"_s).toArray();
+    QVERIFY(!menus.isEmpty());
+    for (const QJsonValue &value : menus)
+        QCOMPARE(value.toObject().value(u"messageType"_s).toString(), u"2"_s);
+    QVERIFY(!page("202", "-1", 0).value(u"clsMsgInfoList"_s).toArray().isEmpty());
+    QCOMPARE(page("999", "-1", 0).value(u"errorCode"_s).toString(), u"10002"_s);
+    QCOMPARE(page("201", "x", 0).value(u"errorCode"_s).toString(), u"10002"_s);
 }
 
 QTEST_GUILESS_MAIN(SandboxTest)

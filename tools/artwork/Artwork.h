@@ -21,10 +21,12 @@ void draw(const QString &dir, const QString &name, int w, int h, const std::func
 // A solid pen with round caps and joins.
 QPen pen(const QColor &color, qreal width);
 
+void drawCircleImages(const QString &dir);
 void drawCoreImages(const QString &dir);
 void drawHomeImages(const QString &dir);
 void drawLoginImages(const QString &dir);
 void drawSessionImages(const QString &dir);
+void drawAdministrationImages(const QString &dir);
 void drawAssignmentImages(const QString &dir);
 void drawRecorderImages(const QString &dir);
 void drawLibraryImages(const QString &dir);

@@ -13,10 +13,12 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(dir);
+    artwork::drawCircleImages(dir);
     artwork::drawCoreImages(dir);
     artwork::drawHomeImages(dir);
     artwork::drawLoginImages(dir);
     artwork::drawSessionImages(dir);
+    artwork::drawAdministrationImages(dir);
     artwork::drawAssignmentImages(dir);
     artwork::drawRecorderImages(dir);
     artwork::drawLibraryImages(dir);

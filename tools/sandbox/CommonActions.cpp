@@ -1,5 +1,6 @@
 #include "CommonActions.h"
 
+#include "CameraClips.h"
 #include "PasswordHash.h"
 #include "Portraits.h"
 #include "SandboxServer.h"
@@ -46,7 +47,7 @@ QJsonObject cameraList(SandboxServer::Call &call)
         const qint64 id = row.value(QStringLiteral("id")).toLongLong();
         cameras.append(QJsonObject{
             {QStringLiteral("cameraId"), id},
-            {QStringLiteral("cameraUrl"), call.server.baseUrl() + QStringLiteral("/velmora/camera/%1").arg(id)},
+            {QStringLiteral("cameraUrl"), CameraClips::url(call.server, id)},
             {QStringLiteral("clsId"), text(row, "class_id")},
             {QStringLiteral("schoolId"), text(row, "school_id")},
             {QStringLiteral("cameraName"), text(row, "name")},

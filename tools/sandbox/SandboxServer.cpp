@@ -242,7 +242,7 @@ void SandboxServer::dispatch(const httplib::Request &req, httplib::Response &res
         res.status = 404;
         for (const auto &[prefix, subdir] : m_files) {
             if (req.method == "GET" && path.startsWith(prefix)) {
-                serveFile(subdir, path.mid(prefix.size()), res);
+                serveFile(req, subdir, path.mid(prefix.size()), res);
                 break;
             }
         }
@@ -251,7 +251,8 @@ void SandboxServer::dispatch(const httplib::Request &req, httplib::Response &res
     say(QStringLiteral("%1 %2 -> %3").arg(QString::fromStdString(req.method), name).arg(res.status));
 }
 
-void SandboxServer::serveFile(const QString &subdir, const QString &name, httplib::Response &res) const
+void SandboxServer::serveFile(const httplib::Request &req, const QString &subdir, const QString &name,
+                              httplib::Response &res) const
 {
     if (!isPlainFileName(name)) {
         res.status = 404;
@@ -263,6 +264,7 @@ void SandboxServer::serveFile(const QString &subdir, const QString &name, httpli
         return;
     }
     const QByteArray data = file.readAll();
-    res.status = 200;
+    // httplib cuts the body to the requested range; the status says so.
+    res.status = req.ranges.empty() ? 200 : 206;
     res.set_content(data.toStdString(), contentTypeFor(name, data).toStdString());
 }

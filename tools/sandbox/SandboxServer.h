@@ -61,7 +61,8 @@ public:
     // unknown answers errorCode "10005" (packed for a packed action).
     void addAction(const QString &action, Access access, Encoding encoding, JsonHandler handler);
     void addRawAction(const QString &action, Access access, RawHandler handler);
-    // GET urlPrefix + name serves dataDir()/subdir/name for plain file names.
+    // GET urlPrefix + name serves dataDir()/subdir/name for plain file names
+    // (an absolute subdir is used as it is).
     void addFiles(const QString &urlPrefix, const QString &subdir);
     // A web page at exactly `path` (GET and POST, any query); the handler
     // checks the token itself (signedInTeacher).
@@ -87,7 +88,8 @@ private:
     };
 
     void dispatch(const httplib::Request &req, httplib::Response &res);
-    void serveFile(const QString &subdir, const QString &name, httplib::Response &res) const;
+    void serveFile(const httplib::Request &req, const QString &subdir, const QString &name,
+                   httplib::Response &res) const;
 
     SandboxStore &m_store;
     QString m_dataDir;

@@ -1,9 +1,17 @@
 // tc-sandbox: a small stateful stand-in for the school's server, with demo
 // data, listening on 127.0.0.1 only.
-//   tc-sandbox --port N --data DIR
+//   tc-sandbox --port N --data DIR [--clips DIR]
+//   tc-sandbox --make-clips DIR
 // Port 0 picks a free port. The state lives in DIR/sandbox.db, made with the
-// demo school on first start.
+// demo school on first start. The cameras' clips live in the clips folder
+// (beside the binary unless given); the build writes them with
+// --make-clips, and a start writes any that are missing.
+#include "AdministrationActions.h"
+#include "AdministrationDemo.h"
+#include "AdministrationPages.h"
 #include "AssignmentActions.h"
+#include "ClassCircleActions.h"
+#include "CameraClips.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "DemoData.h"
@@ -36,9 +44,28 @@ int main(int argc, char *argv[])
                                         QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the sandbox's state."),
                                         QStringLiteral("DIR"));
+    const QCommandLineOption clipsOption(QStringLiteral("clips"), QStringLiteral("Folder of the cameras' clips."),
+                                         QStringLiteral("DIR"), CameraClips::defaultFolder());
+    const QCommandLineOption makeClipsOption(QStringLiteral("make-clips"),
+                                             QStringLiteral("Write the demo cameras' clips into DIR and exit."),
+                                             QStringLiteral("DIR"));
     parser.addOption(portOption);
     parser.addOption(dataOption);
+    parser.addOption(clipsOption);
+    parser.addOption(makeClipsOption);
     parser.process(app);
+
+    if (parser.isSet(makeClipsOption)) {
+        // The demo school's cameras, from a store that lives in memory only.
+        SandboxStore demo;
+        QString error;
+        if (!demo.open(QStringLiteral(":memory:"), &error) || !DemoData::seedIfEmpty(demo) ||
+            !CameraClips::makeMissing(demo, parser.value(makeClipsOption), &error)) {
+            std::fprintf(stderr, "tc-sandbox: cannot make the clips: %s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
@@ -58,13 +85,21 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tc-sandbox: cannot open the database: %s\n", qPrintable(error));
         return 1;
     }
+    if (!AdministrationActions::prepare(store, &error)) {
+        std::fprintf(stderr, "tc-sandbox: cannot prepare the database: %s\n", qPrintable(error));
+        return 1;
+    }
+    SandboxServer server(store, dataDir);
     if (DemoData::seedIfEmpty(store))
         SandboxServer::say(QStringLiteral("created the demo data in %1").arg(dataDir));
+    AdministrationDemo::seedIfEmpty(store, server);
+    const QString clips = QDir(parser.value(clipsOption)).absolutePath();
+    if (!CameraClips::makeMissing(store, clips, &error))
+        SandboxServer::say(QStringLiteral("no camera clips: %1").arg(error));
     LibraryActions library(store, dataDir);
 
     AssignmentActions::seed(store, dataDir);
 
-    SandboxServer server(store, dataDir);
     TeacherLoginActions::install(server);
     TeacherInfoActions::install(server);
     CommonActions::install(server);
@@ -72,6 +107,13 @@ int main(int argc, char *argv[])
     Portraits::install(server);
     AssignmentActions::install(server);
     library.install(server);
+    if (!ClassCircleActions::install(server, store)) {
+        std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
+        return 1;
+    }
+    AdministrationActions::install(server);
+    AdministrationPages::install(server);
+    CameraClips::install(server, clips);
 
     if (!server.bind(quint16(port))) {
         std::fprintf(stderr, "tc-sandbox: cannot listen on 127.0.0.1:%u\n", port);

@@ -1,9 +1,315 @@
 #include "administration/ui/AttendanceViewController.h"
 
+#include "administration/ui/AdministrationImages.h"
+#include "administration/AdministrationUrls.h"
+#include "administration/Attendance.h"
+#include "administration/ui/ATCalendarView.h"
+#include "administration/ui/ATChoseStuView.h"
+#include "administration/ui/ATCollectionViewCell.h"
+#include "administration/ui/ATStatusView.h"
+#include "administration/ui/TileGridView.h"
+#include "administration/ui/WebViewViewController.h"
+#include "core/Helper.h"
+#include "core/JsonValue.h"
+#include "core/Reply.h"
+#include "core/ReplyHandler.h"
+#include "core/RequestOperation.h"
+#include "core/ui/Common.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshControl.h"
+#include "session/ModifyMode.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+void fill(QWidget *widget, const QColor &color)
+{
+    widget->setAutoFillBackground(true);
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, color);
+    widget->setPalette(pal);
+}
+
+QFont pixelFont(int px)
+{
+    QFont font;
+    font.setPixelSize(px);
+    return font;
+}
+
+} // namespace
+
 AttendanceViewController::AttendanceViewController(QWidget *parent) : BaseViewController(parent)
-{}
+{
+    AdministrationImages::registerImages();
+}
+
+AttendanceViewController::~AttendanceViewController() = default;
 
 void AttendanceViewController::viewDidLoad()
 {
+    shareHelp = &Helper::shareHelper();
+    shareModify = &ModifyMode::shareModify();
+    fill(this, QColor(238, 238, 238));
     navigationItem()->setTitle(QStringLiteral("到园记录"));
+    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
+    connect(back, &QPushButton::clicked, this, &AttendanceViewController::BackToMainPage);
+    navigationItem()->setLeftBarButton(back);
+
+    const int W = width();
+    m_timeBtn = new QPushButton(this);
+    m_timeBtn->setObjectName(QStringLiteral("TimeBtn"));
+    m_timeBtn->setGeometry(0, 1, W, 40);
+    m_timeBtn->setFocusPolicy(Qt::NoFocus);
+    m_timeBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: white; }"));
+    auto *icon = new QLabel(m_timeBtn);
+    icon->setObjectName(QStringLiteral("calendarIcon"));
+    icon->setGeometry(W - 40, 5, 30, 30);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(QPixmap::fromImage(Common::GetPicWithName(QStringLiteral("Pic_Calendar.png"), 0, 30)));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_timeText = new QLabel(m_timeBtn);
+    m_timeText->setObjectName(QStringLiteral("TimeText"));
+    m_timeText->setGeometry(0, 5, W - 40, 30);
+    m_timeText->setAlignment(Qt::AlignCenter);
+    m_timeText->setFont(pixelFont(18));
+    m_timeText->setStyleSheet(QStringLiteral("QLabel { color: black; background: transparent; }"));
+    m_timeText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(m_timeBtn, &QPushButton::clicked, this, &AttendanceViewController::ShowCalendar);
+
+    m_monthBtn = makeActionButton(QStringLiteral("按月查看"), QRect(W - 180, 51, 80, 30));
+    m_monthBtn->setObjectName(QStringLiteral("AYCK"));
+    connect(m_monthBtn, &QPushButton::clicked, this, &AttendanceViewController::AYCKCLICK);
+    m_batchBtn = makeActionButton(QStringLiteral("批量设置"), QRect(W - 90, 51, 80, 30));
+    m_batchBtn->setObjectName(QStringLiteral("BatchSet"));
+    connect(m_batchBtn, &QPushButton::clicked, this, &AttendanceViewController::BatchSetForAttendance);
+
+    // The two labels reach over "按月查看"; taps go through them.
+    m_classLabel = new QLabel(QStringLiteral("我的班级"), this);
+    m_classLabel->setObjectName(QStringLiteral("ATClassLabel"));
+    m_classLabel->setGeometry(10, 46, W - 100, 20);
+    m_classLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("ATStatusLabel"));
+    m_statusLabel->setGeometry(5, 66, W - 100, 20);
+    m_statusLabel->setFont(pixelFont(15));
+    m_statusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    InitTableView();
+}
+
+QPushButton *AttendanceViewController::makeActionButton(const QString &title, const QRect &frame)
+{
+    auto *button = new QPushButton(this);
+    button->setGeometry(frame);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-radius: 2px; background: rgb(135, 194, 208); }"));
+    auto *label = new QLabel(title, button);
+    label->setGeometry(0, 0, frame.width(), frame.height());
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(pixelFont(18));
+    label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return button;
+}
+
+void AttendanceViewController::InitTableView()
+{
+    const double W = width();
+    m_grid = new TileGridView(this);
+    m_grid->setObjectName(QStringLiteral("CollectionView"));
+    m_grid->setGeometry(QRectF(0, 92, W, height() - 90).toRect());
+    m_grid->setBackgroundColor(Qt::white);
+    TileGridLayout layout;
+    layout.itemSize = QSizeF(W / 5, W / 5);
+    layout.insets = QMarginsF(5, 5, 5, 5);
+    layout.minimumInteritemSpacing = 0;
+    m_grid->setTileLayout(layout);
+    m_grid->setCellFactory([this](int index) {
+        auto *cell = new ATCollectionViewCell(m_grid->tileLayout().itemSize.width());
+        if (index < m_records.size()) {
+            const ATStatusMode &record = *m_records.at(index);
+            cell->SetStateATInfo(record.ATUserName, record.ATIconUrl, jsonInt(QJsonValue(record.ATStatus.text())));
+        }
+        return cell;
+    });
+    connect(m_grid, &TileGridView::didSelectItem, this, &AttendanceViewController::didSelectItem);
+    m_refresh = new RefreshControl(m_grid);
+    connect(m_refresh, &RefreshControl::refreshStarted, this, &AttendanceViewController::RefreshPanel);
+}
+
+void AttendanceViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    setDay(QDate::currentDate());
+    LoadAttendanceData();
+}
+
+void AttendanceViewController::setDay(const QDate &day)
+{
+    m_day = Attendance::dayParam(day);
+    m_timeText->setText(Attendance::dayDisplay(day));
+}
+
+void AttendanceViewController::RefreshPanel()
+{
+    LoadAttendanceData();
+}
+
+void AttendanceViewController::ShowCalendar()
+{
+    auto *calendar = new ATCalendarView(rect(), this, this);
+    calendar->show();
+    calendar->raise();
+}
+
+void AttendanceViewController::ChoseDay(const QDateTime &day)
+{
+    if (Attendance::isAfterToday(day, QDateTime::currentDateTime())) {
+        AlertView::showMessage(QString(), QStringLiteral("请求的信息不能晚于当天的时间"), QStringLiteral("OK"));
+        return;
+    }
+    setDay(day.date());
+    LoadAttendanceData();
+}
+
+void AttendanceViewController::LoadAttendanceData()
+{
+    const QString classId = shareModify->selectedClassId;
+    for (const QVariantMap &cls : std::as_const(shareModify->classListDic)) {
+        const auto id = JsonValue::variantText(cls.value(QStringLiteral("classId")));
+        if (id && *id == classId) {
+            m_classLabel->setText(JsonValue::variantText(cls.value(QStringLiteral("className"))).value_or(QString()));
+            break;
+        }
+    }
+
+    ReplyHandler::showStatus(QStringLiteral("正在刷新"));
+    QPointer<AttendanceViewController> self(this);
+    RequestOperation::get(AdministrationUrls::attendanceRecords(classId, m_day))
+        ->setOwner(this)
+        ->onSuccess([self](RequestOperation *op, const QByteArray &body) {
+            ReplyHandler::dismissStatus();
+            if (!self)
+                return;
+            self->endRefreshing();
+            if (body.isEmpty())
+                return;
+            const auto reply = Reply::textJson(body, op->contentType());
+            if (ReplyHandler::check(reply) == ReplyHandler::Outcome::SignedInElsewhere)
+                return;
+            const QJsonObject object = Reply::object(reply);
+            if (Reply::errorCode(object).text == QLatin1String("10002"))
+                ReplyHandler::showError(QStringLiteral("不能选择晚于今天的日期"));
+            self->m_records = Attendance::records(object);
+            self->m_statusLabel->setText(Attendance::countsText(object));
+            self->reloadGrid();
+        })
+        ->onFailure([self](RequestOperation *, const RequestError &error) {
+            ReplyHandler::showTransportFailure(error);
+            if (self)
+                self->endRefreshing();
+        })
+        ->start();
+}
+
+void AttendanceViewController::reloadGrid()
+{
+    m_grid->reloadData(int(m_records.size()));
+}
+
+void AttendanceViewController::endRefreshing()
+{
+    m_refresh->endRefreshing();
+}
+
+void AttendanceViewController::didSelectItem(int index)
+{
+    if (index < 0 || index >= m_records.size())
+        return;
+    auto *popup = new ATStatusView(rect(), this, this);
+    popup->SetIndexPath(index, m_records.at(index)->ATUserId);
+    popup->show();
+    popup->raise();
+}
+
+void AttendanceViewController::SetStatus(const QString &status, int row, const QString &userId)
+{
+    // The child the pop-up was opened for; a reload may have moved it, or
+    // dropped it, in which case the choice goes nowhere.
+    QSharedPointer<ATStatusMode> record;
+    if (row >= 0 && row < m_records.size() && m_records.at(row)->ATUserId.text() == userId)
+        record = m_records.at(row);
+    for (int i = 0; !record && i < m_records.size(); ++i) {
+        if (m_records.at(i)->ATUserId.text() == userId)
+            record = m_records.at(i);
+    }
+    const QString code = Attendance::codeForText(status);
+    if (!record || code.isEmpty())
+        return;
+    record->ATStatus = code;
+    QPointer<AttendanceViewController> self(this);
+    RequestOperation::get(AdministrationUrls::setSingleStatus(m_day, shareModify->selectedClassId, userId, code))
+        ->setOwner(this)
+        ->onSuccess([self](RequestOperation *, const QByteArray &body) {
+            if (self && !body.isEmpty())
+                self->LoadAttendanceData();
+        })
+        ->onFailure(
+            [](RequestOperation *, const RequestError &) { ReplyHandler::showFailureAlert(QStringLiteral("请求")); })
+        ->start();
+}
+
+void AttendanceViewController::BatchSetForAttendance()
+{
+    auto *chooser = new ATChoseStuView(rect(), this, m_records, this);
+    chooser->show();
+    chooser->raise();
+}
+
+void AttendanceViewController::SetStuStatus(const QString &status, const ATStatusModeList &chosen)
+{
+    const QString code = Attendance::codeForText(status);
+    if (chosen.isEmpty() || code.isEmpty())
+        return;
+    QPointer<AttendanceViewController> self(this);
+    RequestOperation::get(
+        AdministrationUrls::setBatchStatus(m_day, shareModify->selectedClassId, Attendance::joinedIds(chosen), code))
+        ->setOwner(this)
+        ->onSuccess([self](RequestOperation *op, const QByteArray &body) {
+            const auto reply = Reply::textJson(body, op->contentType());
+            const ReplyHandler::Outcome outcome = ReplyHandler::checkText0(reply);
+            if (outcome == ReplyHandler::Outcome::SignedInElsewhere)
+                return;
+            if (outcome == ReplyHandler::Outcome::Success) {
+                if (self)
+                    self->LoadAttendanceData();
+                return;
+            }
+            ReplyHandler::showError(QStringLiteral("通知失败"));
+        })
+        ->onFailure(
+            [](RequestOperation *, const RequestError &) { ReplyHandler::showFailureAlert(QStringLiteral("请求")); })
+        ->start();
+}
+
+void AttendanceViewController::AYCKCLICK()
+{
+    auto *page = new WebViewViewController;
+    page->setMTitle(QStringLiteral("按月查看"));
+    page->setUrl(AdministrationUrls::monthPage(shareHelp->tokenId));
+    if (NavigationController *nav = navigationController())
+        nav->pushViewController(page, false);
+    else
+        delete page;
+}
+
+void AttendanceViewController::BackToMainPage()
+{
+    if (NavigationController *nav = navigationController())
+        nav->popToRootViewController(false);
 }

@@ -1,12 +1,37 @@
 #pragma once
+#include "administration/CamMode.h"
 #include "platform/ui/BaseViewController.h"
 
-// The campus camera grid.
+#include <QPointer>
+#include <QUrl>
+
+class TileGridView;
+
+// "看宝宝": the campus cameras the teacher may watch, one square tile each,
+// over the shared camera list. A tile plays the camera's stream full screen;
+// the player goes away when playback ends, fails or the teacher is done.
 class CameraManageViewController : public BaseViewController
 {
     Q_OBJECT
 public:
     explicit CameraManageViewController(QWidget *parent = nullptr);
+    ~CameraManageViewController() override;
 
     void viewDidLoad() override;
+
+    void didSelectItem(int index);
+    // Presents the movie player on the address.
+    void createMPPlayerController(const QUrl &url);
+    void movieFinishedCallback();
+    void BackToPre();
+
+    // The shared list itself, not a copy.
+    const CamModeList &dataArr() const;
+    TileGridView *collectionView() const { return m_grid; }
+    // Tiles are W / 2 − 5 square.
+    static double tileSide(double width) { return width / 2 - 5; }
+
+private:
+    CamModeList *m_dataArr = nullptr;
+    TileGridView *m_grid = nullptr;
 };

@@ -39,10 +39,35 @@ void NavigationItem::setTitleView(QWidget *view)
     Q_EMIT changed();
 }
 
+QWidget *NavigationItem::leftBarButton() const
+{
+    const QList<QWidget *> buttons = leftBarButtons();
+    return buttons.isEmpty() ? nullptr : buttons.first();
+}
+
 void NavigationItem::setLeftBarButton(QWidget *button)
 {
-    adopt(button);
-    m_left = button;
+    setLeftBarButtons(button ? QList<QWidget *>{button} : QList<QWidget *>{});
+}
+
+QList<QWidget *> NavigationItem::leftBarButtons() const
+{
+    QList<QWidget *> buttons;
+    for (const QPointer<QWidget> &b : m_lefts)
+        if (b)
+            buttons.append(b);
+    return buttons;
+}
+
+void NavigationItem::setLeftBarButtons(const QList<QWidget *> &buttons)
+{
+    m_lefts.clear();
+    for (QWidget *b : buttons) {
+        if (!b || m_lefts.contains(b))
+            continue;
+        adopt(b);
+        m_lefts.append(b);
+    }
     Q_EMIT changed();
 }
 
@@ -160,7 +185,14 @@ BaseViewController::~BaseViewController()
 
 NavigationController *BaseViewController::navigationController() const
 {
-    return m_nav;
+    if (m_nav)
+        return m_nav;
+    // A screen inside another one (a tab of a tab bar screen) belongs to the
+    // navigation controller of the screen that holds it.
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget())
+        if (auto *container = qobject_cast<BaseViewController *>(p))
+            return qobject_cast<NavigationController *>(container) ? nullptr : container->navigationController();
+    return nullptr;
 }
 
 void BaseViewController::setNavigationControllerInternal(NavigationController *nav)
@@ -227,8 +259,8 @@ void BaseViewController::hideEvent(QHideEvent *event)
 
 BaseViewController *BaseViewController::presentationHost()
 {
-    if (m_nav)
-        return static_cast<BaseViewController *>(m_nav.data())->presentationHost();
+    if (NavigationController *nav = navigationController())
+        return static_cast<BaseViewController *>(nav)->presentationHost();
     return this;
 }
 
@@ -236,14 +268,16 @@ BaseViewController *BaseViewController::presentedViewController() const
 {
     if (m_presented)
         return m_presented;
-    return m_nav ? m_nav->presentedViewController() : nullptr;
+    NavigationController *nav = navigationController();
+    return nav ? nav->presentedViewController() : nullptr;
 }
 
 BaseViewController *BaseViewController::presentingViewController() const
 {
     if (m_presenting)
         return m_presenting;
-    return m_nav ? m_nav->presentingViewController() : nullptr;
+    NavigationController *nav = navigationController();
+    return nav ? nav->presentingViewController() : nullptr;
 }
 
 void BaseViewController::presentViewController(BaseViewController *controller, bool animated)

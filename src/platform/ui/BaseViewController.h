@@ -18,8 +18,13 @@ public:
     void setTitle(const QString &title);
     QWidget *titleView() const { return m_titleView; }
     void setTitleView(QWidget *view); // owned by the item's screen
-    QWidget *leftBarButton() const { return m_left; }
-    void setLeftBarButton(QWidget *button); // owned by the item's screen
+    // The left side holds one button or several, laid out left to right in
+    // the order given (e.g. back, a spacer, search); any of them hides the
+    // default back button.
+    QWidget *leftBarButton() const;         // the first one
+    void setLeftBarButton(QWidget *button); // owned by the item's screen; null: none
+    QList<QWidget *> leftBarButtons() const;
+    void setLeftBarButtons(const QList<QWidget *> &buttons);
     QWidget *rightBarButton() const { return m_right; }
     void setRightBarButton(QWidget *button);
     bool hidesBackButton() const { return m_hidesBack; }
@@ -31,7 +36,8 @@ Q_SIGNALS:
 private:
     void adopt(QWidget *view);
     QString m_title;
-    QPointer<QWidget> m_titleView, m_left, m_right;
+    QPointer<QWidget> m_titleView, m_right;
+    QList<QPointer<QWidget>> m_lefts;
     bool m_hidesBack = false;
 };
 

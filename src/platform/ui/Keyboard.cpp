@@ -6,6 +6,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QVariant>
+
+namespace {
+const char *const kAccessory = "tcInputAccessory";
+} // namespace
 
 Keyboard &Keyboard::shared()
 {
@@ -43,6 +48,26 @@ void Keyboard::scheduleUpdate()
     QMetaObject::invokeMethod(this, &Keyboard::update, Qt::QueuedConnection);
 }
 
+void Keyboard::setInputAccessoryView(QWidget *input, QWidget *accessory)
+{
+    if (!input)
+        return;
+    if (QWidget *old = inputAccessoryView(input); old && old != accessory)
+        old->hide();
+    input->setProperty(kAccessory, QVariant::fromValue<QObject *>(accessory));
+    if (!accessory)
+        return;
+    if (!accessory->parent())
+        accessory->setParent(input); // kept hidden until the input edits
+    accessory->hide();
+    QObject::connect(input, &QObject::destroyed, accessory, &QObject::deleteLater);
+}
+
+QWidget *Keyboard::inputAccessoryView(const QWidget *input)
+{
+    return input ? qobject_cast<QWidget *>(input->property(kAccessory).value<QObject *>()) : nullptr;
+}
+
 void Keyboard::update()
 {
     m_pending = false;
@@ -51,16 +76,36 @@ void Keyboard::update()
     if (focus && window && isTextInput(focus)) {
         if (m_visible && m_input == focus)
             return;
-        const int h = keyboardHeight();
+        m_input = focus;
+        placeAccessory(window);
+        const int h = keyboardHeight() + (m_accessory ? m_accessory->height() : 0);
         m_frame = QRect(0, window->height() - h, window->width(), h);
         m_visible = true;
-        m_input = focus;
         Q_EMIT keyboardWillShow(m_frame, animationDurationMs);
     } else if (m_visible) {
         m_visible = false;
         m_input = nullptr;
+        placeAccessory(nullptr);
         Q_EMIT keyboardWillHide(m_frame, animationDurationMs);
     }
+}
+
+// Shows the editing input's accessory in the top of the keyboard's frame,
+// and hides the one shown before.
+void Keyboard::placeAccessory(QWidget *window)
+{
+    QWidget *next = window ? inputAccessoryView(m_input) : nullptr;
+    if (m_accessory && m_accessory != next)
+        m_accessory->hide();
+    m_accessory = next;
+    if (!next)
+        return;
+    if (next->parentWidget() != window)
+        next->setParent(window);
+    const int h = next->height();
+    next->setGeometry(0, window->height() - keyboardHeight() - h, window->width(), h);
+    next->show();
+    next->raise();
 }
 
 void Keyboard::endEditing()

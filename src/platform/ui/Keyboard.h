@@ -10,6 +10,10 @@ class QWidget;
 // the phone's keyboard height along the bottom of that window. When the
 // focus leaves text input it announces that it hides. Nothing is drawn;
 // screens move their content in answer, as they do on the phone.
+//
+// An input may carry an accessory view (a KeyboardToolbar): while that
+// input edits, the announced frame grows upward by the accessory's height
+// and the accessory is shown in the top of it, over the window.
 class Keyboard : public QObject
 {
     Q_OBJECT
@@ -31,6 +35,11 @@ public:
 
     static bool isTextInput(const QWidget *widget);
 
+    // The view shown above the keyboard while `input` edits (null: none).
+    // The accessory goes when the input goes.
+    static void setInputAccessoryView(QWidget *input, QWidget *accessory);
+    static QWidget *inputAccessoryView(const QWidget *input);
+
 Q_SIGNALS:
     // Emitted after the focus change, so that a screen has seen its field
     // begin editing first. A move from one field to another shows again.
@@ -41,9 +50,11 @@ private:
     Keyboard();
     void scheduleUpdate();
     void update();
+    void placeAccessory(QWidget *window);
 
     bool m_visible = false;
     bool m_pending = false;
     QRect m_frame;
     QPointer<QWidget> m_input;
+    QPointer<QWidget> m_accessory; // shown now
 };

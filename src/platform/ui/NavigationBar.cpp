@@ -38,6 +38,7 @@ QSize itemSize(QWidget *w, int maxWidth, int maxHeight)
 }
 
 constexpr int kMargin = 8;
+constexpr int kItemGap = 6; // between two left items
 
 } // namespace
 
@@ -72,9 +73,10 @@ NavigationBar::~NavigationBar()
 void NavigationBar::setTopItem(NavigationItem *item, bool canGoBack, const QString &backTitle)
 {
     if (item != m_item) {
-        for (QWidget *w : {m_left.data(), m_right.data(), m_titleView.data()})
+        for (QWidget *w : itemWidgets())
             giveBack(w);
-        m_left = m_right = m_titleView = nullptr;
+        m_lefts.clear();
+        m_right = m_titleView = nullptr;
         if (m_item)
             disconnect(m_item, nullptr, this, nullptr);
         m_item = item;
@@ -83,9 +85,10 @@ void NavigationBar::setTopItem(NavigationItem *item, bool canGoBack, const QStri
             connect(item, &NavigationItem::changed, this, &NavigationBar::refresh);
             // The screen went away while on show: its widgets go with it.
             connect(item, &QObject::destroyed, this, [this] {
-                for (QWidget *w : {m_left.data(), m_right.data(), m_titleView.data()})
+                for (QWidget *w : itemWidgets())
                     giveBack(w);
-                m_left = m_right = m_titleView = nullptr;
+                m_lefts.clear();
+                m_right = m_titleView = nullptr;
                 m_item = nullptr;
                 m_canGoBack = false;
                 refresh();
@@ -118,23 +121,38 @@ void NavigationBar::giveBack(QWidget *w)
         w->deleteLater();
 }
 
+QList<QWidget *> NavigationBar::itemWidgets() const
+{
+    QList<QWidget *> widgets;
+    for (const QPointer<QWidget> &w : m_lefts)
+        if (w)
+            widgets.append(w);
+    for (QWidget *w : {m_right.data(), m_titleView.data()})
+        if (w)
+            widgets.append(w);
+    return widgets;
+}
+
 void NavigationBar::refresh()
 {
     NavigationItem *item = m_item;
-    QWidget *left = item ? item->leftBarButton() : nullptr;
+    const QList<QWidget *> lefts = item ? item->leftBarButtons() : QList<QWidget *>{};
     QWidget *right = item ? item->rightBarButton() : nullptr;
     QWidget *titleView = item ? item->titleView() : nullptr;
-    for (QWidget *old : {m_left.data(), m_right.data(), m_titleView.data()})
-        if (old && old != left && old != right && old != titleView)
+    for (QWidget *old : itemWidgets())
+        if (!lefts.contains(old) && old != right && old != titleView)
             giveBack(old);
-    m_left = left;
+    m_lefts.clear();
+    for (QWidget *w : lefts) {
+        m_lefts.append(w);
+        take(w);
+    }
     m_right = right;
     m_titleView = titleView;
-    take(left);
     take(right);
     take(titleView);
 
-    const bool showBack = item && !left && m_canGoBack && !item->hidesBackButton();
+    const bool showBack = item && lefts.isEmpty() && m_canGoBack && !item->hidesBackButton();
     m_back->setText(QStringLiteral("‹ ") + (m_backTitle.isEmpty() ? QStringLiteral("返回") : m_backTitle));
     m_back->setVisible(showBack);
     m_title->setVisible(!titleView);
@@ -146,11 +164,11 @@ void NavigationBar::relayout()
 {
     const int w = width(), h = height();
     int leftEdge = 0, rightEdge = 0;
-    QWidget *left = m_left ? m_left.data() : (m_back->isHidden() ? nullptr : static_cast<QWidget *>(m_back));
-    if (left) {
-        const QSize s = itemSize(left, w / 3, h);
-        left->setGeometry(kMargin, (h - s.height()) / 2, s.width(), s.height());
-        leftEdge = kMargin + s.width();
+    for (QWidget *left : leftWidgets()) {
+        const QSize s = itemSize(left, w / 3 - leftEdge, h);
+        const int x = leftEdge == 0 ? kMargin : leftEdge + kItemGap;
+        left->setGeometry(x, (h - s.height()) / 2, s.width(), s.height());
+        leftEdge = x + s.width();
     }
     if (m_right) {
         const QSize s = itemSize(m_right, w / 3, h);
@@ -229,9 +247,19 @@ void NavigationBar::setAppearanceTitleTextAttributes(const QColor &color, const 
 
 QWidget *NavigationBar::leftWidget() const
 {
-    if (m_left)
-        return m_left;
-    return m_back->isHidden() ? nullptr : m_back;
+    const QList<QWidget *> lefts = leftWidgets();
+    return lefts.isEmpty() ? nullptr : lefts.first();
+}
+
+QList<QWidget *> NavigationBar::leftWidgets() const
+{
+    QList<QWidget *> lefts;
+    for (const QPointer<QWidget> &w : m_lefts)
+        if (w)
+            lefts.append(w);
+    if (lefts.isEmpty() && !m_back->isHidden())
+        lefts.append(m_back);
+    return lefts;
 }
 
 QWidget *NavigationBar::rightWidget() const

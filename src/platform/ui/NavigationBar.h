@@ -40,10 +40,11 @@ public:
     static void setAppearanceTitleTextAttributes(const QColor &color, const QFont &font);
 
     // What the bar shows now (tests and screens).
-    QWidget *leftWidget() const;     // the item's left button, or the back button when shown
-    QWidget *rightWidget() const;    // the item's right button, if any
-    QWidget *titleWidget() const;    // the item's title view, or the title label
-    QPushButton *backButton() const; // the default back button when it is shown, else null
+    QWidget *leftWidget() const;          // the item's (first) left button, or the back button when shown
+    QList<QWidget *> leftWidgets() const; // the item's left buttons in order, or the back button
+    QWidget *rightWidget() const;         // the item's right button, if any
+    QWidget *titleWidget() const;         // the item's title view, or the title label
+    QPushButton *backButton() const;      // the default back button when it is shown, else null
     QString titleText() const;
 
 Q_SIGNALS:
@@ -61,8 +62,10 @@ private:
     void giveBack(QWidget *w);
 
     QPointer<NavigationItem> m_item;
-    QPointer<QWidget> m_left, m_right, m_titleView; // item widgets now in the bar
-    QPointer<QObject> m_owner;                      // their owning screen
+    QList<QWidget *> itemWidgets() const; // the item widgets now in the bar
+    QList<QPointer<QWidget>> m_lefts;     // item widgets now in the bar
+    QPointer<QWidget> m_right, m_titleView;
+    QPointer<QObject> m_owner; // their owning screen
     QLabel *m_title;
     QPushButton *m_back;
     bool m_canGoBack = false;

@@ -36,10 +36,9 @@ RefreshControl::RefreshControl(QAbstractScrollArea *view, Edge edge) : QWidget(v
         m_spinAngle = (m_spinAngle + 30) % 360;
         update();
     });
-    if (view)
-        view->installEventFilter(this); // resizes
     // Drags that start on a row's widgets reach those widgets, not the
-    // viewport: watch the application's input and keep what lands in the view.
+    // viewport: watch the application's events and keep what concerns the
+    // view (its input, and the resizes of the view and its viewport).
     qApp->installEventFilter(this);
 }
 
@@ -134,7 +133,7 @@ bool RefreshControl::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::Resize:
     case QEvent::LayoutRequest:
-        if (watched == m_view)
+        if (m_view && (watched == m_view || watched == m_view->viewport()) && isVisible())
             place();
         return false;
     case QEvent::MouseButtonPress: {

@@ -3,15 +3,14 @@
 // read once per process, so the server starts before anything asks.
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/MoviePlayerViewController.h"
+#include "support/PulseAudioServer.h"
 #include "support/VideoFixture.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaPlayer>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,36 +24,21 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
-    QTemporaryDir m_runtime;
-    QProcess m_pulse;
+    std::unique_ptr<PulseAudioServer> m_pulse;
 };
 
 void TestMoviePlayerSound::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
-        QSKIP("no pulseaudio here");
-    // A sound server of this test alone (tests running beside it must not
-    // see it), with a sink that plays into nothing; stopped by its pid.
-    QVERIFY(m_runtime.isValid());
-    const QString runtime = m_runtime.path();
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    m_pulse.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_pulse.start(QStringLiteral("pulseaudio"),
-                  {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
-                   QStringLiteral("--load=module-null-sink"), QStringLiteral("--load=module-native-protocol-unix")});
-    QVERIFY(m_pulse.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(runtime + QStringLiteral("/pulse/native")), 10000);
+    if (!PulseAudioServer::isInstalled())
+        QSKIP("pulseaudio is not installed");
+    m_pulse = std::make_unique<PulseAudioServer>(m_dir.filePath(QStringLiteral("pa")));
+    QVERIFY2(m_pulse->isRunning(), qPrintable(m_pulse->errorString()));
 }
 
 void TestMoviePlayerSound::cleanupTestCase()
 {
-    if (m_pulse.state() != QProcess::NotRunning) {
-        m_pulse.terminate();
-        if (!m_pulse.waitForFinished(5000))
-            m_pulse.kill();
-        m_pulse.waitForFinished();
-    }
+    m_pulse.reset();
 }
 
 void TestMoviePlayerSound::soundGoesToTheOutput()

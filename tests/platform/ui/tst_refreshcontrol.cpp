@@ -80,6 +80,7 @@ private Q_SLOTS:
     void pullShowsHowFarAndRefreshingIgnoresPulls();
     void wheelAtAnEdge();
     void dragStartingOnARowWidget();
+    void bandFollowsTheViewport();
 };
 
 void TestRefreshControl::dragPastAnEdge_data()
@@ -232,6 +233,21 @@ void TestRefreshControl::dragStartingOnARowWidget()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(started.count(), 1);
     QVERIFY(clicked.count() >= 1);
+}
+
+void TestRefreshControl::bandFollowsTheViewport()
+{
+    // Rows arriving while it refreshes bring a scroll bar: the band narrows with the viewport.
+    Fixture f(3);
+    drag(f.list.viewport(), QPoint(100, 50), 80);
+    QVERIFY(f.header->isRefreshing());
+    const int wide = f.header->width();
+    for (int i = 0; i < 100; ++i)
+        f.list.addItem(QStringLiteral("新%1").arg(i));
+    QTRY_VERIFY(f.bar()->isVisible());
+    QTRY_COMPARE(f.header->geometry(), QRect(f.list.viewport()->geometry().topLeft(),
+                                             QSize(f.list.viewport()->width(), RefreshControl::threshold)));
+    QVERIFY(f.header->width() < wide);
 }
 
 QTEST_MAIN(TestRefreshControl)

@@ -1,0 +1,56 @@
+#include "administration/ui/PopupShrink.h"
+
+#include "platform/Dispatch.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QWidget>
+
+namespace PopupShrink {
+
+namespace {
+const char *const kClosing = "tcPopupClosing";
+}
+
+bool isClosing(const QWidget *popup)
+{
+    return popup && popup->property(kClosing).toBool();
+}
+
+void removeWithShrink(QWidget *popup)
+{
+    if (!popup || isClosing(popup))
+        return;
+    popup->setProperty(kClosing, true);
+    // The pop-up shrinks as a picture of itself; it takes no more taps.
+    const QPixmap snapshot = popup->grab();
+    for (QWidget *child : popup->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->hide();
+    auto *picture = new QLabel(popup);
+    picture->setScaledContents(true);
+    picture->setPixmap(snapshot);
+    picture->setGeometry(popup->rect());
+    picture->show();
+    popup->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    const QRect from = popup->geometry();
+    QRect to(0, 0, qMax(1, from.width() / 10), qMax(1, from.height() / 10));
+    to.moveCenter(from.center());
+    auto *shrink = new QPropertyAnimation(popup, "geometry", popup);
+    shrink->setDuration(qMax(1, Dispatch::scaled(200)));
+    shrink->setStartValue(from);
+    shrink->setEndValue(to);
+    QObject::connect(shrink, &QPropertyAnimation::valueChanged, picture,
+                     [picture, popup] { picture->setGeometry(popup->rect()); });
+    QPointer<QWidget> guard(popup);
+    QObject::connect(shrink, &QPropertyAnimation::finished, popup, [guard] {
+        if (!guard)
+            return;
+        guard->hide();
+        guard->deleteLater();
+    });
+    shrink->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+} // namespace PopupShrink

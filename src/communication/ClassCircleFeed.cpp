@@ -1,0 +1,96 @@
+#include "communication/ClassCircleFeed.h"
+
+#include "core/Reply.h"
+
+const QList<QPair<QString, QString>> &ClassCircleFeed::types()
+{
+    static const QList<QPair<QString, QString>> list{
+        {QStringLiteral("全部"), QStringLiteral("-1")},
+        {QStringLiteral("照片"), QStringLiteral("0")},
+        {QStringLiteral("课程"), QStringLiteral("1")},
+        {QStringLiteral("食谱"), QStringLiteral("2")},
+    };
+    return list;
+}
+
+QStringList ClassCircleFeed::typeLabels()
+{
+    QStringList labels;
+    for (const auto &type : types())
+        labels.append(type.first);
+    return labels;
+}
+
+void ClassCircleFeed::chooseType(const QString &label)
+{
+    classify = label;
+    for (const auto &type : types())
+        if (type.first == label)
+            mType = type.second;
+}
+
+ClassCircleFeed::Request ClassCircleFeed::pullDown()
+{
+    ++m_generation;
+    CCExistPage.clear();
+    contentDataSource.clear();
+    return {QStringLiteral("0"), QString(), mType, m_generation};
+}
+
+ClassCircleFeed::Request ClassCircleFeed::pullUp() const
+{
+    const QString last = CCExistPage.split(QLatin1Char(',')).constLast();
+    return {QString::number(last.toInt() + 1), CCExistPage, mType, m_generation};
+}
+
+ClassCircleFeed::Result ClassCircleFeed::apply(const Request &request, const std::optional<QJsonValue> &answer,
+                                               const QString &userName)
+{
+    Result result;
+    result.firstPage = request.page == QLatin1String("0");
+    if (request.generation != m_generation) {
+        result.stale = true;
+        return result;
+    }
+    result.signedInElsewhere = answer && Reply::errorCode(*answer).text == QLatin1String("10005");
+    const QList<CCMessageMode> posts = CCMessageMode::listFromAnswer(Reply::object(answer));
+    if (!posts.isEmpty()) {
+        CCMessageArr = posts;
+        for (const CCMessageMode &post : posts)
+            contentDataSource.append(WFMessageBody::fromMessage(post, userName));
+        if (result.firstPage)
+            CCExistPage = QStringLiteral("0");
+        else
+            CCExistPage += QLatin1Char(',') + request.page;
+        result.rowsChanged = true;
+    } else if (result.firstPage) {
+        CCMessageArr.clear();
+        contentDataSource.clear();
+        result.rowsChanged = true;
+    }
+    return result;
+}
+
+YMTextDataList ClassCircleFeed::buildRows(const WFMessageBodyList &posts, float width)
+{
+    YMTextDataList rows;
+    rows.reserve(posts.size());
+    for (const QSharedPointer<WFMessageBody> &post : posts) {
+        auto row = QSharedPointer<YMTextData>::create();
+        row->setMessageBody(post);
+        row->shuoshuoHeight = row->calculateShuoshuoHeightWithWidth(width, false);
+        row->unFoldShuoHeight = row->calculateShuoshuoHeightWithWidth(width, true);
+        row->replyHeight = row->calculateReplyHeightWithWidth(width);
+        row->favourHeight = row->calculateFavourHeightWithWidth(width);
+        rows.append(row);
+    }
+    return rows;
+}
+
+float ClassCircleFeed::rowHeight(const YMTextData &row, bool pad)
+{
+    const float base = pad ? 100.0f : 60.0f;
+    return base + row.replyHeight + row.showImageHeight + 5.0f + (row.islessLimit ? 0.0f : 30.0f) +
+           (row.foldOrNot ? row.shuoshuoHeight : row.unFoldShuoHeight) + 30.0f + row.favourHeight +
+           (row.favourHeight != 0 ? 8.0f : 0.0f);
+}

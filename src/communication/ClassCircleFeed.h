@@ -1,0 +1,68 @@
+#pragma once
+#include "communication/CCMessageMode.h"
+#include "communication/WFMessageBody.h"
+#include "communication/YMTextData.h"
+
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+// The paging state of the class-circle feed: the chosen type filter, the
+// pages loaded since the last pull-down and the posts they brought.
+//
+// A pull-down starts again from page 0; a pull-up asks for the page after
+// the last one loaded. Every pull-down starts a new generation, and an
+// answer to a request of an older generation is dropped, so that a page that
+// arrives after a later pull-down or type change never joins the new list.
+class ClassCircleFeed
+{
+public:
+    // One page request.
+    struct Request
+    {
+        QString page;        // "0" for the first page
+        QString existPage;   // the pages loaded so far, joined by ","
+        QString messageType; // the type filter
+        quint64 generation = 0;
+    };
+
+    // What an answer did.
+    struct Result
+    {
+        bool stale = false;             // dropped: a later pull-down came first
+        bool signedInElsewhere = false; // errorCode "10005"
+        bool rowsChanged = false;       // the rows must be rebuilt
+        bool firstPage = false;         // answered page 0 (the header's request)
+    };
+
+    // The post types: label and `messageType` value, "全部" first.
+    static const QList<QPair<QString, QString>> &types();
+    static QStringList typeLabels();
+
+    QString classify = QStringLiteral("全部"); // label of the chosen type
+    QString mType = QStringLiteral("-1");      // its `messageType`
+    QString CCExistPage;                       // pages loaded since the last pull-down
+    QList<CCMessageMode> CCMessageArr;         // raw posts of the latest non-empty page
+    WFMessageBodyList contentDataSource;       // every post loaded since the last pull-down
+
+    // Takes a label of the chooser: it becomes `classify`, and `mType` its
+    // value (an unknown label leaves `mType` as it is).
+    void chooseType(const QString &label);
+    // Empties the loaded pages and posts and asks for page 0.
+    Request pullDown();
+    // Asks for the page after the last one loaded.
+    Request pullUp() const;
+    // Applies the answer of `request` (nullopt: no JSON). `userName` is the
+    // signed-in teacher's.
+    Result apply(const Request &request, const std::optional<QJsonValue> &answer, const QString &userName);
+    quint64 generation() const { return m_generation; }
+
+    // One layout model per loaded post, measured for the view's width.
+    static YMTextDataList buildRows(const WFMessageBodyList &posts, float width);
+    // A row's height from its model: 60 on a phone, 100 on a pad, plus its
+    // stored block heights.
+    static float rowHeight(const YMTextData &row, bool pad);
+
+private:
+    quint64 m_generation = 0;
+};

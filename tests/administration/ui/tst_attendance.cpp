@@ -1,0 +1,403 @@
+// The attendance screen, its pop-ups and the month page, driven as the
+// teacher does against the scripted server.
+#include "AdministrationFixture.h"
+#include "administration/ui/ATCalendarView.h"
+#include "administration/ui/ATChoiceRow.h"
+#include "administration/ui/ATChoseStuView.h"
+#include "administration/ui/ATCollectionViewCell.h"
+#include "administration/ui/ATStatusView.h"
+#include "administration/ui/AttendanceViewController.h"
+#include "administration/ui/TileGridView.h"
+#include "administration/ui/WebViewViewController.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/RefreshControl.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QWebEngineView>
+
+using namespace Qt::StringLiterals;
+using namespace admin_test;
+
+namespace {
+
+const QString kDay = u"TeacherCommon.action?getAttendClsRecords"_s;
+const QString kSingle = u"TeacherCommon.action?setSingleStatus"_s;
+const QString kBatch = u"TeacherCommon.action?setBatchStatus"_s;
+
+// Children 501… with the given statuses; counts 2 of 5, 1 on leave.
+Action day(const QStringList &statuses = {u"1"_s, u"0"_s, u"3"_s, u"1"_s, u"4"_s}, const QJsonValue &attended = 2,
+           const QJsonValue &sum = 5, const QJsonValue &off = 1)
+{
+    QJsonArray list;
+    for (int i = 0; i < statuses.size(); ++i)
+        list.append(QJsonObject{{u"userId"_s, QString::number(501 + i)},
+                                {u"userName"_s, u"孩子%1"_s.arg(i + 1)},
+                                {u"thumbPortraitUrl"_s, QString()},
+                                {u"status"_s, statuses.at(i)}});
+    return reply(
+        u"0"_s,
+        {{u"attendedCount"_s, attended}, {u"sum"_s, sum}, {u"askOffCount"_s, off}, {u"attendClsRecordList"_s, list}});
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(u"yyyyMMdd"_s);
+}
+
+} // namespace
+
+class TestAttendance : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<Fixture>();
+        f->server.route(kDay, day());
+        f->server.route(kSingle, reply(u"0"_s));
+        f->server.route(kBatch, reply(u"0"_s));
+    }
+    void cleanup() { f.reset(); }
+
+    void showsTodayOfTheSelectedClass()
+    {
+        f->server.route(kDay, Action::delayed(300, day()));
+        AttendanceViewController *screen = open();
+        QCOMPARE(screen->ATStatusLabel()->text(), QString());
+        QCOMPARE(screen->TimeText()->text(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+        QVERIFY(f->hud.contains(ProgressHUD::Kind::Status, u"正在刷新"_s));
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        const auto request = f->server.last(kDay);
+        QCOMPARE(queryKeys(*request), (QStringList{u"getAttendClsRecords"_s, u"tokenId"_s, u"classId"_s, u"day"_s}));
+        QCOMPARE(request->queryValue(u"tokenId"_s), kToken);
+        QCOMPARE(request->queryValue(u"classId"_s), u"5"_s);
+        QCOMPARE(request->queryValue(u"day"_s), today());
+        QCOMPARE(screen->ATStatusLabel()->text(), u"已到/总数:2/5    请假:1"_s);
+        QCOMPARE(screen->ATClassLabel()->text(), u"大一班"_s);
+
+        // Badges by status; none for a status outside 1–3.
+        const QStringList badges{u"Pic_daoyuan.png"_s, QString(), u"Pic_qingjia.png"_s, u"Pic_daoyuan.png"_s,
+                                 QString()};
+        for (int i = 0; i < 5; ++i) {
+            auto *cell = static_cast<ATCollectionViewCell *>(screen->CollectionView()->cellAt(i));
+            QCOMPARE(cell->ATStuView()->isVisible(), !badges.at(i).isEmpty());
+            if (!badges.at(i).isEmpty())
+                QCOMPARE(cell->ATStuView()->property("imageName").toString(), badges.at(i));
+            QCOMPARE(cell->ATImgView()->property("imageName").toString(), u"Pic_yellowman.png"_s);
+        }
+        QCOMPARE(screen->CollectionView()->cellAt(4)->geometry(), QRect(5, 87, 72, 72));
+    }
+
+    void countsAsTheReplyGivesThem_data()
+    {
+        QTest::addColumn<Action>("answer");
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("texts") << day({}, u"2"_s, u"5"_s, u"1"_s) << u"已到/总数:2/5    请假:1"_s << QString();
+        QTest::newRow("a missing count") << reply(u"0"_s, {{u"sum"_s, 0}}) << u"已到/总数:-/0    请假:-"_s << QString();
+        QTest::newRow("a day after today")
+            << reply(u"10002"_s) << u"已到/总数:-/-    请假:-"_s << u"不能选择晚于今天的日期"_s;
+    }
+    void countsAsTheReplyGivesThem()
+    {
+        QFETCH(Action, answer);
+        QFETCH(QString, counts);
+        QFETCH(QString, error);
+        f->server.route(kDay, answer);
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->ATStatusLabel()->text(), counts);
+        QCOMPARE(screen->CollectionView()->count(), 0);
+        if (!error.isEmpty())
+            QTRY_VERIFY(f->hud.contains(ProgressHUD::Kind::Error, error));
+    }
+
+    // A tile's pop-up sets that child's status, then the day is reloaded.
+    void tileSetsOneChild()
+    {
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        ATStatusView *popup = tapTile(screen, 1);
+        QCOMPARE(popup->ATStatusTableView()->rowCount(), 3);
+        for (int row = 0; row < 3; ++row)
+            QVERIFY(!static_cast<ATChoiceRow *>(popup->ATStatusTableView()->cellWidget(row, 0))->isTicked());
+        f->tapRow(popup->ATStatusTableView(), 2); // 请假
+        QTRY_COMPARE(f->server.count(kSingle), 1);
+        const auto request = f->server.last(kSingle);
+        QCOMPARE(queryKeys(*request),
+                 (QStringList{u"setSingleStatus"_s, u"tokenId"_s, u"day"_s, u"classId"_s, u"userId"_s, u"status"_s}));
+        QCOMPARE(request->queryValue(u"day"_s), today());
+        QCOMPARE(request->queryValue(u"classId"_s), u"5"_s);
+        QCOMPARE(request->queryValue(u"userId"_s), u"502"_s);
+        QCOMPARE(request->queryValue(u"status"_s), u"3"_s);
+        QTRY_COMPARE(f->server.count(kDay), 2);
+        QTRY_VERIFY(!screen->findChild<ATStatusView *>());
+    }
+
+    void oneChildAnswers_data()
+    {
+        QTest::addColumn<Action>("answer");
+        QTest::addColumn<int>("loads");
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("refused, still reloaded") << reply(u"1"_s) << 2 << false;
+        QTest::newRow("no body") << Action::bytes(QByteArray()) << 1 << false;
+        QTest::newRow("transport failure") << Action::status(500) << 1 << true;
+    }
+    void oneChildAnswers()
+    {
+        QFETCH(Action, answer);
+        QFETCH(int, loads);
+        QFETCH(bool, alert);
+        f->server.route(kSingle, answer);
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        f->tapRow(tapTile(screen, 0)->ATStatusTableView(), 1);
+        QTRY_COMPARE(f->server.count(kSingle), 1);
+        if (alert) {
+            QTRY_VERIFY(openAlert(u"请求失败了"_s));
+            QCOMPARE(openAlert(u"请求失败了"_s)->title(), u"请求"_s);
+        }
+        QTest::qWait(100);
+        QCOMPARE(f->server.count(kDay), loads);
+    }
+
+    // The pop-up answers for the child it was opened on: if a reload
+    // dropped that child meanwhile, the choice sends nothing.
+    void choiceForAChildNoLongerListed()
+    {
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        ATStatusView *popup = tapTile(screen, 4);
+        f->server.route(kDay, day({u"1"_s, u"1"_s}));
+        screen->RefreshPanel();
+        QTRY_COMPARE(screen->ATStInfo().size(), 2);
+        f->tapRow(popup->ATStatusTableView(), 0);
+        QTest::qWait(100);
+        QCOMPARE(f->server.count(kSingle), 0);
+    }
+
+    // The batch chooser: "t<row>" ticks a row, "all" is 全选/反选, then a
+    // status button (or 取消).
+    void batch_data()
+    {
+        QTest::addColumn<QStringList>("ops");
+        QTest::addColumn<QString>("userIds"); // empty: no request
+        QTest::addColumn<QString>("status");
+        QTest::newRow("tick child 2, all, 未到")
+            << QStringList{u"t1"_s, u"all"_s, u"未到"_s} << u"501,502,503,504,505"_s << u"2"_s;
+        QTest::newRow("all, untick one, invert, 到园")
+            << QStringList{u"all"_s, u"t2"_s, u"all"_s, u"到园"_s} << u"503"_s << u"1"_s;
+        QTest::newRow("in the order ticked") << QStringList{u"t3"_s, u"t0"_s, u"请假"_s} << u"504,501"_s << u"3"_s;
+        QTest::newRow("nothing ticked") << QStringList{u"请假"_s} << QString() << QString();
+        QTest::newRow("取消") << QStringList{u"t0"_s, u"取消"_s} << QString() << QString();
+    }
+    void batch()
+    {
+        QFETCH(QStringList, ops);
+        QFETCH(QString, userIds);
+        QFETCH(QString, status);
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        ATChoseStuView *chooser = openBatch(screen);
+        const QHash<QString, int> buttons{{u"到园"_s, ATChoseStuView::DaoYuanTag},
+                                          {u"未到"_s, ATChoseStuView::WeiDaoTag},
+                                          {u"请假"_s, ATChoseStuView::QingJiaTag},
+                                          {u"all"_s, ATChoseStuView::AllTag},
+                                          {u"取消"_s, ATChoseStuView::CancelTag}};
+        for (const QString &op : ops) {
+            if (op.startsWith(u't'))
+                f->tapRow(chooser->ATStuTableView(), op.mid(1).toInt());
+            else
+                f->tap(chooser->button(buttons.value(op)));
+        }
+        QTRY_VERIFY(!screen->findChild<ATChoseStuView *>());
+        if (userIds.isEmpty()) {
+            QTest::qWait(100);
+            QCOMPARE(f->server.count(kBatch), 0);
+            QVERIFY(AlertView::openAlerts().isEmpty());
+            return;
+        }
+        QTRY_COMPARE(f->server.count(kBatch), 1);
+        const auto request = f->server.last(kBatch);
+        QCOMPARE(queryKeys(*request),
+                 (QStringList{u"setBatchStatus"_s, u"tokenId"_s, u"day"_s, u"classId"_s, u"userIds"_s, u"status"_s}));
+        QVERIFY(request->rawQuery.contains(u"&userIds="_s + userIds + u'&'));
+        QCOMPARE(request->queryValue(u"status"_s), status);
+        QCOMPARE(request->queryValue(u"day"_s), today());
+        QTRY_COMPARE(f->server.count(kDay), 2);
+    }
+
+    void batchLabelsAndFreshTicks()
+    {
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        ATChoseStuView *chooser = openBatch(screen);
+        QCOMPARE(chooser->BtnAllText()->text(), u"全选"_s);
+        f->tap(chooser->button(ATChoseStuView::AllTag));
+        QCOMPARE(chooser->BtnAllText()->text(), u"反选"_s);
+        f->tap(chooser->button(ATChoseStuView::AllTag));
+        QCOMPARE(chooser->BtnAllText()->text(), u"全选"_s);
+        f->tapRow(chooser->ATStuTableView(), 1);
+        f->tapAt(chooser->dimmingControl(), QPoint(3, 3));
+        QTRY_VERIFY(!screen->findChild<ATChoseStuView *>());
+        // Opened again, nothing is ticked.
+        chooser = openBatch(screen);
+        for (int row = 0; row < 5; ++row)
+            QVERIFY(!static_cast<ATChoiceRow *>(chooser->ATStuTableView()->cellWidget(row, 0))->isTicked());
+        QVERIFY(chooser->ATSelectedSource().isEmpty());
+    }
+
+    void batchAnswers_data()
+    {
+        QTest::addColumn<Action>("answer");
+        QTest::addColumn<int>("loads");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("done") << reply(u"0"_s) << 2 << QString() << QString();
+        QTest::newRow("refused") << reply(u"1"_s) << 1 << u"通知失败"_s << QString();
+        QTest::newRow("another code") << reply(u"10002"_s) << 1 << u"通知失败"_s << QString();
+        QTest::newRow("no code") << Action::json(QByteArray("{}")) << 1 << u"通知失败"_s << QString();
+        QTest::newRow("signed in elsewhere")
+            << reply(u"10005"_s) << 1 << QString() << u"您的账号在其他终端登录,您已下线,是否重新登录！"_s;
+        QTest::newRow("transport failure") << Action::status(503) << 1 << QString() << u"请求失败了"_s;
+    }
+    void batchAnswers()
+    {
+        QFETCH(Action, answer);
+        QFETCH(int, loads);
+        QFETCH(QString, error);
+        QFETCH(QString, alert);
+        f->server.route(kBatch, answer);
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        ATChoseStuView *chooser = openBatch(screen);
+        f->tapRow(chooser->ATStuTableView(), 0);
+        f->tap(chooser->button(ATChoseStuView::DaoYuanTag));
+        QTRY_COMPARE(f->server.count(kBatch), 1);
+        if (!error.isEmpty())
+            QTRY_VERIFY(f->hud.contains(ProgressHUD::Kind::Error, error));
+        if (!alert.isEmpty())
+            QTRY_VERIFY(openAlert(alert));
+        QTest::qWait(100);
+        QCOMPARE(f->server.count(kDay), loads);
+        QVERIFY(!f->hud.contains(ProgressHUD::Kind::Error, u"通知失败"_s) || !error.isEmpty());
+    }
+
+    // The calendar: a day after today is refused without a request; an
+    // earlier day is loaded; the dimmed area closes it with nothing sent.
+    void calendar()
+    {
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        const QDate todayDate = QDate::currentDate();
+
+        chooseInCalendar(screen, Qt::Key_Right);
+        QTRY_VERIFY(openAlert(u"请求的信息不能晚于当天的时间"_s));
+        QCOMPARE(openAlert(u"请求的信息不能晚于当天的时间"_s)->title(), QString());
+        openAlert(u"请求的信息不能晚于当天的时间"_s)->clickButton(u"OK"_s);
+        QTest::qWait(50);
+        QCOMPARE(f->server.count(kDay), 1);
+        QCOMPARE(screen->ATDay(), today());
+
+        chooseInCalendar(screen, Qt::Key_Left);
+        QTRY_COMPARE(f->server.count(kDay), 2);
+        QCOMPARE(f->server.last(kDay)->queryValue(u"day"_s), todayDate.addDays(-1).toString(u"yyyyMMdd"_s));
+        QCOMPARE(screen->TimeText()->text(), todayDate.addDays(-1).toString(u"yyyy-MM-dd"_s));
+
+        f->tap(screen->TimeBtn());
+        auto *overlay = screen->findChild<ATCalendarView *>();
+        QVERIFY(overlay);
+        f->tapAt(overlay->dimmingControl(), QPoint(3, 3));
+        QTRY_VERIFY(!screen->findChild<ATCalendarView *>());
+        QCOMPARE(f->server.count(kDay), 2);
+    }
+
+    // "按月查看" lies under the two labels' right ends and still takes the
+    // tap; coming back from the month page shows today again.
+    void monthPageAndBack()
+    {
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        chooseInCalendar(screen, Qt::Key_Left);
+        QTRY_COMPARE(f->server.count(kDay), 2);
+
+        QPushButton *month = screen->monthButton();
+        QVERIFY(screen->ATClassLabel()->geometry().intersects(month->geometry()));
+        f->tapAt(month, QPoint(10, 4));
+        auto *page = qobject_cast<WebViewViewController *>(f->nav->topViewController());
+        QVERIFY(page);
+        QCOMPARE(page->navigationItem()->title(), u"按月查看"_s);
+        QCOMPARE(page->url().toString(), f->server.baseUrl() + u"//velmora/vlmasterattend?tokenId="_s + kToken);
+        QTRY_VERIFY_WITH_TIMEOUT(f->server.count(u"//velmora/vlmasterattend"_s) == 1, 20000);
+
+        QTest::mouseClick(f->nav->navigationBar()->leftWidget(), Qt::LeftButton);
+        QTRY_COMPARE(f->nav->topViewController(), screen);
+        QTRY_COMPARE(f->server.count(kDay), 3);
+        QCOMPARE(f->server.last(kDay)->queryValue(u"day"_s), today());
+        QCOMPARE(screen->TimeText()->text(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+
+        // The back button goes straight home.
+        QTest::mouseClick(f->nav->navigationBar()->leftWidget(), Qt::LeftButton);
+        QCOMPARE(f->stackTitles(), QStringList{u"home"_s});
+    }
+
+    void signedInElsewhereKeepsTheDay()
+    {
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        f->server.route(kDay, reply(u"10005"_s));
+        // Pulled down from a tile: a reload, no pop-up.
+        TileGridView *grid = screen->CollectionView();
+        const QPoint from = grid->frameAt(0).center().toPoint();
+        QTest::mousePress(grid->widget(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(grid->widget(), from + QPoint(0, 25 * i));
+        QTest::mouseRelease(grid->widget(), Qt::LeftButton, {}, from + QPoint(0, 100));
+        QTRY_VERIFY(openAlert(u"您的账号在其他终端登录,您已下线,是否重新登录！"_s));
+        QVERIFY(!screen->refreshControl()->isRefreshing());
+        QVERIFY(!screen->findChild<ATStatusView *>());
+        QCOMPARE(screen->CollectionView()->count(), 5);
+        QCOMPARE(screen->ATStatusLabel()->text(), u"已到/总数:2/5    请假:1"_s);
+    }
+
+private:
+    AttendanceViewController *open()
+    {
+        auto *screen = new AttendanceViewController;
+        f->nav->pushViewController(screen, false);
+        return screen;
+    }
+    ATStatusView *tapTile(AttendanceViewController *screen, int index)
+    {
+        TileGridView *grid = screen->CollectionView();
+        f->tapAt(grid->widget(), grid->frameAt(index).center().toPoint());
+        return screen->findChild<ATStatusView *>();
+    }
+    ATChoseStuView *openBatch(AttendanceViewController *screen)
+    {
+        f->tap(screen->batchButton());
+        return screen->findChild<ATChoseStuView *>();
+    }
+    // Opens the calendar, moves its selection a day with the key and
+    // confirms it with Return.
+    void chooseInCalendar(AttendanceViewController *screen, Qt::Key key)
+    {
+        f->tap(screen->TimeBtn());
+        auto *overlay = screen->findChild<ATCalendarView *>();
+        QVERIFY(overlay);
+        auto *days = overlay->calendar()->findChild<QTableView *>();
+        QVERIFY(days);
+        days->setFocus();
+        QTest::keyClick(days, key);
+        QTest::keyClick(days, Qt::Key_Return);
+        QTRY_VERIFY(!screen->findChild<ATCalendarView *>());
+    }
+
+    std::unique_ptr<Fixture> f;
+};
+
+QTEST_MAIN(TestAttendance)
+#include "tst_attendance.moc"

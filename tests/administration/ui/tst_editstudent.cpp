@@ -1,0 +1,301 @@
+// The edit-student screen and its form pieces, driven as the teacher does
+// against the scripted server.
+#include "AdministrationFixture.h"
+#include "administration/ui/DatePickerView.h"
+#include "administration/ui/EditStuDetailViewController.h"
+#include "administration/ui/StuInTableViewCell.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableView>
+
+using namespace Qt::StringLiterals;
+using namespace admin_test;
+
+namespace {
+
+const QString kLoad = u"TeacherCommon.action?editClsUser"_s;
+const QString kSave = u"TeacherCommon.action?saveUserInfo"_s;
+const QString kReset = u"TeacherCommon.action?reSetPassword"_s;
+
+// The record of child 501: no father's number, numbers and null where texts
+// are expected.
+Action record501()
+{
+    return Action::json(QByteArray(R"({"errorCode":0,"userId":"501","userName":"王小明","mainPhone":"13900000000",
+        "birthDay":"2019-05-01","motherPhone":"13900000002","fFatherPhone":13900000003,"other":null})"));
+}
+
+} // namespace
+
+class TestEditStudent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<Fixture>();
+        f->server.route(kLoad, record501());
+        f->server.route(kSave, reply(u"0"_s));
+    }
+    void cleanup() { f.reset(); }
+
+    void loadShowsTheRecord()
+    {
+        EditStuDetailViewController *screen = open();
+        QTRY_COMPARE(content(screen, 0), u"2019-05-01"_s);
+        const auto request = f->server.last(kLoad);
+        QCOMPARE(queryKeys(*request), (QStringList{u"editClsUser"_s, u"tokenId"_s, u"userId"_s}));
+        QCOMPARE(request->queryValue(u"tokenId"_s), kToken);
+        QCOMPARE(request->queryValue(u"userId"_s), u"501"_s);
+        const QStringList shown{u"2019-05-01"_s, QString(), u"13900000002"_s, u"13900000003"_s,
+                                QString(),       QString(), QString(),        QString()};
+        for (int row = 0; row < 8; ++row)
+            QCOMPARE(screen->cellAt(row)->ItemText()->text(), shown.at(row));
+        QCOMPARE(screen->cellAt(1)->ItemLabel()->text(), u"爸爸:"_s);
+        QVERIFY(!ProgressHUD::shared().isVisible());
+
+        // Layout: rows W × 40 / 360 high, the reset button 40 below the form,
+        // the placeholder head picture 50 high.
+        QCOMPARE(screen->cellAt(1)->geometry(), QRect(0, 40, 360, 40));
+        QCOMPARE(screen->cellAt(1)->ItemText()->geometry(), QRect(85, 5, 270, 30));
+        QCOMPARE(screen->ReSetPassWord()->geometry(),
+                 QRect(5, screen->StuInfTableView()->geometry().bottom() + 1 + 40, 350, 30));
+        QCOMPARE(screen->ASHeadPic()->geometry().topLeft(), QPoint(10, 7));
+        QCOMPARE(screen->ASHeadPic()->height(), 50);
+    }
+
+    // Typed text counts once "确定" is pressed, even while the row is still
+    // being edited; free text reaches the server whole; unchanged rows are
+    // not sent.
+    void saveSendsTheChangedRows()
+    {
+        EditStuDetailViewController *screen = open();
+        QTRY_COMPARE(content(screen, 2), u"13900000002"_s);
+        QLineEdit *father = screen->cellAt(1)->ItemText();
+        f->tap(father);
+        QVERIFY(father->hasFocus());
+        typeText(father, u"+86 139&x=1#2"_s);
+        f->tap(screen->makeSureButton());
+        QTRY_COMPARE(f->server.count(kSave), 1);
+        const auto request = f->server.last(kSave);
+        QCOMPARE(queryKeys(*request), (QStringList{u"saveUserInfo"_s, u"tokenId"_s, u"userId"_s, u"fatherPhone"_s}));
+        QCOMPARE(request->queryValue(u"tokenId"_s), kToken);
+        QCOMPARE(request->queryValue(u"userId"_s), u"501"_s);
+        QCOMPARE(request->queryValue(u"fatherPhone"_s), u"+86 139&x=1#2"_s);
+        QTRY_VERIFY(f->hud.contains(ProgressHUD::Kind::Success, u"添加成功"_s));
+        QTRY_COMPARE(f->stackTitles(), QStringList{u"home"_s});
+    }
+
+    // A cleared row goes with its key empty, a picked birthday as
+    // "yyyy-MM-dd"; a refused save keeps what the teacher typed.
+    void clearedRowAndPickedBirthday()
+    {
+        f->server.route(kSave, reply(u"10002"_s));
+        EditStuDetailViewController *screen = open();
+        QTRY_COMPARE(content(screen, 2), u"13900000002"_s);
+        QLineEdit *mother = screen->cellAt(2)->ItemText();
+        f->tap(mother);
+        mother->selectAll();
+        QTest::keyClick(mother, Qt::Key_Backspace);
+        QTest::keyClick(mother, Qt::Key_Return);
+        QVERIFY(!mother->hasFocus());
+
+        // The birthday row opens the picker instead of a keyboard.
+        QLineEdit *birthday = screen->cellAt(0)->ItemText();
+        f->tap(birthday);
+        QVERIFY(!birthday->hasFocus());
+        DatePickerView *picker = screen->findChild<DatePickerView *>();
+        QVERIFY(picker);
+        QVERIFY(picker->isVisible());
+        // Turning the calendar back a day, as the teacher does with the keys.
+        auto *days = picker->ASdatePicker()->findChild<QTableView *>();
+        QVERIFY(days);
+        days->setFocus();
+        QTest::keyClick(days, Qt::Key_Left);
+        const QString picked = QDate::currentDate().addDays(-1).toString(u"yyyy-MM-dd"_s);
+        QCOMPARE(picker->PickedData(), picked);
+        f->tap(picker->finishButton());
+        QCOMPARE(content(screen, 0), picked);
+        QTRY_VERIFY(!screen->findChild<DatePickerView *>());
+
+        f->tap(screen->makeSureButton());
+        QTRY_COMPARE(f->server.count(kSave), 1);
+        const auto request = f->server.last(kSave);
+        QCOMPARE(queryKeys(*request),
+                 (QStringList{u"saveUserInfo"_s, u"tokenId"_s, u"userId"_s, u"birthDay"_s, u"motherPhone"_s}));
+        QCOMPARE(request->queryValue(u"birthDay"_s), picked);
+        QCOMPARE(request->queryValue(u"motherPhone"_s), QString());
+        QTRY_VERIFY(f->hud.contains(ProgressHUD::Kind::Error, u"添加失败"_s));
+        QCOMPARE(f->nav->topViewController(), screen);
+        QCOMPARE(screen->cellAt(0)->ItemText()->text(), picked);
+        QCOMPARE(screen->cellAt(2)->ItemText()->text(), QString());
+    }
+
+    // The picker reports nothing unless the teacher picked a day.
+    void pickerClosedWithoutAPick_data()
+    {
+        QTest::addColumn<bool>("viaFinish");
+        QTest::newRow("完成 without a pick") << true;
+        QTest::newRow("a pick, then the dimmed area") << false;
+    }
+    void pickerClosedWithoutAPick()
+    {
+        QFETCH(bool, viaFinish);
+        EditStuDetailViewController *screen = open();
+        QTRY_COMPARE(content(screen, 0), u"2019-05-01"_s);
+        f->tap(screen->cellAt(0)->ItemText());
+        DatePickerView *picker = screen->findChild<DatePickerView *>();
+        QVERIFY(picker);
+        if (viaFinish) {
+            f->tap(picker->finishButton());
+        } else {
+            auto *days = picker->ASdatePicker()->findChild<QTableView *>();
+            days->setFocus();
+            QTest::keyClick(days, Qt::Key_Left);
+            QVERIFY(!picker->PickedData().isEmpty());
+            f->tapAt(picker->dimmingControl(), QPoint(5, 5));
+        }
+        QTRY_VERIFY(!screen->findChild<DatePickerView *>());
+        QCOMPARE(content(screen, 0), u"2019-05-01"_s);
+        f->tap(screen->makeSureButton());
+        QTRY_COMPARE(f->server.count(kSave), 1);
+        QCOMPARE(queryKeys(*f->server.last(kSave)), (QStringList{u"saveUserInfo"_s, u"tokenId"_s, u"userId"_s}));
+    }
+
+    // A record that arrives after the teacher changed a row does not undo
+    // her change; the other rows take the record.
+    void lateRecordKeepsTypedRows()
+    {
+        f->server.route(kLoad, Action::delayed(400, record501()));
+        EditStuDetailViewController *screen = open();
+        QLineEdit *mother = screen->cellAt(2)->ItemText();
+        f->tap(mother);
+        typeText(mother, u"13911112222"_s);
+        QTest::keyClick(mother, Qt::Key_Return);
+        QTRY_COMPARE(content(screen, 0), u"2019-05-01"_s);
+        QCOMPARE(content(screen, 2), u"13911112222"_s);
+        QCOMPARE(mother->text(), u"13911112222"_s);
+        f->tap(screen->makeSureButton());
+        QTRY_COMPARE(f->server.count(kSave), 1);
+        QCOMPARE(queryKeys(*f->server.last(kSave)),
+                 (QStringList{u"saveUserInfo"_s, u"tokenId"_s, u"userId"_s, u"motherPhone"_s}));
+    }
+
+    // A refused load says "请求失败", "10005" included (no sign-in alert).
+    void loadRefused_data()
+    {
+        QTest::addColumn<Action>("answer");
+        QTest::newRow("signed in elsewhere") << reply(u"10005"_s);
+        QTest::newRow("not JSON") << Action::json(QByteArray("oops"));
+        QTest::newRow("transport") << Action::status(404);
+    }
+    void loadRefused()
+    {
+        QFETCH(Action, answer);
+        f->server.route(kLoad, answer);
+        EditStuDetailViewController *screen = open();
+        QTRY_VERIFY(f->hud.contains(ProgressHUD::Kind::Error, u"请求失败"_s));
+        QVERIFY(AlertView::openAlerts().isEmpty());
+        QCOMPARE(content(screen, 0), QString());
+    }
+
+    // The form moves up (or down) for the keyboard as the phone lays it out.
+    void formMovesForTheKeyboard_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("y");
+        QTest::newRow("爸爸") << 1 << -6;
+        QTest::newRow("其他") << 7 << -186;
+    }
+    void formMovesForTheKeyboard()
+    {
+        QFETCH(int, row);
+        QFETCH(int, y);
+        EditStuDetailViewController *screen = open();
+        const int rest = screen->y();
+        QLineEdit *field = screen->cellAt(row)->ItemText();
+        f->tap(field);
+        QCOMPARE(screen->y(), y);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(screen->y(), rest);
+    }
+
+    // "重置密码" asks first, is off while its request runs, and shows the
+    // new password; other answers show their message.
+    void passwordReset_data()
+    {
+        QTest::addColumn<Action>("answer");
+        QTest::addColumn<QString>("alert");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("new password") << reply(u"0"_s, {{u"newPass"_s, u"845201"_s}}) << u"新密码:845201"_s
+                                      << QString();
+        QTest::newRow("1001") << reply(u"1001"_s) << QString() << u"失败"_s;
+        QTest::newRow("another code") << reply(u"7"_s) << QString() << u"失败"_s;
+        QTest::newRow("server error") << reply(u"10001"_s) << QString() << u"服务器异常"_s;
+        QTest::newRow("signed in elsewhere")
+            << reply(u"10005"_s) << u"您的账号在其他终端登录,您已下线,是否重新登录！"_s << QString();
+    }
+    void passwordReset()
+    {
+        QFETCH(Action, answer);
+        QFETCH(QString, alert);
+        QFETCH(QString, error);
+        account_test::LogCapture log;
+        f->server.route(kReset, Action::delayed(300, answer));
+        EditStuDetailViewController *screen = open();
+        QPushButton *reset = screen->ReSetPassWord();
+
+        f->tap(reset);
+        AlertView *ask = openAlert(u"确定要重置该学生的密码吗？"_s);
+        QVERIFY(ask);
+        QCOMPARE(ask->title(), u"重置密码"_s);
+        QCOMPARE(ask->buttonTitles(), (QStringList{u"取消"_s, u"确定"_s}));
+        QVERIFY(ask->clickButton(u"取消"_s));
+        QTest::qWait(50);
+        QCOMPARE(f->server.count(kReset), 0);
+
+        f->tap(reset);
+        QVERIFY(openAlert(u"确定要重置该学生的密码吗？"_s)->clickButton(u"确定"_s));
+        QVERIFY(!reset->isEnabled());
+        f->tap(reset);
+        QVERIFY(!openAlert(u"确定要重置该学生的密码吗？"_s));
+        QTRY_COMPARE(f->server.count(kReset), 1);
+        QCOMPARE(f->server.last(kReset)->queryValue(u"userId"_s), u"501"_s);
+        QTRY_VERIFY(reset->isEnabled());
+        QCOMPARE(f->server.count(kReset), 1);
+        if (!alert.isEmpty())
+            QTRY_VERIFY(openAlert(alert));
+        if (!error.isEmpty())
+            QTRY_VERIFY(f->hud.contains(ProgressHUD::Kind::Error, error));
+        if (error == u"服务器异常"_s)
+            QVERIFY(!f->hud.contains(ProgressHUD::Kind::Error, u"失败"_s));
+        QVERIFY(!log.all().contains(u"845201"_s));
+    }
+
+private:
+    EditStuDetailViewController *open()
+    {
+        auto stu = QSharedPointer<StuMode>::create();
+        stu->studentId = u"501"_s;
+        stu->studentName = u"王小明"_s;
+        stu->portraitUrl = QString();
+        auto *screen = new EditStuDetailViewController;
+        screen->InitMode(stu);
+        f->nav->pushViewController(screen, false);
+        return screen;
+    }
+    static QString content(EditStuDetailViewController *screen, int row)
+    {
+        return screen->DataSource().at(row).Content;
+    }
+
+    std::unique_ptr<Fixture> f;
+};
+
+QTEST_MAIN(TestEditStudent)
+#include "tst_editstudent.moc"
