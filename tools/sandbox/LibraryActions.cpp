@@ -12,6 +12,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -303,16 +304,21 @@ bool LibraryActions::seedIfEmpty(SandboxStore &store, const QString &dataDir)
         qint64 size = 0;
     };
     const QList<DemoItem> items = demoItems();
-    // The files are independent: they are made side by side.
+    // The files are independent: two makers share them, which keeps a
+    // sandbox starting on a busy machine from taking every core.
     QList<Made> made(items.size());
     {
+        std::atomic<int> next{0};
         std::vector<std::thread> makers;
-        for (int i = 0; i < items.size(); ++i) {
-            makers.emplace_back([&, i] {
-                const QByteArray bytes = makeFile(items.at(i), i, QDir(dir).filePath(u8(items.at(i).file)));
-                if (!bytes.isEmpty())
-                    made[i] = {QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()),
-                               qint64(bytes.size())};
+        for (int t = 0; t < 2; ++t) {
+            makers.emplace_back([&] {
+                for (int i = next++; i < items.size(); i = next++) {
+                    const QByteArray bytes = makeFile(items.at(i), i, QDir(dir).filePath(u8(items.at(i).file)));
+                    if (!bytes.isEmpty())
+                        made[i] = {
+                            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()),
+                            qint64(bytes.size())};
+                }
             });
         }
         for (std::thread &maker : makers)
@@ -341,15 +347,22 @@ bool LibraryActions::seedIfEmpty(SandboxStore &store, const QString &dataDir)
     });
 }
 
-LibraryActions::LibraryActions(SandboxStore &store, const QString &dataDir)
+LibraryActions::LibraryActions(SandboxStore &store, const QString &dataDir) : m_store(store), m_dataDir(dataDir)
+{}
+
+void LibraryActions::startSeeding()
 {
-    m_seeding = std::thread([this, &store, dataDir] {
+    std::lock_guard lock(m_mutex);
+    if (m_started)
+        return;
+    m_started = true;
+    m_seeding = std::thread([this] {
         bool ok = true;
-        if (seedIfEmpty(store, dataDir))
-            SandboxServer::say(QStringLiteral("made the library's demo files in %1").arg(folder(dataDir)));
+        if (seedIfEmpty(m_store, m_dataDir))
+            SandboxServer::say(QStringLiteral("made the library's demo files in %1").arg(folder(m_dataDir)));
         else
-            ok = store.one("SELECT id FROM library_item LIMIT 1").has_value();
-        std::lock_guard lock(m_mutex);
+            ok = m_store.one("SELECT id FROM library_item LIMIT 1").has_value();
+        std::lock_guard done(m_mutex);
         m_ready = true;
         m_ok = ok;
         m_done.notify_all();
@@ -364,6 +377,7 @@ LibraryActions::~LibraryActions()
 
 bool LibraryActions::waitUntilReady()
 {
+    startSeeding();
     std::unique_lock lock(m_mutex);
     m_done.wait(lock, [this] { return m_ready; });
     return m_ok;

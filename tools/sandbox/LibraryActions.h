@@ -12,8 +12,9 @@ class SandboxStore;
 // teaching-research ("Orvina", cate1Id 5) catalogue, favourites, the
 // teacher's downloads and the files themselves, kept under <data>/library.
 //
-// An empty catalogue is seeded in the background when the object is made:
-// the files are made (tunes, clips, pictures, pages), the items entered, and
+// An empty catalogue is seeded in the background once startSeeding() is
+// called (after the server listens, so start-up does not wait for it): the
+// files are made (tunes, clips, pictures, pages), the items entered, and
 // every teacher gets two favourites and one earlier download. The server
 // answers everything else meanwhile; the library actions wait for it.
 class LibraryActions
@@ -25,6 +26,8 @@ public:
     LibraryActions &operator=(const LibraryActions &) = delete;
 
     void install(SandboxServer &server);
+    // Starts the seeding thread; later calls do nothing.
+    void startSeeding();
 
     // Blocks until the catalogue is there; false when seeding failed.
     bool waitUntilReady();
@@ -37,5 +40,8 @@ private:
     std::condition_variable m_done;
     bool m_ready = false;
     bool m_ok = false;
+    bool m_started = false;
+    SandboxStore &m_store;
+    QString m_dataDir;
     std::thread m_seeding;
 };

@@ -121,5 +121,6 @@ int main(int argc, char *argv[])
     }
     SandboxServer::say(DemoData::banner());
     SandboxServer::say(QStringLiteral("listening on %1").arg(server.baseUrl()));
+    library.startSeeding();
     return server.run() ? 0 : 1;
 }
