@@ -30,5 +30,6 @@ void drawAdministrationImages(const QString &dir);
 void drawAssignmentImages(const QString &dir);
 void drawChatImages(const QString &dir);
 void drawRecorderImages(const QString &dir);
+void drawLibraryImages(const QString &dir);
 
 } // namespace artwork

@@ -22,5 +22,6 @@ int main(int argc, char **argv)
     artwork::drawAssignmentImages(dir);
     artwork::drawChatImages(dir);
     artwork::drawRecorderImages(dir);
+    artwork::drawLibraryImages(dir);
     return 0;
 }

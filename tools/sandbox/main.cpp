@@ -17,6 +17,7 @@
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "DemoData.h"
+#include "LibraryActions.h"
 #include "Portraits.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
@@ -105,6 +106,8 @@ int main(int argc, char *argv[])
     const QString clips = QDir(parser.value(clipsOption)).absolutePath();
     if (!CameraClips::makeMissing(store, clips, &error))
         SandboxServer::say(QStringLiteral("no camera clips: %1").arg(error));
+    LibraryActions library(store, dataDir);
+
     AssignmentActions::seed(store, dataDir);
 
     TeacherLoginActions::install(server);
@@ -114,6 +117,7 @@ int main(int argc, char *argv[])
     Portraits::install(server);
     chat.install(server);
     AssignmentActions::install(server);
+    library.install(server);
     if (!ClassCircleActions::install(server, store)) {
         std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
         return 1;
@@ -132,5 +136,6 @@ int main(int argc, char *argv[])
     }
     SandboxServer::say(DemoData::banner());
     SandboxServer::say(QStringLiteral("listening on %1").arg(server.baseUrl()));
+    library.startSeeding();
     return server.run() ? 0 : 1;
 }
