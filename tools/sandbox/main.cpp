@@ -11,6 +11,7 @@
 #include "AdministrationPages.h"
 #include "AssignmentActions.h"
 #include "ClassCircleActions.h"
+#include "ClassCircleChanges.h"
 #include "CameraClips.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
@@ -107,6 +108,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
         return 1;
     }
+    ClassCircleChanges::install(server);
     AdministrationActions::install(server);
     AdministrationPages::install(server);
     CameraClips::install(server, clips);
