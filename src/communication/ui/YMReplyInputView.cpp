@@ -87,14 +87,14 @@ void YMReplyInputView::composeView()
     m_textView->setObjectName(QStringLiteral("textView"));
     m_textView->setFont(systemFont(15));
     m_textView->setFrameShape(QFrame::NoFrame);
-    m_textView->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    // Text lines start 8 points in from either side, as the measure assumes,
+    // and three lines fit the tallest bar.
+    m_textView->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; padding: 0px 6px; }"));
+    m_textView->document()->setDocumentMargin(2);
     m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_textView->setTabChangesFocus(true);
-    // Text lines start 8 points in from either side, as the measure assumes.
-    m_textView->document()->setDocumentMargin(4);
-    m_textView->setContentsMargins(4, 0, 4, 0);
     m_textView->installEventFilter(this);
     connect(m_textView, &QPlainTextEdit::textChanged, this, &YMReplyInputView::textViewDidChange);
     m_textView->setGeometry(5, topGap, 100, inputHeightWithShadow - 18);
