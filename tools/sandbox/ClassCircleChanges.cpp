@@ -75,10 +75,14 @@ QJsonObject comment(SandboxServer::Call &call)
     qint64 newId = 0;
     // One transaction holds the store, so the new id is this insert's.
     const bool ok = call.store.transaction([&] {
-        if (call.store.exec(
-                "INSERT INTO cc_comment (post_id, user_id, user_name, target_id, target_name, comment, "
-                "created_at) VALUES (?, ?, ?, '0', '', ?, ?)",
-                {idOf(*post), call.teacherId, teacherName(call), text, QDateTime::currentSecsSinceEpoch()}) != 1)
+        // After every comment the post has (demo comments may lie ahead of now).
+        const auto latest =
+            call.store.one("SELECT COALESCE(MAX(created_at), 0) AS t FROM cc_comment WHERE post_id = ?", {idOf(*post)});
+        const qint64 at = std::max(QDateTime::currentSecsSinceEpoch(),
+                                   (latest ? latest->value(QStringLiteral("t")).toLongLong() : 0) + 1);
+        if (call.store.exec("INSERT INTO cc_comment (post_id, user_id, user_name, target_id, target_name, comment, "
+                            "created_at) VALUES (?, ?, ?, '0', '', ?, ?)",
+                            {idOf(*post), call.teacherId, teacherName(call), text, at}) != 1)
             return false;
         const auto row = call.store.one("SELECT last_insert_rowid() AS id");
         newId = row ? idOf(*row) : 0;
