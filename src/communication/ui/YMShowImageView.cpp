@@ -25,6 +25,8 @@ YMShowImageView::YMShowImageView(const QRect &frame, int tag, const QStringList 
     setGraphicsEffect(m_opacity);
     setOpacity(0);
     configScrollViewWith(tag, urls);
+    // Two fingers pinch; one finger arrives as the mouse.
+    setAttribute(Qt::WA_AcceptTouchEvents);
     grabGesture(Qt::PinchGesture);
     m_singleTap.setSingleShot(true);
     connect(&m_singleTap, &QTimer::timeout, this, &YMShowImageView::disappear);
@@ -156,6 +158,8 @@ void YMShowImageView::scrollViewDidEndDecelerating()
 void YMShowImageView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (!m_scrollView)
+        return;
     m_scrollView->setGeometry(rect());
     for (YMShowImagePage *page : std::as_const(m_pages))
         page->resize(size());
