@@ -22,6 +22,7 @@ void draw(const QString &dir, const QString &name, int w, int h, const std::func
 QPen pen(const QColor &color, qreal width);
 
 void drawCircleImages(const QString &dir);
+void drawCircleActionImages(const QString &dir);
 void drawCoreImages(const QString &dir);
 void drawHomeImages(const QString &dir);
 void drawLoginImages(const QString &dir);

@@ -14,6 +14,7 @@ int main(int argc, char **argv)
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(dir);
     artwork::drawCircleImages(dir);
+    artwork::drawCircleActionImages(dir);
     artwork::drawCoreImages(dir);
     artwork::drawHomeImages(dir);
     artwork::drawLoginImages(dir);

@@ -15,6 +15,7 @@
 #include "CameraClips.h"
 #include "ChatSandbox.h"
 #include "ClassCircleActions.h"
+#include "ClassCircleChanges.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "DemoData.h"
@@ -127,6 +128,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
         return 1;
     }
+    ClassCircleChanges::install(server);
     AdministrationActions::install(server);
     AdministrationPages::install(server);
     CameraClips::install(server, clips);
