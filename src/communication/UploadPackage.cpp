@@ -2,6 +2,7 @@
 
 #include "core/ApiUrl.h"
 #include "core/StringHelper.h"
+#include "platform/Dispatch.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -9,7 +10,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <zip.h>
 #include <zlib.h>
@@ -198,6 +201,18 @@ UploadPackage::Result UploadPackage::pack(const Spec &spec)
         return fail("zip");
     result.ok = true;
     return result;
+}
+
+void UploadPackage::packAsync(const Spec &spec, const QObject *guard, std::function<void(const Result &)> done)
+{
+    const QPointer<const QObject> alive(guard); // made and read on the main thread only
+    (void)QtConcurrent::run([spec, alive, done] {
+        const Result result = pack(spec);
+        Dispatch::onMain([alive, done, result] {
+            if (alive)
+                done(result);
+        });
+    });
 }
 
 QUrl UploadPackage::uploadUrl(Kind kind)

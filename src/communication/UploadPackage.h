@@ -3,9 +3,11 @@
 #include <QDate>
 #include <QImage>
 #include <QJsonObject>
+#include <QObject>
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 // The package a composer hands to the server: a JSON file and its pictures
@@ -72,6 +74,9 @@ public:
     // "<i>.png" (atomically); build the zip from exactly the files written,
     // each a regular file, and read it back.
     static Result pack(const Spec &spec);
+    // pack() on a worker thread; `done` runs on the main thread with the
+    // result, unless `guard` is gone by then.
+    static void packAsync(const Spec &spec, const QObject *guard, std::function<void(const Result &)> done);
 
     // The server action the package goes to, with the session's token.
     static QUrl uploadUrl(Kind kind);

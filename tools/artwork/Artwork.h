@@ -29,5 +29,6 @@ void drawSessionImages(const QString &dir);
 void drawAdministrationImages(const QString &dir);
 void drawAssignmentImages(const QString &dir);
 void drawRecorderImages(const QString &dir);
+void drawComposerImages(const QString &dir);
 
 } // namespace artwork

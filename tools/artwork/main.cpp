@@ -21,5 +21,6 @@ int main(int argc, char **argv)
     artwork::drawAdministrationImages(dir);
     artwork::drawAssignmentImages(dir);
     artwork::drawRecorderImages(dir);
+    artwork::drawComposerImages(dir);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "communication/ui/WXViewController.h"
 
 #include "communication/ui/ClassCircleTableViewCell.h"
+#include "communication/ui/ReleaseNewTitleViewController.h"
 #include "core/ApiUrl.h"
 #include "core/Helper.h"
 #include "core/Reply.h"
@@ -102,7 +103,8 @@ void WXViewController::ChoseMessageType(const QString &type)
 
 void WXViewController::AddMessageView()
 {
-    // The post composer opens from here once it exists.
+    if (NavigationController *nav = navigationController())
+        nav->pushViewController(new ReleaseNewTitleViewController, true);
 }
 
 void WXViewController::BackToMainPage()
