@@ -10,7 +10,8 @@ ComposerTextView::ComposerTextView(QWidget *parent) : QPlainTextEdit(parent)
 void ComposerTextView::keyPressEvent(QKeyEvent *event)
 {
     QString inserted;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->text() == QLatin1String("\r") ||
+        event->text() == QLatin1String("\n"))
         inserted = QStringLiteral("\n");
     else if (!event->text().isEmpty() && !event->text().at(0).isNull() &&
              (event->text().at(0).isPrint() || event->text().at(0).isSurrogate()))

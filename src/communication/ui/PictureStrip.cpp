@@ -13,7 +13,8 @@ PictureStrip::PictureStrip(int gap, QWidget *parent)
     ComposerImages::registerImages();
     setObjectName(QStringLiteral("PicScroller"));
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Scrolled by dragging or the wheel; the phone shows no bar that takes room.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     viewport()->setAutoFillBackground(false);
