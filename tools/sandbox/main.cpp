@@ -14,7 +14,9 @@
 #include "CameraClips.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
+#include "ComposerActions.h"
 #include "DemoData.h"
+#include "NoticePages.h"
 #include "Portraits.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
@@ -105,6 +107,10 @@ int main(int argc, char *argv[])
     AssignmentActions::install(server);
     if (!ClassCircleActions::install(server, store)) {
         std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
+        return 1;
+    }
+    if (!NoticePages::install(server, store) || !ComposerActions::install(server, store)) {
+        std::fprintf(stderr, "tc-sandbox: cannot set up the notices: %s\n", qPrintable(store.lastError()));
         return 1;
     }
     AdministrationActions::install(server);
