@@ -254,14 +254,28 @@ void ModifyMode::UpdateDownStateArr(StuAsmModeList list, const QString &asmId)
 
 // ------------------------------------------------------------ chat partners and cameras
 
-void ModifyMode::UpdateChatList(const QString &tokenId)
+void ModifyMode::UpdateChatList(const QString &tokenId, std::function<void()> finished)
 {
+    const QString classId = selectedClassId;
     const QUrl url = ApiUrl::action(QStringLiteral("TeacherInfo"), QStringLiteral("getUsersStudentList"), tokenId)
-                         .text(QStringLiteral("classId"), selectedClassId)
+                         .text(QStringLiteral("classId"), classId)
                          .url();
     RequestOperation::get(url)
-        ->onSuccess([this](RequestOperation *op, const QByteArray &body) { applyChatReply(body, op->contentType()); })
-        ->onFailure([](RequestOperation *, const RequestError &error) { ReplyHandler::showTransportFailure(error); })
+        ->onSuccess([this, classId, finished](RequestOperation *op, const QByteArray &body) {
+            // The partners of a class the teacher has left would name the
+            // wrong children in the chat.
+            if (selectedClassId == classId)
+                applyChatReply(body, op->contentType());
+            else
+                qCInfo(lcState) << "dropped the chat partners of a class no longer selected";
+            if (finished)
+                finished();
+        })
+        ->onFailure([finished](RequestOperation *, const RequestError &error) {
+            ReplyHandler::showTransportFailure(error);
+            if (finished)
+                finished();
+        })
         ->start();
 }
 

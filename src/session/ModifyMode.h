@@ -9,6 +9,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 class DataBase;
 
@@ -101,8 +102,10 @@ public:
     QSharedPointer<StuAsmMode> exitInDB(const QSharedPointer<StuAsmMode> &stu, const QString &asmId);
 
     // Fetches the chat partners of the selected class; a successful reply
-    // replaces ChatArr and posts "refreshother".
-    void UpdateChatList(const QString &tokenId);
+    // replaces ChatArr and posts "refreshother". An answer that arrives after
+    // the teacher chose another class is dropped. `finished`, when given,
+    // runs once the request has ended, whatever the outcome.
+    void UpdateChatList(const QString &tokenId, std::function<void()> finished = {});
     // Fetches the camera list; a reply that grants viewing refills CamArr
     // and posts "getcamlistok".
     void UpdateCamList(const QString &tokenId);

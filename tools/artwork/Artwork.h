@@ -28,7 +28,9 @@ void drawLoginImages(const QString &dir);
 void drawSessionImages(const QString &dir);
 void drawAdministrationImages(const QString &dir);
 void drawAssignmentImages(const QString &dir);
+void drawChatImages(const QString &dir);
 void drawRecorderImages(const QString &dir);
 void drawComposerImages(const QString &dir);
+void drawLibraryImages(const QString &dir);
 
 } // namespace artwork

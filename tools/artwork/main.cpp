@@ -20,7 +20,9 @@ int main(int argc, char **argv)
     artwork::drawSessionImages(dir);
     artwork::drawAdministrationImages(dir);
     artwork::drawAssignmentImages(dir);
+    artwork::drawChatImages(dir);
     artwork::drawRecorderImages(dir);
     artwork::drawComposerImages(dir);
+    artwork::drawLibraryImages(dir);
     return 0;
 }

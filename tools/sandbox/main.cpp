@@ -1,6 +1,7 @@
 // tc-sandbox: a small stateful stand-in for the school's server, with demo
 // data, listening on 127.0.0.1 only.
-//   tc-sandbox --port N --data DIR [--clips DIR]
+//   tc-sandbox --port N --data DIR [--clips DIR] [--im-port N]
+//   tc-sandbox --data DIR --parent-token CHILD_ID
 //   tc-sandbox --make-clips DIR
 // Port 0 picks a free port. The state lives in DIR/sandbox.db, made with the
 // demo school on first start. The cameras' clips live in the clips folder
@@ -10,13 +11,15 @@
 #include "AdministrationDemo.h"
 #include "AdministrationPages.h"
 #include "AssignmentActions.h"
-#include "ClassCircleActions.h"
 #include "CameraClips.h"
+#include "ChatSandbox.h"
+#include "ClassCircleActions.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "ComposerActions.h"
 #include "DemoData.h"
 #include "NoticePages.h"
+#include "LibraryActions.h"
 #include "Portraits.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
@@ -54,6 +57,8 @@ int main(int argc, char *argv[])
     parser.addOption(dataOption);
     parser.addOption(clipsOption);
     parser.addOption(makeClipsOption);
+    ChatSandbox chat;
+    chat.addOptions(parser);
     parser.process(app);
 
     if (parser.isSet(makeClipsOption)) {
@@ -93,10 +98,18 @@ int main(int argc, char *argv[])
     SandboxServer server(store, dataDir);
     if (DemoData::seedIfEmpty(store))
         SandboxServer::say(QStringLiteral("created the demo data in %1").arg(dataDir));
+    if (!chat.setUp(store, dataDir, &error)) {
+        std::fprintf(stderr, "tc-sandbox: chat: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (const std::optional<int> exitCode = chat.printParentTokenIfAsked(parser))
+        return *exitCode;
     AdministrationDemo::seedIfEmpty(store, server);
     const QString clips = QDir(parser.value(clipsOption)).absolutePath();
     if (!CameraClips::makeMissing(store, clips, &error))
         SandboxServer::say(QStringLiteral("no camera clips: %1").arg(error));
+    LibraryActions library(store, dataDir);
+
     AssignmentActions::seed(store, dataDir);
 
     TeacherLoginActions::install(server);
@@ -104,7 +117,9 @@ int main(int argc, char *argv[])
     CommonActions::install(server);
     CommonPhoneActions::install(server);
     Portraits::install(server);
+    chat.install(server);
     AssignmentActions::install(server);
+    library.install(server);
     if (!ClassCircleActions::install(server, store)) {
         std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
         return 1;
@@ -121,7 +136,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "tc-sandbox: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
+    if (!chat.start(parser, &error)) {
+        std::fprintf(stderr, "tc-sandbox: chat: %s\n", qPrintable(error));
+        return 1;
+    }
     SandboxServer::say(DemoData::banner());
     SandboxServer::say(QStringLiteral("listening on %1").arg(server.baseUrl()));
+    library.startSeeding();
     return server.run() ? 0 : 1;
 }

@@ -35,6 +35,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -54,10 +55,8 @@ public:
         callbacks.success(QStringLiteral("100001"));
     }
     void logout() override {}
-    int totalUnreadCount() const override { return unread; }
 
     QStringList tokens;
-    int unread = 0;
 };
 
 inline QJsonObject child(const QString &id, const QString &name, const QString &classId)
@@ -178,9 +177,14 @@ protected:
         if (m_vc)
             QTRY_COMPARE(Lifetime::holds(m_vc), 0);
         // (The kept chat list is held by the home screen itself.)
-        if (m_nav)
+        // A screen may close and go while another one is waited for.
+        if (m_nav) {
+            QList<QPointer<BaseViewController>> screens;
             for (BaseViewController *c : m_nav->viewControllers())
-                QTRY_COMPARE(Lifetime::holds(c), m_vc && c == m_vc->chatListViewController() ? 1 : 0);
+                screens << c;
+            for (const QPointer<BaseViewController> &c : screens)
+                QTRY_VERIFY(!c || Lifetime::holds(c) == (m_vc && c == m_vc->chatListViewController() ? 1 : 0));
+        }
         delete m_window;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
