@@ -34,6 +34,7 @@ void drawRecorderImages(const QString &dir);
 void drawAnswerImages(const QString &dir);
 void drawMarkingImages(const QString &dir);
 void drawHubImages(const QString &dir);
+void drawComposerImages(const QString &dir);
 void drawLibraryImages(const QString &dir);
 
 } // namespace artwork

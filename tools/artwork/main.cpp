@@ -26,6 +26,7 @@ int main(int argc, char **argv)
     artwork::drawAnswerImages(dir);
     artwork::drawMarkingImages(dir);
     artwork::drawHubImages(dir);
+    artwork::drawComposerImages(dir);
     artwork::drawLibraryImages(dir);
     return 0;
 }

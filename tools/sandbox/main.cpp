@@ -18,8 +18,10 @@
 #include "ClassCircleChanges.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
+#include "ComposerActions.h"
 #include "DemoData.h"
 #include "HandInActions.h"
+#include "NoticePages.h"
 #include "LibraryActions.h"
 #include "Portraits.h"
 #include "SandboxServer.h"
@@ -129,6 +131,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     ClassCircleChanges::install(server);
+    if (!NoticePages::install(server, store) || !ComposerActions::install(server, store)) {
+        std::fprintf(stderr, "tc-sandbox: cannot set up the notices: %s\n", qPrintable(store.lastError()));
+        return 1;
+    }
     AdministrationActions::install(server);
     AdministrationPages::install(server);
     CameraClips::install(server, clips);

@@ -6,6 +6,7 @@
 #include "communication/ui/YMButton.h"
 #include "communication/ui/YMReplyInputView.h"
 #include "communication/ui/YMShowImageView.h"
+#include "communication/ui/ReleaseNewTitleViewController.h"
 #include "core/ApiUrl.h"
 #include "core/Helper.h"
 #include "core/Reply.h"
@@ -115,7 +116,8 @@ void WXViewController::ChoseMessageType(const QString &type)
 
 void WXViewController::AddMessageView()
 {
-    // The post composer opens from here once it exists.
+    if (NavigationController *nav = navigationController())
+        nav->pushViewController(new ReleaseNewTitleViewController, true);
 }
 
 void WXViewController::BackToMainPage()
