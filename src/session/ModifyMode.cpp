@@ -1,5 +1,6 @@
 #include "session/ModifyMode.h"
 
+#include "assignments/HandInList.h"
 #include "core/ApiUrl.h"
 #include "core/DataBase.h"
 #include "core/Helper.h"
@@ -213,22 +214,29 @@ QSharedPointer<StuAsmMode> ModifyMode::exitInDB(const QSharedPointer<StuAsmMode>
 {
     if (!stu)
         return {};
-    const QList<DataBase::Row> rows =
-        m_dataBase->selectAllItemInTable(QStringLiteral("ExitAnsList_") + asmId, StuAsmMode::staticFieldNames());
-    const qint64 wanted = intOf(stu->stuId);
-    for (const DataBase::Row &row : rows) {
-        if (intOf(row.value(QStringLiteral("stuId"))) != wanted)
-            continue;
-        for (const QString &name : rowFields()) {
-            const auto it = row.constFind(name);
-            if (it == row.constEnd())
-                stu->clearValue(name);
-            else
-                stu->setValue(name, *it);
-        }
-        return stu;
+    return exitInDB(stu, childRows(asmId));
+}
+
+ModifyMode::ChildRows ModifyMode::childRows(const QString &asmId) const
+{
+    return m_dataBase->selectAllItemInTable(HandInList::tableName(asmId), StuAsmMode::staticFieldNames());
+}
+
+QSharedPointer<StuAsmMode> ModifyMode::exitInDB(const QSharedPointer<StuAsmMode> &stu, const ChildRows &rows)
+{
+    if (!stu)
+        return {};
+    const DataBase::Row *row = HandInList::rowFor(stu->stuId, rows);
+    if (!row)
+        return {};
+    for (const QString &name : rowFields()) {
+        const auto it = row->constFind(name);
+        if (it == row->constEnd())
+            stu->clearValue(name);
+        else
+            stu->setValue(name, *it);
     }
-    return {};
+    return stu;
 }
 
 void ModifyMode::UpdateDownStateArr(StuAsmModeList list, const QString &asmId)
@@ -237,10 +245,11 @@ void ModifyMode::UpdateDownStateArr(StuAsmModeList list, const QString &asmId)
     TaskWaitDownArr = {};
     TaskWaitUpArr = {};
     TaskWaitBatchArr = {};
+    const ChildRows rows = childRows(asmId);
     for (const auto &stu : std::as_const(list)) {
         if (!stu)
             continue;
-        if (exitInDB(stu, asmId)) {
+        if (exitInDB(stu, rows)) {
             const QString status = stu->statusId;
             if (status == QLatin1String("5"))
                 TaskWaitBatchArr.append(stu);
@@ -250,6 +259,18 @@ void ModifyMode::UpdateDownStateArr(StuAsmModeList list, const QString &asmId)
             TaskWaitDownArr.append(stu);
         }
     }
+}
+
+// ------------------------------------------------------------ answer sets
+
+bool ModifyMode::ExistAnswerMode(const DownStuAnswerMode &set) const
+{
+    return AnswerSets::exists(DataAnswerDic, set);
+}
+
+void ModifyMode::UpdateMode(const QSharedPointer<DownStuAnswerMode> &set)
+{
+    AnswerSets::update(DataAnswerDic, set);
 }
 
 // ------------------------------------------------------------ chat partners and cameras

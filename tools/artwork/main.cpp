@@ -14,6 +14,7 @@ int main(int argc, char **argv)
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(dir);
     artwork::drawCircleImages(dir);
+    artwork::drawCircleActionImages(dir);
     artwork::drawCoreImages(dir);
     artwork::drawHomeImages(dir);
     artwork::drawLoginImages(dir);
@@ -22,6 +23,9 @@ int main(int argc, char **argv)
     artwork::drawAssignmentImages(dir);
     artwork::drawChatImages(dir);
     artwork::drawRecorderImages(dir);
+    artwork::drawAnswerImages(dir);
+    artwork::drawMarkingImages(dir);
+    artwork::drawHubImages(dir);
     artwork::drawLibraryImages(dir);
     return 0;
 }

@@ -7,6 +7,7 @@
 // demo school on first start. The cameras' clips live in the clips folder
 // (beside the binary unless given); the build writes them with
 // --make-clips, and a start writes any that are missing.
+#include "AnswerActions.h"
 #include "AdministrationActions.h"
 #include "AdministrationDemo.h"
 #include "AdministrationPages.h"
@@ -14,9 +15,11 @@
 #include "CameraClips.h"
 #include "ChatSandbox.h"
 #include "ClassCircleActions.h"
+#include "ClassCircleChanges.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "DemoData.h"
+#include "HandInActions.h"
 #include "LibraryActions.h"
 #include "Portraits.h"
 #include "SandboxServer.h"
@@ -109,6 +112,8 @@ int main(int argc, char *argv[])
     LibraryActions library(store, dataDir);
 
     AssignmentActions::seed(store, dataDir);
+    AnswerActions::seed(store);
+    HandInActions::seed(store);
 
     TeacherLoginActions::install(server);
     TeacherInfoActions::install(server);
@@ -117,14 +122,17 @@ int main(int argc, char *argv[])
     Portraits::install(server);
     chat.install(server);
     AssignmentActions::install(server);
+    AnswerActions::install(server);
     library.install(server);
     if (!ClassCircleActions::install(server, store)) {
         std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
         return 1;
     }
+    ClassCircleChanges::install(server);
     AdministrationActions::install(server);
     AdministrationPages::install(server);
     CameraClips::install(server, clips);
+    HandInActions::install(server);
 
     if (!server.bind(quint16(port))) {
         std::fprintf(stderr, "tc-sandbox: cannot listen on 127.0.0.1:%u\n", port);
