@@ -134,6 +134,19 @@ void drawLibraryImages(const QString &dir)
         p.drawEllipse(QRectF(6, 6, 20, 20));
         p.drawLine(QPointF(23, 23), QPointF(34, 34));
     });
+
+    // Clearing the search history: a grey bin.
+    draw(dir, QStringLiteral("Btn_trash.png"), 40, 40, [](QPainter &p) {
+        p.setPen(pen(QColor(150, 150, 150), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(8, 11), QPointF(32, 11));
+        p.drawLine(QPointF(16, 11), QPointF(16, 7));
+        p.drawLine(QPointF(16, 7), QPointF(24, 7));
+        p.drawLine(QPointF(24, 7), QPointF(24, 11));
+        p.drawPolyline(QPolygonF({QPointF(11, 11), QPointF(13, 34), QPointF(27, 34), QPointF(29, 11)}));
+        p.drawLine(QPointF(17, 16), QPointF(17, 29));
+        p.drawLine(QPointF(23, 16), QPointF(23, 29));
+    });
 }
 
 } // namespace artwork

@@ -1,5 +1,6 @@
 #include "LibraryActions.h"
 
+#include "LibraryCatalogue.h"
 #include "LibraryMedia.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
@@ -180,7 +181,7 @@ QJsonObject libraryByCate2(SandboxServer::Call &call)
     const QString cate2 = call.param(QStringLiteral("cate2Id"));
     const QString age = call.param(QStringLiteral("ageCate"));
     const QByteArray sql = QByteArray("SELECT ") + kItemColumns +
-                           " FROM library_item i WHERE i.cate1_id = ? AND (? IN ('', '0') OR i.cate2_id = ?) "
+                           " FROM library_all i WHERE i.cate1_id = ? AND (? IN ('', '0') OR i.cate2_id = ?) "
                            "AND (? IN ('', '5') OR i.age_cate = ?) ORDER BY i.id";
     const auto rows = call.store.query(sql.constData(), {cate1, cate2, cate2, age, age});
     return SandboxServer::reply("0", {{QStringLiteral("libraryList"), itemsOf(call, rows)}});
@@ -189,7 +190,7 @@ QJsonObject libraryByCate2(SandboxServer::Call &call)
 QJsonObject favouredList(SandboxServer::Call &call)
 {
     const QByteArray sql = QByteArray("SELECT ") + kItemColumns +
-                           " FROM library_favour f JOIN library_item i ON i.id = f.lib_id WHERE f.teacher_id = ? "
+                           " FROM library_favour f JOIN library_all i ON i.id = f.lib_id WHERE f.teacher_id = ? "
                            "ORDER BY f.rowid";
     return SandboxServer::reply(
         "0", {{QStringLiteral("libraryList"), itemsOf(call, call.store.query(sql.constData(), {call.teacherId}))}});
@@ -198,7 +199,7 @@ QJsonObject favouredList(SandboxServer::Call &call)
 QJsonObject downloadedList(SandboxServer::Call &call)
 {
     const QByteArray sql = QByteArray("SELECT ") + kItemColumns +
-                           " FROM library_download d JOIN library_item i ON i.id = d.lib_id WHERE d.teacher_id = ? "
+                           " FROM library_download d JOIN library_all i ON i.id = d.lib_id WHERE d.teacher_id = ? "
                            "ORDER BY d.rowid";
     return SandboxServer::reply(
         "0", {{QStringLiteral("libraryList"), itemsOf(call, call.store.query(sql.constData(), {call.teacherId}))}});
@@ -208,7 +209,7 @@ std::optional<qint64> libId(const SandboxServer::Call &call)
 {
     bool ok = false;
     const qint64 id = call.param(QStringLiteral("libId")).toLongLong(&ok);
-    if (!ok || !call.store.one("SELECT id FROM library_item WHERE id = ?", {id}))
+    if (!ok || !call.store.one("SELECT id FROM library_all WHERE id = ?", {id}))
         return std::nullopt;
     return id;
 }
@@ -253,7 +254,7 @@ bool fromTheStart(const httplib::Request &req)
 void download(SandboxServer::Call &call, httplib::Response &res)
 {
     const std::optional<qint64> id = libId(call);
-    const auto row = id ? call.store.one("SELECT file, suffix FROM library_item WHERE id = ?", {*id}) : std::nullopt;
+    const auto row = id ? call.store.one("SELECT file, suffix FROM library_all WHERE id = ?", {*id}) : std::nullopt;
     if (!row) {
         res.status = 404;
         res.set_content("no such item", "text/plain");
@@ -262,6 +263,7 @@ void download(SandboxServer::Call &call, httplib::Response &res)
     if (!sendFile(call.server, *row, res))
         return;
     call.store.exec("UPDATE library_item SET open_times = open_times + 1 WHERE id = ?", {*id});
+    call.store.exec("UPDATE library_browse SET open_times = open_times + 1 WHERE id = ?", {*id});
     call.store.exec("INSERT OR IGNORE INTO library_download (teacher_id, lib_id) VALUES (?, ?)", {call.teacherId, *id});
 }
 
@@ -278,6 +280,79 @@ void serveFile(SandboxServer::Call &call, httplib::Response &res)
     if (sendFile(call.server, *row, res) && fromTheStart(call.request))
         call.store.exec("UPDATE library_item SET open_times = open_times + 1 WHERE id = ?",
                         {row->value(QStringLiteral("id"))});
+}
+
+// getCagetInfo: the second-level categories of a top-level one, each with
+// its albums, in their order.
+QJsonObject categoryTree(SandboxServer::Call &call)
+{
+    QJsonArray cate2s;
+    for (const auto &cate2 : call.store.query("SELECT id, name FROM library_cate2 WHERE cate1_id = ? ORDER BY pos",
+                                              {call.param(QStringLiteral("cate1Id"))})) {
+        QJsonArray cate3s;
+        for (const auto &cate3 : call.store.query("SELECT id, name FROM library_cate3 WHERE cate2_id = ? ORDER BY pos",
+                                                  {cate2.value(QStringLiteral("id"))}))
+            cate3s.append(QJsonObject{{QStringLiteral("cate3Id"), text(cate3, "id")},
+                                      {QStringLiteral("cate3Name"), text(cate3, "name")}});
+        cate2s.append(QJsonObject{{QStringLiteral("cate2Id"), text(cate2, "id")},
+                                  {QStringLiteral("cate2Name"), text(cate2, "name")},
+                                  {QStringLiteral("cate3List"), cate3s}});
+    }
+    return SandboxServer::reply("0", {{QStringLiteral("cate2List"), cate2s}});
+}
+
+// getLibraryByCate3: the items of one album; cate1Id and cate2Id "0" (or
+// empty) mean any, ageCate "5" all age groups.
+QJsonObject libraryByCate3(SandboxServer::Call &call)
+{
+    const QString cate1 = call.param(QStringLiteral("cate1Id"));
+    const QString cate2 = call.param(QStringLiteral("cate2Id"));
+    const QString age = call.param(QStringLiteral("ageCate"));
+    const QByteArray sql = QByteArray("SELECT ") + kItemColumns +
+                           " FROM library_all i WHERE i.cate3_id = ? AND (? IN ('', '0') OR i.cate1_id = ?) "
+                           "AND (? IN ('', '0') OR i.cate2_id = ?) AND (? IN ('', '5') OR i.age_cate = ?) "
+                           "ORDER BY i.id";
+    const auto rows = call.store.query(sql.constData(),
+                                       {call.param(QStringLiteral("cate3Id")), cate1, cate1, cate2, cate2, age, age});
+    return SandboxServer::reply("0", {{QStringLiteral("libraryList"), itemsOf(call, rows)}});
+}
+
+// getSearchResults: albums and items whose names hold the word (as text,
+// no wildcards), each album with its number of items. Every search counts
+// towards the hot topics.
+QJsonObject searchResults(SandboxServer::Call &call)
+{
+    const QString word = call.param(QStringLiteral("topicName")).trimmed();
+    if (word.isEmpty())
+        return SandboxServer::reply(
+            "0", {{QStringLiteral("cate3List"), QJsonArray()}, {QStringLiteral("libraryList"), QJsonArray()}});
+    call.store.exec("INSERT INTO library_topic (name, count) VALUES (?, 1) "
+                    "ON CONFLICT(name) DO UPDATE SET count = count + 1",
+                    {word});
+    QJsonArray albums;
+    for (const auto &album :
+         call.store.query("SELECT c.id, c.name, (SELECT COUNT(*) FROM library_browse b WHERE b.cate3_id = c.id) AS n "
+                          "FROM library_cate3 c WHERE instr(c.name, ?) > 0 ORDER BY c.cate2_id, c.pos",
+                          {word}))
+        albums.append(QJsonObject{{QStringLiteral("cate3Id"), text(album, "id")},
+                                  {QStringLiteral("cate3Name"), text(album, "name")},
+                                  {QStringLiteral("libraryCount"), album.value(QStringLiteral("n")).toLongLong()}});
+    const QByteArray sql =
+        QByteArray("SELECT ") + kItemColumns + " FROM library_all i WHERE instr(i.name, ?) > 0 ORDER BY i.id";
+    return SandboxServer::reply(
+        "0", {{QStringLiteral("cate3List"), albums},
+              {QStringLiteral("libraryList"), itemsOf(call, call.store.query(sql.constData(), {word}))}});
+}
+
+// getHottestLibrarySearchTopics: the ten words searched most.
+QJsonObject hotTopics(SandboxServer::Call &call)
+{
+    QJsonArray topics;
+    for (const auto &topic :
+         call.store.query("SELECT name, count FROM library_topic ORDER BY count DESC, name LIMIT 10"))
+        topics.append(QJsonObject{{QStringLiteral("topicName"), text(topic, "name")},
+                                  {QStringLiteral("count"), topic.value(QStringLiteral("count")).toLongLong()}});
+    return SandboxServer::reply("0", {{QStringLiteral("topicList"), topics}});
 }
 
 } // namespace
@@ -362,6 +437,8 @@ void LibraryActions::startSeeding()
             SandboxServer::say(QStringLiteral("made the library's demo files in %1").arg(folder(m_dataDir)));
         else
             ok = m_store.one("SELECT id FROM library_item LIMIT 1").has_value();
+        if (ok && LibraryCatalogue::seedIfEmpty(m_store))
+            SandboxServer::say(QStringLiteral("made the library's listen, look and learn catalogue"));
         std::lock_guard done(m_mutex);
         m_ready = true;
         m_ok = ok;
@@ -404,6 +481,11 @@ void LibraryActions::install(SandboxServer &server)
         };
     };
     server.addAction(QStringLiteral("Common.action?getLibraryByCate2"), A::SignedIn, E::Json, json(libraryByCate2));
+    server.addAction(QStringLiteral("Common.action?getCagetInfo"), A::SignedIn, E::Json, json(categoryTree));
+    server.addAction(QStringLiteral("Common.action?getLibraryByCate3"), A::SignedIn, E::Json, json(libraryByCate3));
+    server.addAction(QStringLiteral("Common.action?getSearchResults"), A::SignedIn, E::Json, json(searchResults));
+    server.addAction(QStringLiteral("Common.action?getHottestLibrarySearchTopics"), A::SignedIn, E::Json,
+                     json(hotTopics));
     server.addAction(QStringLiteral("Common.action?favourLibrary"), A::SignedIn, E::Json, json(favour));
     server.addAction(QStringLiteral("Common.action?getFavouredLibraryList"), A::SignedIn, E::Json, json(favouredList));
     server.addAction(QStringLiteral("Common.action?getDownloadedLibraryList"), A::SignedIn, E::Json,

@@ -30,7 +30,7 @@ void LibItemListViewController::InitTable()
     delete m_table;
     m_table = new TableView(this);
     m_table->setObjectName(QStringLiteral("TBTableView"));
-    m_table->setGeometry(rect());
+    m_table->setGeometry(tableFrame());
     m_table->setDataSource(this);
     m_table->setDelegate(this);
     m_rowHeight = rowHeight();
@@ -48,7 +48,7 @@ void LibItemListViewController::resizeEvent(QResizeEvent *event)
     BaseViewController::resizeEvent(event);
     if (!m_table)
         return;
-    m_table->setGeometry(rect());
+    m_table->setGeometry(tableFrame());
     if (m_rowHeight != rowHeight()) {
         m_rowHeight = rowHeight();
         m_table->reloadData();
@@ -67,9 +67,9 @@ QSharedPointer<TCateLibMode> LibItemListViewController::itemAt(int row) const
     return row >= 0 && row < m_items.size() ? m_items.at(row) : QSharedPointer<TCateLibMode>();
 }
 
-TLibTableViewCell *LibItemListViewController::cellAt(int row) const
+TLibTableViewCell *LibItemListViewController::cellAt(int index) const
 {
-    return m_table ? qobject_cast<TLibTableViewCell *>(m_table->cellForRow(row)) : nullptr;
+    return m_table ? qobject_cast<TLibTableViewCell *>(m_table->cellForRow(rowForItemIndex(index))) : nullptr;
 }
 
 int LibItemListViewController::numberOfRows(TableView *)
@@ -88,11 +88,12 @@ TableViewCell *LibItemListViewController::cellForRow(TableView *table, int row)
     if (!cell)
         cell = new TLibTableViewCell(QStringLiteral("ShoWLibaryView"),
                                      QRect(0, 0, table->viewport()->width(), m_rowHeight), this);
-    const QSharedPointer<TCateLibMode> item = itemAt(row);
+    const int index = itemIndexForRow(row);
+    const QSharedPointer<TCateLibMode> item = itemAt(index);
     if (!item)
         return cell;
     item->isDowning = m_downloads && m_downloads->isRunning(item->libId);
-    fillCell(cell, *item, row);
+    fillCell(cell, *item, index);
     if (item->isDowning) {
         if (const auto progress = m_downloads->progress(item->libId))
             cell->SetDownExpecteToRead(float(progress->expected), float(progress->received));
@@ -111,9 +112,9 @@ void LibItemListViewController::downloadProgressed(const QString &libId, qint64 
     if (!m_table)
         return;
     for (const int row : m_table->visibleRows()) {
-        const QSharedPointer<TCateLibMode> item = itemAt(row);
+        const QSharedPointer<TCateLibMode> item = itemAt(itemIndexForRow(row));
         if (item && item->libId.text() == libId) {
-            if (TLibTableViewCell *cell = cellAt(row))
+            if (auto *cell = qobject_cast<TLibTableViewCell *>(m_table->cellForRow(row)))
                 cell->SetDownExpecteToRead(float(expected), float(received));
         }
     }
@@ -121,7 +122,7 @@ void LibItemListViewController::downloadProgressed(const QString &libId, qint64 
 
 void LibItemListViewController::didSelectRow(TableView *, int row)
 {
-    const QSharedPointer<TCateLibMode> item = itemAt(row);
+    const QSharedPointer<TCateLibMode> item = itemAt(itemIndexForRow(row));
     if (!item)
         return;
     if (LibraryFiles::isDownloaded(*item))

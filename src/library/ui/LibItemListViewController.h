@@ -37,10 +37,11 @@ public:
     TableView *TBTableView() const { return m_table; }
     LibDownloadRunner *DownLoadingLibDic() const { return m_downloads; }
     LibItemOpener *opener() const { return m_opener; }
-    // The visible row showing `row`, or null.
-    TLibTableViewCell *cellAt(int row) const;
-    // Each row is the view's width × 50 / 360 high.
-    int rowHeight() const;
+    // The visible row showing item `index`, or null.
+    TLibTableViewCell *cellAt(int index) const;
+    // Each row is the view's width × 50 / 360 high, unless a list says
+    // otherwise.
+    virtual int rowHeight() const;
 
     // TableViewDataSource, TableViewDelegate
     int numberOfRows(TableView *table) override;
@@ -60,6 +61,13 @@ public:
 protected:
     // Removes an earlier table and makes the list over the view.
     void InitTable();
+    // Where the table lies in the view (the whole view unless a list says
+    // otherwise); the table follows it on every resize.
+    virtual QRect tableFrame() const { return rect(); }
+    // Lists whose table holds more than items (section headers, albums) map
+    // table rows to item indexes and back; -1 for a row without an item.
+    virtual int itemIndexForRow(int row) const { return row; }
+    virtual int rowForItemIndex(int index) const { return index; }
     // Fills a row; the item's `isDowning` is already taken from the running
     // downloads.
     virtual void fillCell(TLibTableViewCell *cell, TCateLibMode &item, int row);

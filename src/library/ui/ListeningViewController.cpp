@@ -1,19 +1,7 @@
 #include "library/ui/ListeningViewController.h"
 
-ListeningViewController::ListeningViewController(QWidget *parent) : BaseViewController(parent)
-{
-    navigationItem()->setTitle(QStringLiteral("宝贝听"));
-}
+#include "library/LibraryApi.h"
 
-void ListeningViewController::viewDidLoad()
-{
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-}
-
-void ListeningViewController::SetAge(const QString &label)
-{
-    m_age = label;
-}
+ListeningViewController::ListeningViewController(QWidget *parent)
+    : CategoryBrowserViewController({LibraryApi::kListen, QStringLiteral("宝贝听"), false, false, false}, parent)
+{}

@@ -1,19 +1,13 @@
 #pragma once
-#include "platform/ui/BaseViewController.h"
+#include "library/ui/CategoryBrowserViewController.h"
 
-// The library's listen (宝贝听) tab. For now an empty page that keeps the age group
-// the root's age button last chose.
-class ListeningViewController : public BaseViewController
+// The library's listen (宝贝听) tab, browsing its category tree.
+// Its category tree is asked for once, when its view loads, so it keeps the
+// teacher's category while the library stays open; its bar labels keep the
+// phone size on a pad.
+class ListeningViewController : public CategoryBrowserViewController
 {
     Q_OBJECT
 public:
     explicit ListeningViewController(QWidget *parent = nullptr);
-
-    void viewDidLoad() override;
-    // The age label chosen on the root's age button.
-    void SetAge(const QString &label);
-    QString ageLabel() const { return m_age; }
-
-private:
-    QString m_age = QStringLiteral("0-3岁");
 };

@@ -1,19 +1,7 @@
 #include "library/ui/LookViewController.h"
 
-LookViewController::LookViewController(QWidget *parent) : BaseViewController(parent)
-{
-    navigationItem()->setTitle(QStringLiteral("宝贝看"));
-}
+#include "library/LibraryApi.h"
 
-void LookViewController::viewDidLoad()
-{
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-}
-
-void LookViewController::SetAge(const QString &label)
-{
-    m_age = label;
-}
+LookViewController::LookViewController(QWidget *parent)
+    : CategoryBrowserViewController({LibraryApi::kLook, QStringLiteral("宝贝看"), true, true, false}, parent)
+{}

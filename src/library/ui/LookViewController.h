@@ -1,19 +1,12 @@
 #pragma once
-#include "platform/ui/BaseViewController.h"
+#include "library/ui/CategoryBrowserViewController.h"
 
-// The library's look (宝贝看) tab. For now an empty page that keeps the age group
-// the root's age button last chose.
-class LookViewController : public BaseViewController
+// The library's look (宝贝看) tab, browsing its category tree.
+// Its category tree is asked for every time it comes into view, so it
+// starts again at its first category.
+class LookViewController : public CategoryBrowserViewController
 {
     Q_OBJECT
 public:
     explicit LookViewController(QWidget *parent = nullptr);
-
-    void viewDidLoad() override;
-    // The age label chosen on the root's age button.
-    void SetAge(const QString &label);
-    QString ageLabel() const { return m_age; }
-
-private:
-    QString m_age = QStringLiteral("0-3岁");
 };

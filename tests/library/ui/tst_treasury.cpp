@@ -102,9 +102,12 @@ void TestTreasury::opensOnTheTabs()
                                  QStringLiteral("searchButton")}));
     QCOMPARE(f->nav->navigationBar()->rightWidget(), root->AgeBtn());
     QCOMPARE(ChoseAgeView::ageButtonText(root->AgeBtn()), QStringLiteral("0-3岁"));
-    // Nothing is asked for until the Mine tab shows.
+    // Only the listen tab's categories are asked for; nothing of Mine until
+    // its tab shows.
+    QTRY_COMPARE(f->server.count(QStringLiteral("getCagetInfo")), 1);
     QTest::qWait(20);
-    QCOMPARE(f->server.requests().size(), 0);
+    QCOMPARE(f->server.count(QStringLiteral("getFavouredLibraryList")), 0);
+    QCOMPARE(f->server.count(QStringLiteral("getDownloadedLibraryList")), 0);
 }
 
 void TestTreasury::ageChoiceGoesToTheCategoryTabs()
