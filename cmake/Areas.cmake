@@ -1,6 +1,8 @@
+include(${CMAKE_CURRENT_LIST_DIR}/Pch.cmake)
+
 # Compiler flags shared by every target.
 add_library(tc_flags INTERFACE)
-target_compile_options(tc_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_options(tc_flags INTERFACE -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
 target_compile_definitions(tc_flags INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT
     QT_DISABLE_DEPRECATED_UP_TO=0x060000)
@@ -29,6 +31,12 @@ function(tc_add_area name)
     endif()
     add_library(tc_${name} STATIC ${core_src})
     target_link_libraries(tc_${name} PUBLIC tc_flags Qt6::Core Qt6::Network Qt6::Concurrent ${A_DEPENDS})
+    # The first library precompiles the common headers for the others.
+    if(TC_PCH AND name STREQUAL "platform")
+        target_precompile_headers(tc_platform PRIVATE ${TC_PCH_CORE})
+    else()
+        tc_use_pch(tc_${name} tc_platform)
+    endif()
     if(A_UI_DEPENDS AND NOT TC_WIDGET_FREE_ONLY)
         tc_add_area_ui(${name} DEPENDS ${A_UI_DEPENDS})
     endif()
@@ -48,4 +56,9 @@ function(tc_add_area_ui name)
     endif()
     add_library(tc_${name}_ui STATIC ${ui_src})
     target_link_libraries(tc_${name}_ui PUBLIC tc_${name} Qt6::Widgets ${A_DEPENDS})
+    if(TC_PCH AND name STREQUAL "platform")
+        target_precompile_headers(tc_platform_ui PRIVATE ${TC_PCH_UI})
+    else()
+        tc_use_pch(tc_${name}_ui tc_platform_ui)
+    endif()
 endfunction()

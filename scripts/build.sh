@@ -2,5 +2,8 @@
 # Configures and builds into ./build (incremental on later runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# -O1 without debug information: the app and the tests build in a fraction of
+# the time and run as fast as they need to; the benchmarks build their own
+# optimised tree (scripts/bench.sh).
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
 cmake --build build -j "$(nproc)"

@@ -45,10 +45,13 @@ url=$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -n1)
 [ -n "$url" ] || { cat "$log"; echo "the sandbox did not start" >&2; exit 1; }
 echo "sandbox: $url (log: $log)"
 grep -m1 'demo account' "$log" || true
+im=$(grep -o 'ws://127.0.0.1:[0-9]*' "$log" | head -n1)
+echo "chat service: $im; chat as a parent of child 300101 with:"
+echo "  build/tools/sandbox/tc-im-parent --service $im --token \$(build/tools/sandbox/tc-sandbox --data $data --parent-token 300101 | tail -n1)"
 export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 home="${TC_HOME:-$PWD/build/app-home}"
 mkdir -p "$home"
-app=(build/teacher-client --server "$url" --home "$home" "$@")
+app=(build/teacher-client --server "$url" --im-service "$im" --home "$home" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   app=(xvfb-run -a -s "-screen 0 1280x1024x24" "${app[@]}")
 fi

@@ -156,7 +156,15 @@ QSizeF CommonTools::GetSizeforPic(const QString &assignmentId, const QString &st
 
 QString CommonTools::playableCopyPath(const QString &videoPath)
 {
-    return videoPath.left(std::max<qsizetype>(0, videoPath.size() - 6)) + QStringLiteral(".mp4");
+    // The copy stays beside the video under the video's own base name: a
+    // ".mp4" plays as it is, any other extension is replaced by "mp4".
+    const QFileInfo info(videoPath);
+    const QString name = info.fileName();
+    if (name.size() > 4 && name.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive))
+        return videoPath;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    return videoPath.left(videoPath.size() - name.size()) + base + QStringLiteral(".mp4");
 }
 
 QSizeF CommonTools::GetSizeVideoPic(const QString &assignmentId, const QString &stuId, const QString &classId,

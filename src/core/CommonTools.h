@@ -72,8 +72,9 @@ public:
     {
         return GetSizeVideoPic(QString(e.assignmentId), QString(e.StuId), QString(e.ClassId), QString(e.content));
     }
-    // The playable copy of a video: the path without its last six
-    // characters, with ".mp4" appended.
+    // The playable copy of a video, beside it: a ".mp4" file itself; any
+    // other file's path with its extension replaced by "mp4" (".mp4"
+    // appended to a name without one).
     static QString playableCopyPath(const QString &videoPath);
     // The first frame of the video with the "movie_thumb" mark over its
     // middle third; a null image (and a log line) when no frame is had.

@@ -159,6 +159,7 @@ RequestOperation::~RequestOperation()
         m_reply->deleteLater();
     }
     delete m_file;
+    delete m_upload;
     delete m_multipart;
     if (m_holdsOwner && m_owner)
         Lifetime::release(m_owner);
@@ -217,6 +218,15 @@ RequestOperation *RequestOperation::postRaw(const QUrl &url, const QByteArray &b
     return op;
 }
 
+RequestOperation *RequestOperation::postRawFile(const QUrl &url, const QString &filePath, const QString &contentType,
+                                                RequestSetting setting)
+{
+    auto *op = new RequestOperation(Kind::RawUpload, HttpClient::makeRequest(url, setting));
+    op->m_filePath = filePath;
+    op->m_request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    return op;
+}
+
 RequestOperation *RequestOperation::download(const QUrl &url, const QString &filePath, RequestSetting setting)
 {
     auto *op = new RequestOperation(Kind::Download, HttpClient::makeRequest(url, setting));
@@ -239,6 +249,12 @@ RequestOperation *RequestOperation::onFailure(Failure fn)
 RequestOperation *RequestOperation::onDownloadProgress(DownloadProgress fn)
 {
     m_progress = std::move(fn);
+    return this;
+}
+
+RequestOperation *RequestOperation::onUploadProgress(UploadProgress fn)
+{
+    m_uploadProgress = std::move(fn);
     return this;
 }
 
@@ -294,8 +310,22 @@ void RequestOperation::start()
         break;
     }
     case Kind::FormPost:
-    case Kind::RawUpload:
         m_reply = nam->post(m_request, m_body);
+        break;
+    case Kind::RawUpload:
+        if (m_filePath.isEmpty()) {
+            m_reply = nam->post(m_request, m_body);
+            break;
+        }
+        m_upload = new QFile(m_filePath);
+        if (!m_upload->open(QIODevice::ReadOnly) || m_upload->size() <= 0) {
+            RequestError error{QNetworkReply::UnknownContentError, 0, QStringLiteral("无法读取文件"),
+                               QStringLiteral("无法读取文件 %1").arg(QFileInfo(m_filePath).fileName())};
+            QMetaObject::invokeMethod(
+                this, [this, error] { complete(false, {}, error); }, Qt::QueuedConnection);
+            return;
+        }
+        m_reply = nam->post(m_request, m_upload);
         break;
     case Kind::Multipart:
         m_reply = nam->post(m_request, m_multipart);
@@ -304,6 +334,11 @@ void RequestOperation::start()
         break;
     }
     connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
+    if (m_uploadProgress)
+        connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+            if (m_uploadProgress)
+                m_uploadProgress(sent, total);
+        });
     if (m_maxBody > 0) {
         connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
             if (m_reply && (received > m_maxBody || total > m_maxBody)) {

@@ -42,6 +42,7 @@ public:
     using Success = std::function<void(RequestOperation *op, const QByteArray &body)>;
     using Failure = std::function<void(RequestOperation *op, const RequestError &error)>;
     using DownloadProgress = std::function<void(qint64 bytesRead, qint64 totalRead, qint64 expected)>;
+    using UploadProgress = std::function<void(qint64 bytesSent, qint64 bytesTotal)>;
 
     // GET of a formatted address.
     static RequestOperation *get(const QUrl &url, RequestSetting setting = RequestSetting::Default);
@@ -56,6 +57,11 @@ public:
     // POST of raw bytes with the given content type.
     static RequestOperation *postRaw(const QUrl &url, const QByteArray &body, const QString &contentType,
                                      RequestSetting setting = RequestSetting::ShortUncached);
+    // POST of a file's bytes with the given content type, read from the file
+    // while they are sent. A file that cannot be opened, or is empty, ends
+    // the call as a failure without sending anything.
+    static RequestOperation *postRawFile(const QUrl &url, const QString &filePath, const QString &contentType,
+                                         RequestSetting setting = RequestSetting::ShortUncached);
     // GET whose body streams into `filePath` (written as "<path>.part", renamed when complete).
     static RequestOperation *download(const QUrl &url, const QString &filePath,
                                       RequestSetting setting = RequestSetting::Default);
@@ -68,6 +74,8 @@ public:
     RequestOperation *onSuccess(Success fn);
     RequestOperation *onFailure(Failure fn);
     RequestOperation *onDownloadProgress(DownloadProgress fn);
+    // Bytes of the request body sent so far and in all (-1: not known).
+    RequestOperation *onUploadProgress(UploadProgress fn);
     // The object kept alive until the call has answered (a screen, a service).
     RequestOperation *setOwner(QObject *owner);
     // A reply body larger than `bytes` (announced or received) ends the call
@@ -108,6 +116,8 @@ private:
     Success m_success;
     Failure m_failure;
     DownloadProgress m_progress;
+    UploadProgress m_uploadProgress;
+    QFile *m_upload = nullptr; // a file posted as the body
     QPointer<QObject> m_owner;
     bool m_holdsOwner = false;
     bool m_started = false;

@@ -1,5 +1,11 @@
 #include "ImKit.h"
+#include "AppSettings.h"
 #include "Dispatch.h"
+#include "platform/im/ImAmrCodec.h"
+#include "platform/im/ImMedia.h"
+#include "platform/im/ImWebSocketService.h"
+
+#include <QDateTime>
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -37,6 +43,14 @@ void ImKit::initWithAppKey(const QString &appKey)
     m_appKey = appKey;
     m_initialized = true;
     qCInfo(lcImKit) << "kit initialised" << (appKey.isEmpty() ? "without an application key" : "");
+    const QString address = AppSettings::instance().imService;
+    if (!m_service && !address.isEmpty()) {
+        const QUrl url(address);
+        if (ImWebSocketService::isServiceUrl(url))
+            setService(std::make_unique<ImWebSocketService>(url));
+        else
+            qCWarning(lcImKit) << "the instant-messaging service address is not a ws:// or wss:// address";
+    }
 }
 
 void ImKit::setDeviceToken(const QString &token)
@@ -49,7 +63,10 @@ void ImKit::setDeviceToken(const QString &token)
 void ImKit::setService(std::unique_ptr<ImKitService> service)
 {
     m_service = std::move(service);
-    if (m_service && !m_deviceToken.isEmpty())
+    if (!m_service)
+        return;
+    m_service->setListener(this);
+    if (!m_deviceToken.isEmpty())
         m_service->setDeviceToken(m_deviceToken);
 }
 
@@ -65,6 +82,7 @@ void ImKit::connectWithToken(const QString &token, std::function<void(const QStr
     callbacks.success = [this, alive, success](const QString &userId) {
         toMain([this, alive, success, userId] {
             m_status = ImConnectionStatus::Connected;
+            m_userId = userId;
             if (alive() && success)
                 success(userId);
         });
@@ -96,12 +114,236 @@ void ImKit::logout()
     if (m_service)
         m_service->logout();
     m_status = ImConnectionStatus::Unconnected;
+    m_userId.clear();
+    closeStore();
     Q_EMIT loggedOut();
 }
 
 int ImKit::totalUnreadCount() const
 {
+    if (m_store.isOpen())
+        return m_store.totalUnreadCount();
     return m_service ? m_service->totalUnreadCount() : 0;
+}
+
+bool ImKit::openStore(const QString &folder)
+{
+    if (m_store.isOpen() && m_store.folder() == folder)
+        return true;
+    QString error;
+    const bool opened = m_store.open(folder, &error);
+    if (!opened)
+        qCWarning(lcImKit) << "message store not opened:" << error;
+    Q_EMIT conversationsChanged();
+    Q_EMIT unreadCountChanged();
+    return opened;
+}
+
+void ImKit::closeStore()
+{
+    if (!m_store.isOpen())
+        return;
+    m_store.close();
+    Q_EMIT conversationsChanged();
+    Q_EMIT unreadCountChanged();
+}
+
+QList<ImConversation> ImKit::getConversationList(const QList<int> &conversationTypes) const
+{
+    return m_store.conversations(conversationTypes);
+}
+
+QList<ImMessage> ImKit::getLatestMessages(int conversationType, const QString &targetId, int count,
+                                          qint64 beforeId) const
+{
+    return m_store.latestMessages(conversationType, targetId, count, beforeId);
+}
+
+QList<ImMessage> ImKit::getMessagesAfter(int conversationType, const QString &targetId, qint64 afterId) const
+{
+    return m_store.messagesAfter(conversationType, targetId, afterId);
+}
+
+int ImKit::getUnreadCount(int conversationType, const QString &targetId) const
+{
+    return m_store.unreadCount(conversationType, targetId);
+}
+
+bool ImKit::clearMessagesUnreadStatus(int conversationType, const QString &targetId)
+{
+    if (m_store.markRead(conversationType, targetId) <= 0)
+        return false;
+    Q_EMIT unreadCountChanged();
+    Q_EMIT conversationsChanged();
+    return true;
+}
+
+void ImKit::clearMessagesUnreadStatusInBackground(int conversationType, const QString &targetId)
+{
+    static WorkQueue queue(1);
+    queue.async([this, conversationType, targetId] {
+        if (m_store.markRead(conversationType, targetId) <= 0)
+            return;
+        Dispatch::onMain([this] {
+            Q_EMIT unreadCountChanged();
+            Q_EMIT conversationsChanged();
+        });
+    });
+}
+
+QString ImKit::discussionName(const QString &discussionId) const
+{
+    return m_store.discussionName(discussionId);
+}
+
+void ImKit::setActiveConversation(int conversationType, const QString &targetId)
+{
+    std::lock_guard lock(m_activeMutex);
+    m_activeType = conversationType;
+    m_activeTarget = targetId;
+}
+
+void ImKit::clearActiveConversation(int conversationType, const QString &targetId)
+{
+    std::lock_guard lock(m_activeMutex);
+    if (m_activeType == conversationType && m_activeTarget == targetId) {
+        m_activeType = 0;
+        m_activeTarget.clear();
+    }
+}
+
+ImMessage ImKit::sendTextMessage(int conversationType, const QString &targetId, const QString &text)
+{
+    ImMessage m;
+    m.conversationType = conversationType;
+    m.targetId = targetId;
+    m.kind = ImMessageKind::Text;
+    m.content = text;
+    return send(m);
+}
+
+ImMessage ImKit::sendImageMessage(int conversationType, const QString &targetId, const QByteArray &picture)
+{
+    ImMessage m;
+    m.conversationType = conversationType;
+    m.targetId = targetId;
+    m.kind = ImMessageKind::Image;
+    m.media = picture;
+    return send(m);
+}
+
+ImMessage ImKit::sendVoiceMessage(int conversationType, const QString &targetId, const QByteArray &amr)
+{
+    ImMessage m;
+    m.conversationType = conversationType;
+    m.targetId = targetId;
+    m.kind = ImMessageKind::Voice;
+    m.media = amr;
+    m.duration = std::max(0, ImAmrCodec::durationSeconds(amr));
+    return send(m);
+}
+
+ImMessage ImKit::send(ImMessage message)
+{
+    message.outgoing = true;
+    message.senderUserId = m_userId;
+    message.sentTime = QDateTime::currentMSecsSinceEpoch();
+    message.status = ImSentStatus::Sending;
+    if (message.kind != ImMessageKind::Text && !ImMedia::acceptable(message.kind, message.media))
+        return {};
+    const std::optional<ImMessage> stored = m_store.addOutgoing(message);
+    if (!stored)
+        return {};
+    ImMessage sent = *stored;
+    Q_EMIT messageAdded(sent);
+    Q_EMIT conversationsChanged();
+    if (!m_service) {
+        applyFailed(sent.messageId);
+    } else {
+        ImMessage outgoing = sent;
+        outgoing.media = message.media;
+        m_service->sendMessage(outgoing);
+    }
+    return sent;
+}
+
+void ImKit::applySent(qint64 messageId, const QString &uid, qint64 time)
+{
+    if (!m_store.markSent(messageId, uid, time))
+        return;
+    if (const std::optional<ImMessage> m = m_store.message(messageId))
+        Q_EMIT messageChanged(*m);
+    Q_EMIT conversationsChanged();
+}
+
+void ImKit::applyFailed(qint64 messageId)
+{
+    if (!m_store.markFailed(messageId))
+        return;
+    if (const std::optional<ImMessage> m = m_store.message(messageId))
+        Q_EMIT messageChanged(*m);
+    Q_EMIT conversationsChanged();
+}
+
+bool ImKit::receiveMessages(const QList<ImMessage> &messages, int left)
+{
+    // Stored here, on the caller's thread; the screens hear of it on the
+    // main thread, a few dozen messages at a time so that the main loop
+    // keeps turning while a long delivery comes in.
+    bool complete = true;
+    QList<ImMessage> incoming = messages;
+    {
+        std::lock_guard lock(m_activeMutex);
+        for (ImMessage &m : incoming)
+            m.read = m.conversationType == m_activeType && m.targetId == m_activeTarget;
+    }
+    const bool stored = m_store.isOpen();
+    const QList<ImMessage> kept = stored ? m_store.addReceived(incoming, &complete) : incoming;
+    constexpr qsizetype kAnnounce = 50;
+    for (qsizetype from = 0; from < kept.size(); from += kAnnounce) {
+        const QList<ImMessage> part = kept.mid(from, kAnnounce);
+        const int after = left + int(kept.size() - from - part.size());
+        toMain([this, part, after] {
+            Q_EMIT messagesReceived(part);
+            Q_EMIT unreadCountChanged();
+            Q_EMIT conversationsChanged();
+            const int count = int(part.size());
+            for (int i = 0; i < count; ++i) {
+                if (ImReceiveMessageDelegate *delegate = receiveMessageDelegate())
+                    delegate->onMessageReceived(part.at(i), after + count - 1 - i);
+            }
+        });
+    }
+    return complete;
+}
+
+void ImKit::serviceStatusChanged(int status)
+{
+    reportConnectionStatus(status);
+}
+
+bool ImKit::serviceReceived(const QList<ImMessage> &messages, int left)
+{
+    if (!m_store.isOpen())
+        return false; // comes again with the next connection
+    return receiveMessages(messages, left);
+}
+
+void ImKit::serviceSent(qint64 messageId, const QString &messageUId, qint64 sentTime)
+{
+    toMain([this, messageId, messageUId, sentTime] { applySent(messageId, messageUId, sentTime); });
+}
+
+void ImKit::serviceSendFailed(qint64 messageId, int error)
+{
+    qCInfo(lcImKit) << "message" << messageId << "not sent, error" << error;
+    toMain([this, messageId] { applyFailed(messageId); });
+}
+
+void ImKit::serviceRoster(const QList<ImDiscussion> &discussions, const QList<ImUserInfo> &)
+{
+    m_store.setDiscussions(discussions);
+    toMain([this] { Q_EMIT conversationsChanged(); });
 }
 
 void ImKit::setConnectionStatusDelegate(ImConnectionStatusDelegate *delegate)
@@ -137,6 +379,7 @@ ImUserInfoDataSource *ImKit::userInfoDataSource() const
 void ImKit::refreshUserInfoCache(const ImUserInfo &info, const QString &userId)
 {
     m_users.insert(userId, info);
+    Q_EMIT userInfoChanged(userId);
 }
 
 bool ImKit::cachedUserInfo(const QString &userId, ImUserInfo *out) const
@@ -163,6 +406,7 @@ void ImKit::userInfo(const QString &userId, std::function<void(const ImUserInfo 
         toMain([this, userId, completion, info] {
             m_users.insert(userId, info);
             completion(info);
+            Q_EMIT userInfoChanged(userId);
         });
     });
 }
@@ -192,7 +436,10 @@ void ImKit::resetForTesting()
     m_initialized = false;
     m_deviceToken.clear();
     m_status = ImConnectionStatus::Unconnected;
+    m_userId.clear();
     m_service.reset();
+    m_store.close();
+    clearActiveConversation(m_activeType, m_activeTarget);
     m_statusDelegate = {};
     m_messageDelegate = {};
     m_dataSource = {};

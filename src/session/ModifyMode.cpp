@@ -1,5 +1,6 @@
 #include "session/ModifyMode.h"
 
+#include "assignments/HandInList.h"
 #include "core/ApiUrl.h"
 #include "core/DataBase.h"
 #include "core/Helper.h"
@@ -213,22 +214,29 @@ QSharedPointer<StuAsmMode> ModifyMode::exitInDB(const QSharedPointer<StuAsmMode>
 {
     if (!stu)
         return {};
-    const QList<DataBase::Row> rows =
-        m_dataBase->selectAllItemInTable(QStringLiteral("ExitAnsList_") + asmId, StuAsmMode::staticFieldNames());
-    const qint64 wanted = intOf(stu->stuId);
-    for (const DataBase::Row &row : rows) {
-        if (intOf(row.value(QStringLiteral("stuId"))) != wanted)
-            continue;
-        for (const QString &name : rowFields()) {
-            const auto it = row.constFind(name);
-            if (it == row.constEnd())
-                stu->clearValue(name);
-            else
-                stu->setValue(name, *it);
-        }
-        return stu;
+    return exitInDB(stu, childRows(asmId));
+}
+
+ModifyMode::ChildRows ModifyMode::childRows(const QString &asmId) const
+{
+    return m_dataBase->selectAllItemInTable(HandInList::tableName(asmId), StuAsmMode::staticFieldNames());
+}
+
+QSharedPointer<StuAsmMode> ModifyMode::exitInDB(const QSharedPointer<StuAsmMode> &stu, const ChildRows &rows)
+{
+    if (!stu)
+        return {};
+    const DataBase::Row *row = HandInList::rowFor(stu->stuId, rows);
+    if (!row)
+        return {};
+    for (const QString &name : rowFields()) {
+        const auto it = row->constFind(name);
+        if (it == row->constEnd())
+            stu->clearValue(name);
+        else
+            stu->setValue(name, *it);
     }
-    return {};
+    return stu;
 }
 
 void ModifyMode::UpdateDownStateArr(StuAsmModeList list, const QString &asmId)
@@ -237,10 +245,11 @@ void ModifyMode::UpdateDownStateArr(StuAsmModeList list, const QString &asmId)
     TaskWaitDownArr = {};
     TaskWaitUpArr = {};
     TaskWaitBatchArr = {};
+    const ChildRows rows = childRows(asmId);
     for (const auto &stu : std::as_const(list)) {
         if (!stu)
             continue;
-        if (exitInDB(stu, asmId)) {
+        if (exitInDB(stu, rows)) {
             const QString status = stu->statusId;
             if (status == QLatin1String("5"))
                 TaskWaitBatchArr.append(stu);
@@ -252,16 +261,42 @@ void ModifyMode::UpdateDownStateArr(StuAsmModeList list, const QString &asmId)
     }
 }
 
+// ------------------------------------------------------------ answer sets
+
+bool ModifyMode::ExistAnswerMode(const DownStuAnswerMode &set) const
+{
+    return AnswerSets::exists(DataAnswerDic, set);
+}
+
+void ModifyMode::UpdateMode(const QSharedPointer<DownStuAnswerMode> &set)
+{
+    AnswerSets::update(DataAnswerDic, set);
+}
+
 // ------------------------------------------------------------ chat partners and cameras
 
-void ModifyMode::UpdateChatList(const QString &tokenId)
+void ModifyMode::UpdateChatList(const QString &tokenId, std::function<void()> finished)
 {
+    const QString classId = selectedClassId;
     const QUrl url = ApiUrl::action(QStringLiteral("TeacherInfo"), QStringLiteral("getUsersStudentList"), tokenId)
-                         .text(QStringLiteral("classId"), selectedClassId)
+                         .text(QStringLiteral("classId"), classId)
                          .url();
     RequestOperation::get(url)
-        ->onSuccess([this](RequestOperation *op, const QByteArray &body) { applyChatReply(body, op->contentType()); })
-        ->onFailure([](RequestOperation *, const RequestError &error) { ReplyHandler::showTransportFailure(error); })
+        ->onSuccess([this, classId, finished](RequestOperation *op, const QByteArray &body) {
+            // The partners of a class the teacher has left would name the
+            // wrong children in the chat.
+            if (selectedClassId == classId)
+                applyChatReply(body, op->contentType());
+            else
+                qCInfo(lcState) << "dropped the chat partners of a class no longer selected";
+            if (finished)
+                finished();
+        })
+        ->onFailure([finished](RequestOperation *, const RequestError &error) {
+            ReplyHandler::showTransportFailure(error);
+            if (finished)
+                finished();
+        })
         ->start();
 }
 

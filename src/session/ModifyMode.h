@@ -3,12 +3,14 @@
 #include "administration/StuMode.h"
 #include "assignments/StuAsmMode.h"
 #include "core/SchoolMode.h"
+#include "marking/DownStuAnswerMode.h"
 
 #include <QList>
 #include <QMap>
 #include <QSharedPointer>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 class DataBase;
 
@@ -100,9 +102,21 @@ public:
     // record and returns the record; null (record untouched) without a row.
     QSharedPointer<StuAsmMode> exitInDB(const QSharedPointer<StuAsmMode> &stu, const QString &asmId);
 
+    // --- task hub: one read of the children table for many look-ups ---------
+    // A child row is found by id as text, or by number when both ids are all
+    // digits ("7" finds "07", "ab" never finds "cd").
+    using ChildRows = QList<QMap<QString, QString>>;
+    // Every row of the assignment's children table (none without a table).
+    ChildRows childRows(const QString &asmId) const;
+    // exitInDB() against rows read before.
+    QSharedPointer<StuAsmMode> exitInDB(const QSharedPointer<StuAsmMode> &stu, const ChildRows &rows);
+    // ---------------------------------------------------------------------------
+
     // Fetches the chat partners of the selected class; a successful reply
-    // replaces ChatArr and posts "refreshother".
-    void UpdateChatList(const QString &tokenId);
+    // replaces ChatArr and posts "refreshother". An answer that arrives after
+    // the teacher chose another class is dropped. `finished`, when given,
+    // runs once the request has ended, whatever the outcome.
+    void UpdateChatList(const QString &tokenId, std::function<void()> finished = {});
     // Fetches the camera list; a reply that grants viewing refills CamArr
     // and posts "getcamlistok".
     void UpdateCamList(const QString &tokenId);
@@ -111,6 +125,17 @@ public:
     QString GetClassName(const QString &classId);
     // The teacher's own school name, whatever school id is given.
     QString GetsSchoolName(const QString &schoolId);
+
+    // ---- Answer sets of the answer download
+    // The answer sets filed since start-up, one per assignment and child;
+    // emptied when the cache is cleared.
+    DownStuAnswerModeList DataAnswerDic;
+    // Whether DataAnswerDic holds a set of the same assignment and child.
+    bool ExistAnswerMode(const DownStuAnswerMode &set) const;
+    // Puts a re-filed set in the place of the stored one of its assignment
+    // and child (appends it when there is none).
+    void UpdateMode(const QSharedPointer<DownStuAnswerMode> &set);
+    // ---- end of the answer sets
 
     ModifyMode(const ModifyMode &) = delete;
     ModifyMode &operator=(const ModifyMode &) = delete;

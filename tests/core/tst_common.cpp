@@ -488,10 +488,10 @@ void TestCommon::namesFromPackagesStayInsideTheFolder()
     QCOMPARE(CommonTools::GetSizeforPic(u"a1"_qs, u"s1"_qs, u"c1"_qs, u"../8.png"_qs), QSizeF(0, 0));
     QVERIFY(!QFileInfo::exists(StringHelper::getAssignmentDictrity(u"a1"_qs) + u"/7.mp4"_qs));
 
-    // A short name would put the copy beside the child folder: no copy there.
+    // A short name keeps its copy beside it, inside the child folder.
     QVERIFY(writeVideo(childFolder() + u"/a.mov"_qs, 32, 24, Qt::red));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^截取视频缩略图时发生错误"_qs));
-    QCOMPARE(CommonTools::GetSizeVideoPic(u"a1"_qs, u"s1"_qs, u"c1"_qs, u"a.mov"_qs), QSizeF(0, 0));
+    QCOMPARE(CommonTools::GetSizeVideoPic(u"a1"_qs, u"s1"_qs, u"c1"_qs, u"a.mov"_qs), QSizeF(32, 24));
+    QVERIFY(QFileInfo::exists(childFolder() + u"/a.mp4"_qs));
     QVERIFY(!QFileInfo::exists(childFolder() + u".mp4"_qs));
 }
 

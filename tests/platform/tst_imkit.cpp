@@ -1,8 +1,11 @@
 // The instant-messaging kit facade: delegates on the main thread, held
 // without ownership, and the connection through a service.
 #include "platform/ImKit.h"
+#include "platform/AppSettings.h"
+#include "platform/im/ImWebSocketService.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -55,6 +58,55 @@ public:
     int logouts = 0;
 };
 
+class Receiver : public QObject, public ImReceiveMessageDelegate
+{
+public:
+    void onMessageReceived(const ImMessage &message, int left) override
+    {
+        seen << QStringLiteral("%1/%2").arg(message.content).arg(left);
+        ids << message.messageId;
+    }
+    QStringList seen;
+    QList<qint64> ids;
+};
+
+// A service that takes every message and answers from its own thread:
+// texts are taken, anything saying "refuse" is refused.
+class AnsweringService : public ImKitService
+{
+public:
+    void connect(const QString &, const QString &, ConnectCallbacks callbacks) override
+    {
+        callbacks.success(QStringLiteral("100001"));
+    }
+    void logout() override {}
+    void sendMessage(const ImMessage &message) override
+    {
+        sentMedia << message.media;
+        ImServiceListener *l = listener();
+        QThread *thread = QThread::create([l, message] {
+            if (message.content == QLatin1String("refuse"))
+                l->serviceSendFailed(message.messageId, ImSendError::Refused);
+            else
+                l->serviceSent(message.messageId, QStringLiteral("s%1").arg(message.messageId), 9000);
+        });
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+    }
+    QList<QByteArray> sentMedia;
+};
+
+ImMessage from(const QString &uid, const QString &sender, const QString &text)
+{
+    ImMessage m;
+    m.messageUId = uid;
+    m.targetId = sender;
+    m.senderUserId = sender;
+    m.content = text;
+    m.sentTime = 1000 + uid.toInt();
+    return m;
+}
+
 } // namespace
 
 class TestImKit : public QObject
@@ -68,6 +120,11 @@ private Q_SLOTS:
     void connectCallbacksRunOnTheMainThread();
     void connectWithoutServiceReportsAnError();
     void userInfoComesFromTheCacheOrTheDataSource();
+    void receivedMessagesAreStoredThenAnnounced();
+    void sentMessagesFollowTheServicesAnswer();
+    void logoutClosesTheStore();
+    void serviceAddressSettingInstallsTheWebSocketService_data();
+    void serviceAddressSettingInstallsTheWebSocketService();
 };
 
 void TestImKit::statusFromAnotherThreadArrivesOnTheMainThread()
@@ -176,6 +233,142 @@ void TestImKit::userInfoComesFromTheCacheOrTheDataSource()
     ImKit::shared().userInfo(QStringLiteral("unknown"), collect);
     QTest::qWait(10);
     QCOMPARE(names.size(), 2); // an unknown user gets no answer
+}
+
+// A delivery from the service's thread is stored there, then announced on
+// the main thread: the screens first, then the receive delegate, message by
+// message with what is left of the delivery.
+void TestImKit::receivedMessagesAreStoredThenAnnounced()
+{
+    QTemporaryDir dir;
+    ImKit &kit = ImKit::shared();
+    QVERIFY(kit.openStore(dir.path()));
+    Receiver receiver;
+    kit.setReceiveMessageDelegate(&receiver);
+    QStringList order;
+    connect(&kit, &ImKit::messagesReceived, &receiver, [&](const QList<ImMessage> &messages) {
+        order << QStringLiteral("screens:%1").arg(messages.size());
+        QCOMPARE(receiver.seen.size(), 0);
+    });
+
+    QThread *worker = QThread::create([&kit] {
+        kit.receiveMessages({from(QStringLiteral("1"), QStringLiteral("501"), QStringLiteral("a")),
+                             from(QStringLiteral("2"), QStringLiteral("502"), QStringLiteral("b")),
+                             from(QStringLiteral("3"), QStringLiteral("501"), QStringLiteral("c"))},
+                            4);
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    // Stored before the main thread hears of it.
+    QCOMPARE(kit.store().totalUnreadCount(), 3);
+    QTRY_COMPARE(receiver.seen, (QStringList{QStringLiteral("a/6"), QStringLiteral("b/5"), QStringLiteral("c/4")}));
+    QCOMPARE(order, QStringList{QStringLiteral("screens:3")});
+    QVERIFY(!receiver.ids.contains(0));
+
+    QCOMPARE(kit.totalUnreadCount(), 3);
+    QCOMPARE(kit.getUnreadCount(ImConversationType::Private, QStringLiteral("501")), 2);
+    QSignalSpy unread(&kit, &ImKit::unreadCountChanged);
+    QVERIFY(kit.clearMessagesUnreadStatus(ImConversationType::Private, QStringLiteral("501")));
+    QCOMPARE(unread.size(), 1);
+    QCOMPARE(kit.totalUnreadCount(), 1);
+    QVERIFY(!kit.clearMessagesUnreadStatus(ImConversationType::Private, QStringLiteral("501")));
+}
+
+void TestImKit::sentMessagesFollowTheServicesAnswer()
+{
+    QTemporaryDir dir;
+    ImKit &kit = ImKit::shared();
+    QVERIFY(kit.openStore(dir.path()));
+    auto service = std::make_unique<AnsweringService>();
+    AnsweringService *raw = service.get();
+    kit.setService(std::move(service));
+    kit.connectWithToken(QStringLiteral("t"), nullptr, nullptr, nullptr);
+    QTRY_COMPARE(kit.currentUserId(), QStringLiteral("100001"));
+
+    QSignalSpy added(&kit, &ImKit::messageAdded);
+    QSignalSpy changed(&kit, &ImKit::messageChanged);
+    const ImMessage ok =
+        kit.sendTextMessage(ImConversationType::Private, QStringLiteral("501"), QStringLiteral("您好"));
+    const ImMessage refused =
+        kit.sendTextMessage(ImConversationType::Discussion, QStringLiteral("d5"), QStringLiteral("refuse"));
+    QCOMPARE(added.size(), 2);
+    QCOMPARE(ok.status, ImSentStatus::Sending);
+    QCOMPARE(ok.senderUserId, QStringLiteral("100001"));
+    QTRY_COMPARE(changed.size(), 2);
+    QCOMPARE(kit.store().message(ok.messageId)->status, ImSentStatus::Sent);
+    QCOMPARE(kit.store().message(ok.messageId)->messageUId, QStringLiteral("s%1").arg(ok.messageId));
+    QCOMPARE(kit.store().message(refused.messageId)->status, ImSentStatus::Failed);
+
+    // Only PNG or JPEG pictures and AMR voice are sent at all.
+    const int before = int(raw->sentMedia.size());
+    QCOMPARE(kit.sendImageMessage(1, QStringLiteral("501"), QByteArray("GIF89a")).messageId, 0);
+    QCOMPARE(kit.sendVoiceMessage(1, QStringLiteral("501"), QByteArray("ID3")).messageId, 0);
+    QCOMPARE(int(raw->sentMedia.size()), before);
+    const ImMessage voice = kit.sendVoiceMessage(1, QStringLiteral("501"), QByteArray("#!AMR\n") + char(15 << 3));
+    QVERIFY(voice.messageId > 0);
+    QVERIFY(QFile::exists(voice.mediaPath));
+    QCOMPARE(raw->sentMedia.last(), QByteArray("#!AMR\n") + char(15 << 3));
+
+    // Without a service a message fails at once, and stays in the list.
+    kit.setService(nullptr);
+    const ImMessage lost = kit.sendTextMessage(1, QStringLiteral("501"), QStringLiteral("x"));
+    QCOMPARE(kit.store().message(lost.messageId)->status, ImSentStatus::Failed);
+}
+
+// Log-out closes the store: the next user sees nothing of this one's chat,
+// and a service delivery meanwhile is not confirmed, so it comes again.
+void TestImKit::logoutClosesTheStore()
+{
+    QTemporaryDir dir;
+    ImKit &kit = ImKit::shared();
+    auto service = std::make_unique<AnsweringService>();
+    kit.setService(std::move(service));
+    QVERIFY(kit.openStore(dir.path()));
+    kit.receiveMessages({from(QStringLiteral("1"), QStringLiteral("501"), QStringLiteral("a"))}, 0);
+    QCOMPARE(kit.getConversationList({1, 2}).size(), 1);
+
+    kit.logout();
+    QVERIFY(!kit.isStoreOpen());
+    QCOMPARE(kit.getConversationList({1, 2}).size(), 0);
+    QCOMPARE(kit.totalUnreadCount(), 0);
+    ImServiceListener *listener = kit.service()->listener();
+    QVERIFY(!listener->serviceReceived({from(QStringLiteral("2"), QStringLiteral("501"), QStringLiteral("b"))}, 0));
+
+    QVERIFY(kit.openStore(dir.path()));
+    QCOMPARE(kit.totalUnreadCount(), 1);
+}
+
+void TestImKit::serviceAddressSettingInstallsTheWebSocketService_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("installed"); // the service's address, "" for none
+    QTest::newRow("none") << QString() << QString();
+    QTest::newRow("web socket") << "ws://127.0.0.1:4567"
+                                << "ws://127.0.0.1:4567";
+    QTest::newRow("secure web socket") << "wss://im.example.org/chat"
+                                       << "wss://im.example.org/chat";
+    QTest::newRow("http") << "http://127.0.0.1:4567" << QString();
+    QTest::newRow("no host") << "ws:///chat" << QString();
+}
+
+void TestImKit::serviceAddressSettingInstallsTheWebSocketService()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, installed);
+    AppSettings::instance().imService = address;
+    ImKit::shared().initWithAppKey(QStringLiteral("key"));
+    AppSettings::instance().imService.clear();
+    auto *service = dynamic_cast<ImWebSocketService *>(ImKit::shared().service());
+    QCOMPARE(service ? service->url().toString() : QString(), installed);
+    // One the app installed itself stays.
+    auto own = std::make_unique<AnsweringService>();
+    ImKitService *raw = own.get();
+    ImKit::shared().setService(std::move(own));
+    AppSettings::instance().imService = QStringLiteral("ws://127.0.0.1:1");
+    ImKit::shared().initWithAppKey(QStringLiteral("key"));
+    AppSettings::instance().imService.clear();
+    QCOMPARE(ImKit::shared().service(), raw);
 }
 
 QTEST_GUILESS_MAIN(TestImKit)

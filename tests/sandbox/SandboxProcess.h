@@ -52,7 +52,9 @@ public:
     httplib::Client &client() { return *m_client; }
 
     // The rest of the first stdout line starting with prefix from now on.
-    QString waitForLine(const QString &prefix, int timeoutMs = 10000)
+    // A fresh start draws the demo pictures: on a busy machine that takes a
+    // while.
+    QString waitForLine(const QString &prefix, int timeoutMs = 30000)
     {
         QDeadlineTimer deadline(timeoutMs);
         for (;;) {

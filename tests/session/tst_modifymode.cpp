@@ -533,9 +533,13 @@ private Q_SLOTS:
         mm().selectedClassId = QStringLiteral("21");
         m_server->route(QStringLiteral("TeacherInfo.action?getUsersStudentList"), action);
         QSignalSpy replies(HttpClient::manager(), &QNetworkAccessManager::finished);
-        mm().UpdateChatList(QStringLiteral("tok-1"));
+        int finished = 0;
+        mm().UpdateChatList(QStringLiteral("tok-1"), [&finished] { ++finished; });
         waitForReplies(replies, 1);
 
+        // Whatever the outcome, the caller hears that the request ended
+        // (a picker's spinner stops on it).
+        QTRY_COMPARE(finished, 1);
         QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("refreshother")), posts);
         QStringList ids;
         for (const auto &stu : std::as_const(mm().ChatArr))
@@ -555,6 +559,27 @@ private Q_SLOTS:
             m_sink.relogin();
             QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), 1);
         }
+    }
+
+    // The teacher switches class while the partners of the first one are on
+    // their way: that late list is dropped, the second one is kept.
+    void lateChatReplyForAnotherClassIsDropped()
+    {
+        m_server->routeSequence(
+            QStringLiteral("TeacherInfo.action?getUsersStudentList"),
+            {Action::delayed(300, Action::json(json(R"({"errorCode":"0","studentList":[{"studentId":"501"}]})"))),
+             Action::json(json(R"({"errorCode":"0","studentList":[{"studentId":"601"}]})"))});
+        mm().ChatArr.clear();
+        mm().selectedClassId = QStringLiteral("5");
+        int finished = 0;
+        mm().UpdateChatList(QStringLiteral("tok-1"), [&finished] { ++finished; });
+        QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList")), 1);
+        mm().selectedClassId = QStringLiteral("6");
+        mm().UpdateChatList(QStringLiteral("tok-1"), [&finished] { ++finished; });
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 2, 5000);
+        QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("refreshother")), 1);
+        QCOMPARE(mm().ChatArr.size(), 1);
+        QCOMPARE(mm().ChatArr.first()->studentId.text(), QStringLiteral("601"));
     }
 
     // ---------------------------------------------------------------- cameras

@@ -1,6 +1,8 @@
 #include "support/Fixtures.h"
 
 #include <QFile>
+#include <QTemporaryFile>
+#include <unzip.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -89,6 +91,41 @@ QByteArray inflate(const QByteArray &packed, int windowBits)
     }
     inflateEnd(&zs);
     return rc == Z_STREAM_END ? out : QByteArray();
+}
+
+std::optional<QList<ReadEntry>> readZip(const QByteArray &archive)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(archive) != archive.size() || !file.flush())
+        return std::nullopt;
+    unzFile uf = unzOpen64(QFile::encodeName(file.fileName()).constData());
+    if (!uf)
+        return std::nullopt;
+    QList<ReadEntry> entries;
+    bool ok = true;
+    for (int rc = unzGoToFirstFile(uf); rc == UNZ_OK; rc = unzGoToNextFile(uf)) {
+        unz_file_info64 info{};
+        char name[1024] = {};
+        if (unzGetCurrentFileInfo64(uf, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzOpenCurrentFile(uf) != UNZ_OK) {
+            ok = false;
+            break;
+        }
+        ReadEntry entry;
+        entry.name = QString::fromUtf8(name);
+        entry.unixMode = (info.version >> 8) == 3 ? quint32(info.external_fa >> 16) : 0;
+        char buffer[8192];
+        int n = 0;
+        while ((n = unzReadCurrentFile(uf, buffer, sizeof buffer)) > 0)
+            entry.bytes.append(buffer, n);
+        if (unzCloseCurrentFile(uf) != UNZ_OK || n < 0)
+            ok = false;
+        entries.append(entry);
+    }
+    unzClose(uf);
+    if (!ok)
+        return std::nullopt;
+    return entries;
 }
 
 } // namespace Fixtures

@@ -30,4 +30,15 @@ QByteArray zlib(const QByteArray &data);
 // 15 + 32 take either header, 15 + 16 only gzip. Empty on any error.
 QByteArray inflate(const QByteArray &packed, int windowBits = 15 + 32);
 
+// One entry read back from a zip archive.
+struct ReadEntry
+{
+    QString name;
+    QByteArray bytes;
+    quint32 unixMode = 0; // the file-type and permission bits (0 when not made on Unix)
+};
+// Reads every entry of a zip archive held in memory, in archive order;
+// nothing when it is no readable archive.
+std::optional<QList<ReadEntry>> readZip(const QByteArray &archive);
+
 } // namespace Fixtures

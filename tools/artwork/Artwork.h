@@ -22,12 +22,19 @@ void draw(const QString &dir, const QString &name, int w, int h, const std::func
 QPen pen(const QColor &color, qreal width);
 
 void drawCircleImages(const QString &dir);
+void drawCircleActionImages(const QString &dir);
 void drawCoreImages(const QString &dir);
 void drawHomeImages(const QString &dir);
 void drawLoginImages(const QString &dir);
 void drawSessionImages(const QString &dir);
 void drawAdministrationImages(const QString &dir);
 void drawAssignmentImages(const QString &dir);
+void drawChatImages(const QString &dir);
 void drawRecorderImages(const QString &dir);
+void drawAnswerImages(const QString &dir);
+void drawMarkingImages(const QString &dir);
+void drawHubImages(const QString &dir);
+void drawComposerImages(const QString &dir);
+void drawLibraryImages(const QString &dir);
 
 } // namespace artwork

@@ -14,12 +14,19 @@ int main(int argc, char **argv)
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(dir);
     artwork::drawCircleImages(dir);
+    artwork::drawCircleActionImages(dir);
     artwork::drawCoreImages(dir);
     artwork::drawHomeImages(dir);
     artwork::drawLoginImages(dir);
     artwork::drawSessionImages(dir);
     artwork::drawAdministrationImages(dir);
     artwork::drawAssignmentImages(dir);
+    artwork::drawChatImages(dir);
     artwork::drawRecorderImages(dir);
+    artwork::drawAnswerImages(dir);
+    artwork::drawMarkingImages(dir);
+    artwork::drawHubImages(dir);
+    artwork::drawComposerImages(dir);
+    artwork::drawLibraryImages(dir);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "SandboxStore.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -28,6 +29,10 @@ const char *const kSchema = "CREATE TABLE IF NOT EXISTS assignment ("
                             "large INTEGER NOT NULL DEFAULT 0)";
 
 constexpr qint64 kDay = 24 * 3600;
+
+// What the packages hold; a different mark in the packages folder makes
+// them anew.
+const QByteArray kPackageVersion = QByteArrayLiteral("2");
 
 struct DemoAssignment
 {
@@ -193,6 +198,18 @@ void AssignmentActions::seed(SandboxStore &store, const QString &dataDir)
             return true;
         });
     }
+    // Packages of an older sandbox lack the attachments added since: they are made anew.
+    const QDir packages(QFileInfo(QuestionPackages::path(dataDir, QStringLiteral("x"))).path());
+    QFile version(packages.filePath(QStringLiteral("version")));
+    if (!version.open(QIODevice::ReadOnly) || version.readAll() != kPackageVersion) {
+        version.close();
+        QDir().mkpath(packages.path());
+        for (const QString &name : packages.entryList({QStringLiteral("*.zip")}, QDir::Files))
+            QFile::remove(packages.filePath(name));
+        if (version.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            version.write(kPackageVersion);
+    }
+    version.close();
     for (const auto &row : store.query("SELECT id, name, task_text, large FROM assignment")) {
         const QuestionPackages::Content content{text(row, "id"), text(row, "name"), text(row, "task_text"),
                                                 row.value(QStringLiteral("large")).toInt() != 0};

@@ -7,7 +7,6 @@
 #include "SandboxStore.h"
 
 #include <QJsonArray>
-#include <QRandomGenerator>
 
 #include <httplib.h>
 
@@ -23,15 +22,6 @@ QJsonObject messageCount(SandboxServer::Call &call)
     const auto row = call.store.one("SELECT unread_notices FROM teacher WHERE id = ?", {call.teacherId});
     return SandboxServer::reply(
         "0", {{QStringLiteral("notificationCount"), row ? row->value(QStringLiteral("unread_notices")).toInt() : 0}});
-}
-
-// The chat service is not part of the sandbox; the token only has to exist.
-QJsonObject chatToken(SandboxServer::Call &call)
-{
-    const QString token = QStringLiteral("sandbox-chat-%1-%2")
-                              .arg(call.teacherId)
-                              .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-    return SandboxServer::reply("0", {{QStringLiteral("token"), token}});
 }
 
 // getCameraList: the cameras of the teacher's school, all viewable. Ids go
@@ -112,7 +102,6 @@ void CommonActions::install(SandboxServer &server)
     using A = SandboxServer::Access;
     using E = SandboxServer::Encoding;
     server.addAction(QStringLiteral("Common.action?getInitAllMessageCount"), A::SignedIn, E::Json, messageCount);
-    server.addAction(QStringLiteral("Common.action?getChatToken"), A::SignedIn, E::Json, chatToken);
     server.addAction(QStringLiteral("Common.action?getCameraList"), A::SignedIn, E::Json, cameraList);
     server.addAction(QStringLiteral("Common.action?submitPortraitFile"), A::SignedIn, E::Json, submitPortrait);
     server.addAction(QStringLiteral("Common.action?changePwd"), A::SignedIn, E::Json, changePassword);

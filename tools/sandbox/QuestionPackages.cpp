@@ -1,5 +1,7 @@
 #include "QuestionPackages.h"
 
+#include "DemoClip.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtMath>
 
@@ -45,6 +48,12 @@ QByteArray QuestionPackages::questionJson(const QString &assignmentId, const QSt
         resource(QStringLiteral("res/tone.mp3"), QStringLiteral("mp3"), QStringLiteral("儿歌.mp3")),
         resource(QStringLiteral("res/guide.pdf"), QStringLiteral("pdf"), QStringLiteral("活动指导.pdf")),
         resource(QStringLiteral("res/notes.txt"), QStringLiteral("txt"), QStringLiteral("家长须知.txt")),
+        // One of each further kind the question panel treats apart.
+        resource(QStringLiteral("res/drawing.PNG"), QStringLiteral("PNG"), QStringLiteral("手工步骤.PNG")),
+        resource(QStringLiteral("res/photo.jpeg"), QStringLiteral("jpeg"), QStringLiteral("示例照片.jpeg")),
+        resource(QStringLiteral("res/clip.mp4"), QStringLiteral("mp4"), QStringLiteral("示范视频.mp4")),
+        resource(QStringLiteral("res/film.rmvb"), QStringLiteral("rmvb"), QStringLiteral("动画片.rmvb")),
+        resource(QStringLiteral("res/plan.docx"), QStringLiteral("docx"), QStringLiteral("活动方案.docx")),
     };
     const QJsonObject json{
         {QStringLiteral("assignmentId"), assignmentId},
@@ -165,6 +174,51 @@ QByteArray QuestionPackages::pdf(const QString &title, const QString &text)
     return bytes;
 }
 
+QByteArray QuestionPackages::jpeg(const QString &title)
+{
+    const QImage image = QImage::fromData(picture(title), "PNG");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+QByteArray QuestionPackages::docx(const QString &title, const QString &text)
+{
+    // The smallest word-processing package: content types, the package's
+    // relationship to the document, and one paragraph per line.
+    const QByteArray types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+        "</Types>";
+    const QByteArray rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>";
+    QString body;
+    for (const QString &line : {title, text})
+        body += QStringLiteral("<w:p><w:r><w:t>%1</w:t></w:r></w:p>").arg(htmlEscaped(line));
+    const QByteArray document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+        body.toUtf8() + "</w:body></w:document>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plan.docx"));
+    if (!dir.isValid() || !writeZip(path, {{QStringLiteral("[Content_Types].xml"), types},
+                                           {QStringLiteral("_rels/.rels"), rels},
+                                           {QStringLiteral("word/document.xml"), document}}))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool QuestionPackages::writeZip(const QString &path, const QList<Entry> &entries)
 {
     zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
@@ -221,6 +275,12 @@ bool QuestionPackages::write(const QString &dataDir, const Content &content)
         {QStringLiteral("res/guide.pdf"), pdf(content.title, content.text)},
         {QStringLiteral("res/notes.txt"),
          QStringLiteral("%1\n\n%2\n\n完成后请在家长端提交作业。\n").arg(content.title, content.text).toUtf8()},
+        {QStringLiteral("res/drawing.PNG"), picture(QStringLiteral("手工步骤")), true},
+        {QStringLiteral("res/photo.jpeg"), jpeg(content.title), true},
+        {QStringLiteral("res/clip.mp4"), DemoClip::mp4(content.title), true},
+        // A made-up RealMedia file: the app refuses the kind before reading it.
+        {QStringLiteral("res/film.rmvb"), QByteArrayLiteral(".RMF\0\0\0\x12\0\0") + QByteArray(4096, '\0'), true},
+        {QStringLiteral("res/plan.docx"), docx(content.title, content.text), true},
     };
     if (content.large) {
         // The big photo goes into the question JSON as one more attachment.

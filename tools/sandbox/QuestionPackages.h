@@ -8,8 +8,10 @@
 //   <id>.json                 {"questionList":[{"questionId":…}], "resourceList":[…]}
 //   <qid>/<qid>.html          the question page (a paragraph of text)
 //   res/…                     the attachments: a picture, a short MP3 tone,
-//                             a PDF and a text file (and, for the large demo
-//                             package, a big photo of noise)
+//                             a PDF, a text file, a picture with the suffix
+//                             "PNG", a JPEG as "jpeg", a 2-s MP4, a made-up
+//                             "rmvb" and a small "docx" (and, for the large
+//                             demo package, a big photo of noise)
 class QuestionPackages
 {
 public:
@@ -34,6 +36,8 @@ public:
     static QByteArray noisePicture(int megabytes);
     static QByteArray tone(double seconds, double frequency);
     static QByteArray pdf(const QString &title, const QString &text);
+    static QByteArray jpeg(const QString &title);
+    static QByteArray docx(const QString &title, const QString &text);
 
     struct Entry
     {

@@ -1,20 +1,28 @@
 // tc-sandbox: a small stateful stand-in for the school's server, with demo
 // data, listening on 127.0.0.1 only.
-//   tc-sandbox --port N --data DIR [--clips DIR]
+//   tc-sandbox --port N --data DIR [--clips DIR] [--im-port N]
+//   tc-sandbox --data DIR --parent-token CHILD_ID
 //   tc-sandbox --make-clips DIR
 // Port 0 picks a free port. The state lives in DIR/sandbox.db, made with the
 // demo school on first start. The cameras' clips live in the clips folder
 // (beside the binary unless given); the build writes them with
 // --make-clips, and a start writes any that are missing.
+#include "AnswerActions.h"
 #include "AdministrationActions.h"
 #include "AdministrationDemo.h"
 #include "AdministrationPages.h"
 #include "AssignmentActions.h"
-#include "ClassCircleActions.h"
 #include "CameraClips.h"
+#include "ChatSandbox.h"
+#include "ClassCircleActions.h"
+#include "ClassCircleChanges.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
+#include "ComposerActions.h"
 #include "DemoData.h"
+#include "HandInActions.h"
+#include "NoticePages.h"
+#include "LibraryActions.h"
 #include "Portraits.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
@@ -52,6 +60,8 @@ int main(int argc, char *argv[])
     parser.addOption(dataOption);
     parser.addOption(clipsOption);
     parser.addOption(makeClipsOption);
+    ChatSandbox chat;
+    chat.addOptions(parser);
     parser.process(app);
 
     if (parser.isSet(makeClipsOption)) {
@@ -91,31 +101,55 @@ int main(int argc, char *argv[])
     SandboxServer server(store, dataDir);
     if (DemoData::seedIfEmpty(store))
         SandboxServer::say(QStringLiteral("created the demo data in %1").arg(dataDir));
+    if (!chat.setUp(store, dataDir, &error)) {
+        std::fprintf(stderr, "tc-sandbox: chat: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (const std::optional<int> exitCode = chat.printParentTokenIfAsked(parser))
+        return *exitCode;
     AdministrationDemo::seedIfEmpty(store, server);
     const QString clips = QDir(parser.value(clipsOption)).absolutePath();
     if (!CameraClips::makeMissing(store, clips, &error))
         SandboxServer::say(QStringLiteral("no camera clips: %1").arg(error));
+    LibraryActions library(store, dataDir);
+
     AssignmentActions::seed(store, dataDir);
+    AnswerActions::seed(store);
+    HandInActions::seed(store);
 
     TeacherLoginActions::install(server);
     TeacherInfoActions::install(server);
     CommonActions::install(server);
     CommonPhoneActions::install(server);
     Portraits::install(server);
+    chat.install(server);
     AssignmentActions::install(server);
+    AnswerActions::install(server);
+    library.install(server);
     if (!ClassCircleActions::install(server, store)) {
         std::fprintf(stderr, "tc-sandbox: cannot set up the class circle: %s\n", qPrintable(store.lastError()));
+        return 1;
+    }
+    ClassCircleChanges::install(server);
+    if (!NoticePages::install(server, store) || !ComposerActions::install(server, store)) {
+        std::fprintf(stderr, "tc-sandbox: cannot set up the notices: %s\n", qPrintable(store.lastError()));
         return 1;
     }
     AdministrationActions::install(server);
     AdministrationPages::install(server);
     CameraClips::install(server, clips);
+    HandInActions::install(server);
 
     if (!server.bind(quint16(port))) {
         std::fprintf(stderr, "tc-sandbox: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
+    if (!chat.start(parser, &error)) {
+        std::fprintf(stderr, "tc-sandbox: chat: %s\n", qPrintable(error));
+        return 1;
+    }
     SandboxServer::say(DemoData::banner());
     SandboxServer::say(QStringLiteral("listening on %1").arg(server.baseUrl()));
+    library.startSeeding();
     return server.run() ? 0 : 1;
 }

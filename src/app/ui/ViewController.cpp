@@ -172,6 +172,11 @@ void ViewController::viewDidLoad()
     shareModify = &ModifyMode::shareModify();
     UserSite = &UserDefaults::standard();
     ImKit::shared().setReceiveMessageDelegate(this);
+    // Read marks change the count too.
+    connect(&ImKit::shared(), &ImKit::unreadCountChanged, this, [this] {
+        if (m_contactNum)
+            GetChatNumToRead();
+    });
 
     m_titleView = new TitleButtonView(QRect(0, 0, screen.width(), NavigationBar::barHeight()), this);
     m_titleView->Title(QStringLiteral("选择班级"));
@@ -463,6 +468,9 @@ void ViewController::ReLogin()
 void ViewController::OutLogin()
 {
     qCInfo(lcHome) << "退出登录";
+    // The teacher who leaves takes her chat with her: the next sign-in
+    // connects again.
+    ImKit::shared().logout();
     UserSite->setValue(QStringLiteral("account"), UserSite->string(QStringLiteral("account")));
     CredentialStore::shared().clearPassword();
     UserSite->synchronize();
@@ -665,6 +673,8 @@ void ViewController::LoginChats()
             if (!object.contains(QStringLiteral("token")))
                 return;
             const QString token = jsonText(object.value(QStringLiteral("token")));
+            // The kit keeps this teacher's messages in her own folder.
+            ImKit::shared().openStore(StringHelper::join(StringHelper::getUserPath(), QStringLiteral("Chat")));
             ImKit::shared().connectWithToken(
                 token,
                 [self](const QString &userId) {

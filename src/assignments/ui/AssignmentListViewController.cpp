@@ -6,6 +6,7 @@
 #include "assignments/ui/AssignmentResources.h"
 #include "assignments/ui/NewTaskViewController.h"
 #include "assignments/ui/TaskListTableViewCell.h"
+#include "assignments/ui/TaskViewController.h"
 #include "core/DataBase.h"
 #include "core/Reply.h"
 #include "core/ReplyHandler.h"
@@ -194,12 +195,12 @@ void AssignmentListViewController::didSelectRow(TableView *, int row)
 
 void AssignmentListViewController::openAssignment(const QSharedPointer<AsmMode> &record)
 {
-    auto *screen = new BaseViewController;
-    screen->navigationItem()->setTitle(record->assignmentName);
+    auto *hub = new TaskViewController;
+    hub->SetTmode(record);
     if (NavigationController *nav = navigationController())
-        nav->pushViewController(screen, true);
+        nav->pushViewController(hub, true);
     else
-        delete screen;
+        delete hub;
 }
 
 void AssignmentListViewController::DownLoadAsm(int row)

@@ -6,6 +6,7 @@ static void initAssignmentResources()
 {
     Q_INIT_RESOURCE(assignment_images);
     Q_INIT_RESOURCE(assignment_pages);
+    Q_INIT_RESOURCE(hub_images);
 }
 
 void AssignmentResources::registerResources()

@@ -1,6 +1,12 @@
 #include "communication/ui/WXViewController.h"
 
 #include "communication/ui/ClassCircleTableViewCell.h"
+#include "communication/ui/WFActionSheet.h"
+#include "communication/ui/WFPopView.h"
+#include "communication/ui/YMButton.h"
+#include "communication/ui/YMReplyInputView.h"
+#include "communication/ui/YMShowImageView.h"
+#include "communication/ui/ReleaseNewTitleViewController.h"
 #include "core/ApiUrl.h"
 #include "core/Helper.h"
 #include "core/Reply.h"
@@ -8,13 +14,20 @@
 #include "core/ui/Common.h"
 #include "core/ui/TitleButtonView.h"
 #include "platform/AppSettings.h"
+#include "platform/Dispatch.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "session/ModifyMode.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollBar>
 
 Q_LOGGING_CATEGORY(lcCircle, "tc.communication.circle")
 
@@ -64,6 +77,7 @@ void WXViewController::viewDidLoad()
     m_header->setDelegate(this);
     m_footer = new RefreshControl(m_table, RefreshControl::Edge::Bottom);
     m_footer->setDelegate(this);
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, &WXViewController::scrollViewDidScroll);
 }
 
 void WXViewController::resizeEvent(QResizeEvent *event)
@@ -102,7 +116,8 @@ void WXViewController::ChoseMessageType(const QString &type)
 
 void WXViewController::AddMessageView()
 {
-    // The post composer opens from here once it exists.
+    if (NavigationController *nav = navigationController())
+        nav->pushViewController(new ReleaseNewTitleViewController, true);
 }
 
 void WXViewController::BackToMainPage()
@@ -222,14 +237,268 @@ void WXViewController::changeFoldState(const QSharedPointer<YMTextData> &data, i
     m_table->reloadData();
 }
 
-// Liking, commenting, deleting and the picture browser start from these.
-void WXViewController::replyAction(YMButton *)
-{}
-void WXViewController::showImageViewWithImageViews(const QStringList &, int)
-{}
-void WXViewController::clickRichText(int, int)
-{}
-void WXViewController::longClickRichText(int, int)
-{}
-void WXViewController::DeleteMyMessage(int)
-{}
+namespace {
+
+const QString kDeletePostTitle = QStringLiteral("删除主题?");
+const QString kDeleteCommentTitle = QStringLiteral("删除评论？");
+constexpr int kFadeOutMs = 500;
+
+} // namespace
+
+YMReplyInputView *WXViewController::replyView() const
+{
+    return m_replyView;
+}
+
+YMShowImageView *WXViewController::imageView() const
+{
+    return m_imageView;
+}
+
+void WXViewController::sendAction(const QUrl &url)
+{
+    // Nothing waits for the answer: the row has changed already.
+    RequestOperation::get(url)
+        ->setOwner(this)
+        ->onSuccess(
+            [](RequestOperation *op, const QByteArray &body) {
+                const auto answer = Reply::textJson(body, op->contentType());
+                qCDebug(lcCircle).noquote()
+                    << "class-circle action answered"
+                    << (answer ? QString::fromUtf8(
+                                     QJsonDocument::fromVariant(answer->toVariant()).toJson(QJsonDocument::Compact))
+                               : QStringLiteral("(no JSON)"));
+            })
+        ->onFailure([](RequestOperation *, const RequestError &) {
+            qCWarning(lcCircle) << "请求失败";
+            AlertView::showMessage(QStringLiteral("请求"), QStringLiteral("请求失败了"), QStringLiteral("OK"));
+        })
+        ->start();
+}
+
+WFPopView *WXViewController::operationView()
+{
+    if (!m_operationView) {
+        m_operationView = WFPopView::initailzerWFOperationView(m_table->viewport());
+        QPointer<WXViewController> self(this);
+        m_operationView->setDidSelectedOperationCompletion([self](int tag) {
+            if (!self)
+                return;
+            if (tag == 0)
+                self->replyMessage();
+            else if (tag == 1)
+                self->addLike();
+        });
+    }
+    return m_operationView;
+}
+
+void WXViewController::replyAction(YMButton *sender)
+{
+    if (!sender)
+        return;
+    WFPopView *pop = operationView();
+    // A tap on any row's button while the pop-over is open only closes it.
+    if (pop->shouldShowed()) {
+        pop->dismiss();
+        return;
+    }
+    const int row = sender->appendIndexPath();
+    if (row < 0 || row >= m_tableDataSource.size())
+        return;
+    m_selectedIndexPath = row;
+    m_popTarget = CirclePostRef::to(m_tableDataSource.at(row)->messageBody());
+    const QRect r(sender->mapTo(m_table->viewport(), QPoint(0, 0)), sender->size());
+    pop->showAtView(m_table->viewport(), r, m_tableDataSource.at(row)->hasFavour);
+}
+
+void WXViewController::scrollViewDidScroll()
+{
+    if (m_operationView)
+        m_operationView->dismiss();
+}
+
+void WXViewController::addLike()
+{
+    const int row = ClassCirclePostActions::rowOf(m_tableDataSource, m_popTarget);
+    if (row < 0) {
+        qCInfo(lcCircle) << "the post to favour is no longer shown";
+        return;
+    }
+    YMTextData &model = *m_tableDataSource.at(row);
+    const bool favoured = ClassCirclePostActions::toggleFavour(model, shareHelp->userName.text(), float(width()));
+    const QString messageId = model.messageBody()->messageId;
+    m_table->reloadData();
+    sendAction(favoured ? ClassCirclePostActions::favourUrl(messageId)
+                        : ClassCirclePostActions::unFavourUrl(messageId));
+}
+
+void WXViewController::replyMessage()
+{
+    if (m_replyView)
+        return;
+    m_replyIndex = -1;
+    m_replyTarget = m_popTarget;
+    auto *bar = new YMReplyInputView(
+        QRect(0, height() - YMReplyInputView::inputHeightWithShadow, width(), YMReplyInputView::inputHeightWithShadow),
+        this);
+    bar->setDelegate(this);
+    bar->setReplyTag(m_selectedIndexPath);
+    m_replyView = bar;
+}
+
+void WXViewController::YMReplyInputWithReply(const QString &reply, int)
+{
+    if (m_replyIndex != -1)
+        return;
+    const int row = ClassCirclePostActions::rowOf(m_tableDataSource, m_replyTarget);
+    if (row < 0) {
+        qCInfo(lcCircle) << "the post to comment on is no longer shown";
+        return;
+    }
+    YMTextData &model = *m_tableDataSource.at(row);
+    ClassCirclePostActions::addComment(model, shareHelp->userName.text(), reply, float(width()));
+    m_table->reloadData();
+    m_replyIndex = -1;
+    sendAction(ClassCirclePostActions::commentUrl(model.messageBody()->messageId, reply));
+}
+
+void WXViewController::destorySelf()
+{
+    // The bar is still reporting: it goes once it has returned.
+    if (m_replyView) {
+        m_replyView->hide();
+        m_replyView->deleteLater();
+    }
+    m_replyView = nullptr;
+    m_replyTarget = {};
+    m_replyIndex = -1;
+}
+
+void WXViewController::clickRichText(int row, int replyIndex)
+{
+    if (m_operationView)
+        m_operationView->dismiss();
+    m_replyIndex = replyIndex;
+    if (row < 0 || row >= m_tableDataSource.size())
+        return;
+    const QSharedPointer<WFMessageBody> post = m_tableDataSource.at(row)->messageBody();
+    if (!post || replyIndex < 0 || replyIndex >= post->posterReplies.size())
+        return;
+    const WFReplyBody &comment = post->posterReplies.at(replyIndex);
+    if (!ClassCirclePostActions::canDeleteComment(*post, comment, shareHelp->userName.text()))
+        return;
+    auto *sheet = new WFActionSheet(kDeleteCommentTitle, this, QStringLiteral("取消"), QStringLiteral("确定"));
+    sheet->setActionIndex(row);
+    sheet->setTarget(CirclePostRef::to(post, replyIndex));
+    sheet->showInView(this);
+}
+
+void WXViewController::longClickRichText(int row, int replyIndex)
+{
+    clickRichText(row, replyIndex);
+}
+
+void WXViewController::DeleteMyMessage(int row)
+{
+    if (row < 0 || row >= m_tableDataSource.size())
+        return;
+    auto *sheet = new WFActionSheet(kDeletePostTitle, this, QStringLiteral("取消"), QStringLiteral("确定"));
+    sheet->setActionIndex(row);
+    sheet->setTag(row);
+    sheet->setTarget(CirclePostRef::to(m_tableDataSource.at(row)->messageBody()));
+    sheet->showInView(this);
+}
+
+void WXViewController::actionSheetClickedButtonAtIndex(ActionSheet *sheet, int buttonIndex)
+{
+    auto *circleSheet = qobject_cast<WFActionSheet *>(sheet);
+    if (circleSheet && buttonIndex == 0) {
+        if (sheet->title() == kDeletePostTitle)
+            deletePost(circleSheet->target());
+        else if (sheet->title() == kDeleteCommentTitle)
+            deleteComment(circleSheet->target());
+    }
+    m_replyIndex = -1;
+}
+
+void WXViewController::deletePost(const CirclePostRef &target)
+{
+    const int row = ClassCirclePostActions::rowOf(m_tableDataSource, target);
+    if (row < 0) {
+        qCInfo(lcCircle) << "the post to delete is no longer shown";
+        return;
+    }
+    const QSharedPointer<WFMessageBody> post = m_tableDataSource.at(row)->messageBody();
+    m_tableDataSource.removeAt(row);
+    // Out of the loaded posts too, so that later pages do not bring it back.
+    m_feed.contentDataSource.removeAll(post);
+    m_table->reloadData();
+    sendAction(ClassCirclePostActions::deletePostUrl(post->messageId));
+}
+
+void WXViewController::deleteComment(const CirclePostRef &target)
+{
+    const int row = ClassCirclePostActions::rowOf(m_tableDataSource, target);
+    if (row < 0) {
+        qCInfo(lcCircle) << "the post of the comment to delete is no longer shown";
+        return;
+    }
+    YMTextData &model = *m_tableDataSource.at(row);
+    const qsizetype index = ClassCirclePostActions::commentIndex(*model.messageBody(), target);
+    if (index < 0)
+        return;
+    const std::optional<WFReplyBody> removed = ClassCirclePostActions::removeComment(model, index, float(width()));
+    m_table->reloadData();
+    // A comment added here has no id until the next reload: the server
+    // cannot be told which one to delete, so it only leaves the row.
+    if (removed && removed->messageCommentId)
+        sendAction(ClassCirclePostActions::deleteCommentUrl(*removed->messageCommentId));
+    else
+        qCInfo(lcCircle) << "a comment not yet reloaded was deleted on the device only";
+}
+
+void WXViewController::showImageViewWithImageViews(const QStringList &urls, int tag)
+{
+    if (m_imageView || urls.isEmpty())
+        return;
+    auto *backdrop = new QWidget(this);
+    backdrop->setObjectName(QStringLiteral("imageBackdrop"));
+    backdrop->setAttribute(Qt::WA_StyledBackground);
+    backdrop->setStyleSheet(QStringLiteral("#imageBackdrop { background: black; }"));
+    backdrop->setGeometry(rect());
+    backdrop->show();
+    backdrop->raise();
+    auto *browser = new YMShowImageView(rect(), tag, urls);
+    m_imageBackdrop = backdrop;
+    m_imageView = browser;
+    QPointer<YMShowImageView> weakBrowser(browser);
+    QPointer<QWidget> weakBackdrop(backdrop);
+    browser->show(this, [weakBrowser, weakBackdrop] {
+        if (!weakBrowser || weakBrowser->property("closing").toBool())
+            return;
+        weakBrowser->setProperty("closing", true);
+        weakBrowser->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *fade = new QParallelAnimationGroup(weakBrowser);
+        auto *browserFade = new QPropertyAnimation(weakBrowser, "opacity", fade);
+        browserFade->setDuration(Dispatch::scaled(kFadeOutMs));
+        browserFade->setEndValue(0.0);
+        fade->addAnimation(browserFade);
+        if (weakBackdrop) {
+            auto *effect = new QGraphicsOpacityEffect(weakBackdrop);
+            weakBackdrop->setGraphicsEffect(effect);
+            auto *backdropFade = new QPropertyAnimation(effect, "opacity", fade);
+            backdropFade->setDuration(Dispatch::scaled(kFadeOutMs));
+            backdropFade->setStartValue(1.0);
+            backdropFade->setEndValue(0.0);
+            fade->addAnimation(backdropFade);
+        }
+        QObject::connect(fade, &QAbstractAnimation::finished, weakBrowser, [weakBrowser, weakBackdrop] {
+            if (weakBackdrop)
+                weakBackdrop->deleteLater();
+            if (weakBrowser)
+                weakBrowser->deleteLater();
+        });
+        fade->start();
+    });
+}

@@ -1,10 +1,13 @@
 #pragma once
 #include "communication/ClassCircleFeed.h"
+#include "communication/ClassCirclePostActions.h"
 #include "communication/ui/ClassCircleCellDelegate.h"
+#include "communication/ui/InputDelegate.h"
 #include "communication/ui/MessageTypeView.h"
 #include "communication/ui/ReusableTableView.h"
 #include "core/RequestOperation.h"
 #include "core/ui/TitleButtonViewDelegate.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/BaseViewController.h"
 #include "platform/ui/RefreshControl.h"
 
@@ -14,6 +17,9 @@ class ClassCircleTableViewCell;
 class Helper;
 class ModifyMode;
 class TitleButtonView;
+class WFPopView;
+class YMReplyInputView;
+class YMShowImageView;
 
 // The class circle ("班级圈") of the class chosen on the home screen: the
 // class's posts in the order the server sends them, page 0 again on every
@@ -21,12 +27,21 @@ class TitleButtonView;
 // filtered by type through the title ("班级圈(全部)" …). Each row is drawn
 // from a layout model built once per page; row heights are the models'
 // stored heights.
+//
+// From a row the teacher favours a post or cancels her favour, comments on
+// it, deletes her own post, and deletes any comment under her post or her
+// own comment anywhere; each action changes the post at once and sends its
+// request without waiting. The pop-over, a delete sheet and the comment bar
+// keep the post (and comment) they were opened for, not its row number, so a
+// page that arrives meanwhile cannot redirect the action to another post.
 class WXViewController : public BaseViewController,
                          public TitleButtonViewDelegate,
                          public MessageTypeDelegate,
                          public ReusableTableViewDataSource,
                          public ClassCircleCellDelegate,
-                         public RefreshControlDelegate
+                         public RefreshControlDelegate,
+                         public InputDelegate,
+                         public ActionSheetDelegate
 {
     Q_OBJECT
 public:
@@ -67,6 +82,18 @@ public:
     void longClickRichText(int row, int replyIndex) override;
     void DeleteMyMessage(int row) override;
 
+    // The pop-over (made on first use) and its two buttons.
+    WFPopView *operationView();
+    void addLike();
+    void replyMessage();
+    // The list moved: the pop-over closes.
+    void scrollViewDidScroll();
+    // The comment bar.
+    void YMReplyInputWithReply(const QString &reply, int appendTag) override;
+    void destorySelf() override;
+    // A delete sheet was answered.
+    void actionSheetClickedButtonAtIndex(ActionSheet *sheet, int buttonIndex) override;
+
     // What the screen holds and shows.
     const ClassCircleFeed &feed() const { return m_feed; }
     ClassCircleFeed &feed() { return m_feed; }
@@ -78,6 +105,11 @@ public:
     MessageTypeView *typeChooser() const { return m_typeChooser; }
     // Row widgets made so far (the others are reused).
     int cellsMade() const { return m_cellsMade; }
+    int selectedIndexPath() const { return m_selectedIndexPath; }
+    int replyIndex() const { return m_replyIndex; }
+    YMReplyInputView *replyView() const;
+    YMShowImageView *imageView() const;
+    QWidget *imageBackdrop() const { return m_imageBackdrop; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -87,6 +119,10 @@ private:
     void handleAnswer(const ClassCircleFeed::Request &request, const QByteArray &body, const QByteArray &contentType);
     void endRefreshing(const ClassCircleFeed::Request &request);
     void loadTextData();
+    // Sends one of the actions' requests; the answer is only logged.
+    void sendAction(const QUrl &url);
+    void deletePost(const CirclePostRef &target);
+    void deleteComment(const CirclePostRef &target);
 
     ClassCircleFeed m_feed;
     YMTextDataList m_tableDataSource;
@@ -98,4 +134,13 @@ private:
     RefreshControl *m_footer = nullptr;
     QPointer<MessageTypeView> m_typeChooser;
     int m_cellsMade = 0;
+
+    QPointer<WFPopView> m_operationView;
+    int m_selectedIndexPath = -1;
+    CirclePostRef m_popTarget; // the post the pop-over was opened for
+    QPointer<YMReplyInputView> m_replyView;
+    CirclePostRef m_replyTarget; // the post the bar comments on
+    int m_replyIndex = -1;
+    QPointer<YMShowImageView> m_imageView;
+    QPointer<QWidget> m_imageBackdrop;
 };

@@ -49,6 +49,8 @@ NavigationBar::NavigationBar(QWidget *parent)
     setFixedHeight(barHeight());
     m_title->setObjectName(QStringLiteral("navigationTitle"));
     m_title->setAlignment(Qt::AlignCenter);
+    // Titles may carry names from the server: shown as text, never as markup.
+    m_title->setTextFormat(Qt::PlainText);
     m_back->setObjectName(QStringLiteral("navigationBackButton"));
     m_back->setFlat(true);
     m_back->setFocusPolicy(Qt::NoFocus);

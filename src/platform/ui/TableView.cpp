@@ -72,8 +72,11 @@ void TableView::setContentOffset(int y)
     verticalScrollBar()->setValue(y);
 }
 
-void TableView::scrollContentsBy(int, int)
+void TableView::scrollContentsBy(int dx, int dy)
 {
+    // The cells in view move with what is drawn already; only rows that
+    // come into view are painted.
+    viewport()->scroll(dx, dy);
     layoutCells();
     Q_EMIT scrolled(contentOffset());
 }

@@ -35,6 +35,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -54,10 +55,8 @@ public:
         callbacks.success(QStringLiteral("100001"));
     }
     void logout() override {}
-    int totalUnreadCount() const override { return unread; }
 
     QStringList tokens;
-    int unread = 0;
 };
 
 inline QJsonObject child(const QString &id, const QString &name, const QString &classId)
@@ -178,14 +177,15 @@ protected:
         // Let every screen finish its requests before the window goes.
         if (m_vc)
             QTRY_COMPARE(Lifetime::holds(m_vc), 0);
-        // (The kept chat list is held by the home screen itself.) Waiting lets
-        // events run, and a screen may leave the stack and be destroyed then.
-        QList<QPointer<BaseViewController>> stack;
-        if (m_nav)
+        // (The kept chat list is held by the home screen itself.)
+        // A screen may close and go while another one is waited for.
+        if (m_nav) {
+            QList<QPointer<BaseViewController>> screens;
             for (BaseViewController *c : m_nav->viewControllers())
-                stack << c;
-        for (const QPointer<BaseViewController> &c : stack)
-            QTRY_COMPARE(c ? Lifetime::holds(c) : 0, c && m_vc && c == m_vc->chatListViewController() ? 1 : 0);
+                screens << c;
+            for (const QPointer<BaseViewController> &c : screens)
+                QTRY_VERIFY(!c || Lifetime::holds(c) == (m_vc && c == m_vc->chatListViewController() ? 1 : 0));
+        }
         // Calls of no screen (the shared state's) answer here, not in the
         // next test, where a failure would show over its screens.
         QTRY_COMPARE(RequestOperation::running(), 0);

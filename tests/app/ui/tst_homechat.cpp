@@ -31,20 +31,35 @@ void TestHomeChat::unreadChatBadge_data()
 void TestHomeChat::unreadChatBadge()
 {
     QFETCH(int, count);
-    m_im->unread = count;
     startApp();
     QVERIFY(!m_vc->ContactNum());
     signIn();
     // The chat connection announces itself with "ChatNum".
     QTRY_VERIFY(m_vc->ContactNum());
-    QCOMPARE(m_vc->ContactNum()->text(), QString::number(count));
-    QCOMPARE(m_vc->ContactNum()->isVisible(), count > 0);
+    QCOMPARE(m_vc->ContactNum()->text(), QStringLiteral("0"));
+    QVERIFY(!m_vc->ContactNum()->isVisible());
     QCOMPARE(m_vc->ContactNum()->parentWidget(), m_vc->NumView());
+
+    // The service delivers messages: the badge counts what is unread.
+    auto message = [](int i) {
+        ImMessage m;
+        m.messageUId = QString::number(i);
+        m.targetId = m.senderUserId = QStringLiteral("501");
+        m.content = QStringLiteral("m%1").arg(i);
+        return m;
+    };
+    QList<ImMessage> batch;
+    for (int i = 0; i < count; ++i)
+        batch << message(i);
+    ImKit::shared().receiveMessages(batch, 0);
+    QTRY_COMPARE(m_vc->ContactNum()->text(), QString::number(count));
+    QCOMPARE(m_vc->ContactNum()->isVisible(), count > 0);
+
     // A received message counts again; the old badge gives way.
-    m_im->unread = count + 1;
     QPointer<QLabel> old = m_vc->ContactNum();
-    ImKit::shared().reportMessageReceived(ImMessage{}, 0);
+    ImKit::shared().receiveMessages({message(count)}, 0);
     QTRY_COMPARE(m_vc->ContactNum()->text(), QString::number(count + 1));
+    QVERIFY(m_vc->ContactNum()->isVisible());
     QTRY_VERIFY(!old);
     QCOMPARE(m_vc->NumView()->findChildren<QLabel *>().size(), 1);
 }

@@ -463,26 +463,29 @@ void TestHomeScreen::entriesPushTheirScreens_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("title");
-    QTest::newRow("notices") << QStringLiteral("BNoti") << s("通知");
-    QTest::newRow("assignments") << QStringLiteral("BSCAssignment") << s("我的任务");
-    QTest::newRow("contacts") << QStringLiteral("BSCContact") << s("家校联系");
-    QTest::newRow("class circle") << QStringLiteral("BClassCircle") << s("班级圈");
-    QTest::newRow("attendance") << QStringLiteral("BSCSignIn") << s("到园记录");
-    QTest::newRow("library") << QStringLiteral("BTreasury") << s("宝库");
-    QTest::newRow("avatar") << QStringLiteral("PersonalCenterBtn") << s("个人中心");
+    QTest::addColumn<int>("screens"); // on the stack afterwards
+    QTest::newRow("notices") << QStringLiteral("BNoti") << s("通知") << 2;
+    QTest::newRow("assignments") << QStringLiteral("BSCAssignment") << s("我的任务") << 2;
+    QTest::newRow("contacts") << QStringLiteral("BSCContact") << s("家校联系") << 2;
+    QTest::newRow("class circle") << QStringLiteral("BClassCircle") << s("班级圈") << 2;
+    QTest::newRow("attendance") << QStringLiteral("BSCSignIn") << s("到园记录") << 2;
+    // The library's entry pushes its tab screen at once.
+    QTest::newRow("library") << QStringLiteral("BTreasury") << s("宝库") << 3;
+    QTest::newRow("avatar") << QStringLiteral("PersonalCenterBtn") << s("个人中心") << 2;
 }
 
 void TestHomeScreen::entriesPushTheirScreens()
 {
     QFETCH(QString, entry);
     QFETCH(QString, title);
+    QFETCH(int, screens);
     UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
     startApp();
     signIn();
     auto *button = m_vc->findChild<QPushButton *>(entry);
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(m_nav->viewControllers().size(), 2);
+    QCOMPARE(m_nav->viewControllers().size(), screens);
     QCOMPARE(m_nav->topViewController()->navigationItem()->title(), title);
 }
 

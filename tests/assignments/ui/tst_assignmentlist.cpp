@@ -255,7 +255,7 @@ void TestAssignmentList::downloadUnpacksStoresAndOpens()
     QCOMPARE(list->AsmListArr().at(0)->statusId.text(), u"1"_s);
 
     Fixture::tapRow(list, 0);
-    QTRY_COMPARE(f.stackTitles(), (QStringList{u"home"_s, u"我的任务"_s, u"任务88"_s}));
+    QTRY_COMPARE(f.stackTitles(), (QStringList{u"home"_s, u"我的任务"_s, u"任务批改"_s}));
 }
 
 void TestAssignmentList::downloadFailureBringsTheButtonBack()

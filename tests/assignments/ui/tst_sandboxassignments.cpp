@@ -5,11 +5,20 @@
 #include "assignments/ui/AsmListFixture.h"
 #include "assignments/ui/NewTaskBridge.h"
 #include "assignments/ui/NewTaskViewController.h"
+#include "assignments/ui/DocumentViewController.h"
+#include "assignments/ui/QuestionPanel.h"
+#include "assignments/ui/StudentTileModel.h"
+#include "assignments/ui/TaskTitleTableViewCell.h"
+#include "assignments/ui/TaskViewController.h"
+#include "core/PlistFile.h"
+#include "core/StringHelper.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationBar.h"
 #include "support/Fixtures.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QPdfDocument>
 #include <QProcess>
 #include <QWebEngineView>
 
@@ -80,6 +89,20 @@ private:
     QString m_token;
 };
 
+// The teacher information as the home screen keeps it.
+bool storeTeacherInfo(const Sandbox &sandbox)
+{
+    httplib::Client client("127.0.0.1", sandbox.port());
+    const auto res = client.Get(
+        ("/velmora/mobile/TeacherInfo.action?getTeacherInfoV2&tokenId=" + sandbox.token().toStdString()).c_str());
+    if (!res)
+        return false;
+    const QJsonDocument info = QJsonDocument::fromJson(Fixtures::inflate(QByteArray::fromStdString(res->body)));
+    const QString path = StringHelper::getUserInfoPath(Helper::shared().userName);
+    QDir().mkpath(QFileInfo(path).path());
+    return info.isObject() && PlistFile::write(path, info.object().toVariantMap());
+}
+
 QStringList names(AssignmentListViewController *list)
 {
     QStringList out;
@@ -106,6 +129,7 @@ private slots:
     void initTestCase() { ReplyHandlerUi::install(); }
     void listsAndServesOnlyTheTeachersClass();
     void listDownloadOpenAndCreate();
+    void handInListAndDeletion();
 };
 
 void TestSandboxAssignments::listsAndServesOnlyTheTeachersClass()
@@ -153,7 +177,9 @@ void TestSandboxAssignments::listDownloadOpenAndCreate()
     QVERIFY(sandbox.isUp());
     AppSettings::instance().server = sandbox.baseUrl();
     Helper::shared().tokenId = sandbox.token();
-    ModifyMode::shared().selectedClassId = u"201"_s;
+    QVERIFY(storeTeacherInfo(sandbox));
+    ModifyMode::shared().getClassListFromInfoPlist();
+    ModifyMode::shared().changeClass(u"201"_s);
     // The confirmation stays long enough for its bridge message (3 s become 0.9 s).
     Dispatch::setDelayScale(0.3);
 
@@ -169,8 +195,36 @@ void TestSandboxAssignments::listDownloadOpenAndCreate()
                               15000);
     QVERIFY(QFileInfo::exists(QuestionPackage::paths(u"5001"_s).unpacked + u"/q5001/q5001.html"_s));
     QVERIFY(QFileInfo::exists(QuestionPackage::paths(u"5001"_s).unpacked + u"/res/tone.mp3"_s));
+    // The hub: the children of 大一班 with their states, the task text, and
+    // attachments that open.
     Fixture::tapRow(list, row);
-    QTRY_COMPARE(f.nav->topViewController()->navigationItem()->title(), u"认识四季"_s);
+    QTRY_VERIFY(qobject_cast<TaskViewController *>(f.nav->topViewController()));
+    auto *hub = static_cast<TaskViewController *>(f.nav->topViewController());
+    QCOMPARE(hub->navigationItem()->title(), u"任务批改"_s);
+    QTRY_COMPARE(hub->gridModel()->rowCount(), 6); // the child of 中二班 is left out
+    QCOMPARE(hub->ContentText(), u"请孩子说一说四个季节各有什么特点，并画出最喜欢的季节。"_s);
+    QVERIFY(hub->titleCell()->TaskStatus()->text().startsWith(u"班级:大一班   完成:"_s));
+    Fixture::tap(hub->titleCell());
+    QWidget *box = hub->tableView()->subRowView(0, 0, 2);
+    QCOMPARE(box->findChild<QLabel *>(u"resourceCount"_s)->text(), u"附件: 共9个"_s);
+    const auto tapAttachment = [box](int index) {
+        QWidget *attachment = box->findChild<QWidget *>(u"resource%1"_s.arg(index));
+        QTest::mouseClick(attachment, Qt::LeftButton, {}, attachment->rect().center());
+    };
+    tapAttachment(2); // guide.pdf
+    QTRY_VERIFY(qobject_cast<DocumentViewController *>(f.nav->topViewController()));
+    auto *document = static_cast<DocumentViewController *>(f.nav->topViewController());
+    QTRY_COMPARE(document->shown(), DocumentViewController::Shown::Pdf);
+    QVERIFY(document->pdfDocument()->pageCount() >= 1);
+    QSignalSpy listed(hub, &TaskViewController::listHandled);
+    f.nav->popViewController(false);
+    QTRY_COMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
+    QTRY_VERIFY(listed.count() >= 1); // touches are off until the list is in
+    tapAttachment(6);                 // clip.mp4
+    QTRY_VERIFY(hub->questionPanel()->moviePlayer());
+    QVERIFY(hub->questionPanel()->moviePlayer()->contentUrl().toLocalFile().endsWith(u"clip.mp4.mp4"_s));
+    hub->questionPanel()->moviePlayer()->done();
+    QTRY_VERIFY(!f.nav->presentedViewController());
     f.nav->popViewController(false);
 
     // Create one on the page: fill in the form and send it.
@@ -198,6 +252,55 @@ void TestSandboxAssignments::listDownloadOpenAndCreate()
     QTRY_COMPARE(names(again).value(0), u"认识颜色"_s);
     QCOMPARE(again->AsmListArr().at(0)->assignmentType.text(), u"6"_s);
     QCOMPARE(again->AsmListArr().at(0)->classId.text(), u"201"_s);
+}
+
+void TestSandboxAssignments::handInListAndDeletion()
+{
+    QTemporaryDir data;
+    Sandbox sandbox(data.path());
+    QVERIFY(sandbox.isUp());
+    httplib::Client client("127.0.0.1", sandbox.port());
+    const std::string token = sandbox.token().toStdString();
+    const auto handIn = [&](const std::string &id, const std::string &classId) {
+        const auto res = client.Get(("/velmora/mobile/TeacherAssignment.action?getStuAsmList&tokenId=" + token +
+                                     "&assignmentId=" + id + "&classId=" + classId)
+                                        .c_str());
+        return res ? QJsonDocument::fromJson(Fixtures::inflate(QByteArray::fromStdString(res->body))).object()
+                   : QJsonObject();
+    };
+    const QJsonObject reply = handIn("5001", "201");
+    QCOMPARE(reply.value(u"errorCode"_s).toString(), u"0"_s);
+    const QJsonArray list = reply.value(u"assignList"_s).toArray();
+    QCOMPARE(list.size(), 6); // the six children of 大一班
+    QSet<QString> statuses;
+    for (const QJsonValue &entry : list) {
+        statuses.insert(entry[u"statusId"_s].toString());
+        for (const QString &key : {u"stuId"_s, u"assignTime"_s, u"beginSubmitTime"_s, u"score"_s, u"fileUrl"_s})
+            QVERIFY2(entry.toObject().contains(key), qPrintable(key));
+        if (entry[u"statusId"_s].toString().toInt() >= 8)
+            QVERIFY(entry[u"score"_s].toString().toInt() >= 1);
+    }
+    QCOMPARE(statuses, (QSet<QString>{u"8"_s, u"4"_s})); // two sent back, four handed in
+    QCOMPARE(list.last()[u"stuId"_s].toString(), u"300106"_s);
+    QCOMPARE(handIn("5001", "201"), reply); // the same state on the next request
+    QCOMPARE(handIn("5001", "202").value(u"errorCode"_s).toString(), u"10002"_s);
+
+    const auto remove = [&](const std::string &id) {
+        const auto res = client.Post("/velmora/mobile/TeacherAssignment.action?deleteAssignment",
+                                     httplib::Params{{"tokenId", token}, {"asmId", id}});
+        return res ? QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object() : QJsonObject();
+    };
+    QCOMPARE(remove("5001").value(u"result"_s).toString(), u"ok"_s);
+    QCOMPARE(remove("5001").value(u"result"_s).toString(), u"fail"_s);
+    QCOMPARE(remove("9999").value(u"result"_s).toString(), u"fail"_s);
+    const auto res = client.Get(
+        ("/velmora/mobile/TeacherAssignment.action?iosgetTeaAsmList&tokenId=" + token +
+         "&classId=201&startTime=1293811200000&endTime=" + std::to_string(QDateTime::currentSecsSinceEpoch()) + "000")
+            .c_str());
+    QVERIFY(res);
+    const QByteArray assignments = Fixtures::inflate(QByteArray::fromStdString(res->body));
+    QVERIFY(assignments.contains("5002"));
+    QVERIFY(!assignments.contains("\"5001\""));
 }
 
 QTEST_MAIN(TestSandboxAssignments)

@@ -10,6 +10,7 @@
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
 #include "platform/KeychainCredentialStore.h"
+#include "platform/Lifetime.h"
 #include "platform/MemoryCredentialStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -22,6 +23,7 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QMutex>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -208,8 +210,14 @@ void TestLogin::init()
 
 void TestLogin::cleanup()
 {
-    // Every call answers within the test that made it: a late failure would
-    // show its message over the next test's screens.
+    // The home screen's requests end before the window and the server go, so
+    // none of them fails into the next test.
+    if (m_nav && !m_nav->viewControllers().isEmpty()) {
+        QPointer<BaseViewController> home = m_nav->viewControllers().first();
+        QTRY_VERIFY(!home || Lifetime::holds(home) == 0);
+    }
+    // Calls of no screen too: a late failure would show its message over the
+    // next test's screens.
     QTRY_COMPARE(RequestOperation::running(), 0);
     disconnect(&ProgressHUD::shared(), nullptr, this, nullptr);
     m_window.reset();

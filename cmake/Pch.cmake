@@ -1,0 +1,39 @@
+# Precompiled headers: the Qt and standard headers nearly every file includes,
+# parsed once per group of targets that share their compile flags (widget-free
+# libraries, screen libraries, widget-free tests, screen tests) and reused by
+# the rest of the group. Most of a build is spent parsing these headers.
+option(TC_PCH "Precompile the common Qt headers" ON)
+
+set(TC_PCH_CORE
+    <algorithm> <atomic> <cmath> <functional> <memory> <mutex> <optional> <vector>
+    <QtCore/QByteArray> <QtCore/QCoreApplication> <QtCore/QDateTime> <QtCore/QDir> <QtCore/QElapsedTimer>
+    <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QHash> <QtCore/QJsonArray> <QtCore/QJsonDocument>
+    <QtCore/QJsonObject> <QtCore/QJsonValue> <QtCore/QList> <QtCore/QLoggingCategory> <QtCore/QMap>
+    <QtCore/QObject> <QtCore/QPointer> <QtCore/QRegularExpression> <QtCore/QSet> <QtCore/QSharedPointer>
+    <QtCore/QString> <QtCore/QStringList> <QtCore/QThread> <QtCore/QTimer> <QtCore/QUrl>
+    <QtCore/QVariant> <QtGui/QColor> <QtGui/QImage> <QtNetwork/QNetworkReply>)
+set(TC_PCH_UI ${TC_PCH_CORE}
+    <QtGui/QFont> <QtGui/QFontMetricsF> <QtGui/QMouseEvent> <QtGui/QPainter> <QtGui/QPainterPath>
+    <QtGui/QWheelEvent> <QtWidgets/QApplication> <QtWidgets/QHeaderView> <QtWidgets/QLabel>
+    <QtWidgets/QLineEdit> <QtWidgets/QPushButton> <QtWidgets/QScrollArea> <QtWidgets/QScrollBar>
+    <QtWidgets/QTableWidget> <QtWidgets/QToolButton> <QtWidgets/QVBoxLayout> <QtWidgets/QWidget>)
+set(TC_PCH_CORE_TEST <QtTest/QtTest> ${TC_PCH_CORE} <QtCore/QTemporaryDir>)
+set(TC_PCH_UI_TEST <QtTest/QtTest> ${TC_PCH_UI} <QtCore/QTemporaryDir>)
+
+# tc_pch_owner(<name> <headers-var> <libs...>): a small target that only
+# precompiles the headers with the flags the given libraries bring.
+function(tc_pch_owner name headers)
+    if(NOT TC_PCH)
+        return()
+    endif()
+    add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    target_precompile_headers(${name} PRIVATE ${${headers}})
+endfunction()
+
+# tc_use_pch(<target> <owner>): compile <target> with <owner>'s headers.
+function(tc_use_pch target owner)
+    if(TC_PCH AND TARGET ${owner})
+        target_precompile_headers(${target} REUSE_FROM ${owner})
+    endif()
+endfunction()

@@ -1,0 +1,100 @@
+#include "assignments/DocumentFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace DocumentFile {
+
+namespace {
+
+bool isOneOf(const QString &suffix, std::initializer_list<const char *> list)
+{
+    for (const char *entry : list) {
+        if (suffix == QLatin1String(entry))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Kind kindOf(const QString &suffix)
+{
+    if (suffix == QLatin1String("pdf"))
+        return Kind::Pdf;
+    if (isOneOf(suffix, {"txt", "csv", "log", "md", "json", "xml"}))
+        return Kind::Text;
+    if (isOneOf(suffix, {"htm", "html"}))
+        return Kind::Html;
+    if (isOneOf(suffix,
+                {"mid", "ogg", "xmf", "m4a", "wav", "flac", "mmf", "ape",  "mp2", "acc", "m4r",  "wv",  "mp3", "wma",
+                 "aac", "avi", "3gp", "flv", "mov", "mkv",  "mpg", "mpeg", "vob", "ogv", "webm", "mp4", "wmv", "m4v"}))
+        return Kind::Media;
+    if (!suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix.toLatin1()))
+        return Kind::Picture;
+    return Kind::Unsupported;
+}
+
+QString viewingCopyPath(const QString &path, const QString &suffix)
+{
+    return path + QLatin1Char('.') + suffix;
+}
+
+CopyResult makeViewingCopy(const QString &path, const QString &copyPath)
+{
+    const QFileInfo copy(copyPath);
+    if (copy.isSymLink())
+        return CopyResult::Failed;
+    if (copy.exists())
+        return copy.isFile() ? CopyResult::Existing : CopyResult::Failed;
+    const QFileInfo source(path);
+    if (source.isSymLink())
+        return CopyResult::Failed;
+    if (!source.isFile())
+        return CopyResult::Missing;
+
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return CopyResult::Failed;
+    QSaveFile out(copyPath);
+    if (!out.open(QIODevice::WriteOnly))
+        return CopyResult::Failed;
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return CopyResult::Failed;
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        return CopyResult::Failed;
+    }
+    return out.commit() ? CopyResult::Copied : CopyResult::Failed;
+}
+
+QString decodeText(const QByteArray &bytes)
+{
+    if (auto bom = QStringConverter::encodingForData(bytes); bom && *bom != QStringConverter::Utf8) {
+        QStringDecoder decoder(*bom);
+        return decoder(bytes);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder gb("GB18030");
+    if (gb.isValid())
+        return gb(bytes);
+    return QString::fromUtf8(bytes);
+}
+
+QString unsupportedMessage(const QString &suffix)
+{
+    return QStringLiteral("无法在本设备上打开此类文件（.%1）").arg(suffix);
+}
+
+} // namespace DocumentFile

@@ -1,0 +1,44 @@
+#include "assignments/TaskTitle.h"
+
+#include "core/CommonTools.h"
+
+namespace TaskTitle {
+
+namespace {
+
+const QString kZone = QStringLiteral("beijing");
+
+QDateTime moment(const QString &seconds)
+{
+    bool ok = false;
+    const double value = seconds.trimmed().toDouble(&ok);
+    return QDateTime::fromMSecsSinceEpoch(qint64((ok ? value : 0.0) * 1000.0), Qt::UTC);
+}
+
+} // namespace
+
+QString publishLine(const AsmMode &assignment, const QDateTime &now)
+{
+    const QDateTime start = moment(assignment.startTime);
+    const int startYear = CommonTools::getTimeStringFrom(start, QStringLiteral("yyyy"), kZone).toInt();
+    const int nowYear = CommonTools::getTimeStringFrom(now, QStringLiteral("yyyy"), kZone).toInt();
+    const QString pattern = startYear > nowYear ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("MM-dd HH:mm");
+    return QStringLiteral("发布:%1 截止:%2")
+        .arg(CommonTools::getTimeStringFrom(start, pattern, kZone),
+             CommonTools::getTimeStringFrom(moment(assignment.finishTime), pattern, kZone));
+}
+
+qsizetype greyLength(const QString &publishLine)
+{
+    const qsizetype at = publishLine.indexOf(QStringLiteral("截止"));
+    return at > 0 ? at - 1 : 0;
+}
+
+QString classLine(const QString &className, qint64 done, qint64 handedIn, const AsmMode &assignment)
+{
+    const bool broadcast = CommonTools::intValue(assignment.assignmentType) == 4;
+    return (broadcast ? QStringLiteral("班级:%1   阅读:%2/%3") : QStringLiteral("班级:%1   完成:%2/%3"))
+        .arg(className, QString::number(done), QString::number(handedIn));
+}
+
+} // namespace TaskTitle

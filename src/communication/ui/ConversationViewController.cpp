@@ -1,0 +1,45 @@
+#include "communication/ui/ConversationViewController.h"
+
+#include "communication/ui/ChatStatusCheck.h"
+#include "core/ui/Common.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/ImPluginBoardView.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QPushButton>
+
+ConversationViewController::ConversationViewController(QWidget *parent) : ImConversationView(parent)
+{}
+
+void ConversationViewController::viewDidLoad()
+{
+    ImConversationView::viewDidLoad();
+    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
+    back->setObjectName(QStringLiteral("backButton"));
+    connect(back, &QPushButton::clicked, this, &ConversationViewController::BackToPre);
+    navigationItem()->setLeftBarButton(back);
+    pluginBoardView()->removeItemWithTag(PluginLocation);
+    setInputBarType(0, 4);
+}
+
+void ConversationViewController::viewWillAppear(bool)
+{
+    ChatStatusCheck::showAlertIfSignedInElsewhere(this);
+}
+
+void ConversationViewController::emojiButtonClicked()
+{
+    extensionButtonClicked();
+}
+
+void ConversationViewController::alertViewClickedButtonAtIndex(AlertView *, int buttonIndex)
+{
+    if (buttonIndex != 0)
+        NotificationCenter::defaultCenter().post(QStringLiteral("Relogin"));
+}
+
+void ConversationViewController::BackToPre()
+{
+    if (NavigationController *nav = navigationController())
+        nav->popViewController(true);
+}

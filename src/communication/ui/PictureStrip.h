@@ -1,0 +1,44 @@
+#pragma once
+#include <QImage>
+#include <QList>
+#include <QScrollArea>
+
+class QPushButton;
+
+// The composers' picture strip: square thumbnails of side `side`, picture i
+// at x = i × (side + gap), each a button (tagged with its index) filled by
+// the picture, then the add button ("AdPic_But", tag −1) right after the
+// last one. It scrolls horizontally over at least twice the screen width,
+// further when the tiles reach beyond that.
+class PictureStrip : public QScrollArea
+{
+    Q_OBJECT
+public:
+    PictureStrip(int gap, QWidget *parent = nullptr);
+
+    // Side of a tile and the screen width the scroll range is made from.
+    void setTileSide(int side, int screenWidth);
+    // Rebuilds the thumbnails; the add button moves behind the last one.
+    void setPictures(const QList<QImage> &pictures);
+
+    QList<QPushButton *> thumbnails() const { return m_thumbnails; }
+    QPushButton *addButton() const { return m_add; }
+    int contentWidth() const;
+
+Q_SIGNALS:
+    // The add button on touch-down.
+    void addPressed();
+    // A thumbnail's touch-up-inside, with its index.
+    void thumbnailClicked(int index);
+
+private:
+    void place();
+
+    int m_gap;
+    int m_side = 64;
+    int m_screenWidth = 320;
+    QWidget *m_content;
+    QPushButton *m_add;
+    QList<QPushButton *> m_thumbnails;
+    QList<QImage> m_pictures;
+};

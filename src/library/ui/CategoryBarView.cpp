@@ -1,0 +1,93 @@
+#include "library/ui/CategoryBarView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+
+CategoryBarView::CategoryBarView(QWidget *parent) : QScrollArea(parent), m_content(new QWidget)
+{
+    setObjectName(QStringLiteral("BtnCate2BtnView"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    setStyleSheet(QStringLiteral("CategoryBarView { background: white; }"));
+    m_content->setObjectName(QStringLiteral("cate2Content"));
+    m_content->setAutoFillBackground(true);
+    QPalette pal = m_content->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    m_content->setPalette(pal);
+    setWidget(m_content);
+    // The scroll bar lies over the buttons' foot, as the phone's indicator.
+    horizontalScrollBar()->setFixedHeight(3);
+
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(120);
+    connect(&m_settle, &QTimer::timeout, this, &CategoryBarView::settle);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (m_paging && !horizontalScrollBar()->isSliderDown())
+            m_settle.start();
+    });
+    connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+        if (m_paging)
+            m_settle.start();
+    });
+}
+
+int CategoryBarView::contentOffset() const
+{
+    return horizontalScrollBar()->value();
+}
+
+void CategoryBarView::settle()
+{
+    QScrollBar *bar = horizontalScrollBar();
+    const int page = std::max(1, viewport()->width());
+    const int rest = qRound(double(bar->value()) / page) * page;
+    if (rest != bar->value())
+        bar->setValue(std::min(rest, bar->maximum()));
+}
+
+void CategoryBarView::setEntries(const TreasuryModeList &entries, const QSize &buttonSize, int labelHeight,
+                                 bool keepOffset)
+{
+    const int offset = keepOffset ? contentOffset() : 0;
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+    m_content->resize(int(entries.size()) * buttonSize.width(), buttonSize.height());
+    for (int i = 0; i < entries.size(); ++i) {
+        const QSharedPointer<TreasuryMode> entry = entries.at(i);
+        auto *button = new QPushButton(m_content);
+        button->setObjectName(QStringLiteral("cate2Button"));
+        button->setProperty("cateId", entry->TCateId.text());
+        button->setCheckable(true);
+        button->setChecked(entry->Selected);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(i * buttonSize.width(), 0, buttonSize.width(), buttonSize.height());
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 1px; background: white; }"
+                                             "QPushButton:checked { background: rgb(254,116,114); }"));
+        auto *label = new QLabel(button);
+        label->setObjectName(QStringLiteral("cate2Label"));
+        label->setTextFormat(Qt::PlainText);
+        label->setText(entry->TCateIdName.text());
+        label->setAlignment(Qt::AlignCenter);
+        label->setGeometry(0, 0, buttonSize.width(), labelHeight);
+        label->setAutoFillBackground(true);
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        pal.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(pal);
+        QFont font = label->font();
+        font.setPointSize(m_pointSize);
+        label->setFont(font);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(button, &QPushButton::clicked, this, [this, entry, button] {
+            // The selection is the browser's to set.
+            button->setChecked(entry->Selected);
+            Q_EMIT tapped(entry);
+        });
+        button->show();
+        m_buttons.append(button);
+    }
+    horizontalScrollBar()->setValue(offset);
+}

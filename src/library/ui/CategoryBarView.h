@@ -1,0 +1,42 @@
+#pragma once
+#include "library/TreasuryMode.h"
+
+#include <QScrollArea>
+#include <QTimer>
+
+class QPushButton;
+
+// The second-level category bar of a category browser: one button per
+// category, a quarter of the bar wide, scrolling sideways. The selected one
+// shows a red strip under its label. With paging the bar comes to rest only
+// at whole bar widths (four buttons).
+class CategoryBarView : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit CategoryBarView(QWidget *parent = nullptr);
+
+    void setPaging(bool paging) { m_paging = paging; }
+    bool isPaging() const { return m_paging; }
+    void setLabelPointSize(int size) { m_pointSize = size; }
+
+    // Builds the buttons for `entries` (their names and selected marks) in
+    // a bar of `buttonSize` buttons whose label is `labelHeight` high. The
+    // bar starts at its left end unless `keepOffset`.
+    void setEntries(const TreasuryModeList &entries, const QSize &buttonSize, int labelHeight, bool keepOffset);
+    QList<QPushButton *> buttons() const { return m_buttons; }
+    int contentOffset() const;
+
+Q_SIGNALS:
+    // The button of `entry` was tapped.
+    void tapped(const QSharedPointer<TreasuryMode> &entry);
+
+private:
+    void settle();
+
+    QWidget *m_content;
+    QList<QPushButton *> m_buttons;
+    bool m_paging = false;
+    int m_pointSize = 18;
+    QTimer m_settle;
+};

@@ -1,0 +1,38 @@
+#pragma once
+#include "library/BrowserLayout.h"
+#include "library/TreasuryMode.h"
+
+#include <QWidget>
+
+class QLabel;
+
+// The album grid of a category browser: a flow of tiles, four to a row.
+// Tile i shows entry i in colour i of the tile palette (the colours repeat
+// every eight tiles); a selected entry shows white on that colour.
+class CategoryTileGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CategoryTileGrid(QWidget *parent = nullptr);
+
+    void setLabelPointSize(int size) { m_pointSize = size; }
+    // Grey while it has tiles to show, white when its category has none.
+    void setBlank(bool blank);
+    bool isBlank() const { return m_blank; }
+    // Rebuilds the tiles from `entries` placed by `layout`; `inset` is the
+    // gap between a tile's edge and its label.
+    void reloadData(const TreasuryModeList &entries, const BrowserLayout &layout, qreal inset);
+    QList<QWidget *> tiles() const { return m_tiles; }
+    QLabel *tileLabel(int i) const;
+
+Q_SIGNALS:
+    void tileTapped(int index);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QList<QWidget *> m_tiles;
+    int m_pointSize = 15;
+    bool m_blank = false;
+};

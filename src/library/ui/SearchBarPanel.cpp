@@ -1,0 +1,123 @@
+#include "library/ui/SearchBarPanel.h"
+
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/BaseViewController.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+SearchBarPanel::SearchBarPanel(BaseViewController *owner, int fontSize, int cornerRadius, bool padSizes)
+    : QWidget(nullptr), m_owner(owner), m_field(new QLineEdit(this)), m_button(new QPushButton(this)),
+      m_buttonText(new QLabel(m_button)), m_cornerRadius(cornerRadius)
+{
+    setObjectName(QStringLiteral("SearchPanel"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPointSize(padSizes ? 22 : fontSize);
+    m_field->setObjectName(QStringLiteral("SearchText"));
+    m_field->setPlaceholderText(QStringLiteral("请输入搜索内容..."));
+    m_field->setFont(font);
+    m_field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_field->setClearButtonEnabled(true);
+    if (padSizes)
+        m_cornerRadius = 22;
+    m_button->setObjectName(QStringLiteral("DoBtn"));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    m_buttonText->setObjectName(QStringLiteral("DoBtnText"));
+    m_buttonText->setTextFormat(Qt::PlainText);
+    m_buttonText->setText(QStringLiteral("取消"));
+    m_buttonText->setAlignment(Qt::AlignCenter);
+    m_buttonText->setFont(font);
+    m_buttonText->setStyleSheet(QStringLiteral("QLabel { color: rgb(254,116,114); }"));
+    m_buttonText->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // The clear button is the field's own action.
+    for (QAction *action : m_field->findChildren<QAction *>())
+        if (action->objectName() == QLatin1String("_q_qlineeditclearaction"))
+            connect(action, &QAction::triggered, this, &SearchBarPanel::cleared);
+
+    connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
+    hide();
+    update();
+}
+
+void SearchBarPanel::attach()
+{
+    // The screen may make its panel before it is on a stack.
+    if (m_nav || !m_owner || !m_owner->navigationController())
+        return;
+    m_nav = m_owner->navigationController();
+    connect(m_nav, &NavigationController::stackChanged, this, &SearchBarPanel::update);
+    if (QWidget *window = AppWindow::forWidget(m_nav)) {
+        setParent(window);
+        window->installEventFilter(this);
+    }
+}
+
+void SearchBarPanel::setWanted(bool wanted)
+{
+    m_wanted = wanted;
+    update();
+}
+
+void SearchBarPanel::update()
+{
+    attach();
+    if (!m_owner || !parentWidget())
+        return;
+    if (!m_owner->navigationController()) {
+        // The screen left the stack another way (back to the home screen).
+        remove();
+        return;
+    }
+    layoutParts();
+    const bool onTop = m_nav && m_nav->topViewController() == m_owner && !m_nav->presentedViewController() &&
+                       !m_owner->presentedViewController();
+    setVisible(m_wanted && onTop);
+    if (isVisible())
+        raise();
+}
+
+void SearchBarPanel::remove()
+{
+    hide();
+    if (parentWidget())
+        parentWidget()->removeEventFilter(this);
+    deleteLater();
+}
+
+void SearchBarPanel::layoutParts()
+{
+    const int w = parentWidget()->width();
+    const int statusBar = AppWindow::statusBarHeight();
+    const int barHeight = NavigationBar::barHeight();
+    setGeometry(0, 0, w, barHeight + statusBar);
+    const int fieldX = qRound(0.0135 * w);
+    const int fieldY = statusBar + qRound(0.0135 * w);
+    const int fieldW = qRound(w - 0.162 * w - 10);
+    const int fieldH = qRound(barHeight - 0.027 * w);
+    m_field->setGeometry(fieldX, fieldY, fieldW, fieldH);
+    m_field->setTextMargins(qRound(0.027 * w), 0, 0, 0);
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(238,238,238); border: 1px solid "
+                                          "rgb(238,238,238); border-radius: %1px; }")
+                               .arg(std::min(m_cornerRadius, fieldH / 2)));
+    m_button->setGeometry(fieldX + fieldW, fieldY, qRound(0.162 * w), fieldH);
+    m_buttonText->setGeometry(m_button->rect());
+}
+
+bool SearchBarPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        update();
+    return QWidget::eventFilter(watched, event);
+}

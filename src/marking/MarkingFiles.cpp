@@ -1,0 +1,117 @@
+#include "marking/MarkingFiles.h"
+
+#include "core/CommonTools.h"
+#include "core/StringHelper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace MarkingFiles {
+
+QString resolve(const QString &folder, const QString &relative)
+{
+    if (folder.isEmpty() || relative.isEmpty() || relative.contains(QLatin1Char('\\')) || relative.contains(QChar(0)) ||
+        QDir::isAbsolutePath(relative) || relative.startsWith(QLatin1Char('/')))
+        return {};
+    const auto parts = relative.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part == QLatin1String(".."))
+            return {};
+    }
+    const QString path = QDir::cleanPath(folder + QLatin1Char('/') + relative);
+    if (path == QDir::cleanPath(folder) || !StringHelper::isInside(folder, path))
+        return {};
+    return path;
+}
+
+static QString existing(const QString &folder, const QString &relative)
+{
+    const QString path = resolve(folder, relative);
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+QString findItemFile(const QString &childFolder, const QString &markingFolder, const QString &content)
+{
+    const QString inChild = existing(childFolder, content);
+    return inChild.isEmpty() ? existing(markingFolder, content) : inChild;
+}
+
+QString findVoiceFile(const QString &childFolder, const QString &markingFolder, const QString &content,
+                      const QString &questionId, int resourceIndex)
+{
+    QString path = existing(childFolder, content);
+    if (path.isEmpty())
+        path = existing(markingFolder, teacherFileName(questionId, resourceIndex, QStringLiteral("cmaud")));
+    if (path.isEmpty())
+        path = existing(markingFolder, content);
+    return path;
+}
+
+QString teacherFileName(const QString &questionId, int number, const QString &extension)
+{
+    return StringHelper::safeComponent(questionId) + QLatin1Char('/') + QString::number(number) + QLatin1Char('.') +
+           extension;
+}
+
+QString questionFolder(const QString &markingFolder, const QString &questionId)
+{
+    return StringHelper::join(markingFolder, questionId);
+}
+
+QString playableCopyPath(const QString &videoPath)
+{
+    return CommonTools::playableCopyPath(videoPath);
+}
+
+bool ensurePlayableCopy(const QString &videoPath)
+{
+    const QString copy = playableCopyPath(videoPath);
+    if (QFileInfo(copy).isFile())
+        return true;
+    QFile source(videoPath);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(copy);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (source.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+bool writeAtomically(const QString &path, const QByteArray &data)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool removeTeacherFile(const QString &markingFolder, const QString &content)
+{
+    const QString path = resolve(markingFolder, content);
+    if (path.isEmpty())
+        return false;
+    if (!QFileInfo(path).isFile())
+        return !QFileInfo::exists(path);
+    return QFile::remove(path);
+}
+
+} // namespace MarkingFiles

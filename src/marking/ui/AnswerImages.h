@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the pictures of the answer exchange's choosers and cells
+// ("check-on.png", "check-off.png", "remarkCell_unSelect.png").
+void registerAnswerImages();

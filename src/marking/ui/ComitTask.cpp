@@ -1,0 +1,252 @@
+#include "marking/ui/ComitTask.h"
+
+#include "core/ApiUrl.h"
+#include "core/DataBase.h"
+#include "core/Helper.h"
+#include "core/JsonValue.h"
+#include "core/Reply.h"
+#include "core/RequestOperation.h"
+#include "core/StringHelper.h"
+#include <QWidget> // before the status bar, whose header needs it
+#include "core/ui/CommonStatusBar.h"
+#include "marking/AnswerFiling.h"
+#include "marking/AnswerItemMode.h"
+#include "marking/AnswerPackage.h"
+#include "marking/ui/comitTaskDelegate.h"
+#include "session/ModifyMode.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QThread>
+
+Q_LOGGING_CATEGORY(lcAnswerUpload, "tc.marking.upload")
+
+namespace {
+
+constexpr int kHideDelayMs = 1000;
+
+bool onMainThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+ComitTask &ComitTask::shareComit()
+{
+    static ComitTask *const instance = [] {
+        auto *task = new ComitTask;
+        if (QCoreApplication *app = QCoreApplication::instance(); app && task->thread() != app->thread())
+            task->moveToThread(app->thread());
+        return task;
+    }();
+    return *instance;
+}
+
+ComitTask::ComitTask()
+    : m_shareModify(ModifyMode::shareModify()), m_shareDB(DataBase::sharedDataBase()),
+      m_uploadQueue(new OperationQueue(1, this)), m_packQueue(1)
+{}
+
+void ComitTask::setDelegate(comitTaskDelegate *delegate)
+{
+    m_delegate.set(delegate);
+}
+
+comitTaskDelegate *ComitTask::delegate() const
+{
+    return m_delegate.get();
+}
+
+void ComitTask::waitForPacking()
+{
+    m_packQueue.waitForDone();
+}
+
+QString ComitTask::progressText(const QString &name, double progress, int remaining)
+{
+    const int percent = std::clamp(int(progress * 100), 0, 100);
+    return QStringLiteral("正在上传%1作业:%2%！剩余%3个学生待上传！").arg(name).arg(percent).arg(remaining);
+}
+
+AnswerItems::Item ComitTask::getCheckIteWithMark(const QString &mark, const AnswerItems::ItemList &items,
+                                                 qint64 createTime)
+{
+    return AnswerItems::remarkItem(mark, AnswerItems::nextAnswerNum(items), createTime);
+}
+
+void ComitTask::report(const QString &text)
+{
+    if (comitTaskDelegate *d = delegate())
+        d->showComitStatus(text);
+}
+
+void ComitTask::uploadZipFile(const QString &asmId, const QSharedPointer<StuAsmMode> &stu)
+{
+    if (onMainThread())
+        start(asmId, stu, std::nullopt, std::nullopt);
+    else
+        Dispatch::onMain([this, asmId, stu] { start(asmId, stu, std::nullopt, std::nullopt); }, this);
+}
+
+void ComitTask::commitBatchJobs(const QString &asmId, const QSharedPointer<StuAsmMode> &stu, const QString &score,
+                                const QString &mark)
+{
+    if (onMainThread())
+        start(asmId, stu, score, mark);
+    else
+        Dispatch::onMain([this, asmId, stu, score, mark] { start(asmId, stu, score, mark); }, this);
+}
+
+AnswerItems::ItemList ComitTask::setCurrentAnswer(const QString &stuId) const
+{
+    return m_shareModify.dataCountDic.value(stuId).value(0);
+}
+
+void ComitTask::start(const QString &asmId, const QSharedPointer<StuAsmMode> &stu, std::optional<QString> score,
+                      std::optional<QString> mark)
+{
+    if (!stu)
+        return;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    Upload upload;
+    upload.stu = stu;
+    upload.asmId = asmId;
+    upload.classId = m_shareModify.selectedClassId;
+    upload.name = stu->stuName;
+
+    MarkedPackage::Job &job = upload.package;
+    job.asmId = asmId;
+    job.stuId = stu->stuId;
+    job.answerFolder = StringHelper::getStuAsmDictrity(asmId, stu->stuId, upload.classId);
+    job.markingFolder = StringHelper::getSaveZipFile(asmId, stu->stuId, upload.classId);
+    job.packagePath =
+        job.answerFolder + QLatin1Char('/') + AnswerPackage::markingFolderName(stu->stuId) + QStringLiteral(".zip");
+    job.now = now;
+    job.workingList = setCurrentAnswer(stu->stuId);
+    qCInfo(lcAnswerUpload) << "working list of" << stu->stuId.text() << "holds" << job.workingList.size() << "items";
+
+    if (mark) {
+        // Batch marking: the remark joins the copy now, the child's own
+        // lists and table only once the server has taken the package.
+        stu->beginSendbackTime = QString::number(now);
+        const AnswerItems::Item remark = getCheckIteWithMark(*mark, job.workingList, now);
+        job.workingList.append(remark);
+        upload.remark = remark;
+        upload.score = score.value_or(QStringLiteral("0"));
+        job.score = *upload.score;
+    } else {
+        job.score = jsonInt(QJsonValue(stu->score.text())) != 0 ? stu->score.text() : QStringLiteral("0");
+    }
+
+    const quint64 id = m_nextUpload++;
+    m_uploads.insert(id, upload);
+    m_packQueue.async([this, id, job] {
+        QStringList entries;
+        const bool ok = MarkedPackage::pack(job, &entries);
+        Dispatch::onMain([this, id, ok, entries] { packed(id, ok, entries); }, this);
+    });
+}
+
+void ComitTask::packed(quint64 id, bool ok, const QStringList &entries)
+{
+    if (ok) {
+        qCInfo(lcAnswerUpload).noquote() << "packed" << entries.join(QStringLiteral(", "));
+        commitOneTask(id);
+        return;
+    }
+    // Nothing worth sending: the child stays as it is and is named.
+    const Upload upload = m_uploads.take(id);
+    ++m_hideGeneration;
+    ++m_uploadCount;
+    report(QStringLiteral("学生%1上传失败!").arg(upload.name));
+    judgeQueueIsFinish();
+}
+
+void ComitTask::commitOneTask(quint64 id)
+{
+    const Upload upload = m_uploads.value(id);
+    const QUrl url = ApiUrl::action(QStringLiteral("TeacherAssignment"), QStringLiteral("submitAnswerZip"))
+                         .raw(QStringLiteral("assignmentId"), upload.asmId)
+                         .raw(QStringLiteral("classId"), upload.classId)
+                         .raw(QStringLiteral("studentId"), upload.stu->stuId)
+                         .raw(QStringLiteral("useUploadFile"), QStringLiteral("0"))
+                         .url();
+    RequestOperation *op = RequestOperation::postRawFile(
+        url, upload.package.packagePath, QStringLiteral("application/x-zip-compressed"), RequestSetting::ShortUncached);
+    op->stuId = upload.stu->stuId;
+    op->stName = upload.name;
+    op->onUploadProgress([this, op](qint64 sent, qint64 total) {
+        op->progress = total > 0 ? double(sent) / double(total) : 0.0;
+        report(progressText(op->stName, op->progress, m_uploadQueue->operationCount()));
+    });
+    op->onSuccess([this, id](RequestOperation *, const QByteArray &body) { answered(id, body); });
+    op->onFailure([this, id](RequestOperation *, const RequestError &error) { failed(id, error); });
+    ++m_hideGeneration;
+    ++m_uploadCount;
+    m_uploadQueue->addOperation(op);
+}
+
+void ComitTask::answered(quint64 id, const QByteArray &body)
+{
+    const Upload upload = m_uploads.take(id);
+    StuAsmMode &stu = *upload.stu;
+    if (Reply::isSuccessText0(Reply::bodyJson(body))) {
+        stu.beginSendbackTime = QString::number(QDateTime::currentSecsSinceEpoch());
+        stu.statusId = QStringLiteral("8");
+        if (upload.score)
+            stu.score = *upload.score;
+        DataBase::Batch batch;
+        if (upload.remark) {
+            updataMemoryStuAnswer(upload.package.stuId, *upload.remark);
+            if (stu.AnsItemTableName.text().isEmpty())
+                qCWarning(lcAnswerUpload) << "没有AnsItemTableName";
+            else
+                batch.insert(AnswerItemMode::initwithdic(*upload.remark), stu.AnsItemTableName);
+        }
+        batch.update(stu, AnswerFiling::childTableName(upload.asmId), QStringLiteral("stuId"), stu.stuId);
+        if (!m_shareDB.runBatch(batch).ok)
+            qCWarning(lcAnswerUpload) << "sent-back state not stored for" << stu.stuId.text();
+        report(QStringLiteral("学生%1上成功!").arg(upload.name));
+    } else {
+        report(QStringLiteral("学生%1上传失败!").arg(upload.name));
+    }
+    judgeQueueIsFinish();
+}
+
+void ComitTask::failed(quint64 id, const RequestError &error)
+{
+    const Upload upload = m_uploads.take(id);
+    judgeQueueIsFinish();
+    report(QStringLiteral("学生%1上传失败!-%2").arg(upload.name, error.localizedDescription));
+}
+
+void ComitTask::updataMemoryStuAnswer(const QString &stuId, const AnswerItems::Item &item)
+{
+    auto it = m_shareModify.dataCountDic.find(stuId);
+    if (it == m_shareModify.dataCountDic.end())
+        it = m_shareModify.dataCountDic.insert(stuId, {});
+    if (it->isEmpty())
+        it->append(AnswerItems::ItemList{});
+    it->first().append(item);
+}
+
+void ComitTask::judgeQueueIsFinish()
+{
+    if (m_uploadCount > 0)
+        --m_uploadCount;
+    if (m_uploadCount != 0)
+        return;
+    if (comitTaskDelegate *d = delegate())
+        d->comitFinish();
+    const quint64 generation = m_hideGeneration;
+    Dispatch::after(
+        kHideDelayMs,
+        [this, generation] {
+            if (generation == m_hideGeneration)
+                CommonStatusBar::shareStatusBar()->hide();
+        },
+        this);
+}

@@ -1,0 +1,109 @@
+#pragma once
+#include "assignments/StuAsmMode.h"
+#include "marking/AnswerItems.h"
+#include "marking/MarkedPackage.h"
+#include "platform/Dispatch.h"
+#include "platform/WeakDelegate.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class DataBase;
+class ModifyMode;
+class OperationQueue;
+class RequestOperation;
+class comitTaskDelegate;
+struct RequestError;
+
+// The upload queue of marked children: for each child it writes the marked
+// JSON into the teacher's marking folder, zips that folder and posts the
+// package whole to the server, one upload at a time. Progress and result
+// texts go to the delegate; after the last upload has ended it sends
+// `comitFinish` and hides the status window one second later. An accepted
+// upload marks the child as sent back ("8") in its record and its row.
+//
+// One instance for the process. The starting calls may come from any
+// thread: what a child's packing needs (its working list, the class, the
+// paths) is taken on the main thread, the packing runs on a worker, and the
+// queue, the counts, the records, the rows and every report stay on the
+// main thread.
+class ComitTask : public QObject
+{
+    Q_OBJECT
+public:
+    // The one instance, made on first use (once, also from two threads).
+    static ComitTask &shareComit();
+
+    // The delegate, held without ownership; each caller sets its own before
+    // it starts uploads and the last one set gets the reports.
+    void setDelegate(comitTaskDelegate *delegate);
+    comitTaskDelegate *delegate() const;
+
+    // Packs and queues a child marked on the marking screen.
+    void uploadZipFile(const QString &asmId, const QSharedPointer<StuAsmMode> &stu);
+    // Packs and queues a batch-marked child with the score and the remark,
+    // which becomes a teacher text item. The child's `beginSendbackTime`
+    // becomes the current time when the job is taken. The remark reaches the
+    // child's answer table and working list only when the server accepts
+    // the upload.
+    void commitBatchJobs(const QString &asmId, const QSharedPointer<StuAsmMode> &stu, const QString &score,
+                         const QString &mark);
+
+    bool checkCurrentTaskIsFinish() const { return true; }
+
+    // The upload requests; each carries the child's id and name.
+    OperationQueue *uploadQueue() const { return m_uploadQueue; }
+    // Uploads queued and not yet ended.
+    quint64 uploadCount() const { return m_uploadCount; }
+
+    // Blocks until the packing started so far has ended; the results are
+    // then waiting on the main thread's event loop (tests).
+    void waitForPacking();
+
+    // The progress text: the child's name, the whole percentage (never
+    // negative) and the requests in the queue.
+    static QString progressText(const QString &name, double progress, int remaining);
+    // The remark as the teacher's text item numbered after `items`.
+    static AnswerItems::Item getCheckIteWithMark(const QString &mark, const AnswerItems::ItemList &items,
+                                                 qint64 createTime);
+
+private:
+    ComitTask();
+
+    struct Upload
+    {
+        QSharedPointer<StuAsmMode> stu;
+        QString asmId;
+        QString classId;
+        QString name;
+        std::optional<AnswerItems::Item> remark;
+        std::optional<QString> score;
+        MarkedPackage::Job package;
+    };
+
+    // Main thread: takes the snapshot and hands the packing to the worker.
+    void start(const QString &asmId, const QSharedPointer<StuAsmMode> &stu, std::optional<QString> score,
+               std::optional<QString> mark);
+    AnswerItems::ItemList setCurrentAnswer(const QString &stuId) const;
+    void packed(quint64 id, bool ok, const QStringList &entries);
+    void commitOneTask(quint64 id);
+    void answered(quint64 id, const QByteArray &body);
+    void failed(quint64 id, const RequestError &error);
+    void judgeQueueIsFinish();
+    void updataMemoryStuAnswer(const QString &stuId, const AnswerItems::Item &item);
+    void report(const QString &text);
+
+    ModifyMode &m_shareModify;
+    DataBase &m_shareDB;
+    quint64 m_uploadCount = 0;
+    OperationQueue *m_uploadQueue;
+    WeakDelegate<comitTaskDelegate> m_delegate;
+    WorkQueue m_packQueue;
+    QHash<quint64, Upload> m_uploads;
+    quint64 m_nextUpload = 1;
+    // Counts up whenever an upload is queued: a pending hide that sees
+    // another value is withdrawn.
+    quint64 m_hideGeneration = 0;
+};

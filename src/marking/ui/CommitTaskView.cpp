@@ -1,0 +1,207 @@
+#include "marking/ui/CommitTaskView.h"
+
+#include "core/JsonValue.h"
+#include "core/ui/Common.h"
+#include "marking/ui/ComitTask.h"
+#include "marking/ui/comitTaskDelegate.h"
+#include "platform/Dispatch.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRegion>
+#include <QTableWidget>
+
+namespace {
+constexpr int kCheckColumnWidth = 24;
+constexpr int kCloseMs = 200;
+} // namespace
+
+CommitTaskView::CommitTaskView(const QRect &frame, comitTaskDelegate *delegate, const AsmMode &asmMode,
+                               const StuAsmModeList &children, QWidget *parent)
+    : PopupPanelView(QRect(QPoint(0, 0), frame.size()), QStringLiteral("rgba(128, 128, 128, 204)"),
+                     QStringLiteral("请选择"), parent),
+      m_dataSource(children), m_assignmentId(asmMode.assignmentId)
+{
+    setObjectName(QStringLiteral("CommitTaskView"));
+    m_delegate.set(delegate);
+    connect(dimmingControl(), &QPushButton::clicked, this, &CommitTaskView::removeSelf);
+
+    const double P = cframe().width(), Q = cframe().height();
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(0, 0, P, Q), 15, 15);
+    panel()->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+
+    m_btnSelectedAll = makeButton(1, 0.05 * P, QStringLiteral("反选"), &m_btnSelectedAllText);
+    m_btnSelectedAll->setObjectName(QStringLiteral("BtnSelectedAll"));
+    m_btnSelectedAll->setCheckable(true);
+    m_btnSelectedAll->setChecked(true);
+    m_btnStartDownLoad = makeButton(2, 0.37 * P, QStringLiteral("上传"), &m_btnStartDownLoadText);
+    m_btnStartDownLoad->setObjectName(QStringLiteral("BtnStartDownLoad"));
+    m_btnCancel = makeButton(3, P - 0.31 * P, QStringLiteral("取消"), &m_btnCancelText);
+    m_btnCancel->setObjectName(QStringLiteral("BtnCancel"));
+
+    heading()->setObjectName(QStringLiteral("heading"));
+    heading()->setGeometry(QRectF(0, 0, P, 0.12 * Q).toRect());
+
+    QTableWidget *table = this->table();
+    table->setObjectName(QStringLiteral("ComitTableView"));
+    table->setGeometry(QRectF(5, 0.12 * Q, P - 10, Q - 0.12 * Q - 60).toRect());
+    table->setColumnCount(2);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    table->setColumnWidth(1, kCheckColumnWidth);
+    connect(table, &QTableWidget::cellClicked, this, [this](int row, int) { didSelectRow(row); });
+
+    InitDateWith(asmMode);
+    reloadData();
+}
+
+CommitTaskView::~CommitTaskView() = default;
+
+QPushButton *CommitTaskView::makeButton(int tag, double x, const QString &title, QLabel **label)
+{
+    const double P = cframe().width(), Q = cframe().height();
+    auto *button = new QPushButton(panel());
+    button->setGeometry(QRectF(x, Q - 30, 0.26 * P, 20).toRect());
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: rgb(143, 195, 31); border: none; "
+                                         "border-radius: 8px; }"));
+    button->setProperty("tag", tag);
+    *label = new QLabel(title, button);
+    (*label)->setGeometry(0, 0, button->width(), button->height());
+    (*label)->setAlignment(Qt::AlignCenter);
+    (*label)->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont font;
+    font.setPixelSize(16);
+    (*label)->setFont(font);
+    (*label)->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+    // A checkable button turns itself over before `clicked`; SelectBtn does
+    // that for the select-all button, so it is set back first.
+    connect(button, &QPushButton::clicked, this, [this, button, tag] {
+        if (button->isCheckable())
+            button->setChecked(!button->isChecked());
+        SelectBtn(tag);
+    });
+    return button;
+}
+
+void CommitTaskView::InitDateWith(const AsmMode &asmMode)
+{
+    const qint64 type = jsonInt(QJsonValue(asmMode.assignmentType.text()));
+    m_selectedSource.clear();
+    for (const auto &child : std::as_const(m_dataSource)) {
+        if (!child)
+            continue;
+        if (type == 5 || type == 6) {
+            child->Selected = true;
+            m_selectedSource.append(child);
+        } else {
+            child->Selected = false; // no tick without a choice
+        }
+    }
+    reloadData();
+}
+
+void CommitTaskView::reloadData()
+{
+    QTableWidget *table = this->table();
+    table->clearContents();
+    table->setRowCount(int(m_dataSource.size()));
+    const int height = qRound(rowHeight());
+    const QImage yes = Common::GetYesNoPic(true).scaled(14, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage no = Common::GetYesNoPic(false).scaled(14, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int row = 0; row < m_dataSource.size(); ++row) {
+        const auto &child = m_dataSource.at(row);
+        auto *item = new QTableWidgetItem(child ? child->stuName.text() : QString());
+        item->setForeground(Qt::black);
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        table->setItem(row, 0, item);
+        auto *check = new QLabel;
+        check->setObjectName(QStringLiteral("check"));
+        check->setAlignment(Qt::AlignCenter);
+        const bool selected = child && child->Selected;
+        check->setPixmap(QPixmap::fromImage(selected ? yes : no));
+        check->setProperty("checked", selected);
+        check->setAttribute(Qt::WA_TransparentForMouseEvents);
+        table->setCellWidget(row, 1, check);
+        table->setRowHeight(row, height);
+    }
+}
+
+void CommitTaskView::didSelectRow(int row)
+{
+    if (row < 0 || row >= m_dataSource.size() || !m_dataSource.at(row))
+        return;
+    const QSharedPointer<StuAsmMode> child = m_dataSource.at(row);
+    child->Selected = !child->Selected;
+    if (child->Selected) {
+        if (!m_selectedSource.contains(child))
+            m_selectedSource.append(child);
+    } else {
+        m_selectedSource.removeAll(child);
+    }
+    reloadData();
+}
+
+void CommitTaskView::SelectBtn(int tag)
+{
+    switch (tag) {
+    case 1: {
+        m_btnSelectedAll->setChecked(!m_btnSelectedAll->isChecked());
+        m_selectedSource.clear();
+        for (const auto &child : std::as_const(m_dataSource)) {
+            if (!child)
+                continue;
+            child->Selected = m_btnSelectedAll->isChecked() ? true : !child->Selected;
+            if (child->Selected)
+                m_selectedSource.append(child);
+        }
+        m_btnSelectedAllText->setText(QStringLiteral("反选"));
+        reloadData();
+        break;
+    }
+    case 2:
+        for (const auto &child : std::as_const(m_selectedSource))
+            UPloadOneTask(child);
+        removeSelf();
+        break;
+    case 3:
+        removeSelf();
+        break;
+    default:
+        break;
+    }
+}
+
+void CommitTaskView::UPloadOneTask(const QSharedPointer<StuAsmMode> &child)
+{
+    // The queue takes what it needs here, on the main thread, and packs the
+    // child on its own worker.
+    ComitTask &task = ComitTask::shareComit();
+    task.setDelegate(delegate());
+    task.uploadZipFile(m_assignmentId, child);
+}
+
+void CommitTaskView::removeSelf()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    setEnabled(false);
+    const QRect from = geometry();
+    QRect to(0, 0, qMax(1, from.width() / 10), qMax(1, from.height() / 10));
+    to.moveCenter(from.center());
+    auto *shrink = new QPropertyAnimation(this, "geometry", this);
+    shrink->setDuration(Dispatch::scaled(kCloseMs));
+    shrink->setStartValue(from);
+    shrink->setEndValue(to);
+    connect(shrink, &QPropertyAnimation::finished, this, [this] {
+        hide();
+        Q_EMIT closed();
+        deleteLater();
+    });
+    shrink->start();
+}

@@ -1,0 +1,71 @@
+#include "ImPortraitCache.h"
+
+#include "platform/Dispatch.h"
+#include "platform/im/ImMedia.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+WorkQueue &decodeQueue()
+{
+    static WorkQueue queue(1);
+    return queue;
+}
+
+} // namespace
+
+ImPortraitCache &ImPortraitCache::shared()
+{
+    static auto *cache = new ImPortraitCache;
+    return *cache;
+}
+
+ImPortraitCache::ImPortraitCache() : m_network(new QNetworkAccessManager(this))
+{
+    m_network->setTransferTimeout(15000);
+}
+
+QImage ImPortraitCache::portrait(const QString &url)
+{
+    const auto it = m_images.constFind(url);
+    if (it != m_images.constEnd())
+        return *it;
+    if (m_asked.contains(url))
+        return {};
+    m_asked.insert(url);
+    const QUrl address(url);
+    if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")))
+        return {};
+    QNetworkReply *reply = m_network->get(QNetworkRequest(address));
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError)
+            return;
+        const QByteArray data = reply->readAll();
+        QPointer<ImPortraitCache> self(this);
+        decodeQueue().async([self, data, url] {
+            const QImage image = ImMedia::decodePictureData(data, QSize(kEdge, kEdge));
+            Dispatch::onMain([self, image, url] {
+                if (!self || image.isNull())
+                    return;
+                self->m_images.insert(url, image);
+                Q_EMIT self->portraitReady(url);
+            });
+        });
+    });
+    return {};
+}
+
+void ImPortraitCache::clear()
+{
+    m_images.clear();
+    m_asked.clear();
+}

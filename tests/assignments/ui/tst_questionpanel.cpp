@@ -1,0 +1,266 @@
+// The question of assignment 88 in the task hub: the attachment box and
+// what each attachment opens (picture viewer, document viewer, movie
+// player, alert), with attachments that must not open.
+#include "assignments/ui/DocumentViewController.h"
+#include "assignments/ui/HubFixture.h"
+#include "assignments/ui/QuestionPanel.h"
+#include "core/ui/ZoomImageView.h"
+#include "platform/ui/MoviePlayerViewController.h"
+#include "platform/ui/NavigationBar.h"
+#include "support/VideoFixture.h"
+
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QPlainTextEdit>
+
+using namespace hub_test;
+
+Q_DECLARE_METATYPE(DocumentViewController::Shown)
+
+namespace {
+
+DocumentViewController *documentOnTop(NavigationController *nav)
+{
+    return qobject_cast<DocumentViewController *>(nav->topViewController());
+}
+
+// Waits for the document viewer on top to show its content.
+DocumentViewController *openedDocument(NavigationController *nav)
+{
+    DocumentViewController *viewer = nullptr;
+    if (!QTest::qWaitFor([&] { return (viewer = documentOnTop(nav)) != nullptr; }))
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return viewer->shown() != DocumentViewController::Shown::Nothing; }))
+        return nullptr;
+    return viewer;
+}
+
+} // namespace
+
+class TestQuestionPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void boxShowsEveryAttachment();
+    void pictureOpensTheViewer();
+    void documentsOpenByKind_data();
+    void documentsOpenByKind();
+    void pdfIsCopiedOnceAndShown();
+    void movieIsPlayedFromACopy();
+    void missingDocumentSaysSo();
+    void rmvbOnlyAlerts();
+    void unusableAttachmentsDoNotOpen_data();
+    void unusableAttachmentsDoNotOpen();
+
+private:
+    std::unique_ptr<HubFixture> f;
+    TaskViewController *hub = nullptr;
+};
+
+void TestQuestionPanel::initTestCase()
+{
+    ReplyHandlerUi::install();
+}
+
+void TestQuestionPanel::init()
+{
+    f = std::make_unique<HubFixture>();
+    f->server->route(kHandIn, handInReply({handIn(u"1"_s, u"4"_s)}));
+    hub = f->pushHub();
+}
+
+void TestQuestionPanel::cleanup()
+{
+    hub = nullptr;
+    f.reset();
+}
+
+void TestQuestionPanel::boxShowsEveryAttachment()
+{
+    HubFixture::unfold(hub);
+    QWidget *box = hub->tableView()->subRowView(0, 0, 2);
+    QCOMPARE(box->findChild<QLabel *>(u"resourceCount"_s)->text(), u"附件: 共7个"_s);
+    const QStringList icons{u"fj_other.png"_s, u"picture"_s,      u"fj_other.png"_s, u"media.png"_s,
+                            u"media.png"_s,    u"fj_other.png"_s, u"fj_other.png"_s};
+    for (int i = 0; i < icons.size(); ++i) {
+        QWidget *row = box->findChild<QWidget *>(u"resource%1"_s.arg(i));
+        QVERIFY(row);
+        QCOMPARE(row->property("iconName").toString(), icons[i]);
+        QCOMPARE(row->geometry(), QRect(0, 40 + 30 * i, hub->width() - 20, 30));
+        QVERIFY(!row->findChild<QLabel *>(u"icon"_s)->pixmap().isNull());
+    }
+    QCOMPARE(box->findChild<QWidget *>(u"resource1"_s)->findChild<QLabel *>(u"title"_s)->text(), u"照片.jpeg"_s);
+}
+
+void TestQuestionPanel::pictureOpensTheViewer()
+{
+    // "PNG" in capitals: the other-file icon, yet the picture viewer.
+    QSignalSpy shown(hub->questionPanel(), &QuestionPanel::pictureShown);
+    HubFixture::tapAttachment(hub, 0);
+    QTRY_COMPARE(shown.count(), 1);
+    ScanImageView *viewer = hub->questionPanel()->pictureViewer();
+    QVERIFY(viewer && viewer->isVisible());
+    QCOMPARE(viewer->imageV()->image().pixelColor(5, 5), QColor(Qt::red));
+    QTRY_VERIFY(f->nav->isNavigationBarHidden());
+    QCOMPARE(viewer->geometry(), hub->rect());
+    QCOMPARE(f->nav->topViewController(), static_cast<BaseViewController *>(hub));
+
+    // A tap slides it away and brings the bar back.
+    viewer->tap();
+    QTRY_VERIFY(!viewer->isVisible());
+    QVERIFY(!f->nav->isNavigationBarHidden());
+    QVERIFY(viewer->y() >= hub->height());
+}
+
+void TestQuestionPanel::documentsOpenByKind_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<DocumentViewController::Shown>("shown");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("jpeg") << 1 << DocumentViewController::Shown::Picture << u"jpeg"_s << QString();
+    QTest::newRow("docx") << 5 << DocumentViewController::Shown::Message << u"docx"_s
+                          << u"无法在本设备上打开此类文件（.docx）"_s;
+    QTest::newRow("txt") << 6 << DocumentViewController::Shown::Text << u"txt"_s << QString();
+}
+
+void TestQuestionPanel::documentsOpenByKind()
+{
+    QFETCH(int, index);
+    QFETCH(DocumentViewController::Shown, shown);
+    QFETCH(QString, suffix);
+    QFETCH(QString, message);
+    HubFixture::tapAttachment(hub, index);
+    DocumentViewController *viewer = openedDocument(f->nav);
+    QVERIFY(viewer);
+    QCOMPARE(viewer->shown(), shown);
+    QCOMPARE(viewer->fileSufferx(), suffix);
+    QCOMPARE(viewer->message(), message);
+    QVERIFY(QFile::exists(viewer->path() + u"."_s + suffix));
+    QCOMPARE(viewer->navigationItem()->title(), QString());
+    if (shown == DocumentViewController::Shown::Text)
+        QCOMPARE(viewer->textView()->toPlainText(), u"家长须知：按时完成。"_s);
+    if (shown == DocumentViewController::Shown::Picture)
+        QCOMPARE(viewer->pictureView()->imageV()->image().pixelColor(5, 5), QColor(Qt::blue));
+    // The standard back item leaves it.
+    Fixture::tap(f->nav->navigationBar()->leftWidget());
+    QTRY_COMPARE(f->nav->topViewController(), static_cast<BaseViewController *>(hub));
+}
+
+void TestQuestionPanel::pdfIsCopiedOnceAndShown()
+{
+    const QString source = HubFixture::unpacked() + u"/res/P"_s;
+    HubFixture::tapAttachment(hub, 2);
+    DocumentViewController *viewer = openedDocument(f->nav);
+    QVERIFY(viewer);
+    QCOMPARE(viewer->fileName(), u"lesson"_s);
+    QCOMPARE(viewer->copyResult(), DocumentFile::CopyResult::Copied);
+    QCOMPARE(viewer->shown(), DocumentViewController::Shown::Pdf);
+    QCOMPARE(readFile(source + u".pdf"_s), readFile(source));
+    QCOMPARE(viewer->pdfDocument()->pageCount(), 3);
+    QCOMPARE(viewer->pdfView()->pageNavigator()->currentPage(), 0);
+    // Page 1 is drawn: dark digits on white.
+    QTRY_VERIFY([&] {
+        const QImage shot = viewer->pdfView()->viewport()->grab().toImage();
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2)
+                if (qGray(shot.pixel(x, y)) < 60)
+                    return true;
+        return false;
+    }());
+    QSignalSpy listed(hub, &TaskViewController::listHandled);
+    f->nav->popViewController(false);
+    QTRY_COMPARE(f->nav->topViewController(), static_cast<BaseViewController *>(hub));
+    QTRY_VERIFY(listed.count() >= 1); // touches are off until the list is in
+
+    // The second opening shows the first copy, whatever lies at the path now.
+    QVERIFY(writeFile(source, pdf(5)));
+    HubFixture::tapAttachment(hub, 2);
+    viewer = openedDocument(f->nav);
+    QVERIFY(viewer);
+    QCOMPARE(viewer->copyResult(), DocumentFile::CopyResult::Existing);
+    QCOMPARE(viewer->pdfDocument()->pageCount(), 3);
+}
+
+void TestQuestionPanel::movieIsPlayedFromACopy()
+{
+    Fixtures::VideoSpec spec;
+    spec.frames = 40; // four seconds: it plays on while the test looks
+    QVERIFY(Fixtures::writeVideo(HubFixture::unpacked() + u"/res/clip"_s, spec));
+    HubFixture::tapAttachment(hub, 3);
+    QTRY_VERIFY(hub->questionPanel()->moviePlayer());
+    MoviePlayerViewController *player = hub->questionPanel()->moviePlayer();
+    QVERIFY(player->contentUrl().toLocalFile().endsWith(u"/res/clip.MP4"_s));
+    QVERIFY(QFile::exists(player->contentUrl().toLocalFile()));
+    QCOMPARE(f->nav->presentedViewController(), static_cast<BaseViewController *>(player));
+    QVERIFY(f->hud.contains(ProgressHUD::Kind::Status, u"loading..."_s));
+
+    // Its end closes it, and the hub refreshes as it comes back.
+    const int lists = f->server->count(kHandIn);
+    player->done();
+    QTRY_VERIFY(!f->nav->presentedViewController());
+    QTRY_COMPARE(f->server->count(kHandIn), lists + 1);
+    QVERIFY(!hub->questionPanel()->moviePlayer());
+}
+
+void TestQuestionPanel::missingDocumentSaysSo()
+{
+    QVERIFY(QFile::remove(HubFixture::unpacked() + u"/res/P"_s));
+    HubFixture::tapAttachment(hub, 2);
+    DocumentViewController *viewer = openedDocument(f->nav);
+    QVERIFY(viewer);
+    QCOMPARE(viewer->shown(), DocumentViewController::Shown::Message);
+    QCOMPARE(viewer->message(), u"文件不存在"_s);
+    QVERIFY(!QFile::exists(HubFixture::unpacked() + u"/res/P.pdf"_s));
+}
+
+void TestQuestionPanel::rmvbOnlyAlerts()
+{
+    HubFixture::tapAttachment(hub, 4);
+    AlertView *alert = AlertView::findOpen(u"暂不支持此格式视频播放"_s);
+    QVERIFY(alert);
+    QCOMPARE(alert->title(), u"提示"_s);
+    QCOMPARE(alert->buttonTitles(), QStringList{u"确定"_s});
+    alert->clickButton(u"确定"_s);
+    QTest::qWait(50);
+    QCOMPARE(f->nav->topViewController(), static_cast<BaseViewController *>(hub));
+    QVERIFY(!f->nav->presentedViewController());
+    QVERIFY(!QFile::exists(HubFixture::unpacked() + u"/res/film.rmvb.rmvb"_s));
+}
+
+void TestQuestionPanel::unusableAttachmentsDoNotOpen_data()
+{
+    QTest::addColumn<QJsonObject>("attachment");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("out of the folder") << resource(u"../88.zip"_s, u"pdf"_s, u"x.pdf"_s) << u"无法打开附件"_s;
+    QTest::newRow("absolute") << resource(u"/etc/hostname"_s, u"txt"_s, u"x.txt"_s) << u"无法打开附件"_s;
+    QTest::newRow("suffix with a path") << resource(u"res/P"_s, u"pdf/../../x"_s, u"x"_s) << u"无法打开附件"_s;
+    QTest::newRow("linked file") << resource(u"res/link.txt"_s, u"txt"_s, u"x.txt"_s) << u"无法打开附件"_s;
+    QTest::newRow("missing picture") << resource(u"res/none.png"_s, u"png"_s, u"x.png"_s) << u"文件不存在"_s;
+    QTest::newRow("missing movie") << resource(u"res/none.mp3"_s, u"mp3"_s, u"x.mp3"_s) << u"文件不存在"_s;
+}
+
+void TestQuestionPanel::unusableAttachmentsDoNotOpen()
+{
+    QFETCH(QJsonObject, attachment);
+    QFETCH(QString, error);
+    QVERIFY(QFile::link(f->home.filePath(u"secret.txt"_s), HubFixture::unpacked() + u"/res/link.txt"_s));
+    QVERIFY(writeFile(f->home.filePath(u"secret.txt"_s), "SECRET"));
+    f->writeQuestion({attachment});
+    hub->readJsonFile();
+    HubFixture::tapAttachment(hub, 0);
+    QTRY_VERIFY(f->hud.contains(ProgressHUD::Kind::Error, error));
+    QTest::qWait(50);
+    QCOMPARE(f->nav->topViewController(), static_cast<BaseViewController *>(hub));
+    QVERIFY(!f->nav->presentedViewController());
+    QVERIFY(!hub->questionPanel()->pictureViewer() || !hub->questionPanel()->pictureViewer()->isVisible());
+    QVERIFY(!QFile::exists(HubFixture::unpacked() + u"/res/link.txt.txt"_s));
+}
+
+QTEST_MAIN(TestQuestionPanel)
+#include "tst_questionpanel.moc"

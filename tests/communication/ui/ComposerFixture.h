@@ -1,0 +1,119 @@
+// Shared pieces of the composer tests: a photo library of coloured PNGs,
+// choosing photos in the picker as the teacher does, reading the uploaded
+// package back, and the overlay's texts in order.
+#pragma once
+#include "ClassCircleFixture.h"
+
+#include "platform/ui/AssetGridCell.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/PhotoGridViewController.h"
+#include "platform/ui/PhotoPickerController.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QPushButton>
+
+namespace composer_test {
+
+using namespace circle_test;
+
+// `count` photos "IMG_000<i>.png" in the photo folder under `home`.
+inline void makePhotos(const QString &home, int count)
+{
+    const QString dir = home + QStringLiteral("/photos");
+    AppSettings::instance().photosDir = dir;
+    QDir().mkpath(dir);
+    for (int i = 0; i < count; ++i) {
+        QImage photo(40 + i, 30, QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv((i * 37) % 360, 200, 220));
+        photo.save(dir + QStringLiteral("/IMG_%1.png").arg(i, 4, 10, QLatin1Char('0')));
+    }
+}
+
+// Opens the picker with `add`, ticks the first `count` photos and taps "完成".
+inline void pickPhotos(QPushButton *add, std::function<PhotoPickerController *()> picker, int count)
+{
+    QTest::mousePress(add, Qt::LeftButton);
+    QTest::mouseRelease(add, Qt::LeftButton);
+    QTRY_VERIFY(picker() && picker()->gridViewController());
+    PhotoGridViewController *grid = picker()->gridViewController();
+    QTRY_VERIFY(grid->isVisible());
+    for (int i = 0; i < count; ++i) {
+        AssetGridCell *cell = grid->cellAt(i);
+        QVERIFY(cell);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    }
+    auto *done = qobject_cast<QPushButton *>(picker()->navigationBar()->rightWidget());
+    QVERIFY(done);
+    QVERIFY(done->isEnabled());
+    QTest::mouseClick(done, Qt::LeftButton);
+}
+
+// The one upload part of a request, read as a zip.
+struct Package
+{
+    QString partName, fileName, contentType;
+    QStringList entries;
+    QVariantMap json;
+    QList<QImage> pictures;
+};
+
+inline Package readPackage(const TestServer::RecordedRequest &request)
+{
+    Package p;
+    if (request.parts.size() != 1)
+        return p;
+    const auto &part = request.parts.first();
+    p.partName = part.name;
+    p.fileName = part.fileName;
+    p.contentType = part.contentType;
+    const auto entries = Fixtures::readZip(part.data);
+    if (!entries)
+        return p;
+    for (const auto &e : *entries) {
+        p.entries << e.name;
+        if (e.name.endsWith(QLatin1String(".json")))
+            p.json = QJsonDocument::fromJson(e.bytes).object().toVariantMap();
+        else
+            p.pictures << QImage::fromData(e.bytes, "PNG");
+    }
+    return p;
+}
+
+// Every text the overlay shows, in order.
+class HudLog : public QObject
+{
+public:
+    HudLog()
+    {
+        connect(&ProgressHUD::shared(), &ProgressHUD::changed, this, [this] {
+            const ProgressHUD &hud = ProgressHUD::shared();
+            if (hud.isVisible() && (texts.isEmpty() || texts.last() != hud.text()))
+                texts << hud.text();
+        });
+    }
+    QStringList texts;
+};
+
+// Types as a keyboard does, one character at a time (QTest's keyClicks
+// takes Latin-1 only).
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+inline QStringList openAlertMessages()
+{
+    QStringList out;
+    for (AlertView *alert : AlertView::openAlerts())
+        out << alert->message();
+    return out;
+}
+
+} // namespace composer_test

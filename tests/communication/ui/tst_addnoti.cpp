@@ -1,0 +1,322 @@
+// The notice composer as the teacher uses it: the receiving classes, the
+// title and body rules, photos, sending and every kind of reply.
+#include "ComposerFixture.h"
+
+#include "communication/ui/AddNotiViewController.h"
+#include "communication/ui/ChoseNotiClassView.h"
+#include "communication/ui/ComposerTextView.h"
+#include "communication/ui/PictureStrip.h"
+#include "core/StringHelper.h"
+#include "platform/ui/ActionSheet.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+Q_DECLARE_METATYPE(TestServer::Action)
+
+using namespace composer_test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSend = u"TeacherCommon.action?sendNotification"_s;
+
+QVariantMap classDic(const QString &id, const QString &name)
+{
+    return {{u"classId"_s, id}, {u"className"_s, name}, {u"studentList"_s, QVariantList{}}};
+}
+
+struct NoticeComposer
+{
+    Fixture f;
+    QPointer<AddNotiViewController> screen;
+
+    explicit NoticeComposer(const QString &selected = u"201"_s)
+    {
+        makePhotos(f.home.path(), 8);
+        ModifyMode &modify = ModifyMode::shareModify();
+        modify.classListDic = {{u"201"_s, classDic(u"201"_s, u"大一班"_s)},
+                               {u"202"_s, classDic(u"202"_s, u"大二班"_s)},
+                               {u"203"_s, classDic(u"203"_s, u"中一班"_s)}};
+        modify.selectedClassId = selected;
+        screen = new AddNotiViewController;
+        f.nav->pushViewController(screen, false);
+        QTRY_VERIFY(screen->isVisible());
+    }
+    ~NoticeComposer()
+    {
+        for (ActionSheet *sheet : ActionSheet::openSheets())
+            sheet->dismiss();
+        if (screen)
+            QTRY_COMPARE(Lifetime::holds(screen), 0);
+        ModifyMode::shareModify().classListDic.clear();
+    }
+
+    void write(const QString &title, const QString &body)
+    {
+        screen->NAdTitle()->setFocus();
+        typeText(screen->NAdTitle(), title);
+        screen->NAdBody()->setFocus();
+        const QStringList lines = body.split(u'\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(screen->NAdBody(), Qt::Key_Return);
+            typeText(screen->NAdBody(), lines.at(i));
+        }
+    }
+    void pick(int count)
+    {
+        const int before = int(screen->NAdPicArr().size());
+        const int alerts = int(AlertView::openAlerts().size());
+        pickPhotos(
+            screen->NAdPicScroller()->addButton(), [this] { return screen->picker(); }, count);
+        QTRY_COMPARE(screen->NAdPicArr().size() + AlertView::openAlerts().size(), before + alerts + count);
+    }
+    void release() { tap(screen->FaBuBtn()); }
+    void send()
+    {
+        const int before = f.server.count(kSend);
+        release();
+        QTRY_COMPARE(f.server.count(kSend), before + 1);
+        QTRY_COMPARE(Lifetime::holds(screen), 0);
+        QTRY_VERIFY(!screen || screen->isUserInteractionEnabled());
+    }
+    bool isOpen() const { return screen && f.nav->topViewController() == screen.data(); }
+    ChoseNotiClassView *openChooser()
+    {
+        QTableWidget *table = screen->ClassTableview();
+        tap(table->viewport(), table->visualItemRect(table->item(0, 0)).center());
+        return screen->chooser();
+    }
+    void tickRow(ChoseNotiClassView *chooser, const QString &name)
+    {
+        const auto rows = chooser->CNDataSource();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows.at(i)->className.text() == name) {
+                auto *table = chooser->findChild<QTableWidget *>(u"CNClassTableView"_s);
+                tap(table->viewport(), table->visualRect(table->model()->index(i, 0)).center());
+                return;
+            }
+        QFAIL("no such row");
+    }
+};
+
+QString today()
+{
+    return QDate::currentDate().toString(u"yyyyMMdd"_s);
+}
+
+} // namespace
+
+class TestAddNoti : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Opening shows the selected class alone; "发布" without a title or a body only alerts.
+    void opensForTheSelectedClass()
+    {
+        NoticeComposer c;
+        QCOMPARE(c.screen->TodayFileName(), today());
+        QCOMPARE(c.screen->TodayFilePath(), StringHelper::GetClassNotiNews(today()));
+
+        QCOMPARE(c.screen->navigationItem()->title(), u"发布新通知"_s);
+        QCOMPARE(c.screen->shownClassNames(), QStringList{u"大一班"_s});
+        QCOMPARE(c.screen->NAdClassIdList(), u"201"_s);
+        QVERIFY(c.screen->NAdText()->isVisible());
+
+        c.release();
+        QCOMPARE(openAlertMessages(), QStringList{u"请填写标题"_s});
+        AlertView::openAlerts().first()->clickButton(u"OK"_s);
+        c.screen->NAdTitle()->setFocus();
+        typeText(c.screen->NAdTitle(), u"通知"_s);
+        c.release();
+        QCOMPARE(openAlertMessages(), QStringList{u"请填写内容"_s});
+        QVERIFY(c.screen->FaBuBtn()->isEnabled());
+        QVERIFY(c.screen->isUserInteractionEnabled());
+        QCOMPARE(c.f.server.count(kSend), 0);
+    }
+
+    // A second composer of the same day empties the folder the first left.
+    void emptiesTodaysFolderAtOpening()
+    {
+        NoticeComposer first;
+        const QString folder = first.screen->TodayFilePath();
+        QVERIFY(QDir().mkpath(folder));
+        QFile stale(folder + u"/0.png"_s);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        auto *second = new AddNotiViewController;
+        first.f.nav->pushViewController(second, false);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // The chooser starts with no tick; classes go in the order they were
+    // ticked; "完成" with none ticked and "取消" change nothing; "全选" takes
+    // every class in row order.
+    void choosesClasses()
+    {
+        NoticeComposer c;
+        ChoseNotiClassView *chooser = c.openChooser();
+        QVERIFY(chooser);
+        QCOMPARE(chooser->CNDataSource().size(), 3);
+        for (const auto &model : chooser->CNDataSource())
+            QVERIFY(!model->selected);
+        tap(chooser->button(2)); // "完成" with nothing ticked
+        QVERIFY(!chooser->isClosing());
+        c.tickRow(chooser, u"大二班"_s);
+        c.tickRow(chooser, u"大一班"_s);
+        tap(chooser->button(2));
+        QTRY_VERIFY(!c.screen->chooser());
+        QCOMPARE(c.screen->NAdClassIdList(), u"202,201"_s);
+        QCOMPARE(c.screen->shownClassNames(), (QStringList{u"大二班"_s, u"大一班"_s}));
+
+        chooser = c.openChooser();
+        c.tickRow(chooser, u"中一班"_s);
+        tap(chooser->button(3)); // "取消"
+        QTRY_VERIFY(!c.screen->chooser());
+        QCOMPARE(c.screen->NAdClassIdList(), u"202,201"_s);
+
+        chooser = c.openChooser();
+        tap(chooser->button(1)); // "全选"
+        tap(chooser->button(2));
+        QTRY_VERIFY(!c.screen->chooser());
+        QCOMPARE(c.screen->NAdClassIdList(), u"201,202,203"_s);
+    }
+
+    void allClassesAsTheSelectedClass()
+    {
+        NoticeComposer c(AddNotiViewController::allClasses());
+        QCOMPARE(c.screen->NAdClassIdList(), u"201,202,203"_s);
+        QCOMPARE(c.screen->shownClassNames().size(), 3);
+    }
+
+    // A 129th unit is refused; the field empties each time it is tapped into.
+    void limitsTheTitle()
+    {
+        NoticeComposer c;
+        QLineEdit *title = c.screen->NAdTitle();
+        title->setFocus();
+        typeText(title, QString(127, u'题'));
+        typeText(title, u"ab"_s);
+        QCOMPARE(title->text(), QString(127, u'题') + u"a"_s);
+        title->setCursorPosition(10);
+        typeText(title, u"c"_s);
+        QCOMPARE(title->text().size(), 128);
+        c.screen->NAdBody()->setFocus();
+        QCOMPARE(c.screen->NAdSaveTitle(), title->text());
+        title->setFocus();
+        QCOMPARE(title->text(), QString());
+    }
+
+    // Title, a body "x", line break, "a<b" and two photos: one upload of
+    // "/<today>.zip" with "noti.json", "0.png", "1.png"; the body arrives as
+    // "x<br>a&lt;b". A seventh photo is refused. "0" closes the composer.
+    void sendsANotice()
+    {
+        NoticeComposer c;
+        c.f.server.route(kSend, Action::delayed(300, Action::json(QJsonObject{{u"errorCode"_s, 0}})));
+        c.write(u"<b>放假</b>"_s, u"x\na<b"_s);
+        QCOMPARE(c.screen->NAdSaveContent(), std::optional<QString>(u"x<br>a&lt;b"_s));
+        c.pick(4);
+        c.pick(3);
+        QCOMPARE(c.screen->NAdPicArr().size(), 6);
+        QCOMPARE(openAlertMessages(), QStringList{u"最大只能选6张"_s});
+        AlertView::openAlerts().first()->clickButton(u"OK"_s);
+        for (int i = 0; i < 4; ++i) {
+            tap(c.screen->NAdPicScroller()->thumbnails().at(0));
+            ActionSheet::findOpen(u"您要删除该图片？"_s)->clickButton(u"删除"_s);
+        }
+        QCOMPARE(c.screen->NAdPicArr().size(), 2);
+
+        HudLog hud;
+        c.release();
+        QTRY_COMPARE(hud.texts.value(1), u"正在发布"_s);
+        QCOMPARE(hud.texts.value(0), u"正在打包"_s);
+        QVERIFY(!c.screen->FaBuBtn()->isEnabled());
+        QVERIFY(!c.screen->isUserInteractionEnabled());
+        QTRY_VERIFY(!c.isOpen());
+
+        const auto request = *c.f.server.last(kSend);
+        QCOMPARE(request.path, u"/velmora/mobile/TeacherCommon.action"_s);
+        QCOMPARE(request.rawQuery, u"sendNotification&tokenId=tok-7f3a&useUploadFile=1"_s);
+        const Package p = readPackage(request);
+        QCOMPARE(p.partName, u"uploadFile"_s);
+        QCOMPARE(p.fileName, u"/"_s + today() + u".zip"_s);
+        QCOMPARE(p.entries, (QStringList{u"noti.json"_s, u"0.png"_s, u"1.png"_s}));
+        QCOMPARE(p.json, (QVariantMap{{u"classIdList"_s, u"201"_s},
+                                      {u"title"_s, u"<b>放假</b>"_s},
+                                      {u"content"_s, u"x<br>a&lt;b"_s},
+                                      {u"imageSize"_s, u"2"_s}}));
+    }
+
+    // Anything but "0" keeps the composer with everything and "发布" on; the
+    // next "发布" sends again.
+    void keepsEverythingUnlessZero_data()
+    {
+        QTest::addColumn<Action>("reply");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("10001") << Action::json(QJsonObject{{u"errorCode"_s, u"10001"_s}})
+                               << QStringList{u"服务器异常"_s, u"失败"_s};
+        QTest::newRow("number 0") << Action::json(QJsonObject{{u"errorCode"_s, 7}}) << QStringList{};
+        QTest::newRow("no code") << Action::json(QByteArray("{}")) << QStringList{};
+        QTest::newRow("HTTP 500") << Action::status(500) << QStringList{u"*"_s};
+    }
+    void keepsEverythingUnlessZero()
+    {
+        QFETCH(Action, reply);
+        QFETCH(QStringList, shown);
+        NoticeComposer c;
+        c.f.server.routeSequence(kSend, {reply, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})});
+        c.write(u"标题"_s, u"正文"_s);
+        c.pick(1);
+        HudLog hud;
+        c.send();
+        QVERIFY(c.isOpen());
+        QVERIFY(c.screen->FaBuBtn()->isEnabled());
+        if (shown == QStringList{u"*"_s}) // a transport failure shows its description
+            QVERIFY(hud.texts.size() == 3 && !hud.texts.at(2).isEmpty());
+        else
+            QCOMPARE(hud.texts.mid(2), shown);
+        QCOMPARE(c.screen->NAdTitle()->text(), u"标题"_s);
+        QCOMPARE(c.screen->NAdBody()->toPlainText(), u"正文"_s);
+        QCOMPARE(c.screen->NAdPicArr().size(), 1);
+
+        c.send();
+        QTRY_VERIFY(!c.isOpen());
+        QCOMPARE(readPackage(*c.f.server.last(kSend)).entries, (QStringList{u"noti.json"_s, u"0.png"_s}));
+    }
+
+    // An unwritable staging folder sends nothing ("发布失败"); a dropped
+    // connection keeps everything; both leave "发布" on.
+    void sendsNothingWithoutAPackageOrServer()
+    {
+        NoticeComposer c;
+        c.write(u"标题"_s, u"正文"_s);
+        const QString root = StringHelper::GetClassNotiNews();
+        QVERIFY(QDir().mkpath(QFileInfo(root).path()));
+        QDir(root).removeRecursively();
+        QFile blocker(root);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        HudLog hud;
+        c.release();
+        QTRY_COMPARE(hud.texts.value(1), u"发布失败"_s);
+        QTRY_VERIFY(c.screen->FaBuBtn()->isEnabled());
+        QCOMPARE(c.f.server.count(kSend), 0);
+        QVERIFY(c.screen->isUserInteractionEnabled());
+
+        QVERIFY(QFile::remove(root));
+        AppSettings::instance().server = u"http://127.0.0.1:1"_s;
+        c.release();
+        QTRY_COMPARE(Lifetime::holds(c.screen), 0);
+        QTRY_VERIFY(c.screen->FaBuBtn()->isEnabled());
+        AppSettings::instance().server = c.f.server.baseUrl();
+        QVERIFY(c.isOpen());
+        QCOMPARE(c.screen->NAdTitle()->text(), u"标题"_s);
+    }
+};
+
+QTEST_MAIN(TestAddNoti)
+#include "tst_addnoti.moc"

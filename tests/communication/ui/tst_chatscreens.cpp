@@ -1,0 +1,523 @@
+// Chat with parents from the teacher's side, against the sandbox's chat
+// service running in-process on loopback: the connection after sign-in,
+// the conversation list and the partner picker, messages both ways (text,
+// album and camera pictures, a recorded voice), being signed in elsewhere,
+// and log-out.
+#include "app/ui/HomeScreenFixture.h"
+#include "support/ChatTestService.h"
+#include "support/ImTestClient.h"
+#include "support/PulseAudioServer.h"
+
+#include "app/ui/AppDelegate.h"
+#include "communication/ui/ConversationViewController.h"
+#include "communication/ui/TableViewController.h"
+#include "communication/ui/TakerTableViewCell.h"
+#include "core/ui/Common.h"
+#include "platform/im/ImAmrCodec.h"
+#include "platform/im/ImConversationListModel.h"
+#include "platform/im/ImMessageListModel.h"
+#include "platform/im/ImVoicePlayer.h"
+#include "platform/im/ImWebSocketService.h"
+#include "platform/ui/ImCameraViewController.h"
+#include "platform/ui/ImEmojiBoardView.h"
+#include "platform/ui/ImInputBar.h"
+#include "platform/ui/ImPluginBoardView.h"
+#include "platform/ui/ImTableView.h"
+#include "platform/ui/PhotoGridViewController.h"
+#include "platform/ui/PhotoPickerController.h"
+#include "platform/ui/AssetGridCell.h"
+#include "platform/ui/RefreshControl.h"
+
+#include <QToolButton>
+
+using namespace home_test;
+
+class TestChatScreens : public HomeScreenFixture
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void connectsAfterSignInAndCountsTheParentsMessages();
+    void refusedToken_data();
+    void refusedToken();
+    void pickerListsPartnersAndOpensAConversation();
+    void failedPartnerReloadStopsTheSpinner();
+    void textPicturesAndVoiceReachTheParent();
+    void signedInElsewhere();
+    void logOutEndsTheChat();
+
+private:
+    void signInWithChat();
+    ChatListViewController *openContacts();
+    TableViewController *openPicker(ChatListViewController *list);
+    ConversationViewController *pickFirstPartner(TableViewController *picker);
+    AlertView *openAlert();
+
+    std::unique_ptr<QTemporaryDir> m_audioDir;
+    std::unique_ptr<PulseAudioServer> m_pulse;
+    std::unique_ptr<ChatTestService> m_chat;
+};
+
+namespace {
+
+const QString kSignedInElsewhere = QStringLiteral("您的账号在其他终端登录,您已下线,是否重新登录！");
+
+QStringList texts(const QList<ImMessage> &messages)
+{
+    QStringList list;
+    for (const ImMessage &m : messages)
+        list << m.summary();
+    return list;
+}
+
+// Types text as a keyboard with an input method does, one character a key.
+void type(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(field, &release);
+    }
+}
+
+} // namespace
+
+void TestChatScreens::initTestCase()
+{
+    setUpCase();
+    // The sound server comes first: Qt looks for devices once per process.
+    if (PulseAudioServer::isInstalled()) {
+        m_audioDir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tc-pa-XXXXXX"));
+        m_pulse = std::make_unique<PulseAudioServer>(m_audioDir->path());
+    }
+}
+
+void TestChatScreens::cleanupTestCase()
+{
+    m_pulse.reset();
+}
+
+void TestChatScreens::init()
+{
+    setUp();
+    m_chat = std::make_unique<ChatTestService>();
+    QVERIFY(m_chat->isRunning());
+    ImKit::shared().setService(std::make_unique<ImWebSocketService>(m_chat->url()));
+    m_im = nullptr;
+    m_server->route(QStringLiteral("Common.action?getChatToken"),
+                    Action::json(QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")},
+                                             {QStringLiteral("token"), m_chat->tokenFor(QStringLiteral("100001"))}}));
+    // One picture in the photo library.
+    const QString photos = m_home->filePath(QStringLiteral("Pictures"));
+    QDir().mkpath(photos);
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(QColor(30, 160, 90));
+    QVERIFY(photo.save(photos + QStringLiteral("/garden.png")));
+    AppSettings::instance().photosDir = photos;
+}
+
+void TestChatScreens::cleanup()
+{
+    tearDown();
+    m_chat.reset();
+}
+
+void TestChatScreens::signInWithChat()
+{
+    startApp();
+    signIn();
+    QTRY_COMPARE(ImKit::shared().connectionStatus(), int(ImConnectionStatus::Connected));
+    QTRY_VERIFY(m_vc->classSelectView());
+    tapRow(m_vc->classSelectView()->ClassSelectTableView(), s("大一班"));
+    QTRY_COMPARE(ModifyMode::shareModify().ChatArr.size(), 1);
+}
+
+ChatListViewController *TestChatScreens::openContacts()
+{
+    QTest::mouseClick(m_vc->BSCContact(), Qt::LeftButton);
+    auto *list = qobject_cast<ChatListViewController *>(m_nav->topViewController());
+    return list;
+}
+
+TableViewController *TestChatScreens::openPicker(ChatListViewController *list)
+{
+    QTest::mouseClick(list->navigationItem()->rightBarButton(), Qt::LeftButton);
+    auto *picker = qobject_cast<TableViewController *>(m_nav->topViewController());
+    return picker;
+}
+
+ConversationViewController *TestChatScreens::pickFirstPartner(TableViewController *picker)
+{
+    QTableWidget *table = picker->tableView();
+    if (!QTest::qWaitFor([table] { return table->rowCount() > 0; }))
+        return nullptr;
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, 0)).center());
+    return qobject_cast<ConversationViewController *>(m_nav->topViewController());
+}
+
+AlertView *TestChatScreens::openAlert()
+{
+    for (AlertView *alert : AlertView::openAlerts())
+        if (alert->message() == kSignedInElsewhere)
+            return alert;
+    return nullptr;
+}
+
+// After sign-in the kit connects with the server's token and knows the
+// teacher; a parent's message raises the unread total, the contacts badge
+// and the row's count, and reading the conversation clears them.
+void TestChatScreens::connectsAfterSignInAndCountsTheParentsMessages()
+{
+    signInWithChat();
+    QCOMPARE(ImKit::shared().currentUserId(), QStringLiteral("100001"));
+    QCOMPARE(m_server->count(QStringLiteral("Common.action?getChatToken")), 1);
+    ImUserInfo me;
+    QVERIFY(ImKit::shared().cachedUserInfo(QStringLiteral("100001"), &me));
+    QCOMPARE(me.name, QStringLiteral("t01"));
+    QTRY_VERIFY(m_vc->ContactNum());
+    QVERIFY(!m_vc->ContactNum()->isVisible());
+
+    ImTestClient parent(m_chat->url());
+    QCOMPARE(parent.connectWith(m_chat->tokenFor(QStringLiteral("501"))), QStringLiteral("success:501"));
+    parent.sendText(ImConversationType::Private, QStringLiteral("100001"), s("老师您好"));
+    parent.sendText(ImConversationType::Discussion, QStringLiteral("d5"), s("大家好"));
+    QTRY_COMPARE(m_vc->UnReadChatNum(), QStringLiteral("2"));
+    QVERIFY(m_vc->ContactNum()->isVisible());
+    QCOMPARE(m_vc->ContactNum()->text(), QStringLiteral("2"));
+
+    ChatListViewController *list = openContacts();
+    QVERIFY(list);
+    QCOMPARE(list->navigationItem()->title(), s("家校联系"));
+    ImConversationListModel *rows = list->conversationListModel();
+    QTRY_COMPARE(rows->rowCount(), 2);
+    // Newest first: the discussion, by its name; then the child's parents,
+    // by the child's name from the partner list.
+    QCOMPARE(rows->title(0), s("大一班家长群"));
+    QCOMPARE(rows->title(1), s("王小明"));
+    QCOMPARE(rows->index(1).data(ImConversationListModel::UnreadRole).toInt(), 1);
+    QCOMPARE(rows->index(1).data(ImConversationListModel::SummaryRole).toString(), s("老师您好"));
+
+    ImTableView *table = list->conversationListTableView();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowCenter(1));
+    auto *chat = qobject_cast<ConversationViewController *>(m_nav->topViewController());
+    QVERIFY(chat);
+    QCOMPARE(chat->navigationItem()->title(), s("王小明"));
+    QCOMPARE(chat->targetId(), QStringLiteral("501"));
+    QCOMPARE(texts(ImKit::shared().getLatestMessages(1, QStringLiteral("501"), 10)), QStringList{s("老师您好")});
+    QTRY_COMPARE(ImKit::shared().totalUnreadCount(), 1);
+
+    // A message arriving while the conversation is open is read at once.
+    parent.sendText(ImConversationType::Private, QStringLiteral("100001"), s("谢谢"));
+    QTRY_COMPARE(chat->conversationDataRepository()->rowCount(), 2);
+    QCOMPARE(ImKit::shared().totalUnreadCount(), 1);
+
+    m_nav->popToRootViewController(false);
+    QTRY_COMPARE(m_vc->ContactNum()->text(), QStringLiteral("1"));
+}
+
+void TestChatScreens::refusedToken_data()
+{
+    QTest::addColumn<bool>("expired");
+    QTest::newRow("forged") << false;
+    QTest::newRow("expired") << true;
+}
+
+// A token the service cannot verify, or one that has run out, is refused;
+// the app only logs it and keeps working without chat.
+void TestChatScreens::refusedToken()
+{
+    QFETCH(bool, expired);
+    const QString token =
+        expired
+            ? m_chat->tokenFor(QStringLiteral("100001"), -10)
+            : ChatToken(QByteArray(32, 'z')).issue(QStringLiteral("100001"), QDateTime::currentSecsSinceEpoch() + 60);
+    m_server->route(QStringLiteral("Common.action?getChatToken"),
+                    Action::json(QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")},
+                                             {QStringLiteral("token"), token}}));
+    QTest::ignoreMessage(QtInfoMsg, "token 无效 ，请确保生成token 使用的appkey 和初始化时的appkey 一致");
+    startApp();
+    signIn();
+    QTRY_VERIFY(m_chat->log().join(QLatin1Char('\n')).contains(QLatin1String("refused a token")));
+    QTest::qWait(100);
+    QVERIFY(!m_vc->chatListViewController());
+    QVERIFY(ImKit::shared().currentUserId().isEmpty());
+    QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("ChatNum")), 0);
+    QVERIFY(AlertView::openAlerts().isEmpty());
+    QVERIFY(m_errors.isEmpty());
+}
+
+// The picker lists the partners, asks for them at every appearance, and
+// picking one pops it at once and opens the conversation over the list.
+void TestChatScreens::pickerListsPartnersAndOpensAConversation()
+{
+    signInWithChat();
+    // A second child has a portrait, which the picker loads.
+    QImage portrait(40, 40, QImage::Format_RGB32);
+    portrait.fill(Qt::blue);
+    const QString portraitFile = m_home->filePath(QStringLiteral("p502.png"));
+    QVERIFY(portrait.save(portraitFile));
+    m_server->routePath(QStringLiteral("/p/502.png"), Action::file(portraitFile, "image/png"));
+    QJsonObject withPortrait = child(QStringLiteral("502"), s("李小红"), QStringLiteral("5"));
+    withPortrait.insert(QStringLiteral("portraitUrl"), m_server->baseUrl() + QStringLiteral("/p/502.png"));
+    m_server->route(QStringLiteral("TeacherInfo.action?getUsersStudentList"),
+                    Action::json(QJsonObject{
+                        {QStringLiteral("errorCode"), QStringLiteral("0")},
+                        {QStringLiteral("studentList"),
+                         QJsonArray{child(QStringLiteral("501"), s("王小明"), QStringLiteral("5")), withPortrait}}}));
+    ChatListViewController *list = openContacts();
+    QVERIFY(list);
+    const int asked = m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList"));
+    TableViewController *picker = openPicker(list);
+    QVERIFY(picker);
+    QCOMPARE(list->tablevc(), picker);
+    QCOMPARE(picker->navigationItem()->title(), s("学生列表"));
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList")), asked + 1);
+    QCOMPARE(
+        m_server->last(QStringLiteral("TeacherInfo.action?getUsersStudentList"))->queryValue(QStringLiteral("classId")),
+        QStringLiteral("5"));
+    QTRY_COMPARE(picker->tableView()->rowCount(), 2);
+    auto *cell = qobject_cast<TakerTableViewCell *>(picker->tableView()->cellWidget(0, 0));
+    QVERIFY(cell);
+    QCOMPARE(cell->TaName->text(), s("王小明"));
+    const QImage shown = cell->TaPicIconview->pixmap().toImage(); // "icon02.png": no portrait address
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, Common::imageNamed(QStringLiteral("icon02.png")).convertToFormat(shown.format()));
+    auto *second = qobject_cast<TakerTableViewCell *>(picker->tableView()->cellWidget(1, 0));
+    QCOMPARE(second->TaName->text(), s("李小红"));
+    QTRY_VERIFY(!second->TaPicIconview->pixmap().isNull());
+    QCOMPARE(second->TaPicIconview->pixmap().toImage().pixelColor(5, 5), QColor(Qt::blue));
+    QCOMPARE(picker->rowHeight(), int(picker->height() * 0.1));
+
+    QPointer<TableViewController> gone = picker;
+    ConversationViewController *chat = pickFirstPartner(picker);
+    QVERIFY(chat);
+    QCOMPARE(m_nav->viewControllers(), (QList<BaseViewController *>{m_vc, list, chat}));
+    QCOMPARE(chat->navigationItem()->title(), s("王小明"));
+    QCOMPARE(chat->conversationType(), int(ImConversationType::Private));
+    QCOMPARE(chat->targetId(), QStringLiteral("501"));
+
+    // Back from the conversation returns to the list; a new picker asks again.
+    QTest::mouseClick(chat->navigationItem()->leftBarButton(), Qt::LeftButton);
+    QTRY_COMPARE(m_nav->topViewController(), list);
+    TableViewController *again = openPicker(list);
+    QVERIFY(again && again != gone.data());
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList")), asked + 2);
+}
+
+// A reload that fails stops the spinner the teacher pulled, and the rows
+// that were there stay.
+void TestChatScreens::failedPartnerReloadStopsTheSpinner()
+{
+    signInWithChat();
+    const int before = m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList"));
+    TableViewController *picker = openPicker(openContacts());
+    QVERIFY(picker);
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList")), before + 1);
+    QTRY_COMPARE(picker->tableView()->rowCount(), 1);
+    const int asked = before + 1;
+    m_server->route(QStringLiteral("TeacherInfo.action?getUsersStudentList"), Action::status(500));
+    picker->refreshControl()->beginRefreshing(); // as a pull does, then:
+    Q_EMIT picker->refreshControl()->refreshStarted();
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList")), asked + 1);
+    QTRY_VERIFY(!picker->refreshControl()->isRefreshing());
+    QCOMPARE(picker->tableView()->rowCount(), 1);
+    QTRY_VERIFY(!m_errors.isEmpty()); // the error's description in the overlay
+}
+
+// Text, a picture from the album, a camera still and a 3-second voice reach
+// the parent's client; the emoji button brings up album and camera only.
+void TestChatScreens::textPicturesAndVoiceReachTheParent()
+{
+    signInWithChat();
+    ImTestClient parent(m_chat->url());
+    QCOMPARE(parent.connectWith(m_chat->tokenFor(QStringLiteral("501"))), QStringLiteral("success:501"));
+    ConversationViewController *chat = pickFirstPartner(openPicker(openContacts()));
+    QVERIFY(chat);
+    ImInputBar *bar = chat->chatSessionInputBarControl();
+
+    type(bar->inputTextView(), s("明天记得带水杯"));
+    QTest::keyClick(bar->inputTextView(), Qt::Key_Return);
+    QTRY_COMPARE(texts(parent.received()), QStringList{s("明天记得带水杯")});
+    QCOMPARE(parent.received().first().senderUserId, QStringLiteral("100001"));
+    QVERIFY(bar->inputTextView()->text().isEmpty());
+
+    // The input bar: voice switch, text, emoji button; no extension button.
+    QVERIFY(bar->switchButton()->isVisible());
+    QVERIFY(bar->emojiButton()->isVisible());
+    QVERIFY(!bar->additionalButton()->isVisible());
+    QVERIFY(bar->switchButton()->x() < bar->inputTextView()->x());
+    QVERIFY(bar->emojiButton()->x() > bar->inputTextView()->geometry().right());
+
+    ImPluginBoardView *board = chat->pluginBoardView();
+    QVERIFY(!board->isVisible());
+    QTest::mouseClick(bar->emojiButton(), Qt::LeftButton);
+    QVERIFY(board->isVisible());
+    QVERIFY(!chat->emojiBoardView()->isVisible());
+    QCOMPARE(board->itemTags(), (QList<int>{1001, 1002}));
+
+    QTest::mouseClick(board->itemButton(1001), Qt::LeftButton);
+    auto *album = qobject_cast<PhotoPickerController *>(chat->presentedViewController());
+    QVERIFY(album);
+    QTRY_VERIFY(album->gridViewController()->cellAt(0));
+    AssetGridCell *photo = album->gridViewController()->cellAt(0);
+    QTest::mouseClick(photo, Qt::LeftButton, {}, photo->rect().center());
+    QTest::mouseClick(album->navigationBar()->rightWidget(), Qt::LeftButton);
+    QTRY_COMPARE(parent.received().size(), 2);
+    const ImMessage picture = parent.received().at(1);
+    QCOMPARE(picture.kind, ImMessageKind::Image);
+    QCOMPARE(QImage::fromData(picture.media).size(), QSize(64, 48));
+
+    QTest::mouseClick(bar->emojiButton(), Qt::LeftButton);
+    QTest::mouseClick(board->itemButton(1002), Qt::LeftButton);
+    auto *camera = qobject_cast<ImCameraViewController *>(chat->presentedViewController());
+    QVERIFY(camera);
+    QTRY_VERIFY(camera->useButton()->isEnabled());
+    QTest::mouseClick(camera->useButton(), Qt::LeftButton);
+    QTRY_COMPARE(parent.received().size(), 3);
+    QVERIFY(!QImage::fromData(parent.received().at(2).media).isNull());
+
+    // The teacher's own list shows all three as sent.
+    QTRY_COMPARE(chat->conversationDataRepository()->rowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        QTRY_COMPARE(chat->conversationDataRepository()->message(row).status, ImSentStatus::Sent);
+
+    if (!m_pulse || !m_pulse->isRunning())
+        QSKIP("no sound server for the voice message");
+    QTest::mouseClick(bar->switchButton(), Qt::LeftButton);
+    QVERIFY(bar->recordButton()->isVisible());
+    const QPoint centre = bar->recordButton()->rect().center();
+
+    // Too short a voice is not sent.
+    QTest::mousePress(bar->recordButton(), Qt::LeftButton, {}, centre);
+    QTest::qWait(300);
+    QTest::mouseRelease(bar->recordButton(), Qt::LeftButton, {}, centre);
+    QTRY_VERIFY(m_errors.contains(s("说话时间太短")));
+
+    QTest::mousePress(bar->recordButton(), Qt::LeftButton, {}, centre);
+    QTest::qWait(3000); // a voice of three seconds takes three seconds
+    QTest::mouseRelease(bar->recordButton(), Qt::LeftButton, {}, centre);
+    QTRY_COMPARE_WITH_TIMEOUT(parent.received().size(), 4, 10000);
+    const ImMessage voice = parent.received().at(3);
+    QCOMPARE(voice.kind, ImMessageKind::Voice);
+    QCOMPARE(voice.duration, 3);
+    const std::optional<QByteArray> pcm = ImAmrCodec::decode(voice.media);
+    QVERIFY(pcm);
+    const double seconds = double(pcm->size()) / 2 / ImAmrCodec::kSampleRate;
+    QVERIFY2(std::abs(seconds - 3.0) <= 0.2, qPrintable(QString::number(seconds)));
+
+    // The parent answers with that voice; a tap plays it, to its end.
+    ImMessage answer = voice;
+    answer.conversationType = ImConversationType::Private;
+    answer.targetId = QStringLiteral("100001");
+    parent.send(answer);
+    QTRY_COMPARE(chat->conversationDataRepository()->rowCount(), 5);
+    const ImMessage incoming = chat->conversationDataRepository()->message(4);
+    QCOMPARE(incoming.kind, ImMessageKind::Voice);
+    QCOMPARE(incoming.duration, 3);
+    ImTableView *list = chat->conversationMessageCollectionView();
+    list->scrollToBottom();
+    QSignalSpy played(chat->voicePlayer(), &ImVoicePlayer::finished);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowCenter(4));
+    QVERIFY(chat->voicePlayer()->isPlaying());
+    QCOMPARE(chat->voicePlayer()->currentPath(), incoming.mediaPath);
+    QVERIFY(played.wait(8000));
+    QVERIFY(!chat->voicePlayer()->isPlaying());
+}
+
+// Another sign-in of the teacher ends this connection with status 6: the
+// list and the conversation ask at every appearance; "是" on the
+// application's alert logs the client out and brings the sign-in screen.
+void TestChatScreens::signedInElsewhere()
+{
+    signInWithChat();
+    AppDelegate app;
+    ImKit::shared().setConnectionStatusDelegate(&app);
+    ChatListViewController *list = openContacts();
+    QVERIFY(list);
+    QVERIFY(!openAlert());
+
+    ImTestClient elsewhere(m_chat->url());
+    QCOMPARE(elsewhere.connectWith(m_chat->tokenFor(QStringLiteral("100001"))), QStringLiteral("success:100001"));
+    QTRY_COMPARE(ImKit::shared().connectionStatus(), int(ImConnectionStatus::KickedOffByOtherClient));
+    AlertView *appAlert = openAlert();
+    QVERIFY(appAlert); // the application's own
+    QCOMPARE(appAlert->delegate(), static_cast<AlertViewDelegate *>(&app));
+
+    // Each appearance of the list or a conversation asks again; "否" keeps
+    // the screen.
+    auto askedBy = [](AlertViewDelegate *screen) -> AlertView * {
+        for (AlertView *alert : AlertView::openAlerts())
+            if (alert->message() == kSignedInElsewhere && alert->delegate() == screen)
+                return alert;
+        return nullptr;
+    };
+    for (int round = 0; round < 2; ++round) {
+        ConversationViewController *chat = pickFirstPartner(openPicker(list));
+        QVERIFY(chat);
+        AlertView *asked = askedBy(chat);
+        QVERIFY(asked);
+        QVERIFY(asked->clickButton(s("否")));
+        QCOMPARE(m_nav->topViewController(), chat);
+        // (The list asked too, when the picker left it.)
+        if (AlertView *byList = askedBy(list))
+            QVERIFY(byList->clickButton(s("否")));
+        QTest::mouseClick(chat->navigationItem()->leftBarButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_nav->topViewController(), list);
+        AlertView *again = askedBy(list);
+        QVERIFY(again);
+        QVERIFY(again->clickButton(s("否")));
+        QCOMPARE(AlertView::openAlerts(), QList<AlertView *>{appAlert});
+    }
+
+    const int signIns = m_server->count(QStringLiteral("TeacherLogin.action?iosLogin"));
+    QVERIFY(appAlert->clickButton(s("是")));
+    QCOMPARE(ImKit::shared().connectionStatus(), int(ImConnectionStatus::Unconnected));
+    QVERIFY(!ImKit::shared().isStoreOpen());
+    QTRY_VERIFY(qobject_cast<LoginPageViewController *>(m_nav->topViewController()));
+    // The remembered password signs her in again, and the chat follows.
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), signIns + 1);
+    QTRY_COMPARE(ImKit::shared().connectionStatus(), int(ImConnectionStatus::Connected));
+    ImKit::shared().setConnectionStatusDelegate(nullptr);
+}
+
+// Log-out in the settings also ends the chat: nothing of this teacher
+// stays on show or arrives, and the next sign-in connects again.
+void TestChatScreens::logOutEndsTheChat()
+{
+    signInWithChat();
+    ImTestClient parent(m_chat->url());
+    QCOMPARE(parent.connectWith(m_chat->tokenFor(QStringLiteral("501"))), QStringLiteral("success:501"));
+    parent.sendText(ImConversationType::Private, QStringLiteral("100001"), s("在吗"));
+    QTRY_COMPARE(ImKit::shared().totalUnreadCount(), 1);
+
+    QTest::mouseClick(m_vc->PersonalCenterBtn(), Qt::LeftButton);
+    auto *settings = qobject_cast<SettingViewController *>(m_nav->topViewController());
+    QVERIFY(settings);
+    settings->didSelectRow(3);
+    QTRY_VERIFY(qobject_cast<LoginPageViewController *>(m_nav->topViewController()));
+    QTRY_VERIFY(m_chat->log().contains(QStringLiteral("chat: 100001 left")));
+    QCOMPARE(ImKit::shared().connectionStatus(), int(ImConnectionStatus::Unconnected));
+    QCOMPARE(ImKit::shared().getConversationList({1, 2}).size(), 0);
+    QCOMPARE(ImKit::shared().totalUnreadCount(), 0);
+
+    // What the parent writes now waits at the service for the next sign-in.
+    parent.sendText(ImConversationType::Private, QStringLiteral("100001"), s("老师？"));
+    QTRY_COMPARE(parent.sent().size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(ImKit::shared().totalUnreadCount(), 0);
+
+    auto *login = qobject_cast<LoginPageViewController *>(m_nav->topViewController());
+    QTest::keyClicks(login->TF_password, QStringLiteral("secret"));
+    QTest::mouseClick(login->Btn_login, Qt::LeftButton);
+    QTRY_COMPARE(ImKit::shared().connectionStatus(), int(ImConnectionStatus::Connected));
+    QTRY_COMPARE(ImKit::shared().totalUnreadCount(), 2);
+    QCOMPARE(m_server->count(QStringLiteral("Common.action?getChatToken")), 2);
+}
+
+QTEST_MAIN(TestChatScreens)
+#include "tst_chatscreens.moc"

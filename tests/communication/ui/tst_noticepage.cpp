@@ -1,0 +1,237 @@
+// The notices screen: the server's page, the buttons its script asks for,
+// delete, history, caches and the origin it is kept to.
+#include "ClassCircleFixture.h"
+
+#include "communication/ui/AddNotiViewController.h"
+#include "communication/ui/NoticeBridge.h"
+#include "communication/ui/NoticeMViewController.h"
+#include "communication/ui/NoticeWebPage.h"
+
+#include <QNetworkDiskCache>
+#include <QPushButton>
+#include <QWebEngineHistory>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+Q_DECLARE_METATYPE(NoticeMViewController::RightButton)
+
+using namespace circle_test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kList = u"/velmora/vlteachernotification"_s;
+const QString kDetail = u"/velmora/vlteachernotification/detail"_s;
+
+Action html(const QString &head, const QString &body = {})
+{
+    return Action::bytes(
+        u"<!DOCTYPE html><html><head><meta charset=\"utf-8\">%1</head><body>%2</body></html>"_s.arg(head, body)
+            .toUtf8(),
+        "text/html;charset=UTF-8");
+}
+
+// The list: asks for the add button while the page is still being parsed.
+Action listPage()
+{
+    return html(u"<script>jsFunctionIsShowADDFabuDel(1, 0, 0);</script>"_s,
+                u"<a id=\"n1\" href=\"/velmora/vlteachernotification/detail?id=1\">放假通知</a>"_s);
+}
+
+// One notice: the delete button, and the page's own deleteNotification().
+Action detailPage()
+{
+    return html(u"<script>jsFunctionIsShowADDFabuDel(0, 0, 1);"
+                "function deleteNotification() { window.deleted = true; return 'gone'; }</script>"_s,
+                u"<p>明天放假</p>"_s);
+}
+
+QVariant evaluate(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 5000))
+        return QStringLiteral("<timeout>");
+    return result;
+}
+
+struct NoticePage
+{
+    Fixture f;
+    QPointer<NoticeMViewController> screen;
+
+    NoticePage()
+    {
+        f.server.routePath(kList, listPage());
+        f.server.routePath(kDetail, detailPage());
+        f.server.routePath(u"/velmora/frame"_s, html({}, u"<p>frame</p>"_s));
+        screen = new NoticeMViewController;
+        f.nav->pushViewController(screen, false);
+        waitForLoads(1);
+    }
+    void waitForLoads(int n) { QTRY_VERIFY_WITH_TIMEOUT(screen->loadsFinished() >= n, 15000); }
+    QWebEnginePage *page() const { return screen->NoticeWebView()->page(); }
+    QString path() const { return page()->url().path(); }
+};
+
+} // namespace
+
+class TestNoticePage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ReplyHandlerUi::install(); }
+
+    // The list loads with the token, asks for the add button before the
+    // channel is up, and the add button opens the composer; coming back
+    // loads the page again. The page's cache is off and the request
+    // layer's disk cache is emptied and kept at 0.
+    void loadsTheListAndOpensTheComposer()
+    {
+        NoticePage p;
+        QCOMPARE(p.screen->navigationItem()->title(), u"通知"_s);
+        const auto request = *p.f.server.last(kList);
+        QCOMPARE(request.rawQuery, u"teachernotification&tokenId=tok-7f3a"_s);
+        QTRY_COMPARE(p.screen->rightButton(), NoticeMViewController::RightButton::Add);
+        QVERIFY(p.screen->page()->bridgeRegistered());
+        QCOMPARE(p.screen->page()->profile()->httpCacheType(), QWebEngineProfile::NoCache);
+        auto *cache = qobject_cast<QNetworkDiskCache *>(HttpClient::manager()->cache());
+        QVERIFY(!cache || cache->maximumCacheSize() == 0);
+
+        tap(qobject_cast<QPushButton *>(p.screen->navigationItem()->rightBarButton()));
+        QVERIFY(qobject_cast<AddNotiViewController *>(p.f.nav->topViewController()));
+        p.f.nav->popViewController(false);
+        QTRY_COMPARE(p.f.server.count(kList), 2);
+        p.waitForLoads(2);
+    }
+
+    // The page's calls, each argument read as a 32-bit integer (missing: 0).
+    void buttonsFollowThePage_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<NoticeMViewController::RightButton>("shown");
+        using B = NoticeMViewController::RightButton;
+        QTest::newRow("1,1,1") << u"(1, 1, 1)"_s << B::Add;
+        QTest::newRow("0,1,1") << u"(0, 1, 1)"_s << B::Delete;
+        QTest::newRow("0,1,0") << u"(0, 1, 0)"_s << B::Publish;
+        QTest::newRow("0,0,0") << u"(0, 0, 0)"_s << B::None;
+        QTest::newRow("missing") << u"()"_s << B::None;
+        QTest::newRow("texts") << u"('0', '2', 0)"_s << B::Publish;
+        QTest::newRow("2^32 wraps to 0") << u"(4294967296, 0, 1)"_s << B::Delete;
+        QTest::newRow("fraction") << u"(0.5, 0, 0)"_s << B::None;
+    }
+    void buttonsFollowThePage()
+    {
+        QFETCH(QString, call);
+        QFETCH(NoticeMViewController::RightButton, shown);
+        NoticePage p;
+        QTRY_COMPARE(p.screen->rightButton(), NoticeMViewController::RightButton::Add);
+        evaluate(p.page(), u"jsFunctionIsShowADDFabuDel(1, 1, 0); jsFunctionIsShowADDFabuDel"_s + call + u";"_s);
+        QTRY_COMPARE(p.screen->rightButton(), shown);
+        QCOMPARE(p.screen->navigationItem()->rightBarButton() != nullptr,
+                 shown != NoticeMViewController::RightButton::None);
+    }
+
+    // A notice asks for the delete button; it runs the page's own
+    // deleteNotification(). A message over the channel is answered
+    // "jsFunctionIsShowBtn".
+    void deleteRunsThePageScript()
+    {
+        NoticePage p;
+        evaluate(p.page(), u"location.href = document.getElementById('n1').href;"_s);
+        p.waitForLoads(2);
+        QCOMPARE(p.path(), kDetail);
+        QTRY_COMPARE(p.screen->rightButton(), NoticeMViewController::RightButton::Delete);
+        QSignalSpy ran(p.screen.data(), &NoticeMViewController::deleteRan);
+        tap(qobject_cast<QPushButton *>(p.screen->navigationItem()->rightBarButton()));
+        QTRY_COMPARE(ran.count(), 1);
+        QCOMPARE(ran.first().first().toString(), u"gone"_s);
+        QCOMPARE(evaluate(p.page(), u"window.deleted === true"_s).toBool(), true);
+
+        evaluate(p.page(), u"bridge.send({id: 1}, function (r) { window.answer = r; });"_s);
+        QTRY_COMPARE(evaluate(p.page(), u"window.answer"_s).toString(), u"jsFunctionIsShowBtn"_s);
+    }
+
+    // Back goes back one page and reloads it once; without history it
+    // returns to the home screen.
+    void backWalksTheHistory()
+    {
+        NoticePage p;
+        // The teacher taps the notice (a navigation by script alone would be
+        // skipped by the engine's back).
+        const QVariantList xy = evaluate(p.page(), u"(function () { var r = document.getElementById('n1')"
+                                                   ".getBoundingClientRect(); return [r.left + r.width / 2, "
+                                                   "r.top + r.height / 2]; })()"_s)
+                                    .toList();
+        QWebEngineView *view = p.screen->NoticeWebView();
+        QTRY_VERIFY(view->focusProxy());
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(xy.value(0).toInt(), xy.value(1).toInt()));
+        p.waitForLoads(2);
+        QTRY_VERIFY(view->history()->canGoBack());
+        const int listLoads = p.f.server.count(kList);
+        tap(qobject_cast<QPushButton *>(p.screen->navigationItem()->leftBarButton()));
+        QVERIFY(p.screen->goback());
+        p.waitForLoads(4); // back, then the one reload
+        QTRY_COMPARE(p.path(), kList);
+        QVERIFY(!p.screen->goback());
+        QTRY_VERIFY(p.f.server.count(kList) > listLoads);
+        QTest::qWait(300);
+        QCOMPARE(p.screen->loadsFinished(), 4);
+
+        tap(qobject_cast<QPushButton *>(p.screen->navigationItem()->leftBarButton()));
+        QTRY_COMPARE(p.f.nav->viewControllers().size(), 1);
+    }
+
+    // Links to another origin are not followed, a frame of another origin
+    // never loads, and a frame of the page's own origin gets neither the
+    // function nor the channel (they are the main frame's).
+    void staysOnTheServer()
+    {
+        NoticePage p;
+        QSignalSpy refused(p.screen->page(), &NoticeWebPage::navigationRefused);
+        const QString other = u"http://localhost:%1/velmora/vlteachernotification"_s.arg(p.f.server.port());
+        evaluate(p.page(), u"location.href = '%1';"_s.arg(other));
+        QTRY_COMPARE(refused.count(), 1);
+        QCOMPARE(p.path(), kList);
+
+        evaluate(p.page(), u"var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f);"
+                           "var g = document.createElement('iframe'); g.id = 'own'; g.src = '/velmora/frame';"
+                           "document.body.appendChild(g);"_s.arg(other));
+        QTRY_COMPARE(refused.count(), 2);
+        QTRY_COMPARE(p.f.server.count(u"/velmora/frame"_s), 1);
+        QTRY_COMPARE(evaluate(p.page(), u"document.getElementById('own').contentDocument.readyState"_s).toString(),
+                     u"complete"_s);
+        QCOMPARE(evaluate(p.page(), u"typeof jsFunctionIsShowADDFabuDel"_s).toString(), u"function"_s);
+        QCOMPARE(evaluate(p.page(), u"typeof document.getElementById('own').contentWindow.jsFunctionIsShowADDFabuDel"_s)
+                     .toString(),
+                 u"undefined"_s);
+        QCOMPARE(evaluate(p.page(), u"typeof document.getElementById('own').contentWindow.bridge"_s).toString(),
+                 u"undefined"_s);
+        QCOMPARE(p.f.server.count(u"/velmora/vlteachernotification"_s), 1);
+    }
+
+    void sameOrigin_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same") << u"http://127.0.0.1:8080/velmora/x?y"_s << true;
+        QTest::newRow("other port") << u"http://127.0.0.1:8081/velmora/x"_s << false;
+        QTest::newRow("other host") << u"http://localhost:8080/velmora/x"_s << false;
+        QTest::newRow("https") << u"https://127.0.0.1:8080/"_s << false;
+        QTest::newRow("data") << u"data:text/html,<p>x</p>"_s << false;
+        QTest::newRow("javascript") << u"javascript:alert(1)"_s << false;
+    }
+    void sameOrigin()
+    {
+        QFETCH(QString, url);
+        QTEST(NoticeWebPage::sameOrigin(QUrl(url), QUrl(u"http://127.0.0.1:8080"_s)), "same");
+    }
+};
+
+QTEST_MAIN(TestNoticePage)
+#include "tst_noticepage.moc"

@@ -1,0 +1,258 @@
+// The class-circle composer as the teacher uses it: from the feed's right
+// button, typing, choosing photos, sending, and every kind of reply.
+#include "ComposerFixture.h"
+
+#include "communication/ui/ComposerTextView.h"
+#include "communication/ui/PictureStrip.h"
+#include "communication/ui/ReleaseNewTitleViewController.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Keyboard.h"
+
+#include "core/StringHelper.h"
+
+#include <QLabel>
+
+Q_DECLARE_METATYPE(TestServer::Action)
+
+using namespace composer_test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSend = u"Common.action?sendClassSnsMessage"_s;
+
+struct Composer
+{
+    Fixture f;
+    QPointer<ReleaseNewTitleViewController> screen;
+
+    Composer()
+    {
+        makePhotos(f.home.path(), 10);
+        f.server.route(kFeed, f.emptyPage());
+        f.open(0);
+        tap(qobject_cast<QPushButton *>(f.screen->navigationItem()->rightBarButton()));
+        screen = qobject_cast<ReleaseNewTitleViewController *>(f.nav->topViewController());
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->isVisible());
+    }
+    ~Composer()
+    {
+        for (ActionSheet *sheet : ActionSheet::openSheets())
+            sheet->dismiss();
+        if (screen)
+            QTRY_COMPARE(Lifetime::holds(screen), 0);
+    }
+
+    void type(const QString &text)
+    {
+        screen->InPutWords()->setFocus();
+        typeText(screen->InPutWords(), text);
+    }
+    void pick(int count)
+    {
+        const int before = int(screen->AdMesPicArr().size());
+        const int alerts = int(AlertView::openAlerts().size());
+        pickPhotos(
+            screen->AdPicButton(), [this] { return screen->picker(); }, count);
+        QTRY_COMPARE(screen->AdMesPicArr().size() + AlertView::openAlerts().size(), before + alerts + count);
+    }
+    void release() { tap(screen->releaseButton()); }
+    // Sends and waits until the reply has been handled.
+    void send()
+    {
+        const int before = f.server.count(kSend);
+        release();
+        QTRY_COMPARE(f.server.count(kSend), before + 1);
+        QTRY_VERIFY(!screen || !screen->isSending());
+        QTRY_COMPARE(Lifetime::holds(screen), 0);
+    }
+    bool isOpen() const { return screen && f.nav->topViewController() == screen.data(); }
+};
+
+} // namespace
+
+class TestReleaseNewTitle : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensEmpty()
+    {
+        Composer c;
+        QCOMPARE(c.screen->navigationItem()->title(), u"发布新主题"_s);
+        QCOMPARE(c.screen->AdMesType(), 0);
+        QVERIFY(c.screen->typeButton(0)->isChecked());
+        QVERIFY(!c.screen->typeButton(1)->isChecked());
+        QVERIFY(c.screen->placeholder()->isVisible());
+        QCOMPARE(c.screen->AdPicButton()->x(), 0);
+
+        // Nothing typed: an alert, no overlay, nothing sent, still usable.
+        c.release();
+        QCOMPARE(openAlertMessages(), QStringList{u"内容不能为空"_s});
+        QVERIFY(!ProgressHUD::shared().isVisible());
+        QVERIFY(c.screen->isUserInteractionEnabled());
+        QCOMPARE(c.f.server.count(kSend), 0);
+    }
+
+    // "食谱", a text and two photos go as one upload of "/2.zip" holding
+    // exactly "msg.json", "0.png", "1.png". While it runs the content is
+    // locked, the overlay says "发布中..." and a second "发布" sends nothing.
+    // "0" closes the composer and the feed loads page 0 again.
+    void sendsARecipeWithTwoPhotos()
+    {
+        Composer c;
+        c.f.server.route(kSend, Action::delayed(400, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})));
+        HudLog hud;
+        tap(c.screen->typeButton(2));
+        QCOMPARE(c.screen->AdMesType(), 2);
+        QVERIFY(!c.screen->typeButton(0)->isChecked());
+        c.type(u"今天吃饺子 \"好\""_s);
+        QVERIFY(!c.screen->placeholder()->isVisible());
+        c.pick(2);
+        QCOMPARE(c.screen->PicScroller()->thumbnails().size(), 2);
+        QCOMPARE(c.screen->AdPicButton()->x(), 2 * (c.screen->width() / 5 + 20));
+
+        const int feedBefore = c.f.server.count(kFeed);
+        c.release();
+        QTRY_COMPARE(hud.texts.value(1), u"发布中..."_s);
+        QCOMPARE(hud.texts.value(0), u"正在组织信息"_s);
+        QVERIFY(!c.screen->isUserInteractionEnabled());
+        c.release(); // ignored while the send runs
+        QTRY_VERIFY(!c.isOpen());
+        QCOMPARE(c.f.server.count(kSend), 1);
+        QTRY_COMPARE(c.f.server.count(kFeed), feedBefore + 1);
+
+        const auto request = *c.f.server.last(kSend);
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, u"/velmora/mobile/Common.action"_s);
+        QCOMPARE(request.rawQuery, u"sendClassSnsMessage&tokenId=tok-7f3a&useUploadFile=1"_s);
+        QVERIFY(request.form.isEmpty());
+        const Package p = readPackage(request);
+        QCOMPARE(p.partName, u"uploadFile"_s);
+        QCOMPARE(p.fileName, u"/2.zip"_s);
+        QCOMPARE(p.contentType, u"application/zip"_s);
+        QCOMPARE(p.entries, (QStringList{u"msg.json"_s, u"0.png"_s, u"1.png"_s}));
+        QCOMPARE(p.json, (QVariantMap{{u"classId"_s, u"201"_s},
+                                      {u"type"_s, u"2"_s},
+                                      {u"content"_s, u"今天吃饺子 \"好\""_s},
+                                      {u"imageSize"_s, u"2"_s}}));
+        QVERIFY(!p.pictures.at(0).isNull() && !p.pictures.at(1).isNull());
+    }
+
+    // At most 140 UTF-16 units; a line break closes the keyboard and never
+    // enters the text.
+    void refusesTheLimitAndLineBreaks()
+    {
+        Composer c;
+        c.type(QString(139, u'字'));
+        typeText(c.screen->InPutWords(), u"ab"_s);
+        QCOMPARE(c.screen->InPutWords()->toPlainText(), QString(139, u'字') + u"a"_s);
+        QVERIFY(c.screen->InPutWords()->hasFocus());
+        QTest::keyClick(c.screen->InPutWords(), Qt::Key_Backspace);
+        QTest::keyClick(c.screen->InPutWords(), Qt::Key_Return);
+        QCOMPARE(c.screen->InPutWords()->toPlainText(), QString(139, u'字'));
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QVERIFY(!c.screen->InPutWords()->hasFocus());
+        QCOMPARE(c.screen->AdMesContent(), std::optional<QString>(QString(139, u'字')));
+    }
+
+    // Five photos, then six more: four are added and "最大只能选9张" shows
+    // twice. Removing the middle one of three closes the gap.
+    void limitsAndRemovesPhotos()
+    {
+        Composer c;
+        c.pick(5);
+        c.pick(6);
+        QCOMPARE(c.screen->AdMesPicArr().size(), 9);
+        QCOMPARE(openAlertMessages(), (QStringList{u"最大只能选9张"_s, u"最大只能选9张"_s}));
+        for (AlertView *alert : AlertView::openAlerts())
+            alert->clickButton(u"OK"_s);
+        // The last thumbnail and the add button can be scrolled into view.
+        QVERIFY(c.screen->PicScroller()->contentWidth() >= c.screen->AdPicButton()->geometry().right());
+
+        const QList<QImage> before = c.screen->AdMesPicArr();
+        tap(c.screen->PicScroller()->thumbnails().at(1));
+        ActionSheet *sheet = ActionSheet::findOpen(u"您要删除该图片？"_s);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->buttonTitles(), (QStringList{u"删除"_s, u"Cancel"_s}));
+        sheet->clickButton(u"删除"_s);
+        QCOMPARE(c.screen->AdMesPicArr().size(), 8);
+        QCOMPARE(c.screen->AdMesPicArr().at(1), before.at(2));
+        QCOMPARE(c.screen->PicScroller()->thumbnails().size(), 8);
+    }
+
+    // Replies that refuse the post keep the composer with its type, text and
+    // photos and "发布" working; the next "发布" sends the same package.
+    void keepsEverythingWhenRefused_data()
+    {
+        QTest::addColumn<Action>("reply");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("10001") << Action::json(QJsonObject{{u"errorCode"_s, u"10001"_s}})
+                               << QStringList{u"服务器异常"_s, u"发布失败"_s};
+        QTest::newRow("other code") << Action::json(QJsonObject{{u"errorCode"_s, 3}}) << QStringList{u"发布失败"_s};
+        QTest::newRow("not JSON") << Action::json(QByteArray("<html>oops</html>"), "text/html")
+                                  << QStringList{u"发布失败"_s};
+        QTest::newRow("HTTP 500") << Action::status(500, "{}", "application/json") << QStringList{};
+    }
+    void keepsEverythingWhenRefused()
+    {
+        QFETCH(Action, reply);
+        QFETCH(QStringList, shown);
+        Composer c;
+        c.f.server.routeSequence(kSend, {reply, Action::json(QByteArray("{}"))});
+        tap(c.screen->typeButton(1));
+        c.type(u"课程表"_s);
+        c.pick(1);
+        HudLog hud;
+        c.send();
+        QVERIFY(c.isOpen());
+        QVERIFY(c.screen->isUserInteractionEnabled());
+        QCOMPARE(hud.texts.mid(2, shown.size()), shown);
+        if (shown.isEmpty()) // a transport failure shows its description
+            QVERIFY(hud.texts.size() >= 3 && !hud.texts.at(2).isEmpty());
+        QCOMPARE(c.screen->AdMesType(), 1);
+        QCOMPARE(c.screen->InPutWords()->toPlainText(), u"课程表"_s);
+        QCOMPARE(c.screen->AdMesPicArr().size(), 1);
+
+        const Package first = readPackage(*c.f.server.last(kSend));
+        c.send(); // "{}": no code counts as success
+        QTRY_VERIFY(!c.isOpen());
+        const Package second = readPackage(*c.f.server.last(kSend));
+        QCOMPARE(second.fileName, u"/1.zip"_s);
+        QCOMPARE(second.entries, first.entries);
+        QCOMPARE(second.json, first.json);
+    }
+
+    // A dropped connection (nothing listens) is a transport failure: kept.
+    // A staging folder that cannot be made sends nothing and says "发布失败".
+    void sendsNothingWithoutAPackageOrServer()
+    {
+        Composer c;
+        c.type(u"照片"_s);
+        const QString root = StringHelper::GetClassCirclePath();
+        QVERIFY(QDir().mkpath(QFileInfo(root).path()));
+        QFile blocker(root);
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder belongs
+        blocker.close();
+        HudLog hud;
+        c.release();
+        QTRY_COMPARE(hud.texts.value(1), u"发布失败"_s);
+        QTRY_VERIFY(!c.screen->isSending());
+        QCOMPARE(c.f.server.count(kSend), 0);
+        QVERIFY(c.isOpen());
+        QVERIFY(c.screen->isUserInteractionEnabled());
+
+        QVERIFY(QFile::remove(root));
+        AppSettings::instance().server = u"http://127.0.0.1:1"_s;
+        c.release();
+        QTRY_VERIFY(!c.screen->isSending());
+        AppSettings::instance().server = c.f.server.baseUrl();
+        QVERIFY(c.isOpen());
+        QCOMPARE(c.screen->InPutWords()->toPlainText(), u"照片"_s);
+        QVERIFY(c.screen->isUserInteractionEnabled());
+    }
+};
+
+QTEST_MAIN(TestReleaseNewTitle)
+#include "tst_releasenewtitle.moc"

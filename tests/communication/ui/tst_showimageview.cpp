@@ -1,0 +1,224 @@
+// The picture browser: opening on the tapped picture, paging by dragging and
+// with the arrow keys, zooming by double click, pinch (the wheel with Ctrl)
+// and back, closing by a single click only.
+#include "ClassCircleFixture.h"
+
+#include "communication/ui/YMShowImagePage.h"
+#include "communication/ui/YMShowImageView.h"
+#include "core/ImageCache.h"
+
+#include <QBuffer>
+#include <QStyleHints>
+
+using namespace circle_test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray png(const QColor &color, QSize size = QSize(64, 48))
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+struct Browser
+{
+    Browser(Fixture &f, int pictures, int tappedIndex)
+    {
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+        for (int i = 0; i < pictures; ++i) {
+            const QString path = u"/big/%1.png"_s.arg(i);
+            f.server.routePath(path, Action::bytes(png(colours[i % 3]), "image/png"));
+            urls << f.server.baseUrl() + path;
+        }
+        host = f.nav->viewControllers().first();
+        view = new YMShowImageView(host->rect(), 9999 + tappedIndex, urls);
+    }
+    ~Browser() { delete view.data(); }
+
+    void show()
+    {
+        view->show(host, [this] { ++closes; });
+    }
+    // A double click as a hand makes it: click, then the second press and release.
+    void doubleClick(QPoint at)
+    {
+        QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+    }
+    void drag(int dx)
+    {
+        const QPoint from(view->width() / 2, view->height() / 2);
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 5; ++i)
+            QTest::mouseMove(view, from + QPoint(dx * i / 5, 0));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(dx, 0));
+    }
+    void wheel(int notches)
+    {
+        const QPoint at(view->width() / 2, view->height() / 2);
+        QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &event);
+    }
+    YMShowImagePage *page(int i) const { return view->pageAt(i); }
+    static int interval() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
+
+    QStringList urls;
+    QWidget *host = nullptr;
+    QPointer<YMShowImageView> view;
+    int closes = 0;
+};
+
+} // namespace
+
+class TestShowImageView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensOnTheTappedPicture()
+    {
+        Fixture f;
+        Browser b(f, 3, 2);
+        QCOMPARE(b.view->pageCount(), 3);
+        QCOMPARE(b.view->page(), 2);
+        QCOMPARE(b.view->contentOffset(), 2.0 * b.view->width());
+        QCOMPARE(b.page(2)->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(b.page(0)->tag(), 100);
+        // Invisible until shown; then it fades in.
+        QCOMPARE(b.view->opacity(), 0.0);
+        b.show();
+        QVERIFY(b.view->opacity() < 1.0);
+        QTRY_COMPARE(b.view->opacity(), 1.0);
+        // Every picture loads at once, decoded off the main thread.
+        for (int i = 0; i < 3; ++i)
+            QTRY_VERIFY(!b.page(i)->image().isNull());
+        QCOMPARE(b.page(2)->image().pixelColor(b.page(2)->image().rect().center()), QColor(Qt::blue));
+        QCOMPARE(ImageCache::decodesOnMainThread(), 0);
+        for (const QString &url : b.urls)
+            QCOMPARE(f.server.count(QUrl(url).path()), 1);
+    }
+
+    // A post holds nine pictures at most: no more pages are built.
+    void buildsNinePagesAtMost()
+    {
+        Fixture f;
+        Browser b(f, 12, 11);
+        QCOMPARE(b.view->pageCount(), 9);
+        QCOMPARE(b.view->page(), 8);
+    }
+
+    void pagesByDraggingAndKeys()
+    {
+        Fixture f;
+        Browser b(f, 3, 0);
+        b.show();
+        const int w = b.view->width();
+        b.drag(-w / 2);
+        QTRY_COMPARE(b.view->contentOffset(), double(w));
+        QCOMPARE(b.view->page(), 1);
+        // A short drag springs back.
+        b.drag(-w / 10);
+        QTRY_COMPARE(b.view->contentOffset(), double(w));
+        QCOMPARE(b.view->page(), 1);
+        QTest::keyClick(b.view, Qt::Key_Right);
+        QTRY_COMPARE(b.view->page(), 2);
+        QTest::keyClick(b.view, Qt::Key_Right);
+        QTest::qWait(30);
+        QCOMPARE(b.view->page(), 2);
+        QCOMPARE(b.view->contentOffset(), 2.0 * w);
+        QCOMPARE(b.closes, 0);
+
+        Browser single(f, 1, 0);
+        single.show();
+        single.drag(-w / 2);
+        QTRY_COMPARE(single.view->contentOffset(), 0.0);
+        QCOMPARE(single.view->page(), 0);
+    }
+
+    void zoomsAndComesBack()
+    {
+        Fixture f;
+        Browser b(f, 2, 0);
+        b.show();
+        YMShowImagePage *page = b.page(0);
+        const QPoint at(100, 150);
+        b.doubleClick(at);
+        QTRY_VERIFY(qFuzzyCompare(page->zoomScale(), YMShowImageView::doubleClickScale));
+        QTRY_VERIFY(!page->isZooming());
+        // The clicked point comes to the middle as far as the edges allow.
+        const QPointF expected(std::clamp(at.x() * 1.9 - page->width() / 2.0, 0.0, page->width() * 0.9),
+                               std::clamp(at.y() * 1.9 - page->height() / 2.0, 0.0, page->height() * 0.9));
+        QCOMPARE(page->contentOffset(), expected);
+        QVERIFY(!b.view->doubleClick());
+
+        b.doubleClick(at);
+        QTRY_COMPARE(page->zoomScale(), 1.0);
+        QTRY_COMPARE(page->contentOffset(), QPointF(0, 0));
+        // A double click never closes, however long one waits.
+        QTest::qWait(b.interval() + 100);
+        QCOMPARE(b.closes, 0);
+
+        // Pinching (the wheel with Ctrl) stops at 4 and at 1.
+        b.wheel(20);
+        QCOMPARE(page->zoomScale(), 4.0);
+        b.wheel(-30);
+        QCOMPARE(page->zoomScale(), 1.0);
+    }
+
+    void aPageLeftBehindIsWholeAgain()
+    {
+        Fixture f;
+        Browser b(f, 3, 0);
+        b.show();
+        b.doubleClick(QPoint(60, 60));
+        QTRY_VERIFY(qFuzzyCompare(b.page(0)->zoomScale(), YMShowImageView::doubleClickScale));
+        QTRY_VERIFY(!b.page(0)->isZooming());
+        // The zoomed picture moves to its edge first, then the pages move.
+        const int w = b.view->width();
+        b.drag(-2 * w);
+        QTRY_COMPARE(b.view->page(), 1);
+        QCOMPARE(b.page(0)->zoomScale(), 1.0);
+
+        // The toggle belongs to the browser: the first double click here
+        // zooms to the whole picture, the second zooms in.
+        b.doubleClick(QPoint(60, 60));
+        QTest::qWait(30);
+        QCOMPARE(b.page(1)->zoomScale(), 1.0);
+        QVERIFY(b.view->doubleClick());
+        b.doubleClick(QPoint(60, 60));
+        QTRY_VERIFY(qFuzzyCompare(b.page(1)->zoomScale(), YMShowImageView::doubleClickScale));
+    }
+
+    void aSingleClickCloses_data()
+    {
+        QTest::addColumn<bool>("zoomed");
+        QTest::newRow("whole picture") << false;
+        QTest::newRow("zoomed in") << true;
+    }
+    void aSingleClickCloses()
+    {
+        QFETCH(bool, zoomed);
+        Fixture f;
+        Browser b(f, 2, 1);
+        b.show();
+        if (zoomed) {
+            b.wheel(3);
+            QVERIFY(b.page(1)->zoomScale() > 1.0);
+        }
+        QTest::mouseClick(b.view, Qt::LeftButton, {}, QPoint(50, 50));
+        // Not before the double-click interval has passed.
+        QCOMPARE(b.closes, 0);
+        QTRY_COMPARE(b.closes, 1);
+    }
+};
+
+QTEST_MAIN(TestShowImageView)
+#include "tst_showimageview.moc"

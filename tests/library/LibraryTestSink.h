@@ -1,0 +1,31 @@
+// What the library's widget-free code would show the teacher, collected.
+#pragma once
+#include "core/ReplyHandler.h"
+
+#include <QStringList>
+#include <functional>
+
+class LibraryTestSink : public ReplyHandler::Sink
+{
+public:
+    QStringList errors;
+    QStringList alerts;
+    std::function<void()> relogin;
+
+    void signedInElsewhere(const QString &message, std::function<void()> onRelogin) override
+    {
+        alerts.append(message);
+        relogin = std::move(onRelogin);
+    }
+    void failureAlert(const QString &title) override { alerts.append(title); }
+    void error(const QString &text) override { errors.append(text); }
+    void success(const QString &) override {}
+    void status(const QString &) override {}
+    void dismiss() override {}
+    void clear()
+    {
+        errors.clear();
+        alerts.clear();
+        relogin = {};
+    }
+};

@@ -1,0 +1,381 @@
+// The library's search screen, its results and an album's items: what they
+// send (the word whole inside one value), the history chips and store, the
+// panel over the navigation bar, sections, the latest search winning, and
+// pull-to-refresh.
+#include "LibraryScreenFixture.h"
+#include "library/SearchHistory.h"
+#include "library/ui/SearchAlbumCell.h"
+#include "library/ui/SearchBarPanel.h"
+#include "library/ui/SearchDetailViewController.h"
+#include "library/ui/SearchHistoryView.h"
+#include "library/ui/SearchResultViewController.h"
+#include "library/ui/SearchSectionCell.h"
+#include "library/ui/SearchViewController.h"
+#include "platform/ui/RefreshControl.h"
+
+#include <QLineEdit>
+#include <QWheelEvent>
+
+using namespace library_test;
+
+namespace {
+
+Action topics(const QStringList &names)
+{
+    QJsonArray list;
+    for (const QString &name : names)
+        list.append(QJsonObject{{QStringLiteral("topicName"), name}, {QStringLiteral("count"), 3}});
+    return Action::json(
+        QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")}, {QStringLiteral("topicList"), list}});
+}
+
+Action results(int albumCount, int itemCount, const QString &prefix = QStringLiteral("r"))
+{
+    QJsonArray albums;
+    for (int i = 0; i < albumCount; ++i)
+        albums.append(QJsonObject{{QStringLiteral("cate3Id"), QString::number(900 + i)},
+                                  {QStringLiteral("cate3Name"), QStringLiteral("专辑<b>%1</b>").arg(i)},
+                                  {QStringLiteral("libraryCount"), 12}});
+    QJsonArray items;
+    for (int i = 0; i < itemCount; ++i)
+        items.append(entry(prefix + QString::number(i), QStringLiteral("mp3"), prefix + QStringLiteral("md5")));
+    return Action::json(QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")},
+                                    {QStringLiteral("cate3List"), albums},
+                                    {QStringLiteral("libraryList"), items}});
+}
+
+void turnWheel(QWidget *viewport, QPoint angle)
+{
+    const QPointF pos(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent event(pos, viewport->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(viewport, &event);
+}
+
+} // namespace
+
+class TestSearchScreens : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void topicSearchSendsTheWordWhole_data();
+    void topicSearchSendsTheWordWhole();
+    void typedSearch();
+    void historyChips_data();
+    void historyChips();
+    void clearingAndChips();
+    void panelOnlyOverItsOwnScreen();
+    void resultSections_data();
+    void resultSections();
+    void latestSearchWins();
+    void albumListsAllAgesAndRefreshes();
+
+private:
+    SearchViewController *openSearch();
+    SearchResultViewController *openResults(const QString &key);
+    void storeHistory(const QStringList &keys);
+
+    std::unique_ptr<Fixture> f;
+};
+
+void TestSearchScreens::init()
+{
+    f = std::make_unique<Fixture>();
+    f->server.route(QStringLiteral("Common.action?getHottestLibrarySearchTopics"),
+                    topics({QStringLiteral("儿歌"), QStringLiteral("a&b c+1=2")}));
+    f->server.route(QStringLiteral("Common.action?getSearchResults"), results(1, 2));
+    f->server.route(QStringLiteral("Common.action?getLibraryByCate3"),
+                    listAnswer({entry(QStringLiteral("a1"), QStringLiteral("mp3"), QStringLiteral("m1"))}));
+}
+
+void TestSearchScreens::cleanup()
+{
+    f.reset();
+}
+
+void TestSearchScreens::storeHistory(const QStringList &keys)
+{
+    SearchHistory::write(UserDefaults::standard(), keys);
+}
+
+SearchViewController *TestSearchScreens::openSearch()
+{
+    auto *search = new SearchViewController;
+    f->nav->pushViewController(search, false);
+    return search;
+}
+
+SearchResultViewController *TestSearchScreens::openResults(const QString &key)
+{
+    auto *results = new SearchResultViewController;
+    results->InitSearchKey(key);
+    f->nav->pushViewController(results, false);
+    return results;
+}
+
+void TestSearchScreens::topicSearchSendsTheWordWhole_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::newRow("markup characters") << QStringLiteral("a&b c+1=2");
+    QTest::newRow("chinese with a blank") << QStringLiteral("小 兔");
+    QTest::newRow("hash and percent") << QStringLiteral("#1 100%");
+}
+
+void TestSearchScreens::topicSearchSendsTheWordWhole()
+{
+    QFETCH(QString, topic);
+    f->server.route(QStringLiteral("Common.action?getHottestLibrarySearchTopics"),
+                    topics({QStringLiteral("儿歌"), topic}));
+    SearchViewController *search = openSearch();
+    QTRY_COMPARE(search->hotRows().size(), 2);
+    QCOMPARE(f->queries(QStringLiteral("getHottestLibrarySearchTopics")),
+             QStringList{QStringLiteral("getHottestLibrarySearchTopics&tokenId=tok-lib")});
+    QCOMPARE(search->hotRows().at(1)->text(), QStringLiteral("2 ") + topic);
+    QVERIFY(search->SearchPanel()->isVisible());
+    QCOMPARE(search->DoBtnText()->text(), QStringLiteral("取消"));
+
+    QTest::mouseClick(search->hotRows().at(1), Qt::LeftButton);
+    QTRY_COMPARE(f->server.count(QStringLiteral("getSearchResults")), 1);
+    const auto sent = f->server.last(QStringLiteral("getSearchResults"));
+    QCOMPARE(sent->queryValue(QStringLiteral("topicName")), topic);
+    QCOMPARE(sent->query.size(), 5);
+    QVERIFY(sent->rawQuery.startsWith(QStringLiteral("getSearchResults&tokenId=tok-lib&topicName=")));
+    QVERIFY(sent->rawQuery.endsWith(QStringLiteral("&libraryType=1&limitBegin=0")));
+
+    auto *results = qobject_cast<SearchResultViewController *>(f->nav->topViewController());
+    QVERIFY(results);
+    QCOMPARE(results->SearchKey(), topic);
+    QCOMPARE(SearchHistory::read(UserDefaults::standard()), QStringList{topic});
+    // One panel over the bar at a time: the results screen's.
+    QVERIFY(!search->SearchPanel()->isVisible());
+    QTRY_VERIFY(results->SearchPanel()->isVisible());
+    QCOMPARE(results->SearchPanel()->SearchText()->text(), topic);
+
+    // Back on the search screen: field empty, "取消", the key in the history.
+    results->BackToPre();
+    QTRY_COMPARE(f->nav->topViewController(), search);
+    QTRY_VERIFY(search->SearchPanel()->isVisible());
+    QCOMPARE(search->SearchText()->text(), QString());
+    QCOMPARE(search->DoBtnText()->text(), QStringLiteral("取消"));
+    QCOMPARE(search->HistoryPanel()->chips().size(), 1);
+    QCOMPARE(search->HistoryPanel()->chips().at(0)->text(), topic);
+}
+
+void TestSearchScreens::typedSearch()
+{
+    SearchViewController *search = openSearch();
+    QLineEdit *field = search->SearchText();
+    field->setFocus();
+    // Return on an empty field starts nothing.
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(30);
+    QCOMPARE(f->server.count(QStringLiteral("getSearchResults")), 0);
+
+    QTest::keyClicks(field, QStringLiteral("tiger"));
+    QCOMPARE(search->DoBtnText()->text(), QStringLiteral("搜索"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(f->server.count(QStringLiteral("getSearchResults")), 1);
+    QCOMPARE(f->server.last(QStringLiteral("getSearchResults"))->rawQuery,
+             QStringLiteral("getSearchResults&tokenId=tok-lib&topicName=tiger&libraryType=1&limitBegin=0"));
+    QVERIFY(qobject_cast<SearchResultViewController *>(f->nav->topViewController()));
+}
+
+void TestSearchScreens::historyChips_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<qreal>("height");
+    QTest::newRow("none") << 0 << 0.0625;
+    QTest::newRow("four: one row") << 4 << 0.2125;
+    QTest::newRow("five: two rows") << 5 << 0.31875;
+    QTest::newRow("eight: two rows") << 8 << 0.31875;
+}
+
+void TestSearchScreens::historyChips()
+{
+    QFETCH(int, keys);
+    QFETCH(qreal, height);
+    QStringList stored;
+    for (int i = 0; i < keys; ++i)
+        stored << QStringLiteral("k%1").arg(i);
+    storeHistory(stored);
+    SearchViewController *search = openSearch();
+    SearchHistoryView *panel = search->HistoryPanel();
+    QCOMPARE(panel->chips().size(), keys);
+    QCOMPARE(panel->isVisible(), keys > 0);
+    QCOMPARE(panel->height(), qRound(height * search->width()));
+    int rows = 0;
+    for (QPushButton *chip : panel->chips())
+        rows = std::max(rows, chip->y() / chip->height() + 1);
+    QCOMPARE(rows, keys == 0 ? 0 : (keys <= 4 ? 1 : 2));
+    for (QPushButton *chip : panel->chips())
+        QVERIFY(panel->rect().contains(chip->geometry().translated(0, chip->parentWidget()->y())));
+}
+
+void TestSearchScreens::clearingAndChips()
+{
+    storeHistory({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    SearchViewController *search = openSearch();
+    // A chip only fills the field; the button then searches it and moves it
+    // to the front.
+    QTest::mouseClick(search->HistoryPanel()->chips().at(2), Qt::LeftButton);
+    QCOMPARE(search->SearchText()->text(), QStringLiteral("c"));
+    QCOMPARE(search->DoBtnText()->text(), QStringLiteral("搜索"));
+    QTest::qWait(20);
+    QCOMPARE(f->server.count(QStringLiteral("getSearchResults")), 0);
+    QTest::mouseClick(search->SearchPanel()->DoBtn(), Qt::LeftButton);
+    QTRY_COMPARE(f->server.count(QStringLiteral("getSearchResults")), 1);
+    QCOMPARE(SearchHistory::read(UserDefaults::standard()),
+             (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+    f->nav->popViewController(false);
+    QTRY_COMPARE(f->nav->topViewController(), search);
+
+    QTest::mouseClick(search->HistoryPanel()->Trashbtn(), Qt::LeftButton);
+    QVERIFY(!search->HistoryPanel()->isVisible());
+    UserDefaults::standard().reload();
+    QCOMPARE(UserDefaults::standard().value(SearchHistory::kKey).toString(), QString());
+    QVERIFY(UserDefaults::standard().contains(SearchHistory::kKey));
+
+    // "取消" leaves and takes the panel with it.
+    QPointer<SearchBarPanel> panel = search->SearchPanel();
+    QTest::mouseClick(panel->DoBtn(), Qt::LeftButton);
+    QTRY_COMPARE(f->nav->viewControllers().size(), 1);
+    QTRY_VERIFY(!panel);
+}
+
+void TestSearchScreens::panelOnlyOverItsOwnScreen()
+{
+    SearchViewController *search = openSearch();
+    QPointer<SearchBarPanel> panel = search->SearchPanel();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->parentWidget(), f->window.get());
+    QCOMPARE(panel->geometry(), QRect(0, 0, 360, 64));
+    // A screen pushed above (sign-in after "Relogin") is never covered.
+    f->nav->pushViewController(new PlainScreen(QStringLiteral("登录")), false);
+    QVERIFY(!panel->isVisible());
+    f->nav->popViewController(false);
+    QTRY_VERIFY(panel->isVisible());
+    // Leaving the stack any other way removes it.
+    f->nav->popToRootViewController(false);
+    QTRY_VERIFY(!panel);
+}
+
+void TestSearchScreens::resultSections_data()
+{
+    QTest::addColumn<int>("albums");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QStringList>("sections");
+    QTest::newRow("both") << 2 << 3 << QStringList{QStringLiteral("专辑"), QStringLiteral("资源")};
+    QTest::newRow("albums only") << 2 << 0 << QStringList{QStringLiteral("专辑")};
+    QTest::newRow("items only") << 0 << 3 << QStringList{QStringLiteral("资源")};
+    QTest::newRow("neither") << 0 << 0 << QStringList();
+}
+
+void TestSearchScreens::resultSections()
+{
+    QFETCH(int, albums);
+    QFETCH(int, items);
+    QFETCH(QStringList, sections);
+    f->server.route(QStringLiteral("Common.action?getSearchResults"), results(albums, items));
+    SearchResultViewController *results = openResults(QStringLiteral("兔"));
+    QTRY_COMPARE(f->server.count(QStringLiteral("getSearchResults")), 1);
+    QTRY_COMPARE(results->CatalogueArr(), sections);
+    QTRY_COMPARE(results->BLShowLibArr().size(), items);
+    TableView *table = results->TBTableView();
+    QCOMPARE(table->numberOfRows(), sections.size() * 2 + albums + items + (sections.isEmpty() ? 2 : 0));
+
+    auto *first = qobject_cast<SearchSectionCell *>(table->cellForRow(0));
+    QVERIFY(first);
+    if (sections.isEmpty()) {
+        QCOMPARE(first->label()->text(), QStringLiteral("没有符合条件的资源"));
+        QCOMPARE(results->noneBackground(), QColor(254, 116, 114));
+        return;
+    }
+    QCOMPARE(first->label()->text(), QStringLiteral(" ") + sections.first());
+    if (albums > 0) {
+        auto *album = qobject_cast<SearchAlbumCell *>(table->cellForRow(1));
+        QVERIFY(album);
+        QCOMPARE(album->textLabel()->text(), QStringLiteral("专辑<b>0</b>"));
+        QCOMPARE(album->textLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(album->detailTextLabel()->text(), QStringLiteral("12个资源"));
+    }
+    if (items > 0) {
+        // Each item's row is the one that shows it, below the albums.
+        for (int i = 0; i < items && i < 2; ++i) {
+            TLibTableViewCell *cell = results->cellAt(i);
+            QVERIFY(cell);
+            QCOMPARE(cell->TLTitle()->text(), QStringLiteral("资源r%1").arg(i));
+            QCOMPARE(table->rowForCell(cell), (albums > 0 ? albums + 3 : 1) + i);
+        }
+    }
+    if (albums > 0) {
+        // An album lists its items for all ages.
+        table->setContentOffset(0);
+        QTest::mouseClick(table->cellForRow(1), Qt::LeftButton);
+        QTRY_COMPARE(f->server.count(QStringLiteral("getLibraryByCate3")), 1);
+        QCOMPARE(f->server.last(QStringLiteral("getLibraryByCate3"))->rawQuery,
+                 QStringLiteral(
+                     "getLibraryByCate3&tokenId=tok-lib&ageCate=5&cate1Id=0&cate2Id=0&cate3Id=900&libraryType=1"));
+        QVERIFY(qobject_cast<SearchDetailViewController *>(f->nav->topViewController()));
+        QVERIFY(!results->SearchPanel()->isVisible());
+    }
+}
+
+void TestSearchScreens::latestSearchWins()
+{
+    f->server.routeSequence(
+        QStringLiteral("Common.action?getSearchResults"),
+        {Action::delayed(400, results(0, 5, QStringLiteral("old"))), results(0, 2, QStringLiteral("new"))});
+    SearchResultViewController *results = openResults(QStringLiteral("old"));
+    QTRY_COMPARE(f->server.count(QStringLiteral("getSearchResults")), 1);
+    QLineEdit *field = results->SearchPanel()->SearchText();
+    field->setText(QStringLiteral("new"));
+    QTest::mouseClick(results->SearchPanel()->DoBtn(), Qt::LeftButton);
+    QTRY_COMPARE(results->BLShowLibArr().size(), 2);
+    QTest::qWait(600);
+    QCOMPARE(results->BLShowLibArr().size(), 2);
+    QCOMPARE(results->BLShowLibArr().first()->libId.text(), QStringLiteral("new0"));
+    QCOMPARE(SearchHistory::read(UserDefaults::standard()).value(0), QStringLiteral("new"));
+    // The return key here only ends editing.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(30);
+    QCOMPARE(f->server.count(QStringLiteral("getSearchResults")), 2);
+}
+
+void TestSearchScreens::albumListsAllAgesAndRefreshes()
+{
+    f->server.route(QStringLiteral("Common.action?getLibraryByCate3"),
+                    listAnswer({entry(QStringLiteral("a1"), QStringLiteral("mp3"), QStringLiteral("m1")),
+                                entry(QStringLiteral("a2"), QStringLiteral("jpg"), QStringLiteral("m2"))}));
+    auto album = QSharedPointer<AlbumMode>::create();
+    album->cate3Id = QStringLiteral("77");
+    album->cate3Name = QStringLiteral("睡前故事");
+    auto *detail = new SearchDetailViewController;
+    detail->initTopicKey(album);
+    f->nav->pushViewController(detail, false);
+    QTRY_COMPARE(detail->BLShowLibArr().size(), 2);
+    QCOMPARE(detail->navigationItem()->title(), QStringLiteral("睡前故事"));
+
+    // A pull asks again; the rows show each item once.
+    for (int pull = 1; pull <= 2; ++pull) {
+        turnWheel(detail->TBTableView()->viewport(), QPoint(0, 120));
+        QTRY_COMPARE(f->server.count(QStringLiteral("getLibraryByCate3")), 1 + pull);
+        QTRY_VERIFY(!detail->refreshControl()->isRefreshing());
+        QCOMPARE(detail->BLShowLibArr().size(), 2);
+        QCOMPARE(detail->TBTableView()->numberOfRows(), 2);
+    }
+    // A failed pull ends the indicator; the next pull asks again.
+    f->server.route(QStringLiteral("Common.action?getLibraryByCate3"), Action::status(500));
+    turnWheel(detail->TBTableView()->viewport(), QPoint(0, 120));
+    QTRY_COMPARE(f->server.count(QStringLiteral("getLibraryByCate3")), 4);
+    QTRY_VERIFY(!detail->refreshControl()->isRefreshing());
+    QCOMPARE(detail->BLShowLibArr().size(), 2);
+    turnWheel(detail->TBTableView()->viewport(), QPoint(0, 120));
+    QTRY_COMPARE(f->server.count(QStringLiteral("getLibraryByCate3")), 5);
+}
+
+QTEST_MAIN(TestSearchScreens)
+#include "tst_searchscreens.moc"

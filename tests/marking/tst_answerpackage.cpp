@@ -1,0 +1,302 @@
+// Unpacking an answer package into the child's folder, and the marked JSON
+// and package made from the teacher's marking folder.
+#include "support/Fixtures.h"
+#include "support/ZipContents.h"
+#include "marking/AnswerPackage.h"
+#include "marking/MarkedPackage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Fixtures::ZipEntry;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every file below `folder`, relative, sorted.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    const QDir base(folder);
+    std::function<void(const QString &)> walk = [&](const QString &dir) {
+        for (const QFileInfo &info : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (info.isDir() && !info.isSymLink())
+                walk(info.filePath());
+            else
+                files.append(base.relativeFilePath(info.filePath()));
+        }
+    };
+    walk(folder);
+    files.sort();
+    return files;
+}
+
+AnswerItems::Item item(const char *text, const char *num, const char *type, const char *time, const char *piGai)
+{
+    return {{QStringLiteral("answerItem"), QString::fromUtf8(text)},
+            {QStringLiteral("answerNum"), QString::fromUtf8(num)},
+            {QStringLiteral("answerType"), QString::fromUtf8(type)},
+            {QStringLiteral("createTime"), QString::fromUtf8(time)},
+            {QStringLiteral("cycleNum"), QStringLiteral("0")},
+            {QStringLiteral("isPiGai"), QString::fromUtf8(piGai)}};
+}
+
+QJsonArray jsonItems(const AnswerItems::ItemList &items)
+{
+    QJsonArray array;
+    for (const auto &i : items)
+        array.append(QJsonObject::fromVariantMap(i));
+    return array;
+}
+
+QStringList texts(const QJsonArray &items)
+{
+    QStringList out;
+    for (const QJsonValue &v : items)
+        out.append(v.toObject().value(QStringLiteral("answerItem")).toString());
+    return out;
+}
+
+} // namespace
+
+class TestAnswerPackage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    QString m_assignment; // the assignment folder
+    QString m_folder;     // the child's answer folder F
+    int m_next = 0;
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_root.isValid());
+        m_assignment = m_root.filePath(QStringLiteral("asm%1").arg(++m_next));
+        m_folder = m_assignment + QStringLiteral("/Stu_21_301");
+        QVERIFY(QDir().mkpath(m_folder));
+    }
+
+    void unpackReplacesFilesAndKeepsTheTeachersOwn()
+    {
+        QVERIFY(writeFile(m_folder + QStringLiteral("/88.json"), "old"));
+        QVERIFY(writeFile(m_folder + QStringLiteral("/301_c/Q/1.cmimg"), "teacher's picture"));
+        QVERIFY(writeFile(m_folder + QStringLiteral("/301.zip"), "the package itself"));
+        const QString zip = m_root.filePath(QStringLiteral("in%1.zip").arg(m_next));
+        QVERIFY(Fixtures::writeZip(zip, {ZipEntry::file(QStringLiteral("88.json"), "{\"new\":1}"),
+                                         ZipEntry::file(QStringLiteral("Q/图画.png"), "png"),
+                                         ZipEntry::folder(QStringLiteral("Q/empty")),
+                                         ZipEntry::file(QStringLiteral("301_c/Q/1.cmimg"), "replaced"),
+                                         ZipEntry::file(QStringLiteral("301_c/88.json"), "planted"),
+                                         ZipEntry::file(QStringLiteral("301.zip"), "replaced")}));
+        QStringList moved;
+        QVERIFY(AnswerPackage::unpack(zip, m_folder, QStringLiteral("301"), &moved));
+        QCOMPARE(moved, QStringList({QStringLiteral("88.json"), QStringLiteral("Q/图画.png")}));
+        QCOMPARE(readAll(m_folder + QStringLiteral("/88.json")), QByteArray("{\"new\":1}"));
+        QCOMPARE(readAll(m_folder + QStringLiteral("/301_c/Q/1.cmimg")), QByteArray("teacher's picture"));
+        QCOMPARE(readAll(m_folder + QStringLiteral("/301.zip")), QByteArray("the package itself"));
+        QVERIFY(!QFile::exists(m_folder + QStringLiteral("/301_c/88.json")));
+        // Nothing is left beside the folder.
+        QCOMPARE(QDir(m_assignment).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Stu_21_301")});
+    }
+
+    void unpackWritesNothingOutsideTheFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << QStringLiteral("../x");
+        QTest::newRow("deeper parent") << QStringLiteral("Q/../../x");
+        QTest::newRow("absolute") << QStringLiteral("/tmp/x");
+        QTest::newRow("backslash parent") << QStringLiteral("..\\x");
+        QTest::newRow("through a link") << QStringLiteral("out/x");
+    }
+
+    void unpackWritesNothingOutsideTheFolder()
+    {
+        QFETCH(QString, name);
+        const QString outside = m_root.filePath(QStringLiteral("outside%1").arg(m_next));
+        QVERIFY(QDir().mkpath(outside));
+        QVERIFY(QFile::link(outside, m_folder + QStringLiteral("/out"))); // a link left in F
+        const QString zip = m_root.filePath(QStringLiteral("in%1.zip").arg(m_next));
+        QVERIFY(
+            Fixtures::writeZip(zip, {ZipEntry::file(name, "evil"), ZipEntry::file(QStringLiteral("ok.txt"), "fine")}));
+        const bool ok = AnswerPackage::unpack(zip, m_folder, QStringLiteral("301"));
+        QCOMPARE(filesBelow(outside), QStringList());
+        QVERIFY(!QFile::exists(m_assignment + QStringLiteral("/x")));
+        QVERIFY(!QFile::exists(m_root.filePath(QStringLiteral("x"))));
+        if (ok)
+            QCOMPARE(readAll(m_folder + QStringLiteral("/ok.txt")), QByteArray("fine"));
+    }
+
+    // A package damaged in transit changes nothing in the folder.
+    void damagedPackageLeavesTheFolderAsItWas()
+    {
+        QVERIFY(writeFile(m_folder + QStringLiteral("/88.json"), "earlier answers"));
+        const QString zip = m_root.filePath(QStringLiteral("in%1.zip").arg(m_next));
+        QByteArray big;
+        for (int i = 0; i < 4000; ++i)
+            big += QByteArray::number(i * 7919) + ' ';
+        QVERIFY(Fixtures::writeZip(zip, {ZipEntry::file(QStringLiteral("88.json"), "new answers"),
+                                         ZipEntry::file(QStringLiteral("b.txt"), big)}));
+        QByteArray bytes = readAll(zip);
+        const qsizetype second = bytes.indexOf("b.txt") + 5 + 100; // inside b.txt's deflated data
+        bytes[second] = char(bytes.at(second) ^ 0x5a);
+        QVERIFY(writeFile(zip, bytes));
+
+        QStringList moved;
+        QVERIFY(!AnswerPackage::unpack(zip, m_folder, QStringLiteral("301"), &moved));
+        QVERIFY(moved.isEmpty());
+        QCOMPARE(filesBelow(m_folder), QStringList{QStringLiteral("88.json")});
+        QCOMPARE(readAll(m_folder + QStringLiteral("/88.json")), QByteArray("earlier answers"));
+        QVERIFY(
+            !AnswerPackage::unpack(m_root.filePath(QStringLiteral("missing.zip")), m_folder, QStringLiteral("301")));
+    }
+
+    void markedJsonGivesEveryEntryItsOwnItemsAndTheMarking_data()
+    {
+        QTest::addColumn<QString>("sendback");
+        QTest::addColumn<QString>("expectedSendback");
+        QTest::newRow("not sent back") << QStringLiteral("0") << QStringLiteral("1700009999");
+        QTest::newRow("sent back before") << QStringLiteral("1700005000") << QStringLiteral("1700005000");
+    }
+
+    void markedJsonGivesEveryEntryItsOwnItemsAndTheMarking()
+    {
+        QFETCH(QString, sendback);
+        QFETCH(QString, expectedSendback);
+        const AnswerItems::ItemList first{item("春天", "1", "1", "1700000100", "0"),
+                                          item("Q1/2.png", "2", "2", "1700000200", "0")};
+        const AnswerItems::ItemList second{item("Q2/3.mp3", "3", "3", "1700000300", "0"),
+                                           item("旧评语", "4", "1", "1700000050", "1")}; // sent back earlier
+        const QJsonObject answer{{QStringLiteral("beginSendbackTime"), sendback},
+                                 {QStringLiteral("device"), QStringLiteral("pad")},
+                                 {QStringLiteral("answerList"),
+                                  QJsonArray{QJsonObject{{QStringLiteral("questionId"), QStringLiteral("Q1")},
+                                                         {QStringLiteral("studentScore"), QStringLiteral("1")},
+                                                         {QStringLiteral("answerItemList"), jsonItems(first)},
+                                                         {QStringLiteral("hint"), QStringLiteral("keep")}},
+                                             QJsonObject{{QStringLiteral("questionId"), QStringLiteral("Q2")},
+                                                         {QStringLiteral("studentScore"), QStringLiteral("1")},
+                                                         {QStringLiteral("answerItemList"), jsonItems(second)}}}}};
+        // The working list: the first entry's items, then the teacher's,
+        // one of them made earlier than the child's last item.
+        AnswerItems::ItemList working = first;
+        working.append(item("Q1/6.cmaud", "6", "3", "1700000400", "1"));
+        working.append(item("很好", "5", "1", "1700000150", "1"));
+
+        const QJsonObject marked = MarkedPackage::markedJson(answer, working, QStringLiteral("3"), 1700009999);
+        QCOMPARE(marked.value(QStringLiteral("beginSendbackTime")).toString(), expectedSendback);
+        QCOMPARE(marked.value(QStringLiteral("device")).toString(), QStringLiteral("pad"));
+        const QJsonArray entries = marked.value(QStringLiteral("answerList")).toArray();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).toObject().value(QStringLiteral("hint")).toString(), QStringLiteral("keep"));
+        QCOMPARE(entries.at(1).toObject().value(QStringLiteral("questionId")).toString(), QStringLiteral("Q2"));
+        for (const QJsonValue &entry : entries)
+            QCOMPARE(entry.toObject().value(QStringLiteral("studentScore")).toString(), QStringLiteral("3"));
+        QCOMPARE(texts(entries.at(0).toObject().value(QStringLiteral("answerItemList")).toArray()),
+                 QStringList({QStringLiteral("春天"), QStringLiteral("很好"), QStringLiteral("Q1/2.png"),
+                              QStringLiteral("Q1/6.cmaud")}));
+        QCOMPARE(texts(entries.at(1).toObject().value(QStringLiteral("answerItemList")).toArray()),
+                 QStringList({QStringLiteral("很好"), QStringLiteral("Q2/3.mp3"), QStringLiteral("Q1/6.cmaud")}));
+
+        // No answer JSON at all: only an empty list of entries.
+        const QJsonObject bare = MarkedPackage::markedJson({}, working, QStringLiteral("0"), 1);
+        QCOMPARE(bare, QJsonObject({{QStringLiteral("answerList"), QJsonArray()}}));
+    }
+
+    void markedJsonFileIsCompactUtf8()
+    {
+        QVERIFY(writeFile(m_folder + QStringLiteral("/88.json"),
+                          R"({"beginSendbackTime":"0","answerList":[{"questionId":"Q","answerItemList":[]}]})"));
+        MarkedPackage::Job job;
+        job.asmId = QStringLiteral("88");
+        job.stuId = QStringLiteral("301");
+        job.answerFolder = m_folder;
+        job.markingFolder = m_folder + QStringLiteral("/301_c");
+        job.packagePath = m_folder + QStringLiteral("/301_c.zip");
+        job.workingList = {item("画得真好/棒", "1", "1", "1700000100", "1")};
+        job.score = QStringLiteral("5");
+        job.now = 1700009999;
+        QVERIFY(MarkedPackage::writeMarkedJson(job));
+        const QByteArray written = readAll(job.markingFolder + QStringLiteral("/88.json"));
+        QVERIFY(!written.contains(' '));
+        QVERIFY(!written.contains('\n'));
+        QVERIFY(!written.contains("\\/"));
+        QVERIFY(!written.contains("\\u"));
+        QVERIFY(written.contains(QStringLiteral("画得真好/棒").toUtf8()));
+        QVERIFY(written.contains("\"beginSendbackTime\":\"1700009999\""));
+        QVERIFY(written.contains("\"studentScore\":\"5\""));
+    }
+
+    void packageHoldsTheMarkingAsTheServerNamesIt()
+    {
+        const QString marking = m_folder + QStringLiteral("/301_c");
+        QVERIFY(writeFile(marking + QStringLiteral("/88.json"), "{}"));
+        QVERIFY(writeFile(marking + QStringLiteral("/.DS_Store"), "finder"));
+        QVERIFY(writeFile(marking + QStringLiteral("/Q/3.cmaud"), "mp3"));
+        QVERIFY(writeFile(marking + QStringLiteral("/Q/4.cmimg"), "png"));
+        QVERIFY(writeFile(marking + QStringLiteral("/Q/3.mp4"), "video copy"));
+        QVERIFY(writeFile(marking + QStringLiteral("/Q/.DS_Store"), "finder"));
+        QVERIFY(writeFile(marking + QStringLiteral("/Q/deeper/5.cmimg"), "too deep"));
+        QVERIFY(writeFile(marking + QStringLiteral("/Q2.v1/6.cmimg"), "a folder with a dot"));
+        QVERIFY(writeFile(marking + QStringLiteral("/备注"), "a file without extension"));
+        const QString secret = m_root.filePath(QStringLiteral("secret%1").arg(m_next));
+        QVERIFY(writeFile(secret + QStringLiteral("/key"), "private"));
+        QVERIFY(QFile::link(secret + QStringLiteral("/key"), marking + QStringLiteral("/Q/7.cmimg")));
+        QVERIFY(QFile::link(secret, marking + QStringLiteral("/linked")));
+
+        const QString zip = m_folder + QStringLiteral("/301_c.zip");
+        QVERIFY(writeFile(zip, "the last package"));
+        QStringList entries;
+        QVERIFY(MarkedPackage::writePackage(marking, zip, &entries));
+        const auto items = ZipContents::read(zip);
+        QVERIFY(items);
+        QStringList names;
+        for (const auto &i : *items) {
+            names.append(i.name);
+            QCOMPARE(i.method, 8);
+            QVERIFY(i.utf8Flag);
+            QVERIFY(!i.encrypted);
+        }
+        QCOMPARE(names,
+                 QStringList({QStringLiteral("88.json"), QStringLiteral("/Q/3.cmaud"), QStringLiteral("/Q/4.cmimg"),
+                              QStringLiteral("/Q2.v1/6.cmimg"), QStringLiteral("备注")}));
+        QCOMPARE(entries, names);
+        QCOMPARE(items->at(1).data, QByteArray("mp3"));
+        QVERIFY(!QFile::exists(zip + QStringLiteral(".part")));
+    }
+
+    void packageIsNotWrittenWithoutContent()
+    {
+        const QString zip = m_folder + QStringLiteral("/301_c.zip");
+        QVERIFY(writeFile(zip, "the last package"));
+        const QString marking = m_folder + QStringLiteral("/301_c");
+        QVERIFY(!MarkedPackage::writePackage(marking, zip)); // no folder
+        QVERIFY(writeFile(marking + QStringLiteral("/.DS_Store"), "finder"));
+        QVERIFY(!MarkedPackage::writePackage(marking, zip)); // nothing to send
+        QCOMPARE(readAll(zip), QByteArray("the last package"));
+        QVERIFY(!QFile::exists(zip + QStringLiteral(".part")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnswerPackage)
+#include "tst_answerpackage.moc"

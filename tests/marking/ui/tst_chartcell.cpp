@@ -1,0 +1,136 @@
+// The answer bubble row and its layout frame: the rectangles for each side
+// and kind, the picture relayout, the delete menu on the teacher's bubbles
+// only, and a video's playable copy with its still.
+#include "MarkingFixture.h"
+
+#include "marking/ChartCellFrame.h"
+#include "marking/MarkingFiles.h"
+#include "marking/ui/ChartCell.h"
+#include "marking/ui/ChartContentView.h"
+#include "support/VideoFixture.h"
+
+#include <QLabel>
+#include <QMenu>
+
+using namespace marking_test;
+
+namespace {
+
+ChartMessage message(int side, int kind, const QString &content = QString())
+{
+    ChartMessage m;
+    m.messageType = side;
+    m.contentType = kind;
+    m.name = QStringLiteral("王老师");
+    m.icon = QString(u""_qs);
+    m.content = content;
+    m.time = QStringLiteral("1700000000");
+    m.assignmentId = kAsm;
+    m.questionId = QStringLiteral("q1");
+    return m;
+}
+
+class Owner : public ChartCellDelegate
+{
+public:
+    void chartCellTapContent(ChartCell *, const QString &content) override { taps << content; }
+    void deleteItme(const ChartCellFrame &frame) override { deleted << frame.chartMessage().content; }
+    QStringList taps, deleted;
+};
+
+} // namespace
+
+class TestChartCell : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void framesForEachSideAndKind()
+    {
+        Fixture f;
+        AppSettings::instance().size = QSize(320, 568);
+        ChartCellFrame voice;
+        voice.setChartMessage(message(1, 3));
+        QCOMPARE(voice.iconRect, QRectF(270, 10, 40, 40));
+        QCOMPARE(voice.nameRect.x(), 220.0);
+        QCOMPARE(voice.chartViewRect, QRectF(165, voice.nameRect.bottom(), 100, 40));
+        QCOMPARE(voice.mediaViewRect, QRectF(5, 5, 80, 30));
+        QCOMPARE(voice.cellHeight, std::max(50.0, voice.nameRect.bottom() + 40));
+
+        ChartCellFrame picture;
+        picture.setChartMessage(message(0, 2));
+        QCOMPARE(picture.chartViewRect, QRectF(50, picture.nameRect.bottom(), 120, 110));
+        QCOMPARE(picture.mediaViewRect, QRectF(15, 5, 100, 100));
+        QImage wide(200, 100, QImage::Format_RGB32);
+        picture.changeRectwith(wide, 0);
+        QCOMPARE(picture.chartViewRect, QRectF(50, picture.nameRect.bottom(), 116, 58));
+        QCOMPARE(picture.mediaViewRect, QRectF(15, 5, 96, 48));
+        QCOMPARE(picture.cellHeight, picture.nameRect.bottom() + 58);
+        // The teacher's picture ends 5 points left of her portrait.
+        ChartCellFrame teacherPicture;
+        teacherPicture.setChartMessage(message(1, 2));
+        teacherPicture.changeRectwith(wide, 1);
+        QCOMPARE(teacherPicture.chartViewRect.x(), 149.0);
+        QCOMPARE(teacherPicture.chartViewRect.right() + 5, teacherPicture.iconRect.x());
+
+        ChartCellFrame time;
+        time.showTime = true;
+        time.setChartMessage(message(0, 1, u"好"_qs));
+        QCOMPARE(time.iconRect.y(), time.timeRect.bottom() + 10);
+        QCOMPARE(time.cellHeight, time.timeRect.bottom());
+        AppSettings::instance().size = QSize(360, 640);
+    }
+
+    void deleteMenuOnlyForTheTeacher()
+    {
+        Fixture f;
+        Owner owner;
+        auto *cell = new ChartCell(u"row"_qs, f.window.get());
+        cell->setDelegate(&owner);
+        ChartCellFrame child;
+        child.setChartMessage(message(0, 1, u"画"_qs));
+        cell->setCellFrame(child);
+        QCOMPARE(cell->icon()->pixmap().width(), 40);
+        cell->chartView()->longTap();
+        QVERIFY(!cell->menu());
+
+        ChartCellFrame teacher;
+        teacher.setChartMessage(message(1, 1, u"好"_qs));
+        cell->setCellFrame(teacher);
+        QCOMPARE(cell->backgroundName(), u"chatto_bg_normal.png"_qs);
+        cell->chartView()->longTap();
+        QVERIFY(cell->menu());
+        QCOMPARE(cell->backgroundName(), u"chatto_bg_focused.png"_qs);
+        QCOMPARE(cell->menu()->actions().size(), 1);
+        QCOMPARE(cell->menu()->actions().first()->text(), u"删除"_qs);
+        cell->menu()->actions().first()->trigger();
+        QCOMPARE(owner.deleted, (QStringList{u"好"_qs}));
+        cell->menu()->hide();
+        QCOMPARE(cell->backgroundName(), u"chatto_bg_normal.png"_qs);
+
+        cell->chartView()->tapPress();
+        QCOMPARE(owner.taps, (QStringList{u"好"_qs}));
+    }
+
+    void videoStillComesFromItsCopy()
+    {
+        Fixture f;
+        const QString video = f.childFolder() + u"/3.video"_qs;
+        QVERIFY(Fixtures::writeVideo(video));
+        ChartCell cell(u"row"_qs);
+        ChartCellFrame frame;
+        frame.setChartMessage(message(0, 4, u"3.video"_qs));
+        cell.setCellFrame(frame);
+        QTRY_VERIFY(!cell.chartView()->mediaImageView()->pixmap().isNull());
+        QVERIFY(QFileInfo::exists(f.childFolder() + u"/3.mp4"_qs));
+
+        ChartCellFrame missing;
+        missing.setChartMessage(message(0, 3, u"q1/none.mp3"_qs));
+        cell.setCellFrame(missing);
+        QCOMPARE(cell.chartView()->audioDurationTimeLabel()->text(), u"0'"_qs);
+        QVERIFY(cell.chartView()->mediaImageView()->isHidden());
+    }
+};
+
+QTEST_MAIN(TestChartCell)
+#include "tst_chartcell.moc"

@@ -1,0 +1,312 @@
+// The marking screen driven as a teacher does: the conversation and the
+// flowers, typed and picture comments filed in all three places, deleting
+// her own comment, a sent-back child left untouched, moving on, and lists
+// restored after the app ended between filing and saving.
+#include "MarkingFixture.h"
+
+#include "marking/MarkingFiles.h"
+#include "marking/ui/ChartTableViewCell.h"
+#include "marking/ui/KeyBordVIew.h"
+#include "marking/ui/MarkingHeaderView.h"
+#include "marking/ui/StuTaskInfViewController.h"
+#include "platform/Asset.h"
+#include "platform/ui/TableView.h"
+
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace marking_test;
+
+namespace {
+
+QStringList shown(const StuTaskInfViewController *screen)
+{
+    QStringList out;
+    for (const ChartMessage &m : screen->ShowMessageCellArr())
+        out.append(m.showTime ? QStringLiteral("time") : m.content);
+    return out;
+}
+
+QStringList numbersOf(const QList<DataBase::Row> &rows)
+{
+    QStringList out;
+    for (const auto &r : rows)
+        out.append(r.value(QStringLiteral("answerNum")));
+    return out;
+}
+
+QStringList firstListItems()
+{
+    QStringList out;
+    for (const QVariantMap &item : ModifyMode::shared().dataCountDic.value(kStu).value(0))
+        out.append(item.value(QStringLiteral("answerItem")).toString());
+    return out;
+}
+
+// The answers file read back on its own.
+QStringList savedFirstListItems()
+{
+    ModifyMode &state = ModifyMode::shared();
+    const auto kept = state.dataCountDic;
+    state.getLocalStuAnswer(kAsm);
+    const QStringList items = firstListItems();
+    state.dataCountDic = kept;
+    return items;
+}
+
+ChartTableViewCell *cellFor(StuTaskInfViewController *screen, int section)
+{
+    TableView *table = screen->ChatTableView();
+    table->setContentOffset(std::max(0, table->rectForRow(section + 1).top() - 10));
+    QCoreApplication::processEvents();
+    return qobject_cast<ChartTableViewCell *>(table->cellForRow(section + 1));
+}
+
+} // namespace
+
+class TestMarkingScreen : public QObject
+{
+    Q_OBJECT
+
+    StuTaskInfViewController *open(Fixture &f)
+    {
+        auto *screen = new StuTaskInfViewController;
+        screen->setDelegate(f.hub, f.task, f.stu);
+        f.nav->pushViewController(screen, false);
+        QCoreApplication::processEvents();
+        return screen;
+    }
+
+    void typeComment(StuTaskInfViewController *screen, const QString &text)
+    {
+        QLineEdit *field = screen->ChatkeyBordView()->textField();
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->setText(text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+private Q_SLOTS:
+    void opensWithTheConversationAndLeavesTheChildMarked()
+    {
+        Fixture f;
+        f.addRows({row(u"画了花"_qs, 1, 1, 1700000100, false), row(u"好看"_qs, 2, 1, 1700000900, true)});
+        auto *screen = open(f);
+        QCOMPARE(screen->navigationItem()->title(), u"小明"_qs);
+        QCOMPARE(shown(screen), (QStringList{u"time"_qs, u"画了花"_qs, u"好看"_qs}));
+        // An empty score shows four flowers.
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(screen->TaskView()->isLit(i), i < 4);
+        QVERIFY(screen->ChatkeyBordView() && !screen->ChatkeyBordView()->cannotEdit());
+
+        // The third flower, then back to the hub.
+        QTest::mouseClick(screen->TaskView()->flower(2), Qt::LeftButton);
+        QCOMPARE(screen->TaskScore(), 3);
+        QVERIFY(screen->TaskView()->isLit(2) && !screen->TaskView()->isLit(3));
+        QTest::mouseClick(screen->navigationItem()->leftBarButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(f.hub));
+        QCOMPARE(f.stu->statusId.text(), u"7"_qs);
+        QCOMPARE(f.stu->score.text(), u"3"_qs);
+        QCOMPARE(f.childRow().value(u"statusId"_qs), u"7"_qs);
+        QCOMPARE(f.childRow().value(u"score"_qs), u"3"_qs);
+    }
+
+    void storedScoreSevenLightsEveryFlower()
+    {
+        Fixture f(u"5"_qs, u"7"_qs);
+        auto *screen = open(f);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(screen->TaskView()->isLit(i));
+        QCOMPARE(screen->TaskScore(), 7);
+    }
+
+    void typedCommentIsNumberedAndFiledEverywhere()
+    {
+        Fixture f;
+        const QList<DataBase::Row> rows{row(u"c1"_qs, 1, 1, 1700000001, false), row(u"c2"_qs, 2, 1, 1700000002, false),
+                                        row(u"c3"_qs, 3, 1, 1700000003, false), row(u"t4"_qs, 4, 1, 1700000004, true),
+                                        row(u"t6"_qs, 6, 1, 1700000006, true)};
+        f.addRows(rows);
+        f.fileLists(rows);
+        auto *screen = open(f);
+        QCOMPARE(screen->currentAnswerItem(), 7);
+        HudLog hud;
+
+        typeComment(screen, QString(501, u'好'));
+        QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"发送字数不能超过500个！"_qs));
+        typeComment(screen, QString::fromUtf8("真棒\xF0\x9F\x98\x80"));
+        QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"文字中不能包含表情符号!"_qs));
+        QCOMPARE(f.tableRows().size(), 5);
+        QCOMPARE(screen->ChatkeyBordView()->textField()->text(), QString::fromUtf8("真棒\xF0\x9F\x98\x80"));
+
+        typeComment(screen, u"画得真好"_qs);
+        QCOMPARE(screen->ChatkeyBordView()->textField()->text(), QString());
+        const auto stored = f.tableRows();
+        QCOMPARE(numbersOf(stored), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"6"_qs, u"7"_qs}));
+        QCOMPARE(stored.last().value(u"answerItem"_qs), u"画得真好"_qs);
+        QCOMPARE(stored.last().value(u"isPiGai"_qs), u"1"_qs);
+        QCOMPARE(stored.last().value(u"questionId"_qs), u"q1"_qs);
+        QCOMPARE(firstListItems().last(), u"画得真好"_qs);
+        QCOMPARE(savedFirstListItems().last(), u"画得真好"_qs);
+        QCOMPARE(shown(screen).last(), u"画得真好"_qs);
+        QCOMPARE(screen->currentAnswerItem(), 8);
+    }
+
+    void firstCommentCreatesTheChildsTable()
+    {
+        Fixture f;
+        f.stu->AnsItemTableName.clear();
+        auto *screen = open(f);
+        typeComment(screen, u"第一条"_qs);
+        QCOMPARE(f.stu->AnsItemTableName.text(), kItems);
+        QCOMPARE(f.tableRows().size(), 1);
+        // The children table knows the table at once.
+        QCOMPARE(f.childRow().value(u"AnsItemTableName"_qs), kItems);
+        // No answer lists: the comment is in the table only.
+        QVERIFY(!ModifyMode::shared().dataCountDic.contains(kStu));
+    }
+
+    void picturesAreWrittenAsPngThenFiledInOrder()
+    {
+        Fixture f;
+        const QList<DataBase::Row> rows{row(u"c1"_qs, 6, 1, 1, false)};
+        f.addRows(rows);
+        f.fileLists(rows);
+        auto *screen = open(f);
+        QCOMPARE(screen->currentAnswerItem(), 7);
+        QList<Asset> assets;
+        for (int i = 0; i < 2; ++i) {
+            QImage image(1200, 800, QImage::Format_RGB32);
+            image.fill(i ? Qt::blue : Qt::red);
+            const QString path = f.home.filePath(QStringLiteral("photos/p%1.jpg").arg(i));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QVERIFY(image.save(path));
+            assets.append(*Asset::fromFile(path));
+        }
+        screen->imagePickerControllerDidSelectAssets(nullptr, assets, false);
+        screen->waitForFileWrites();
+        QTRY_COMPARE(f.tableRows().size(), 3);
+        QCOMPARE(numbersOf(f.tableRows()), (QStringList{u"6"_qs, u"7"_qs, u"8"_qs}));
+        for (int n : {7, 8}) {
+            const QString file = f.markingFolder() + QStringLiteral("/q1/%1.cmimg").arg(n);
+            QImageReader reader(file);
+            QCOMPARE(reader.format(), QByteArray("png"));
+            QVERIFY(reader.size().width() <= 360);
+        }
+        QCOMPARE(firstListItems(), (QStringList{u"c1"_qs, u"q1/7.cmimg"_qs, u"q1/8.cmimg"_qs}));
+        QCOMPARE(screen->currentAnswerItem(), 9);
+    }
+
+    void pictureThatCannotBeWrittenIsNotFiled()
+    {
+        Fixture f;
+        auto *screen = open(f);
+        // The marking folder cannot be made: a file stands in its place.
+        QFile blocker(f.markingFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        const QString path = f.home.filePath(QStringLiteral("p.png"));
+        QVERIFY(image.save(path));
+        HudLog hud;
+        screen->imagePickerControllerDidSelectAssets(nullptr, {*Asset::fromFile(path)}, false);
+        screen->waitForFileWrites();
+        QTRY_VERIFY(hud.contains(ProgressHUD::Kind::Error, u"保存失败"_qs));
+        QVERIFY(f.tableRows().isEmpty());
+    }
+
+    void deletingRemovesExactlyTheTeachersItem()
+    {
+        Fixture f;
+        QVERIFY(MarkingFiles::writeAtomically(f.markingFolder() + u"/q1/4.cmaud"_qs, "voice four"));
+        QVERIFY(MarkingFiles::writeAtomically(f.markingFolder() + u"/q1/5.cmaud"_qs, "voice five"));
+        const QList<DataBase::Row> rows{row(u"好"_qs, 1, 1, 1, false), row(u"好"_qs, 2, 1, 2, true),
+                                        row(u"q1/4.cmaud"_qs, 4, 3, 4, true), row(u"q1/5.cmaud"_qs, 5, 3, 5, true)};
+        f.addRows(rows);
+        f.fileLists(rows);
+        auto *screen = open(f);
+        HudLog hud;
+
+        // The child's own item cannot be deleted.
+        ChartTableViewCell *childCell = cellFor(screen, 1);
+        QVERIFY(childCell);
+        screen->LongPress(childCell);
+        QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"学生提交信息无权编辑"_qs));
+
+        // A press of a second on the teacher's voice item four.
+        ChartTableViewCell *voiceCell = cellFor(screen, 3);
+        QVERIFY(voiceCell);
+        QCOMPARE(voiceCell->GetMessage().content, u"q1/4.cmaud"_qs);
+        QTest::mousePress(voiceCell->ContentBtn(), Qt::LeftButton);
+        QTRY_VERIFY(ActionSheet::findOpen(u"您要删除该条信息？"_qs));
+        QTest::mouseRelease(voiceCell->ContentBtn(), Qt::LeftButton);
+        QVERIFY(ActionSheet::findOpen(u"您要删除该条信息？"_qs)->clickButton(u"删除"_qs));
+        QTRY_COMPARE(shown(screen), (QStringList{u"time"_qs, u"好"_qs, u"好"_qs, u"q1/5.cmaud"_qs}));
+
+        QVERIFY(!QFile::exists(f.markingFolder() + u"/q1/4.cmaud"_qs));
+        QVERIFY(QFile::exists(f.markingFolder() + u"/q1/5.cmaud"_qs));
+        QCOMPARE(numbersOf(f.tableRows()), (QStringList{u"1"_qs, u"2"_qs, u"5"_qs}));
+        QCOMPARE(firstListItems(), (QStringList{u"好"_qs, u"好"_qs, u"q1/5.cmaud"_qs}));
+        QCOMPARE(savedFirstListItems(), firstListItems());
+    }
+
+    void sentBackChildStaysAsItIs()
+    {
+        Fixture f(u"8"_qs, u"3"_qs);
+        f.addRows({row(u"好"_qs, 1, 1, 1, true)});
+        auto *screen = open(f);
+        HudLog hud;
+        QVERIFY(screen->ChatkeyBordView()->cannotEdit());
+        QTest::mouseClick(screen->ChatkeyBordView(), Qt::LeftButton, {}, QPoint(60, 20));
+        QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"当前状态无法批改"_qs));
+        QVERIFY(!screen->TaskView()->flower(4)->isEnabled());
+
+        screen->LongPress(cellFor(screen, 1));
+        QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"提交不可以编辑"_qs));
+        QVERIFY(ActionSheet::openSheets().isEmpty());
+
+        QTest::mouseClick(screen->navigationItem()->leftBarButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(f.hub));
+        QCOMPARE(f.childRow().value(u"statusId"_qs), u"8"_qs);
+        QCOMPARE(f.stu->score.text(), u"3"_qs);
+    }
+
+    void nextAndBackGoThroughTheHub()
+    {
+        Fixture f;
+        auto *first = open(f);
+        QTest::mouseClick(first->navigationItem()->rightBarButton(), Qt::LeftButton);
+        QCOMPARE(f.hub->nextRequests, 1);
+        // Screens stacked by "下一个" all close on the way back.
+        open(f);
+        auto *third = open(f);
+        QCOMPARE(f.nav->viewControllers().size(), 6);
+        third->BackToPre();
+        QTRY_COMPARE(f.nav->viewControllers().size(), 3);
+    }
+
+    void missingAnswerListsComeBackFromThePackageAndTheRows()
+    {
+        Fixture f;
+        // The package's answer JSON and a teacher comment already in the table.
+        QFile json(f.childFolder() + u"/88.json"_qs);
+        QVERIFY(json.open(QIODevice::WriteOnly));
+        json.write(
+            QJsonDocument(QJsonObject{{u"answerList"_qs,
+                                       QJsonArray{QJsonObject{{u"questionId"_qs, u"q1"_qs},
+                                                              {u"answerItemList"_qs,
+                                                               QJsonArray{QJsonObject{{u"answerItem"_qs, u"画"_qs},
+                                                                                      {u"answerNum"_qs, u"1"_qs},
+                                                                                      {u"isPiGai"_qs, u"0"_qs}}}}}}}})
+                .toJson());
+        json.close();
+        f.addRows({row(u"画"_qs, 1, 1, 1, false), row(u"批语"_qs, 2, 1, 2, true)});
+        open(f);
+        QCOMPARE(firstListItems(), (QStringList{u"画"_qs, u"批语"_qs}));
+        QCOMPARE(savedFirstListItems(), firstListItems());
+    }
+};
+
+QTEST_MAIN(TestMarkingScreen)
+#include "tst_markingscreen.moc"

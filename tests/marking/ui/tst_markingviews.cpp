@@ -1,0 +1,368 @@
+// The marking screen's parts on their own: the conversation cell (time rows,
+// voice length and side, the video's playable copy, taps and long presses),
+// the comment bar (disabled, the talk button's calls, switching), the
+// download picker and batch marking.
+#include "MarkingFixture.h"
+
+#include "marking/MarkingFiles.h"
+#include "marking/ui/ActivityIndicatorView.h"
+#include "marking/ui/BatchJobsView.h"
+#include "marking/ui/ChartTableViewCell.h"
+#include "marking/ui/ComitTask.h"
+#include "marking/ui/DownTaskView.h"
+#include "marking/ui/KeyBordVIew.h"
+#include "core/RequestOperation.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardToolbar.h"
+#include "support/TestServer.h"
+#include "support/VideoFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolButton>
+
+using namespace marking_test;
+
+namespace {
+
+// MPEG-1 layer III frames at 128 kbit/s, 44.1 kHz: 1152 samples each.
+QByteArray mp3Frames(int count)
+{
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xFF);
+    frame[1] = char(0xFB);
+    frame[2] = char(0x90);
+    return frame.repeated(count);
+}
+
+class CellLog : public ChartTabelCellDelegate
+{
+public:
+    void ItemContentCheck(ChartTableViewCell *, int tag) override { calls << QStringLiteral("tap%1").arg(tag); }
+    void LongPress(ChartTableViewCell *) override { calls << QStringLiteral("long"); }
+    QStringList calls;
+};
+
+class BarLog : public KeyBordVIewDelegate
+{
+public:
+    void textFiledReturn(KeyBordVIew *, QLineEdit *) override { calls << QStringLiteral("return"); }
+    void textFiledBegin(KeyBordVIew *, QLineEdit *) override { calls << QStringLiteral("begin"); }
+    void beginRecord() override { calls << QStringLiteral("beginRecord"); }
+    void finishRecord() override { calls << QStringLiteral("finishRecord"); }
+    void cancleRecord() override { calls << QStringLiteral("cancleRecord"); }
+    void ReRecord() override { calls << QStringLiteral("ReRecord"); }
+    void touchOut() override { calls << QStringLiteral("touchOut"); }
+    void addBtnClick() override { calls << QStringLiteral("addBtnClick"); }
+    QStringList calls;
+};
+
+class HubLog : public DownDelegate, public comitTaskDelegate
+{
+public:
+    void DownLoadTaskWith(const StuAsmModeList &children) override
+    {
+        ++handBacks;
+        for (const auto &child : children)
+            handedBack << child->stuName.text();
+    }
+    void showComitStatus(const QString &text) override { texts << text; }
+    void comitFinish() override { ++finished; }
+    int handBacks = 0;
+    QStringList handedBack;
+    QStringList texts;
+    int finished = 0;
+};
+
+QSharedPointer<StuAsmMode> child(const QString &id, const QString &name, const QString &status)
+{
+    auto stu = QSharedPointer<StuAsmMode>::create();
+    stu->stuId = id;
+    stu->stuName = name;
+    stu->statusId = status;
+    return stu;
+}
+
+ChartMessage entry(int side, int kind, const QString &content, int index = 0)
+{
+    ChartMessage m;
+    m.messageType = side;
+    m.contentType = kind;
+    m.content = content;
+    m.name = side ? QStringLiteral("王老师") : QStringLiteral("小明");
+    m.icon = QString(u""_qs);
+    m.assignmentId = kAsm;
+    m.ClassId = kClass;
+    m.StuId = kStu;
+    m.questionId = QStringLiteral("q1");
+    m.resourceIndex = index;
+    return m;
+}
+
+} // namespace
+
+class TestMarkingViews : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void timeRowsShowTheYearOnlyWhenItDiffers()
+    {
+        Fixture f;
+        const QDateTime now = QDateTime::currentDateTimeUtc().toOffsetFromUtc(8 * 3600);
+        const QDate thisYear(now.date().year(), 3, 5);
+        const qint64 march = QDateTime(thisYear, QTime(14, 7), QTimeZone(8 * 3600)).toSecsSinceEpoch();
+        QCOMPARE(ChartTableViewCell::timeText(QString::number(march)), u"03-05 14:07"_qs);
+        const qint64 old = QDateTime(QDate(2014, 12, 31), QTime(23, 59), QTimeZone(8 * 3600)).toSecsSinceEpoch();
+        QCOMPARE(ChartTableViewCell::timeText(QString::number(old)), u"14-12-31 23:59"_qs);
+
+        ChartMessage time;
+        time.showTime = true;
+        time.CommitTime = QString::number(old);
+        QCOMPARE(ChartTableViewCell::GetHeight(time), 30.0f);
+        ChartTableViewCell cell(1, u"cell0"_qs, nullptr);
+        cell.SetMVWith(time, 0);
+        QVERIFY(!cell.ItemTime()->isHidden() && cell.ContentBtn()->isHidden());
+        QCOMPARE(cell.ItemTime()->geometry(), QRect(0, 5, 360, 30));
+    }
+
+    void voiceLengthAndSide()
+    {
+        Fixture f;
+        // 12.4 s of frames as the teacher's comment 7, found by its number.
+        QVERIFY(MarkingFiles::writeAtomically(f.markingFolder() + u"/q1/7.cmaud"_qs, mp3Frames(475)));
+        CellLog log;
+        ChartTableViewCell teacher(1, u"cell1"_qs, &log);
+        teacher.SetMVWith(entry(1, 3, u"elsewhere.cmaud"_qs, 7), 1);
+        QCOMPARE(teacher.AudioTime()->text(), u" 12'"_qs);
+        QVERIFY(teacher.AudioTime()->geometry().right() < teacher.ContentBtn()->geometry().left());
+        QCOMPARE(teacher.contentPictureName(), u"voice_me_press.png"_qs);
+        QCOMPARE(ChartTableViewCell::GetHeight(entry(1, 3, u"x"_qs, 7)), 30.0f + 50 + 10 + 20);
+
+        // A child's voice item that cannot be read: 0 s, label on the right.
+        ChartTableViewCell childCell(1, u"cell2"_qs, &log);
+        childCell.SetMVWith(entry(0, 3, u"../../etc/passwd"_qs), 2);
+        QCOMPARE(childCell.AudioTime()->text(), u" 0'"_qs);
+        QVERIFY(childCell.AudioTime()->geometry().left() > childCell.ContentBtn()->geometry().right());
+
+        teacher.startAudioPlayAnimation(1);
+        QCOMPARE(teacher.contentPictureName(), u"voice_1_1.png"_qs);
+        QTRY_COMPARE(teacher.contentPictureName(), u"voice_1_2.png"_qs);
+        teacher.stopAudioPlayAnimation();
+        QCOMPARE(teacher.contentPictureName(), u"voice_me_press.png"_qs);
+    }
+
+    void videoGetsItsPlayableCopyBesideIt()
+    {
+        Fixture f;
+        const QString video = f.childFolder() + u"/q1/4.video"_qs;
+        QDir().mkpath(QFileInfo(video).absolutePath());
+        Fixtures::VideoSpec spec;
+        spec.width = 80;
+        spec.height = 60;
+        QVERIFY(Fixtures::writeVideo(video, spec));
+        ChartTableViewCell cell(1, u"cell1"_qs, nullptr);
+        const ChartMessage m = entry(0, 4, u"q1/4.video"_qs);
+        QCOMPARE(ChartTableViewCell::GetHeight(m), float(30 + 60 + 10 + 20));
+        cell.SetMVWith(m, 1);
+        QVERIFY(!cell.ContenPic()->pixmap().isNull());
+        QCOMPARE(cell.ContenPic()->size(), QSize(80, 60));
+        QTRY_VERIFY(QFileInfo::exists(f.childFolder() + u"/q1/4.mp4"_qs));
+        QCOMPARE(QFileInfo(f.childFolder() + u"/q1/4.mp4"_qs).size(), QFileInfo(video).size());
+
+        // A missing video spins the indicator.
+        ChartTableViewCell missing(1, u"cell2"_qs, nullptr);
+        missing.SetMVWith(entry(0, 4, u"q1/none.video"_qs), 2);
+        QVERIFY(missing.IndicatorView()->isAnimating());
+    }
+
+    void bubbleTapsAndLongPresses()
+    {
+        Fixture f;
+        CellLog log;
+        auto *cell = new ChartTableViewCell(1, u"cell3"_qs, &log, f.window.get());
+        cell->SetMVWith(entry(1, 1, u"很好"_qs), 3);
+        cell->setGeometry(0, 100, 360, 80);
+        cell->show();
+        QTest::mouseClick(cell->ContentBtn(), Qt::LeftButton);
+        QCOMPARE(log.calls, (QStringList{u"tap3"_qs}));
+        // Held for a second (shortened): one long press, and no tap on release.
+        QTest::mousePress(cell->ContentBtn(), Qt::LeftButton);
+        QTRY_COMPARE(log.calls.size(), 2);
+        QTest::qWait(50);
+        QTest::mouseRelease(cell->ContentBtn(), Qt::LeftButton);
+        QCOMPARE(log.calls, (QStringList{u"tap3"_qs, u"long"_qs}));
+    }
+
+    void disabledBarOnlyShowsItsMessage()
+    {
+        Fixture f;
+        BarLog log;
+        auto *bar = new KeyBordVIew(QRect(0, 560, 360, 44), false, f.hub);
+        bar->setDelegate(&log);
+        bar->show();
+        HudLog hud;
+        for (QWidget *part : QList<QWidget *>{bar->textField(), bar->voiceBtn(), bar->addBtn()}) {
+            ProgressHUD::dismiss();
+            hud.entries.clear();
+            // The parts take no touches: a tap on one lands on the bar.
+            const QPoint p = part->geometry().center();
+            QWidget *target = bar->childAt(p);
+            QCOMPARE(target, nullptr);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, p);
+            QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"当前状态无法批改"_qs));
+        }
+        QVERIFY(log.calls.isEmpty());
+        QVERIFY(!bar->textField()->hasFocus());
+    }
+
+    void talkButtonTurnsTouchesIntoCalls()
+    {
+        Fixture f;
+        BarLog log;
+        auto *bar = new KeyBordVIew(QRect(0, 560, 360, 44), true, f.hub);
+        bar->setDelegate(&log);
+        bar->show();
+        bar->textField()->setText(u"留着"_qs);
+        QTest::mouseClick(bar->voiceBtn(), Qt::LeftButton);
+        QVERIFY(bar->textField()->isHidden() && !bar->speakBtn()->isHidden());
+        QCOMPARE(bar->voiceImage(), u"chat_bottom_keyboard_nor.png"_qs);
+
+        QPushButton *talk = bar->speakBtn();
+        const QPoint inside = talk->rect().center();
+        const QPoint outside(inside.x(), -40);
+        QTest::mousePress(talk, Qt::LeftButton, {}, inside);
+        QCOMPARE(talk->text(), u"松开 结束"_qs);
+        QTest::mouseMove(talk, outside);
+        QTest::mouseMove(talk, inside);
+        QTest::mouseRelease(talk, Qt::LeftButton, {}, inside);
+        QTest::mousePress(talk, Qt::LeftButton, {}, inside);
+        QTest::mouseRelease(talk, Qt::LeftButton, {}, outside);
+        QCOMPARE(log.calls, (QStringList{u"beginRecord"_qs, u"cancleRecord"_qs, u"ReRecord"_qs, u"finishRecord"_qs,
+                                         u"beginRecord"_qs, u"touchOut"_qs}));
+        QCOMPARE(talk->text(), u"按住说话"_qs);
+
+        QTest::mouseClick(bar->voiceBtn(), Qt::LeftButton);
+        QCOMPARE(bar->textField()->text(), u"留着"_qs);
+        QCOMPARE(bar->voiceHighlightedImage(), u"voice_other_normal.png"_qs);
+        log.calls.clear();
+        bar->textField()->clear();
+        QTest::mouseClick(bar->textField(), Qt::LeftButton);
+        QTest::keyClick(bar->textField(), Qt::Key_Return);
+        QTest::mouseClick(bar->addBtn(), Qt::LeftButton);
+        QCOMPARE(log.calls, (QStringList{u"begin"_qs, u"return"_qs, u"addBtnClick"_qs}));
+    }
+
+    void downloadPickerHandsBackTheTickedChildren()
+    {
+        Fixture f;
+        HubLog hub;
+        const StuAsmModeList children{child(u"1"_qs, u"甲"_qs, u"4"_qs), child(u"2"_qs, u"乙"_qs, u"4"_qs),
+                                      child(u"3"_qs, u"丙"_qs, u"4"_qs)};
+        auto *picker = new DownTaskView(f.hub->rect(), &hub, f.task, children, f.hub);
+        picker->show();
+        QCOMPARE(picker->StuTableView()->rowCount(), 3);
+        for (const auto &c : children)
+            QVERIFY(c->Selected);
+        QTest::mouseClick(picker->button(DownTaskView::InvertTag), Qt::LeftButton); // clears all
+        QVERIFY(picker->SelectedData().isEmpty());
+        picker->didSelectRow(1);
+        QCOMPARE(picker->SelectedData(), (StuAsmModeList{children.at(1)}));
+        QTest::mouseClick(picker->button(DownTaskView::InvertTag), Qt::LeftButton); // selects all
+        QTest::mouseClick(picker->button(DownTaskView::DownloadTag), Qt::LeftButton);
+        QCOMPARE(hub.handedBack, (QStringList{u"甲"_qs, u"乙"_qs, u"丙"_qs}));
+        QTRY_VERIFY(f.hub->findChildren<DownTaskView *>().isEmpty());
+
+        // Unticked, then cancelled: nothing handed back, the tick stays off.
+        auto *again = new DownTaskView(f.hub->rect(), &hub, f.task, children, f.hub);
+        again->show();
+        again->didSelectRow(0);
+        QTest::mouseClick(again->dimmingControl(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(hub.handBacks, 1);
+        QVERIFY(!children.at(0)->Selected);
+    }
+
+    void batchMarkingRefusesThenUploadsInOrder()
+    {
+        Fixture f;
+        TestServer server;
+        AppSettings::instance().server = server.baseUrl();
+        Helper::shared().tokenId = u"tok"_qs;
+        server.route(u"TeacherAssignment.action?submitAnswerZip"_qs,
+                     TestServer::Action::json(QJsonObject{{u"errorCode"_qs, u"0"_qs}}));
+        ModifyMode &state = ModifyMode::shared();
+        DataBase &db = DataBase::sharedDataBase();
+        StuAsmModeList offered;
+        for (const char *id : {"11", "12", "13"}) {
+            auto c = child(QString::fromLatin1(id), QStringLiteral("童%1").arg(QLatin1String(id)), u"5"_qs);
+            c->AnsItemTableName = QStringLiteral("AnswerItemList_88_") + QLatin1String(id);
+            db.insertWithObject(*c, u"ExitAnsList_88"_qs);
+            db.createTableWithObject(AnswerItemMode(), c->AnsItemTableName);
+            state.dataCountDic.insert(c->stuId, {{}});
+            QDir().mkpath(StringHelper::getSaveZipFile(kAsm, c->stuId, kClass));
+            offered.append(c);
+        }
+        const auto noLists = child(u"14"_qs, u"童14"_qs, u"5"_qs);
+        state.TaskWaitBatchArr = offered + StuAsmModeList{noLists};
+
+        HubLog hub;
+        auto *batch = new BatchJobsView(f.hub->rect(), kAsm, &hub, f.hub);
+        batch->show();
+        QCOMPARE(batch->dataSource(), offered);
+        QVERIFY(!batch->isLit(0) && batch->score() == 0);
+        HudLog hud;
+
+        batch->didSelectItem(0);
+        batch->didSelectItem(1);
+        batch->didSelectItem(2);
+        QTest::mouseClick(batch->button(BatchJobsView::UploadTag), Qt::LeftButton);
+        QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"请选择操作学生!"_qs));
+        batch->didSelectItem(2);
+        batch->didSelectItem(0);
+        QTest::mouseClick(batch->button(BatchJobsView::UploadTag), Qt::LeftButton);
+        QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"请评分!"_qs));
+        QTest::mouseClick(batch->flower(2), Qt::LeftButton);
+        QVERIFY(batch->isLit(2) && !batch->isLit(3));
+        QTest::mouseClick(batch->flower(1), Qt::LeftButton);
+        QCOMPARE(batch->score(), 2);
+
+        // A remark typed but never ended is not taken.
+        QTest::mouseClick(batch->remarkTextView()->viewport(), Qt::LeftButton);
+        batch->remarkTextView()->insertPlainText(u"都很认真"_qs);
+        QTest::mouseClick(batch->button(BatchJobsView::UploadTag), Qt::LeftButton);
+        QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"请输入评语!"_qs));
+        QVERIFY(!batch->isHidden());
+        auto *strip = qobject_cast<KeyboardToolbar *>(Keyboard::inputAccessoryView(batch->remarkTextView()));
+        QVERIFY(strip);
+        strip->doneButton()->click();
+        QCOMPARE(batch->RemarkText(), u"都很认真"_qs);
+
+        QTest::mouseClick(batch->button(BatchJobsView::UploadTag), Qt::LeftButton);
+        QCOMPARE(hub.texts.value(0), u"等待上传..."_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(server.count(u"submitAnswerZip"_qs), 2, 10000);
+        QStringList order;
+        for (const auto &request : server.requests())
+            if (request.matches(u"submitAnswerZip"_qs))
+                order << request.queryValue(u"studentId"_qs);
+        QCOMPARE(order, (QStringList{u"13"_qs, u"11"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(hub.finished, 1, 10000);
+        QCOMPARE(offered.at(0)->statusId.text(), u"8"_qs);
+        QCOMPARE(offered.at(0)->score.text(), u"2"_qs);
+        QCOMPARE(offered.at(1)->statusId.text(), u"5"_qs);
+        QString stored;
+        for (const auto &r : db.selectAllItemInTable(u"ExitAnsList_88"_qs, StuAsmMode()))
+            if (r.value(u"stuId"_qs) == u"11"_qs)
+                stored = r.value(u"statusId"_qs);
+        QCOMPARE(stored, u"8"_qs);
+        // The remark became the teacher's text item of each child.
+        const auto remark = db.selectAllItemInTable(u"AnswerItemList_88_13"_qs, AnswerItemMode());
+        QCOMPARE(remark.size(), 1);
+        QCOMPARE(remark.first().value(u"answerItem"_qs), u"都很认真"_qs);
+    }
+};
+
+QTEST_MAIN(TestMarkingViews)
+#include "tst_markingviews.moc"

@@ -1,0 +1,216 @@
+// The kit's message store: conversations newest first with their unread
+// counts, messages that come twice kept once, sending states, media files
+// named by the store, earlier pages.
+#include "platform/im/ImMessageStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestImMessageStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void conversationsNewestFirstWithUnreadCounts();
+    void messagesComingTwiceAreKeptOnce();
+    void outgoingMessagesMoveThroughTheirStates();
+    void media_data();
+    void media();
+    void pagesOfEarlierMessages();
+    void reopenedStoreKeepsEverything();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ImMessageStore> m_store;
+};
+
+namespace {
+
+ImMessage incoming(const QString &uid, int type, const QString &target, const QString &sender, qint64 time,
+                   const QString &text = QStringLiteral("hi"))
+{
+    ImMessage m;
+    m.messageUId = uid;
+    m.conversationType = type;
+    m.targetId = target;
+    m.senderUserId = sender;
+    m.sentTime = time;
+    m.content = text;
+    return m;
+}
+
+QStringList targets(const QList<ImConversation> &list)
+{
+    QStringList out;
+    for (const ImConversation &c : list)
+        out << QStringLiteral("%1:%2:%3").arg(c.conversationType).arg(c.targetId).arg(c.unreadMessageCount);
+    return out;
+}
+
+} // namespace
+
+void TestImMessageStore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_store = std::make_unique<ImMessageStore>();
+    QVERIFY(m_store->open(m_dir->filePath(QStringLiteral("Chat"))));
+}
+
+void TestImMessageStore::cleanup()
+{
+    m_store.reset();
+    m_dir.reset();
+}
+
+void TestImMessageStore::conversationsNewestFirstWithUnreadCounts()
+{
+    const int P = ImConversationType::Private, D = ImConversationType::Discussion;
+    m_store->setDiscussions({{QStringLiteral("d5"), QStringLiteral("大一班家长群")}});
+    QCOMPARE(m_store
+                 ->addReceived({incoming(QStringLiteral("1"), P, QStringLiteral("501"), QStringLiteral("501"), 1000),
+                                incoming(QStringLiteral("2"), D, QStringLiteral("d5"), QStringLiteral("502"), 3000),
+                                incoming(QStringLiteral("3"), P, QStringLiteral("501"), QStringLiteral("501"), 2000),
+                                incoming(QStringLiteral("4"), P, QStringLiteral("601"), QStringLiteral("601"), 2500)})
+                 .size(),
+             4);
+    QCOMPARE(targets(m_store->conversations()), QStringLiteral("2:d5:1 1:601:1 1:501:2").split(QLatin1Char(' ')));
+    QCOMPARE(targets(m_store->conversations({P})), QStringLiteral("1:601:1 1:501:2").split(QLatin1Char(' ')));
+    const ImConversation group = m_store->conversations({D}).first();
+    QCOMPARE(group.conversationTitle, QStringLiteral("大一班家长群"));
+    QCOMPARE(group.latestMessage.senderUserId, QStringLiteral("502"));
+    QCOMPARE(m_store->totalUnreadCount(), 4);
+
+    QCOMPARE(m_store->markRead(P, QStringLiteral("501")), 2);
+    QCOMPARE(m_store->markRead(P, QStringLiteral("501")), 0);
+    QCOMPARE(m_store->unreadCount(P, QStringLiteral("501")), 0);
+    QCOMPARE(m_store->totalUnreadCount(), 2);
+    // The same id in the other conversation type is another conversation.
+    QCOMPARE(m_store->unreadCount(D, QStringLiteral("601")), 0);
+    QCOMPARE(m_store->unreadCount(P, QStringLiteral("601")), 1);
+}
+
+void TestImMessageStore::messagesComingTwiceAreKeptOnce()
+{
+    const int P = ImConversationType::Private;
+    const QList<ImMessage> batch{incoming(QStringLiteral("7"), P, QStringLiteral("501"), QStringLiteral("501"), 1),
+                                 incoming(QStringLiteral("8"), P, QStringLiteral("501"), QStringLiteral("501"), 2)};
+    QCOMPARE(m_store->addReceived(batch).size(), 2);
+    // A delivery that was not confirmed comes again, with one new message.
+    const QList<ImMessage> again =
+        m_store->addReceived(batch + QList<ImMessage>{incoming(QStringLiteral("9"), P, QStringLiteral("501"),
+                                                               QStringLiteral("501"), 3, QStringLiteral("new"))});
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again.first().content, QStringLiteral("new"));
+    QCOMPARE(m_store->latestMessages(P, QStringLiteral("501"), 10).size(), 3);
+    QCOMPARE(m_store->unreadCount(P, QStringLiteral("501")), 3);
+}
+
+void TestImMessageStore::outgoingMessagesMoveThroughTheirStates()
+{
+    const int P = ImConversationType::Private;
+    m_store->addReceived({incoming(QStringLiteral("1"), P, QStringLiteral("601"), QStringLiteral("601"), 5000)});
+    ImMessage out;
+    out.conversationType = P;
+    out.targetId = QStringLiteral("501");
+    out.senderUserId = QStringLiteral("100001");
+    out.content = QStringLiteral("您好");
+    out.sentTime = 4000; // the device's clock
+    const std::optional<ImMessage> stored = m_store->addOutgoing(out);
+    QVERIFY(stored && stored->messageId > 0);
+    QCOMPARE(stored->status, ImSentStatus::Sending);
+    QCOMPARE(m_store->totalUnreadCount(), 1); // an own message is never unread
+
+    // The service's later time moves the conversation to the top.
+    QVERIFY(m_store->markSent(stored->messageId, QStringLiteral("77"), 6000));
+    const std::optional<ImMessage> sent = m_store->message(stored->messageId);
+    QCOMPARE(sent->status, ImSentStatus::Sent);
+    QCOMPARE(sent->messageUId, QStringLiteral("77"));
+    QCOMPARE(m_store->conversations().first().targetId, QStringLiteral("501"));
+    // A sent message cannot fail afterwards; another can.
+    QVERIFY(!m_store->markFailed(stored->messageId));
+    const std::optional<ImMessage> second = m_store->addOutgoing(out);
+    QVERIFY(m_store->markFailed(second->messageId));
+    QCOMPARE(m_store->message(second->messageId)->status, ImSentStatus::Failed);
+    // An incoming message with the id the service gave ours is the same one.
+    QVERIFY(
+        m_store->addReceived({incoming(QStringLiteral("77"), P, QStringLiteral("501"), QStringLiteral("100001"), 6000)})
+            .isEmpty());
+}
+
+void TestImMessageStore::media_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("suffix"); // "" when the media is dropped
+    QTest::newRow("png") << int(ImMessageKind::Image) << QByteArray("\x89PNG\r\n\x1a\n....") << "png";
+    QTest::newRow("jpeg") << int(ImMessageKind::Image) << QByteArray("\xff\xd8\xff\xe0....") << "jpg";
+    QTest::newRow("amr") << int(ImMessageKind::Voice) << QByteArray("#!AMR\n") << "amr";
+    QTest::newRow("script as a picture") << int(ImMessageKind::Image) << QByteArray("<script>") << "";
+    QTest::newRow("picture as voice") << int(ImMessageKind::Voice) << QByteArray("\x89PNG\r\n\x1a\n") << "";
+    QTest::newRow("missing") << int(ImMessageKind::Voice) << QByteArray() << "";
+}
+
+void TestImMessageStore::media()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, suffix);
+    // The service's id is made to look like a path: it never becomes one.
+    ImMessage m = incoming(QStringLiteral("../../x"), ImConversationType::Private, QStringLiteral("501"),
+                           QStringLiteral("501"), 1);
+    m.kind = ImMessageKind(kind);
+    m.media = bytes;
+    const QList<ImMessage> stored = m_store->addReceived({m});
+    QCOMPARE(stored.size(), 1);
+    const QString mediaDir = m_dir->filePath(QStringLiteral("Chat/media"));
+    if (suffix.isEmpty()) {
+        QVERIFY(stored.first().mediaPath.isEmpty());
+        QVERIFY(QDir(mediaDir).isEmpty());
+        return;
+    }
+    QCOMPARE(stored.first().mediaPath,
+             QStringLiteral("%1/%2.%3").arg(mediaDir).arg(stored.first().messageId).arg(suffix));
+    QFile file(stored.first().mediaPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(m_store->message(stored.first().messageId)->mediaPath, stored.first().mediaPath);
+    QCOMPARE(stored.first().summary(),
+             kind == int(ImMessageKind::Image) ? QStringLiteral("[图片]") : QStringLiteral("[语音]"));
+}
+
+void TestImMessageStore::pagesOfEarlierMessages()
+{
+    QList<ImMessage> batch;
+    for (int i = 0; i < 45; ++i)
+        batch << incoming(QString::number(i), ImConversationType::Private, QStringLiteral("501"), QStringLiteral("501"),
+                          i, QString::number(i));
+    m_store->addReceived(batch);
+    const QList<ImMessage> latest = m_store->latestMessages(1, QStringLiteral("501"), 20);
+    QCOMPARE(latest.size(), 20);
+    QCOMPARE(latest.first().content, QStringLiteral("25"));
+    QCOMPARE(latest.last().content, QStringLiteral("44"));
+    const QList<ImMessage> before = m_store->latestMessages(1, QStringLiteral("501"), 20, latest.first().messageId);
+    QCOMPARE(before.first().content, QStringLiteral("5"));
+    QCOMPARE(before.last().content, QStringLiteral("24"));
+    QCOMPARE(m_store->latestMessages(1, QStringLiteral("501"), 20, before.first().messageId).size(), 5);
+    QCOMPARE(m_store->messagesAfter(1, QStringLiteral("501"), latest.at(17).messageId).size(), 2);
+}
+
+void TestImMessageStore::reopenedStoreKeepsEverything()
+{
+    m_store->setDiscussions({{QStringLiteral("d5"), QStringLiteral("大一班家长群")}});
+    m_store->addReceived({incoming(QStringLiteral("1"), 2, QStringLiteral("d5"), QStringLiteral("501"), 1)});
+    m_store->close();
+    QVERIFY(m_store->conversations().isEmpty()); // closed: nothing on show
+    QVERIFY(m_store->open(m_dir->filePath(QStringLiteral("Chat"))));
+    QCOMPARE(m_store->totalUnreadCount(), 1);
+    QCOMPARE(m_store->discussionName(QStringLiteral("d5")), QStringLiteral("大一班家长群"));
+    const QFile::Permissions perms = QFile::permissions(m_dir->filePath(QStringLiteral("Chat/messages.db")));
+    QVERIFY(!(perms & (QFile::ReadOther | QFile::ReadGroup)));
+}
+
+QTEST_GUILESS_MAIN(TestImMessageStore)
+#include "tst_immessagestore.moc"
