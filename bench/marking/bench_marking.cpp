@@ -141,11 +141,11 @@ int main(int argc, char **argv)
             }
             default: {
                 item = QStringLiteral("q1/%1.video").arg(number);
-                Fixtures::VideoSpec spec;
-                spec.width = 320;
-                spec.height = 240;
-                spec.colour = QColor::fromHsv((number * 53) % 360, 200, 200);
-                Fixtures::writeVideo(child + QLatin1Char('/') + item, spec);
+                Fixtures::VideoShape shape;
+                shape.width = 320;
+                shape.height = 240;
+                shape.colour = QColor::fromHsv((number * 53) % 360, 200, 200);
+                Fixtures::writeVideo(child + QLatin1Char('/') + item, shape);
                 break;
             }
             }

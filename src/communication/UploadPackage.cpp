@@ -71,40 +71,40 @@ QString UploadPackage::noticeFolder(const QDate &day)
     return StringHelper::GetClassNotiNews(dayName(day));
 }
 
-UploadPackage::Spec UploadPackage::classCirclePost(const QString &classId, int type, const QString &content,
-                                                   const QList<QImage> &pictures)
+UploadPackage::Contents UploadPackage::classCirclePost(const QString &classId, int type, const QString &content,
+                                                       const QList<QImage> &pictures)
 {
-    Spec spec;
-    spec.kind = Kind::ClassCirclePost;
-    spec.userFolder = StringHelper::getUserPath();
-    spec.folder = classCircleFolder(type);
-    spec.jsonFileName = QStringLiteral("NewMes.json");
-    spec.jsonEntryName = QStringLiteral("msg.json");
-    spec.zipName = QStringLiteral("/%1.zip").arg(type);
-    spec.json = QJsonObject{{QStringLiteral("classId"), classId},
-                            {QStringLiteral("type"), QString::number(type)},
-                            {QStringLiteral("content"), content},
-                            {QStringLiteral("imageSize"), QString::number(pictures.size())}};
-    spec.pictures = pictures;
-    return spec;
+    Contents contents;
+    contents.kind = Kind::ClassCirclePost;
+    contents.userFolder = StringHelper::getUserPath();
+    contents.folder = classCircleFolder(type);
+    contents.jsonFileName = QStringLiteral("NewMes.json");
+    contents.jsonEntryName = QStringLiteral("msg.json");
+    contents.zipName = QStringLiteral("/%1.zip").arg(type);
+    contents.json = QJsonObject{{QStringLiteral("classId"), classId},
+                                {QStringLiteral("type"), QString::number(type)},
+                                {QStringLiteral("content"), content},
+                                {QStringLiteral("imageSize"), QString::number(pictures.size())}};
+    contents.pictures = pictures;
+    return contents;
 }
 
-UploadPackage::Spec UploadPackage::notice(const QString &classIdList, const QString &title, const QString &content,
-                                          const QList<QImage> &pictures, const QDate &day)
+UploadPackage::Contents UploadPackage::notice(const QString &classIdList, const QString &title, const QString &content,
+                                              const QList<QImage> &pictures, const QDate &day)
 {
-    Spec spec;
-    spec.kind = Kind::Notice;
-    spec.userFolder = StringHelper::getUserPath();
-    spec.folder = noticeFolder(day);
-    spec.jsonFileName = QStringLiteral("NewNot.json");
-    spec.jsonEntryName = QStringLiteral("noti.json");
-    spec.zipName = QLatin1Char('/') + dayName(day) + QStringLiteral(".zip");
-    spec.json = QJsonObject{{QStringLiteral("classIdList"), classIdList},
-                            {QStringLiteral("title"), title},
-                            {QStringLiteral("content"), content},
-                            {QStringLiteral("imageSize"), QString::number(pictures.size())}};
-    spec.pictures = pictures;
-    return spec;
+    Contents contents;
+    contents.kind = Kind::Notice;
+    contents.userFolder = StringHelper::getUserPath();
+    contents.folder = noticeFolder(day);
+    contents.jsonFileName = QStringLiteral("NewNot.json");
+    contents.jsonEntryName = QStringLiteral("noti.json");
+    contents.zipName = QLatin1Char('/') + dayName(day) + QStringLiteral(".zip");
+    contents.json = QJsonObject{{QStringLiteral("classIdList"), classIdList},
+                                {QStringLiteral("title"), title},
+                                {QStringLiteral("content"), content},
+                                {QStringLiteral("imageSize"), QString::number(pictures.size())}};
+    contents.pictures = pictures;
+    return contents;
 }
 
 QString UploadPackage::noticeBody(const QString &typed)
@@ -132,7 +132,7 @@ bool UploadPackage::removeFolder(const QString &userFolder, const QString &folde
     return QDir(folder).removeRecursively();
 }
 
-UploadPackage::Result UploadPackage::pack(const Spec &spec)
+UploadPackage::Result UploadPackage::pack(const Contents &contents)
 {
     Result result;
     auto fail = [&result](const char *step) {
@@ -142,10 +142,10 @@ UploadPackage::Result UploadPackage::pack(const Spec &spec)
     };
 
     // 1. An empty staging folder, so that nothing of an earlier package is left.
-    if (!removeFolder(spec.userFolder, spec.folder) || !QDir().mkpath(spec.folder) || !QFileInfo(spec.folder).isDir() ||
-        QFileInfo(spec.folder).isSymLink())
+    if (!removeFolder(contents.userFolder, contents.folder) || !QDir().mkpath(contents.folder) ||
+        !QFileInfo(contents.folder).isDir() || QFileInfo(contents.folder).isSymLink())
         return fail("folder");
-    const QDir folder(spec.folder);
+    const QDir folder(contents.folder);
 
     // 2. The JSON file.
     struct Written
@@ -153,25 +153,26 @@ UploadPackage::Result UploadPackage::pack(const Spec &spec)
         QString entry, path;
     };
     QList<Written> written;
-    const QString jsonPath = folder.filePath(spec.jsonFileName);
-    if (!writeAtomically(jsonPath, QJsonDocument(spec.json).toJson(QJsonDocument::Indented)))
+    const QString jsonPath = folder.filePath(contents.jsonFileName);
+    if (!writeAtomically(jsonPath, QJsonDocument(contents.json).toJson(QJsonDocument::Indented)))
         return fail("json");
-    written.append({spec.jsonEntryName, jsonPath});
+    written.append({contents.jsonEntryName, jsonPath});
 
     // 3. The pictures, numbered from 0 in order.
-    for (int i = 0; i < spec.pictures.size(); ++i) {
+    for (int i = 0; i < contents.pictures.size(); ++i) {
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         const QString name = QStringLiteral("%1.png").arg(i);
         const QString path = folder.filePath(name);
-        if (spec.pictures.at(i).isNull() || !spec.pictures.at(i).save(&buffer, "PNG") || !writeAtomically(path, png))
+        if (contents.pictures.at(i).isNull() || !contents.pictures.at(i).save(&buffer, "PNG") ||
+            !writeAtomically(path, png))
             return fail("pictures");
         written.append({name, path});
     }
 
     // 4. The zip, made anew from exactly the files written above.
-    result.zipPath = folder.filePath(spec.zipName.mid(1));
+    result.zipPath = folder.filePath(contents.zipName.mid(1));
     if (QFileInfo::exists(result.zipPath) || QFileInfo(result.zipPath).isSymLink())
         QFile::remove(result.zipPath);
     zipFile zf = zipOpen64(QFile::encodeName(result.zipPath).constData(), APPEND_STATUS_CREATE);
@@ -203,11 +204,11 @@ UploadPackage::Result UploadPackage::pack(const Spec &spec)
     return result;
 }
 
-void UploadPackage::packAsync(const Spec &spec, const QObject *guard, std::function<void(const Result &)> done)
+void UploadPackage::packAsync(const Contents &contents, const QObject *guard, std::function<void(const Result &)> done)
 {
     const QPointer<const QObject> alive(guard); // made and read on the main thread only
-    (void)QtConcurrent::run([spec, alive, done] {
-        const Result result = pack(spec);
+    (void)QtConcurrent::run([contents, alive, done] {
+        const Result result = pack(contents);
         Dispatch::onMain([alive, done, result] {
             if (alive)
                 done(result);

@@ -28,7 +28,7 @@ public:
 
     // What one packing writes. Made on the main thread (the paths read the
     // session's user name), then packed anywhere.
-    struct Spec
+    struct Contents
     {
         Kind kind = Kind::ClassCirclePost;
         QString userFolder;    // the per-user folder the staging folder must lie in
@@ -41,11 +41,11 @@ public:
     };
 
     // A class-circle post of `type` (0 photos, 1 timetable, 2 recipes).
-    static Spec classCirclePost(const QString &classId, int type, const QString &content,
-                                const QList<QImage> &pictures);
+    static Contents classCirclePost(const QString &classId, int type, const QString &content,
+                                    const QList<QImage> &pictures);
     // A notice of `day`; `content` is already the HTML body (noticeBody()).
-    static Spec notice(const QString &classIdList, const QString &title, const QString &content,
-                       const QList<QImage> &pictures, const QDate &day);
+    static Contents notice(const QString &classIdList, const QString &title, const QString &content,
+                           const QList<QImage> &pictures, const QDate &day);
 
     // The staging folder of a post type / of a day.
     static QString classCircleFolder(int type);
@@ -73,10 +73,10 @@ public:
     // JSON file (indented, UTF-8, atomically); write every picture as
     // "<i>.png" (atomically); build the zip from exactly the files written,
     // each a regular file, and read it back.
-    static Result pack(const Spec &spec);
+    static Result pack(const Contents &contents);
     // pack() on a worker thread; `done` runs on the main thread with the
     // result, unless `guard` is gone by then.
-    static void packAsync(const Spec &spec, const QObject *guard, std::function<void(const Result &)> done);
+    static void packAsync(const Contents &contents, const QObject *guard, std::function<void(const Result &)> done);
 
     // The server action the package goes to, with the session's token.
     static QUrl uploadUrl(Kind kind);

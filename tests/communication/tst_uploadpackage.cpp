@@ -70,11 +70,11 @@ private Q_SLOTS:
         QVERIFY(QFile::link(u"/etc/hostname"_s, folder + u"/6.png"_s));
 
         const QString text = u"今天的食谱 \"甜\" \\ 汤"_s;
-        const auto spec =
+        const auto contents =
             UploadPackage::classCirclePost(u"201"_s, 2, text, {picture(Qt::red), picture(Qt::blue, {8, 30})});
-        QCOMPARE(spec.folder, folder);
-        QCOMPARE(spec.zipName, u"/2.zip"_s);
-        const UploadPackage::Result result = UploadPackage::pack(spec);
+        QCOMPARE(contents.folder, folder);
+        QCOMPARE(contents.zipName, u"/2.zip"_s);
+        const UploadPackage::Result result = UploadPackage::pack(contents);
         QVERIFY(result.ok);
         QCOMPARE(result.zipPath, folder + u"/2.zip"_s);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
@@ -121,10 +121,10 @@ private Q_SLOTS:
     {
         const QDate day(2026, 12, 14);
         const QString body = UploadPackage::noticeBody(u"x\na<b"_s);
-        const auto spec = UploadPackage::notice(u"202,201"_s, u"<b>放假</b>"_s, body, {}, day);
-        QCOMPARE(spec.folder, userFolder() + u"/NotiNews/20261214"_s);
-        QCOMPARE(spec.zipName, u"/20261214.zip"_s);
-        const auto result = UploadPackage::pack(spec);
+        const auto contents = UploadPackage::notice(u"202,201"_s, u"<b>放假</b>"_s, body, {}, day);
+        QCOMPARE(contents.folder, userFolder() + u"/NotiNews/20261214"_s);
+        QCOMPARE(contents.zipName, u"/20261214.zip"_s);
+        const auto result = UploadPackage::pack(contents);
         QVERIFY(result.ok);
         const auto entries = Fixtures::readZip(result.zip);
         QCOMPARE(names(*entries), QStringList{u"noti.json"_s});
@@ -133,7 +133,7 @@ private Q_SLOTS:
                                     {u"title"_s, u"<b>放假</b>"_s},
                                     {u"content"_s, u"x<br>a&lt;b"_s},
                                     {u"imageSize"_s, u"0"_s}}));
-        QVERIFY(QFile::exists(spec.folder + u"/NewNot.json"_s));
+        QVERIFY(QFile::exists(contents.folder + u"/NewNot.json"_s));
     }
 
     void noticeBody_data()

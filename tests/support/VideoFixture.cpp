@@ -74,26 +74,26 @@ struct Writer
 
 } // namespace
 
-bool writeVideo(const QString &path, const VideoSpec &spec)
+bool writeVideo(const QString &path, const VideoShape &shape)
 {
     av_log_set_level(AV_LOG_ERROR);
     const QByteArray name = QFile::encodeName(path);
-    const QByteArray format = spec.container.toLatin1();
+    const QByteArray format = shape.container.toLatin1();
     Writer w;
     if (avformat_alloc_output_context2(&w.oc, nullptr, format.constData(), name.constData()) < 0 || !w.oc)
         return false;
-    const int width = spec.width, height = spec.height;
+    const int width = shape.width, height = shape.height;
     w.video = w.open(AV_CODEC_ID_MPEG4, &w.videoStream, [&](AVCodecContext *c) {
         c->width = width;
         c->height = height;
-        c->time_base = AVRational{1, spec.fps};
-        c->framerate = AVRational{spec.fps, 1};
+        c->time_base = AVRational{1, shape.fps};
+        c->framerate = AVRational{shape.fps, 1};
         c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->gop_size = spec.fps;
+        c->gop_size = shape.fps;
     });
     if (!w.video)
         return false;
-    if (spec.withSound) {
+    if (shape.withSound) {
         w.audio = w.open(AV_CODEC_ID_AAC, &w.audioStream, [](AVCodecContext *c) {
             c->sample_fmt = AV_SAMPLE_FMT_FLTP;
             c->sample_rate = 44100;
@@ -120,11 +120,11 @@ bool writeVideo(const QString &path, const VideoSpec &spec)
     w.frame->height = height;
     if (av_frame_get_buffer(w.frame, 0) < 0)
         return false;
-    const int r = spec.colour.red(), g = spec.colour.green(), b = spec.colour.blue();
+    const int r = shape.colour.red(), g = shape.colour.green(), b = shape.colour.blue();
     const int Y = (66 * r + 129 * g + 25 * b + 128) / 256 + 16;
     const int U = (-38 * r - 74 * g + 112 * b + 128) / 256 + 128;
     const int V = (112 * r - 94 * g - 18 * b + 128) / 256 + 128;
-    for (int i = 0; i < spec.frames; ++i) {
+    for (int i = 0; i < shape.frames; ++i) {
         if (av_frame_make_writable(w.frame) < 0)
             return false;
         for (int y = 0; y < height; ++y)
@@ -147,7 +147,7 @@ bool writeVideo(const QString &path, const VideoSpec &spec)
         tone->nb_samples = w.audio->frame_size;
         av_channel_layout_copy(&tone->ch_layout, &w.audio->ch_layout);
         bool ok = av_frame_get_buffer(tone, 0) >= 0;
-        const qint64 total = qint64(spec.frames) * 44100 / spec.fps;
+        const qint64 total = qint64(shape.frames) * 44100 / shape.fps;
         for (qint64 at = 0; ok && at < total; at += tone->nb_samples) {
             ok = av_frame_make_writable(tone) >= 0;
             auto *samples = reinterpret_cast<float *>(tone->data[0]);

@@ -8,7 +8,7 @@
 // while it streams over HTTP).
 namespace Fixtures {
 
-struct VideoSpec
+struct VideoShape
 {
     int width = 64;
     int height = 48;
@@ -19,6 +19,6 @@ struct VideoSpec
     bool withSound = false;                    // a 440 Hz tone, 44.1 kHz mono
 };
 
-bool writeVideo(const QString &path, const VideoSpec &spec = {});
+bool writeVideo(const QString &path, const VideoShape &shape = {});
 
 } // namespace Fixtures

@@ -412,12 +412,12 @@ void AddNotiViewController::ReleaseNoti()
     const QDate today = QDate::currentDate();
     m_todayFileName = UploadPackage::dayName(today);
     m_todayFilePath = UploadPackage::noticeFolder(today);
-    const UploadPackage::Spec spec =
+    const UploadPackage::Contents contents =
         UploadPackage::notice(m_classIdList, m_saveTitle, *m_saveContent, m_pictures, today);
     Lifetime::hold(this);
-    UploadPackage::packAsync(spec, this, [this, spec](const UploadPackage::Result &package) {
+    UploadPackage::packAsync(contents, this, [this, contents](const UploadPackage::Result &package) {
         if (package.ok) {
-            CommitMessage(spec, package);
+            CommitMessage(contents, package);
         } else {
             ProgressHUD::showErrorWithStatus(QStringLiteral("发布失败"));
             sendEnded(true);
@@ -433,12 +433,12 @@ void AddNotiViewController::sendEnded(bool sendAgain)
         m_release->setEnabled(true);
 }
 
-void AddNotiViewController::CommitMessage(const UploadPackage::Spec &spec, const UploadPackage::Result &package)
+void AddNotiViewController::CommitMessage(const UploadPackage::Contents &contents, const UploadPackage::Result &package)
 {
     setUserInteractionEnabled(false);
-    ProgressHUD::showWithStatus(UploadPackage::sendingStatus(spec.kind));
+    ProgressHUD::showWithStatus(UploadPackage::sendingStatus(contents.kind));
     QPointer<AddNotiViewController> self(this);
-    RequestOperation::uploadFile(UploadPackage::uploadUrl(spec.kind), package.zip, spec.zipName,
+    RequestOperation::uploadFile(UploadPackage::uploadUrl(contents.kind), package.zip, contents.zipName,
                                  QStringLiteral("application/zip"))
         ->setOwner(this)
         ->onSuccess([self](RequestOperation *op, const QByteArray &body) {

@@ -88,7 +88,7 @@ private:
     void appendPicture(const QImage &picture);
     void bodyChanged();
     void keepBodyVisible();
-    void CommitMessage(const UploadPackage::Spec &spec, const UploadPackage::Result &package);
+    void CommitMessage(const UploadPackage::Contents &contents, const UploadPackage::Result &package);
     void sendEnded(bool sendAgain);
 
     QString m_todayFileName, m_todayFilePath;

@@ -285,13 +285,13 @@ void ReleaseNewTitleViewController::ReleaseMesage()
     m_sending = true;
     setUserInteractionEnabled(false);
     ProgressHUD::showWithStatus(QStringLiteral("正在组织信息"));
-    const UploadPackage::Spec spec =
+    const UploadPackage::Contents contents =
         UploadPackage::classCirclePost(ModifyMode::shareModify().selectedClassId, m_type, *m_content, m_pictures);
     // The screen stays until the packing is done, even if the teacher leaves.
     Lifetime::hold(this);
-    UploadPackage::packAsync(spec, this, [this, spec](const UploadPackage::Result &package) {
+    UploadPackage::packAsync(contents, this, [this, contents](const UploadPackage::Result &package) {
         if (package.ok)
-            CommitMessage(spec, package);
+            CommitMessage(contents, package);
         else
             ProgressHUD::showErrorWithStatus(QStringLiteral("发布失败"));
         if (!package.ok)
@@ -306,11 +306,12 @@ void ReleaseNewTitleViewController::sendEnded()
     setUserInteractionEnabled(true);
 }
 
-void ReleaseNewTitleViewController::CommitMessage(const UploadPackage::Spec &spec, const UploadPackage::Result &package)
+void ReleaseNewTitleViewController::CommitMessage(const UploadPackage::Contents &contents,
+                                                  const UploadPackage::Result &package)
 {
-    ProgressHUD::showWithStatus(UploadPackage::sendingStatus(spec.kind));
+    ProgressHUD::showWithStatus(UploadPackage::sendingStatus(contents.kind));
     QPointer<ReleaseNewTitleViewController> self(this);
-    RequestOperation::uploadFile(UploadPackage::uploadUrl(spec.kind), package.zip, spec.zipName,
+    RequestOperation::uploadFile(UploadPackage::uploadUrl(contents.kind), package.zip, contents.zipName,
                                  QStringLiteral("application/zip"))
         ->setOwner(this)
         ->onSuccess([self](RequestOperation *op, const QByteArray &body) {

@@ -78,7 +78,7 @@ private:
     void AddPicView();
     void layoutViews();
     void appendPicture(const QImage &picture);
-    void CommitMessage(const UploadPackage::Spec &spec, const UploadPackage::Result &package);
+    void CommitMessage(const UploadPackage::Contents &contents, const UploadPackage::Result &package);
     void sendEnded();
 
     int m_type = 0;

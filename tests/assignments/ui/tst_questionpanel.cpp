@@ -189,9 +189,9 @@ void TestQuestionPanel::pdfIsCopiedOnceAndShown()
 
 void TestQuestionPanel::movieIsPlayedFromACopy()
 {
-    Fixtures::VideoSpec spec;
-    spec.frames = 40; // four seconds: it plays on while the test looks
-    QVERIFY(Fixtures::writeVideo(HubFixture::unpacked() + u"/res/clip"_s, spec));
+    Fixtures::VideoShape shape;
+    shape.frames = 40; // four seconds: it plays on while the test looks
+    QVERIFY(Fixtures::writeVideo(HubFixture::unpacked() + u"/res/clip"_s, shape));
     HubFixture::tapAttachment(hub, 3);
     QTRY_VERIFY(hub->questionPanel()->moviePlayer());
     MoviePlayerViewController *player = hub->questionPanel()->moviePlayer();

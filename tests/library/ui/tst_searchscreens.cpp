@@ -281,9 +281,17 @@ void TestSearchScreens::resultSections()
     f->server.route(QStringLiteral("Common.action?getSearchResults"), results(albums, items));
     SearchResultViewController *results = openResults(QStringLiteral("兔"));
     QTRY_COMPARE(f->server.count(QStringLiteral("getSearchResults")), 1);
+    TableView *table = results->TBTableView();
+    const auto firstText = [table] {
+        auto *cell = qobject_cast<SearchSectionCell *>(table->cellForRow(0));
+        return cell ? cell->label()->text() : QString();
+    };
+    // An empty answer changes no list: only the first row tells it was handled
+    // (it says "请求数据中..." until then).
+    if (sections.isEmpty())
+        QTRY_COMPARE(firstText(), QStringLiteral("没有符合条件的资源"));
     QTRY_COMPARE(results->CatalogueArr(), sections);
     QTRY_COMPARE(results->BLShowLibArr().size(), items);
-    TableView *table = results->TBTableView();
     QCOMPARE(table->numberOfRows(), sections.size() * 2 + albums + items + (sections.isEmpty() ? 2 : 0));
 
     auto *first = qobject_cast<SearchSectionCell *>(table->cellForRow(0));

@@ -160,10 +160,10 @@ private Q_SLOTS:
         Fixture f;
         const QString video = f.childFolder() + u"/q1/4.video"_qs;
         QDir().mkpath(QFileInfo(video).absolutePath());
-        Fixtures::VideoSpec spec;
-        spec.width = 80;
-        spec.height = 60;
-        QVERIFY(Fixtures::writeVideo(video, spec));
+        Fixtures::VideoShape shape;
+        shape.width = 80;
+        shape.height = 60;
+        QVERIFY(Fixtures::writeVideo(video, shape));
         ChartTableViewCell cell(1, u"cell1"_qs, nullptr);
         const ChartMessage m = entry(0, 4, u"q1/4.video"_qs);
         QCOMPARE(ChartTableViewCell::GetHeight(m), float(30 + 60 + 10 + 20));

@@ -58,7 +58,7 @@ private Q_SLOTS:
     void failuresFinishAsErrors();
 
 private:
-    QString video(const QString &name, Fixtures::VideoSpec spec = {});
+    QString video(const QString &name, Fixtures::VideoShape shape = {});
 
     QTemporaryDir m_dir;
     std::unique_ptr<TestServer> m_server;
@@ -89,10 +89,10 @@ void TestMoviePlayer::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QString TestMoviePlayer::video(const QString &name, Fixtures::VideoSpec spec)
+QString TestMoviePlayer::video(const QString &name, Fixtures::VideoShape shape)
 {
     const QString path = m_dir.filePath(name);
-    if (!QFileInfo::exists(path) && !Fixtures::writeVideo(path, spec))
+    if (!QFileInfo::exists(path) && !Fixtures::writeVideo(path, shape))
         return {};
     return path;
 }
@@ -113,10 +113,10 @@ void TestMoviePlayer::playsToTheEndOnce()
     QFETCH(bool, overHttp);
     QFETCH(QString, container);
     QFETCH(bool, withSound);
-    Fixtures::VideoSpec spec;
-    spec.container = container;
-    spec.withSound = withSound;
-    const QString path = video(QStringLiteral("second%1.").arg(withSound) + container, spec);
+    Fixtures::VideoShape shape;
+    shape.container = container;
+    shape.withSound = withSound;
+    const QString path = video(QStringLiteral("second%1.").arg(withSound) + container, shape);
     QVERIFY(!path.isEmpty());
     QUrl url = QUrl::fromLocalFile(path);
     if (overHttp) {
@@ -156,9 +156,9 @@ void TestMoviePlayer::playsToTheEndOnce()
 
 void TestMoviePlayer::pauseSeekAndDone()
 {
-    Fixtures::VideoSpec spec;
-    spec.frames = 300; // thirty seconds
-    const QString path = video(QStringLiteral("long.mp4"), spec);
+    Fixtures::VideoShape shape;
+    shape.frames = 300; // thirty seconds
+    const QString path = video(QStringLiteral("long.mp4"), shape);
     QVERIFY(!path.isEmpty());
     MoviePlayerViewController *player = m_host->play(QUrl::fromLocalFile(path));
     QSignalSpy finished(player, &MoviePlayerViewController::playbackFinished);

@@ -44,10 +44,10 @@ void TestMoviePlayerSound::cleanupTestCase()
 void TestMoviePlayerSound::soundGoesToTheOutput()
 {
     QVERIFY(!QMediaDevices::audioOutputs().isEmpty());
-    Fixtures::VideoSpec spec;
-    spec.withSound = true;
+    Fixtures::VideoShape shape;
+    shape.withSound = true;
     const QString path = m_dir.filePath(QStringLiteral("tone.mp4"));
-    QVERIFY(Fixtures::writeVideo(path, spec));
+    QVERIFY(Fixtures::writeVideo(path, shape));
 
     AppWindow window(QSize(320, 480));
     auto *host = new BaseViewController;
