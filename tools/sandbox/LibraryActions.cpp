@@ -130,13 +130,22 @@ QString text(const SandboxStore::Row &row, const char *column)
 }
 
 // The address a file is served at. Its name goes in escaped, so a name with
-// a blank gives "%20" in the address.
+// a blank gives "%20" in the address. The item's id goes with it: the
+// catalogue's items share their files, and a play counts for the item played.
 QString fileUrl(const SandboxServer &server, const SandboxStore::Row &row)
 {
     if (row.value(QStringLiteral("online")).toInt() == 0)
         return QString();
     return server.baseUrl() + QStringLiteral("/velmora/mobile/Common.action?libraryFile&file=") +
-           QString::fromLatin1(QUrl::toPercentEncoding(text(row, "file")));
+           QString::fromLatin1(QUrl::toPercentEncoding(text(row, "file"))) + QStringLiteral("&libId=") +
+           text(row, "id");
+}
+
+// One more play of an item, wherever it is kept.
+void countPlay(SandboxStore &store, const QVariant &id)
+{
+    store.exec("UPDATE library_item SET open_times = open_times + 1 WHERE id = ?", {id});
+    store.exec("UPDATE library_browse SET open_times = open_times + 1 WHERE id = ?", {id});
 }
 
 const char *const kItemColumns = "i.id, i.name, i.cate3_name, i.open_times, i.suffix, i.md5, i.size, i.file, i.online";
@@ -262,24 +271,26 @@ void download(SandboxServer::Call &call, httplib::Response &res)
     }
     if (!sendFile(call.server, *row, res))
         return;
-    call.store.exec("UPDATE library_item SET open_times = open_times + 1 WHERE id = ?", {*id});
-    call.store.exec("UPDATE library_browse SET open_times = open_times + 1 WHERE id = ?", {*id});
+    countPlay(call.store, *id);
     call.store.exec("INSERT OR IGNORE INTO library_download (teacher_id, lib_id) VALUES (?, ?)", {call.teacherId, *id});
 }
 
-// The fileUrl of an item: its file by name, to anyone.
+// The fileUrl of an item: its file by name, to anyone. The play counts for
+// the item the address names, else for the file's own item.
 void serveFile(SandboxServer::Call &call, httplib::Response &res)
 {
-    const auto row = call.store.one("SELECT id, file, suffix FROM library_item WHERE file = ? AND online = 1",
-                                    {call.param(QStringLiteral("file"))});
+    const QString file = call.param(QStringLiteral("file"));
+    auto row = call.store.one("SELECT id, file, suffix FROM library_all WHERE id = ? AND file = ? AND online = 1",
+                              {call.param(QStringLiteral("libId")).toLongLong(), file});
+    if (!row)
+        row = call.store.one("SELECT id, file, suffix FROM library_item WHERE file = ? AND online = 1", {file});
     if (!row) {
         res.status = 404;
         res.set_content("no such file", "text/plain");
         return;
     }
     if (sendFile(call.server, *row, res) && fromTheStart(call.request))
-        call.store.exec("UPDATE library_item SET open_times = open_times + 1 WHERE id = ?",
-                        {row->value(QStringLiteral("id"))});
+        countPlay(call.store, row->value(QStringLiteral("id")));
 }
 
 // getCagetInfo: the second-level categories of a top-level one, each with

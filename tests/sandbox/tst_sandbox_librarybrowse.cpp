@@ -1,0 +1,298 @@
+// The sandbox's listen, look and learn catalogue as the library screens read
+// it: the category tree of each tab, albums by cate3 ("0" = any category),
+// search by plain substring with each album's item count, and the hot topics
+// counted from the searches received.
+#include "SandboxProcess.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using sandbox_test::Sandbox;
+
+namespace {
+
+std::string esc(const QString &value)
+{
+    return QUrl::toPercentEncoding(value).toStdString();
+}
+
+QStringList names(const QJsonArray &entries, const QString &key)
+{
+    QStringList list;
+    for (const QJsonValue &entry : entries)
+        list << entry[key].toString();
+    return list;
+}
+
+} // namespace
+
+class SandboxLibraryBrowseTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_sandbox = std::make_unique<Sandbox>(m_dir->filePath(u"data"_s));
+        QVERIFY(m_sandbox->isUp());
+        m_token = m_sandbox->token();
+        QVERIFY(!m_token.empty());
+    }
+    void cleanup()
+    {
+        m_sandbox.reset();
+        m_dir.reset();
+    }
+
+    void categoriesPerTab_data()
+    {
+        QTest::addColumn<QString>("cate1Id");
+        QTest::addColumn<int>("cate2Count");
+        QTest::newRow("listen") << u"1"_s << 5;
+        QTest::newRow("look") << u"2"_s << 6;
+        QTest::newRow("learn") << u"3"_s << 5;
+        QTest::newRow("unknown") << u"9"_s << 0;
+    }
+    void categoriesPerTab()
+    {
+        QFETCH(QString, cate1Id);
+        QFETCH(int, cate2Count);
+        const QJsonObject answer = get("getCagetInfo&cate1Id=" + esc(cate1Id));
+        QCOMPARE(answer.value(u"errorCode"_s).toString(), u"0"_s);
+        const QJsonArray cate2s = answer.value(u"cate2List"_s).toArray();
+        QCOMPARE(cate2s.size(), cate2Count);
+
+        QSet<QString> ids;
+        int withAlbums = 0;
+        for (const QJsonValue &cate2 : cate2s) {
+            const QString cate2Id = cate2[u"cate2Id"_s].toString();
+            QVERIFY(!cate2Id.isEmpty());
+            QVERIFY(!cate2[u"cate2Name"_s].toString().isEmpty());
+            ids.insert(cate2Id);
+            const QJsonArray albums = cate2[u"cate3List"_s].toArray();
+            withAlbums += albums.isEmpty() ? 0 : 1;
+            // Each second-level category lists exactly the items of its albums.
+            int inAlbums = 0;
+            for (const QJsonValue &album : albums) {
+                QVERIFY(!album[u"cate3Name"_s].toString().isEmpty());
+                const int count =
+                    int(items("getLibraryByCate3&ageCate=5&cate1Id=" + esc(cate1Id) + "&cate2Id=" + esc(cate2Id) +
+                              "&cate3Id=" + esc(album[u"cate3Id"_s].toString()) + "&libraryType=1")
+                            .size());
+                QVERIFY2(count >= 2 && count <= 6, qPrintable(album[u"cate3Name"_s].toString()));
+                inAlbums += count;
+            }
+            QCOMPARE(items("getLibraryByCate2&ageCate=5&cate1Id=" + esc(cate1Id) + "&cate2Id=" + esc(cate2Id) +
+                           "&libraryType=1")
+                         .size(),
+                     inAlbums);
+        }
+        QCOMPARE(ids.size(), cate2s.size());
+        if (cate2Count > 0)
+            QVERIFY(withAlbums > 0 && withAlbums < cate2Count); // some categories have no album
+    }
+
+    // Every grid case is somewhere in the catalogue, and one category holds
+    // about sixty items.
+    void gridCasesAreThere()
+    {
+        QSet<int> albumCounts;
+        int largest = 0;
+        for (const char *cate1 : {"1", "2", "3"}) {
+            for (const QJsonValue &cate2 :
+                 get(std::string("getCagetInfo&cate1Id=") + cate1)[u"cate2List"_s].toArray()) {
+                albumCounts.insert(int(cate2[u"cate3List"_s].toArray().size()));
+                largest = std::max<int>(largest,
+                                        int(items(std::string("getLibraryByCate2&ageCate=5&cate1Id=") + cate1 +
+                                                  "&cate2Id=" + esc(cate2[u"cate2Id"_s].toString()) + "&libraryType=1")
+                                                .size()));
+            }
+        }
+        QVERIFY(albumCounts.contains(0));
+        QVERIFY(albumCounts.contains(8));
+        QVERIFY(std::any_of(albumCounts.begin(), albumCounts.end(), [](int n) { return n >= 9; }));
+        QVERIFY(std::any_of(albumCounts.begin(), albumCounts.end(), [](int n) { return n >= 1 && n <= 4; }));
+        QVERIFY2(largest >= 50 && largest <= 70, qPrintable(QString::number(largest)));
+    }
+
+    void albumByCate3()
+    {
+        const QJsonObject cate2 = get("getCagetInfo&cate1Id=1")[u"cate2List"_s].toArray().first().toObject();
+        const QString cate2Id = cate2[u"cate2Id"_s].toString();
+        const QJsonObject album = cate2[u"cate3List"_s].toArray().first().toObject();
+        const std::string cate3 = "&cate3Id=" + esc(album[u"cate3Id"_s].toString()) + "&libraryType=1";
+
+        const QJsonArray all = items("getLibraryByCate3&ageCate=5&cate1Id=1&cate2Id=" + esc(cate2Id) + cate3);
+        QVERIFY(all.size() >= 2);
+        for (const QJsonValue &item : all) {
+            QCOMPARE(item[u"cate3Name"_s].toString(), album[u"cate3Name"_s].toString());
+            QVERIFY(item[u"libId"_s].isDouble());
+            QVERIFY(!item[u"fileMd5"_s].toString().isEmpty());
+        }
+        // "0" means any category, as the search's album screen asks.
+        QCOMPARE(items("getLibraryByCate3&ageCate=5&cate1Id=0&cate2Id=0" + cate3), all);
+        // The age groups split the album.
+        qsizetype byAge = 0;
+        for (const char *age : {"1", "2", "3", "4"})
+            byAge += items(std::string("getLibraryByCate3&ageCate=") + age + "&cate1Id=0&cate2Id=0" + cate3).size();
+        QCOMPARE(byAge, all.size());
+        // Another category's id finds nothing; so does an unknown album.
+        QVERIFY(items("getLibraryByCate3&ageCate=5&cate1Id=2&cate2Id=0" + cate3).isEmpty());
+        QVERIFY(items("getLibraryByCate3&ageCate=5&cate1Id=0&cate2Id=0&cate3Id=nope&libraryType=1").isEmpty());
+
+        // An album's item is played from its address and fetched like any
+        // library item; both count for that item, not for the item whose
+        // file it shares.
+        const QJsonObject item = all.first().toObject();
+        const qint64 id = item[u"libId"_s].toInteger();
+        const auto openTimes = [&] {
+            for (const QJsonValue &now : items("getLibraryByCate3&ageCate=5&cate1Id=0&cate2Id=0" + cate3))
+                if (now[u"libId"_s].toInteger() == id)
+                    return now[u"openTimes"_s].toInteger();
+            return qint64(-1);
+        };
+        const auto library = [&] {
+            qint64 sum = 0;
+            for (const char *cate1 : {"4", "5"})
+                for (const QJsonValue &now :
+                     items(std::string("getLibraryByCate2&ageCate=5&cate1Id=") + cate1 + "&cate2Id=0&libraryType=1"))
+                    sum += now[u"openTimes"_s].toInteger();
+            return sum;
+        };
+        QCOMPARE(openTimes(), 0);
+        const QUrl url(item[u"fileUrl"_s].toString(), QUrl::TolerantMode);
+        QVERIFY(url.isValid() && !url.isEmpty());
+        const auto played = m_sandbox->client().Get(
+            url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded).toStdString().c_str());
+        QVERIFY(played && played->status == 200 && !played->body.empty());
+        QCOMPARE(openTimes(), 1);
+        const auto file = m_sandbox->client().Get(
+            ("/velmora/mobile/Common.action?downloadLibraryFile&tokenId=" + m_token + "&&libId=" + std::to_string(id))
+                .c_str());
+        QVERIFY(file && file->status == 200);
+        QCOMPARE(QByteArray::fromStdString(file->body), QByteArray::fromStdString(played->body));
+        QCOMPARE(openTimes(), 2);
+        QCOMPARE(library(), 0);
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("albums");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("album name") << u"小兔子乖乖"_s << true << true;
+        QTest::newRow("part of names") << u"小"_s << true << true;
+        QTest::newRow("library item") << u"洗手歌"_s << false << true;
+        QTest::newRow("percent is no wildcard") << u"%"_s << false << false;
+        QTest::newRow("underscore is no wildcard") << u"_"_s << false << false;
+        QTest::newRow("query characters") << u"a&b c+1=2"_s << false << false;
+        QTest::newRow("nothing") << u"没有这个词"_s << false << false;
+    }
+    void search()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, albums);
+        QFETCH(bool, found);
+        const QJsonObject answer = get("getSearchResults&topicName=" + esc(word) + "&libraryType=1&limitBegin=0");
+        QCOMPARE(answer.value(u"errorCode"_s).toString(), u"0"_s);
+        const QJsonArray cate3s = answer.value(u"cate3List"_s).toArray();
+        const QJsonArray libs = answer.value(u"libraryList"_s).toArray();
+        QCOMPARE(!cate3s.isEmpty(), albums);
+        QCOMPARE(!libs.isEmpty(), found);
+        for (const QString &name : names(cate3s, u"cate3Name"_s))
+            QVERIFY2(name.contains(word), qPrintable(name));
+        for (const QString &name : names(libs, u"libName"_s))
+            QVERIFY2(name.contains(word), qPrintable(name));
+        // Each album's count is what opening it lists.
+        for (const QJsonValue &album : cate3s) {
+            QVERIFY(album[u"libraryCount"_s].isDouble());
+            QCOMPARE(items("getLibraryByCate3&ageCate=5&cate1Id=0&cate2Id=0&cate3Id=" +
+                           esc(album[u"cate3Id"_s].toString()) + "&libraryType=1")
+                         .size(),
+                     album[u"libraryCount"_s].toInteger());
+        }
+        // Every search counts towards the hot topics, the word whole.
+        QVERIFY(topics().contains(word));
+    }
+
+    void hotTopicsCountSearches()
+    {
+        const QJsonArray seeded = get("getHottestLibrarySearchTopics")[u"topicList"_s].toArray();
+        QCOMPARE(seeded.size(), 5);
+        for (qsizetype i = 1; i < seeded.size(); ++i)
+            QVERIFY(seeded[i - 1][u"count"_s].toInteger() >= seeded[i][u"count"_s].toInteger());
+        const qint64 top = seeded.first()[u"count"_s].toInteger();
+
+        // A word searched more often than the top topic goes first, counted.
+        const QString word = u"拔萝卜 a&b"_s;
+        for (qint64 i = 0; i <= top; ++i)
+            searchFor(word);
+        QJsonArray hot = get("getHottestLibrarySearchTopics")[u"topicList"_s].toArray();
+        QCOMPARE(hot.first()[u"topicName"_s].toString(), word);
+        QCOMPARE(hot.first()[u"count"_s].toInteger(), top + 1);
+        QCOMPARE(hot.size(), 6);
+
+        // Only the ten most searched.
+        for (int i = 0; i < 8; ++i)
+            searchFor(u"词%1"_s.arg(i));
+        hot = get("getHottestLibrarySearchTopics")[u"topicList"_s].toArray();
+        QCOMPARE(hot.size(), 10);
+        QCOMPARE(hot.first()[u"topicName"_s].toString(), word);
+
+        // An empty word is no topic.
+        searchFor(u"  "_s);
+        QVERIFY(!topics().contains(QString()));
+        QVERIFY(!topics().contains(u"  "_s));
+    }
+
+    void needTheLatestToken_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("categories") << u"getCagetInfo&cate1Id=1"_s;
+        QTest::newRow("album") << u"getLibraryByCate3&ageCate=5&cate1Id=0&cate2Id=0&cate3Id=1101&libraryType=1"_s;
+        QTest::newRow("search") << u"getSearchResults&topicName=x&libraryType=1&limitBegin=0"_s;
+        QTest::newRow("hot topics") << u"getHottestLibrarySearchTopics"_s;
+    }
+    void needTheLatestToken()
+    {
+        QFETCH(QString, query);
+        const std::string verb = query.section(u'&', 0, 0).toStdString();
+        const std::string rest = query.contains(u'&') ? "&" + query.section(u'&', 1).toStdString() : std::string();
+        QCOMPARE(m_sandbox->get("Common.action?" + verb + "&tokenId=bad" + rest).value(u"errorCode"_s).toString(),
+                 u"10005"_s);
+    }
+
+private:
+    // Common.action with the teacher's token after the verb.
+    QJsonObject get(const std::string &verbAndQuery)
+    {
+        const auto amp = verbAndQuery.find('&');
+        const std::string verb = verbAndQuery.substr(0, amp);
+        const std::string rest = amp == std::string::npos ? std::string() : verbAndQuery.substr(amp);
+        return m_sandbox->get("Common.action?" + verb + "&tokenId=" + m_token + rest);
+    }
+    QJsonArray items(const std::string &verbAndQuery) { return get(verbAndQuery)[u"libraryList"_s].toArray(); }
+    void searchFor(const QString &word)
+    {
+        QCOMPARE(get("getSearchResults&topicName=" + esc(word) + "&libraryType=1&limitBegin=0")
+                     .value(u"errorCode"_s)
+                     .toString(),
+                 u"0"_s);
+    }
+    QStringList topics()
+    {
+        return names(get("getHottestLibrarySearchTopics")[u"topicList"_s].toArray(), u"topicName"_s);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Sandbox> m_sandbox;
+    std::string m_token;
+};
+
+QTEST_GUILESS_MAIN(SandboxLibraryBrowseTest)
+#include "tst_sandbox_librarybrowse.moc"
