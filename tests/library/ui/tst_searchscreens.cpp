@@ -11,9 +11,11 @@
 #include "library/ui/SearchResultViewController.h"
 #include "library/ui/SearchSectionCell.h"
 #include "library/ui/SearchViewController.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/RefreshControl.h"
 
 #include <QLineEdit>
+#include <QToolButton>
 #include <QWheelEvent>
 
 using namespace library_test;
@@ -68,6 +70,8 @@ private Q_SLOTS:
     void historyChips();
     void clearingAndChips();
     void panelOnlyOverItsOwnScreen();
+    void keyboardLiftsTheScreen_data();
+    void keyboardLiftsTheScreen();
     void resultSections_data();
     void resultSections();
     void latestSearchWins();
@@ -260,6 +264,58 @@ void TestSearchScreens::panelOnlyOverItsOwnScreen()
     // Leaving the stack any other way removes it.
     f->nav->popToRootViewController(false);
     QTRY_VERIFY(!panel);
+}
+
+void TestSearchScreens::keyboardLiftsTheScreen_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("return on an empty field") << QStringLiteral("return");
+    QTest::newRow("double tap on the screen") << QStringLiteral("double tap");
+    QTest::newRow("clear button") << QStringLiteral("clear");
+}
+
+void TestSearchScreens::keyboardLiftsTheScreen()
+{
+    QFETCH(QString, end);
+    storeHistory({QStringLiteral("a")});
+    SearchViewController *search = openSearch();
+    SearchBarPanel *panel = search->SearchPanel();
+    const QRect panelAt = panel->geometry();
+    QCOMPARE(search->y(), 0);
+    const QSize size = search->size();
+
+    // The field takes the focus: the keyboard shows and the screen moves up
+    // by its height; the bar panel stays over the navigation bar.
+    QTest::mouseClick(search->SearchText(), Qt::LeftButton);
+    QTRY_VERIFY(Keyboard::shared().isVisible());
+    QCOMPARE(Keyboard::shared().input(), search->SearchText());
+    QTRY_COMPARE(search->y(), -Keyboard::keyboardHeight());
+    QCOMPARE(search->size(), size);
+    QCOMPARE(panel->geometry(), panelAt);
+    QVERIFY(panel->isVisible());
+
+    if (end == QStringLiteral("return")) {
+        QTest::keyClick(search->SearchText(), Qt::Key_Return);
+    } else if (end == QStringLiteral("double tap")) {
+        QTest::mouseDClick(search->HistoryPanel(), Qt::LeftButton);
+    } else {
+        // The field's own clear button, once there is text to clear.
+        QTest::keyClicks(search->SearchText(), QStringLiteral("x"));
+        QToolButton *clear = nullptr;
+        for (QToolButton *button : search->SearchText()->findChildren<QToolButton *>())
+            if (button->defaultAction() &&
+                button->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction"))
+                clear = button;
+        QVERIFY(clear);
+        QTRY_VERIFY(clear->isVisible());
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(search->SearchText()->text(), QString());
+    }
+    QTRY_VERIFY(!Keyboard::shared().isVisible());
+    QTRY_COMPARE(search->y(), 0);
+    QCOMPARE(search->size(), size);
+    QCOMPARE(panel->geometry(), panelAt);
+    QCOMPARE(f->server.count(QStringLiteral("getSearchResults")), 0);
 }
 
 void TestSearchScreens::resultSections_data()
