@@ -1,5 +1,6 @@
 #include "session/ModifyMode.h"
 
+#include "assignments/AsmMode.h"
 #include "assignments/HandInList.h"
 #include "core/ApiUrl.h"
 #include "core/DataBase.h"
@@ -271,6 +272,20 @@ bool ModifyMode::ExistAnswerMode(const DownStuAnswerMode &set) const
 void ModifyMode::UpdateMode(const QSharedPointer<DownStuAnswerMode> &set)
 {
     AnswerSets::update(DataAnswerDic, set);
+}
+
+void ModifyMode::WipeData()
+{
+    DataBase::Batch drop;
+    for (const DataBase::Row &row :
+         m_dataBase->selectAllItemInTable(AsmMode::tableName(), QStringList{QStringLiteral("assignmentId")}))
+        drop.dropTable(HandInList::tableName(row.value(QStringLiteral("assignmentId"))));
+    for (const auto &stu : std::as_const(stuAsmListArr))
+        if (stu && !stu->AnsItemTableName.text().isEmpty())
+            drop.dropTable(stu->AnsItemTableName);
+    if (!drop.isEmpty())
+        m_dataBase->runBatch(drop, DataBase::BatchMode::EachOnItsOwn);
+    DataAnswerDic.clear();
 }
 
 // ------------------------------------------------------------ chat partners and cameras

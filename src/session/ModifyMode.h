@@ -135,6 +135,10 @@ public:
     // Puts a re-filed set in the place of the stored one of its assignment
     // and child (appends it when there is none).
     void UpdateMode(const QSharedPointer<DownStuAnswerMode> &set);
+    // Part of clearing the cache: drops the children tables of the teacher's
+    // assignments and the answer tables of the open assignment's children,
+    // and forgets the answer sets.
+    void WipeData();
     // ---- end of the answer sets
 
     ModifyMode(const ModifyMode &) = delete;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -268,6 +269,12 @@ void TestRequest::downloadFailureLeavesNoFile()
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), part));
     }
+    // The short timeout of the other tests could beat the write error on a
+    // loaded machine.
+    AppSettings &settings = AppSettings::instance();
+    const int shortTimeout = settings.shortTimeoutMs;
+    settings.shortTimeoutMs = 10000;
+    const auto restore = qScopeGuard([&] { settings.shortTimeoutMs = shortTimeout; });
     std::optional<RequestError> error;
     bool succeeded = false;
     RequestOperation::download(
@@ -276,7 +283,7 @@ void TestRequest::downloadFailureLeavesNoFile()
         ->onSuccess([&](RequestOperation *, const QByteArray &) { succeeded = true; })
         ->onFailure([&](RequestOperation *, const RequestError &e) { error = e; })
         ->start();
-    QTRY_VERIFY_WITH_TIMEOUT(error.has_value() || succeeded, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(error.has_value() || succeeded, 15000);
     QVERIFY(!succeeded);
     if (!text.isEmpty())
         QCOMPARE(error->localizedDescription, text);

@@ -4,6 +4,7 @@
 // the loopback test server.
 #include "support/TestServer.h"
 #include "administration/ClassModel.h"
+#include "assignments/AsmMode.h"
 #include "core/DataBase.h"
 #include "core/Helper.h"
 #include "session/ModifyMode.h"
@@ -11,6 +12,7 @@
 #include "core/ReplyHandler.h"
 #include "core/RequestOperation.h"
 #include "core/StringHelper.h"
+#include "marking/DownStuAnswerMode.h"
 #include "platform/AppSettings.h"
 #include "platform/NotificationCenter.h"
 
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <limits>
+#include <sqlite3.h>
 
 using Action = TestServer::Action;
 Q_DECLARE_METATYPE(TestServer::Action)
@@ -133,6 +136,24 @@ private:
         row.respath = QStringLiteral("Stu_21_") + id;
         QVERIFY(DataBase::sharedDataBase().createTableWithObject(row, table));
         DataBase::sharedDataBase().insertWithObject(row, table);
+    }
+    static QStringList tableNames()
+    {
+        QStringList names;
+        const auto path = DataBase::sharedDataBase().databasePath();
+        sqlite3 *db = nullptr;
+        if (path && sqlite3_open_v2(path->toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table'", -1, &st, nullptr) ==
+                SQLITE_OK) {
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+                sqlite3_finalize(st);
+            }
+        }
+        sqlite3_close(db);
+        names.sort();
+        return names;
     }
     // Waits until the request layer has handled one more reply.
     static void waitForReplies(QSignalSpy &spy, int n) { QTRY_COMPARE_WITH_TIMEOUT(spy.count(), n, 5000); }
@@ -361,6 +382,39 @@ private Q_SLOTS:
         QVERIFY(mm().exitInDB(other, asmId).isNull());
         QCOMPARE(other->statusId.text(), QStringLiteral("4"));
         QVERIFY(mm().exitInDB(stu, QStringLiteral("noTable")).isNull());
+    }
+
+    void wipeDataDropsTheAnswerTablesAndForgetsTheSets()
+    {
+        DataBase &db = DataBase::sharedDataBase();
+        for (const QString &id : {QStringLiteral("W1"), QStringLiteral("W\"2")}) {
+            AsmMode asmRow;
+            asmRow.assignmentId = id;
+            QVERIFY(db.createTableWithObject(asmRow, AsmMode::tableName()));
+            db.insertWithObject(asmRow, AsmMode::tableName());
+            insertRow(id, QStringLiteral("7"), QStringLiteral("5"));
+        }
+        // The open assignment's children: one with an answer table, one without.
+        auto answered = stuAsm(QStringLiteral("7"), QStringLiteral("5"));
+        answered->AnsItemTableName = QStringLiteral("AnswerItemList_W1_7");
+        QVERIFY(db.createTableWithObject(*answered, answered->AnsItemTableName));
+        mm().stuAsmListArr = {answered, stuAsm(QStringLiteral("8"), QStringLiteral("1"))};
+        auto set = QSharedPointer<DownStuAnswerMode>::create();
+        set->assignmentId = QStringLiteral("W1");
+        set->studentId = QStringLiteral("7");
+        mm().DataAnswerDic.append(set);
+
+        mm().WipeData();
+        const QStringList left = tableNames();
+        QVERIFY2(!left.contains(QStringLiteral("ExitAnsList_W1")), qPrintable(left.join(u' ')));
+        QVERIFY(!left.contains(QStringLiteral("ExitAnsList_W\"2")));
+        QVERIFY(!left.contains(QStringLiteral("AnswerItemList_W1_7")));
+        QVERIFY(left.contains(AsmMode::tableName()));
+        QVERIFY(mm().DataAnswerDic.isEmpty());
+        QVERIFY(!mm().ExistAnswerMode(*set));
+        mm().WipeData(); // nothing left to drop
+        QCOMPARE(tableNames(), left);
+        Q_UNUSED(db.runBatch(DataBase::Batch().dropTable(AsmMode::tableName())));
     }
 
     // ---------------------------------------------------------------- per-assignment files

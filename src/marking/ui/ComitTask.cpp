@@ -198,17 +198,23 @@ void ComitTask::answered(quint64 id, const QByteArray &body)
         stu.statusId = QStringLiteral("8");
         if (upload.score)
             stu.score = *upload.score;
-        DataBase::Batch batch;
+        // The sent-back state is stored on its own: a remark that cannot be
+        // stored (its table gone) must not take the child's new state with it.
+        DataBase::Batch state;
+        state.update(stu, AnswerFiling::childTableName(upload.asmId), QStringLiteral("stuId"), stu.stuId);
+        if (!m_shareDB.runBatch(state).ok)
+            qCWarning(lcAnswerUpload) << "sent-back state not stored for" << stu.stuId.text();
         if (upload.remark) {
             updataMemoryStuAnswer(upload.package.stuId, *upload.remark);
-            if (stu.AnsItemTableName.text().isEmpty())
+            if (stu.AnsItemTableName.text().isEmpty()) {
                 qCWarning(lcAnswerUpload) << "没有AnsItemTableName";
-            else
-                batch.insert(AnswerItemMode::initwithdic(*upload.remark), stu.AnsItemTableName);
+            } else {
+                DataBase::Batch remark;
+                remark.insert(AnswerItemMode::initwithdic(*upload.remark), stu.AnsItemTableName);
+                if (!m_shareDB.runBatch(remark).ok)
+                    qCWarning(lcAnswerUpload) << "remark not stored for" << stu.stuId.text();
+            }
         }
-        batch.update(stu, AnswerFiling::childTableName(upload.asmId), QStringLiteral("stuId"), stu.stuId);
-        if (!m_shareDB.runBatch(batch).ok)
-            qCWarning(lcAnswerUpload) << "sent-back state not stored for" << stu.stuId.text();
         report(QStringLiteral("学生%1上成功!").arg(upload.name));
     } else {
         report(QStringLiteral("学生%1上传失败!").arg(upload.name));

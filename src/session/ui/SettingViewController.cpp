@@ -143,6 +143,7 @@ void SettingViewController::ClearCaches()
     // The database the session works with is the one sign-in opened, named
     // by the account as typed; the user name stands in when there is none.
     const QString dbName = session.account.text().isEmpty() ? session.userName.text() : session.account.text();
+    ModifyMode::shareModify().WipeData();
     QFile::remove(StringHelper::getSqlitePath(dbName));
     QDir(StringHelper::getAssignmentDictrity()).removeRecursively();
     QDir(StringHelper::GetTreasuryPath()).removeRecursively();

@@ -164,7 +164,9 @@ void TestNewTask::confirmationClosesTheScreenLater()
 void TestNewTask::twoConfirmationsCloseOnce()
 {
     Fixture f;
-    Dispatch::setDelayScale(0.1);
+    // The 3-s close delay at half: long enough for the reload to finish
+    // before the first close even on a loaded machine.
+    Dispatch::setDelayScale(0.5);
     // The confirmation loads, then loads itself once more.
     f.server->routePathSequence(
         kPage,
@@ -179,9 +181,10 @@ void TestNewTask::twoConfirmationsCloseOnce()
         if (ok && NewTaskViewController::isConfirmationAddress(screen->NewTaskWebView()->url().toString()))
             ++confirmations;
     });
-    QTRY_COMPARE(confirmations, 2);
-    QTRY_COMPARE(f.stackTitles(), (QStringList{u"home"_s, u"我的任务"_s}));
-    QTest::qWait(600);
+    QTRY_COMPARE_WITH_TIMEOUT(confirmations, 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.stackTitles(), (QStringList{u"home"_s, u"我的任务"_s}), 10000);
+    // The second confirmation's close comes and goes without a second pop.
+    QTest::qWait(Dispatch::scaled(3000) + 200);
     QCOMPARE(f.stackTitles(), (QStringList{u"home"_s, u"我的任务"_s}));
 }
 

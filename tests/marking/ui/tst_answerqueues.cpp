@@ -601,6 +601,23 @@ private Q_SLOTS:
             }
     }
 
+    void acceptedBatchRemarkWhoseTableIsGoneStillStoresTheState()
+    {
+        auto stu = markedChild(u"409"_s, u"小雨"_s);
+        stu->statusId = u"5"_s;
+        // The child's answer table went away (cache cleared) before the answer came.
+        DataBase::Batch drop;
+        drop.dropTable(stu->AnsItemTableName.text());
+        QVERIFY(DataBase::sharedDataBase().runBatch(drop).ok);
+        m_server->route(kSubmit, TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}}));
+        ComitTask &task = ComitTask::shareComit();
+        std::thread([&task, stu] { task.commitBatchJobs(kAsm, stu, u"4"_s, u"很认真"_s); }).join();
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->finishes.size(), 1, 10000);
+        QCOMPARE(m_hub->texts.last(), u"学生小雨上成功!"_s);
+        QCOMPARE(stu->statusId.text(), u"8"_s);
+        QCOMPARE(storedStatus(u"409"_s), u"8/4"_s);
+    }
+
     void interruptedUploadLeavesTheChildOfferedAndItsMarkingWhole()
     {
         auto stu = markedChild(u"408"_s, u"小强"_s);

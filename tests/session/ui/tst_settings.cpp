@@ -6,6 +6,7 @@
 #include "core/RequestOperation.h"
 #include "core/StringHelper.h"
 #include "core/ui/ReplyHandlerUi.h"
+#include "marking/DownStuAnswerMode.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
 #include "platform/Lifetime.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
+#include "session/ModifyMode.h"
 #include "session/ui/ChangePasswordViewController.h"
 #include "session/ui/PersonalInfoViewController.h"
 #include "session/ui/SettingViewController.h"
@@ -194,11 +196,17 @@ void TestSettings::clearCacheAsksFirst()
     QCOMPARE(tables(sqlitePath()), (QStringList{QStringLiteral("UserInfo"), QStringLiteral("assignmentList")}));
     QVERIFY(ProgressHUD::shared().lastSuccess().isEmpty());
 
+    auto filed = QSharedPointer<DownStuAnswerMode>::create();
+    filed->assignmentId = QStringLiteral("1");
+    filed->studentId = QStringLiteral("7");
+    ModifyMode::shareModify().DataAnswerDic = {filed};
     tapRow(2);
     QVERIFY(AlertView::openAlerts().first()->clickButton(s("确定")));
     for (const QString &folder : folders)
         QVERIFY(!QDir(folder).exists());
     QVERIFY(!QDir(httpCache).exists()); // the HTTP cache goes too
+    // Every child's answers must be fetched again.
+    QVERIFY(ModifyMode::shareModify().DataAnswerDic.isEmpty());
     QCOMPARE(ProgressHUD::shared().lastSuccess(), s("已清空数据"));
     // A new database holding only the session row, without its token.
     QCOMPARE(tables(sqlitePath()), QStringList{QStringLiteral("UserInfo")});
