@@ -255,7 +255,9 @@ private Q_SLOTS:
         QCOMPARE(items, expectedItems);
 
         const QList<Row> children = rowsOf(QStringLiteral("ExitAnsList_88"), StuAsmMode());
-        Row expectedChild = row({{"questionId", "Q2"},
+        // The tick of the pickers leads the row, stored unticked.
+        Row expectedChild = row({{"Selected", "0"},
+                                 {"questionId", "Q2"},
                                  {"AnsItemTableName", "AnswerItemList_88_301"},
                                  {"stuName", "小明"},
                                  {"stuId", "301"},
