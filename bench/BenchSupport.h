@@ -1,12 +1,16 @@
 #pragma once
 // Helpers shared by the benchmarks: the result rows, timing, command-line
-// anchors and the process's memory.
+// anchors, the process's memory, and scroll and event-loop measures.
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScrollBar>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -33,6 +37,21 @@ inline void row(const QString &figure, double ours, std::optional<double> anchor
         QStringLiteral("ROW\t%1\t%2\t%3\t%4\n").arg(figure, QString::number(ours, 'f', decimals), a, r).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
+}
+
+// A result row of figures already written out ("-" where there is none).
+inline void textRow(const QString &figure, const QString &ours, const QString &anchor = QStringLiteral("-"),
+                    const QString &ratio = QStringLiteral("-"))
+{
+    const QByteArray line = QStringLiteral("ROW\t%1\t%2\t%3\t%4\n").arg(figure, ours, anchor, ratio).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+inline void textRow(const char *figure, const QString &ours, const QString &anchor = QStringLiteral("-"),
+                    const QString &ratio = QStringLiteral("-"))
+{
+    textRow(QString::fromUtf8(figure), ours, anchor, ratio);
 }
 
 // Milliseconds taken by `fn`: the median of `runs` runs.
@@ -84,5 +103,68 @@ inline void resetPeakRss()
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
 }
+
+struct Frames
+{
+    int count = 0;
+    double totalMs = 0;
+    double maxMs = 0;
+    double meanMs() const { return count ? totalMs / count : 0; }
+};
+
+// Scrolls `area` from top to bottom in steps of `step` points, painting
+// every frame at once; with `settle`, each frame also handles what it posted
+// before the next.
+inline Frames scrollFrames(QAbstractScrollArea *area, int step, bool settle = false)
+{
+    QScrollBar *bar = area->verticalScrollBar();
+    QElapsedTimer t;
+    Frames f;
+    for (int y = 0; y <= bar->maximum(); y += step) {
+        t.start();
+        bar->setValue(y);
+        area->viewport()->repaint();
+        if (settle)
+            QCoreApplication::processEvents();
+        const double ms = t.nsecsElapsed() / 1e6;
+        f.totalMs += ms;
+        f.maxMs = std::max(f.maxMs, ms);
+        ++f.count;
+    }
+    return f;
+}
+
+// The longest gap between the event loop's turns while it runs, sampled
+// every `intervalMs`.
+class StallWatch : public QObject
+{
+public:
+    explicit StallWatch(int intervalMs)
+    {
+        m_timer.setInterval(intervalMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const double gap = m_clock.nsecsElapsed() / 1e6;
+            m_longest = std::max(m_longest, gap);
+            m_clock.restart();
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+    // The longest gap; with `countOpen`, the gap still open at the stop too.
+    double stop(bool countOpen = true)
+    {
+        m_timer.stop();
+        return countOpen ? std::max(m_longest, m_clock.nsecsElapsed() / 1e6) : m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_longest = 0;
+};
 
 } // namespace bench

@@ -2,6 +2,7 @@
 // (layout and paint of the rows in view) beside a plain QListWidget of 300
 // rows scrolled the same way, and how many row objects the list builds.
 //   tc-bench-asm-list-scroll [--quick]
+#include "../BenchSupport.h"
 #include "assignments/ui/AssignmentListViewController.h"
 #include "assignments/ui/TaskListTableViewCell.h"
 #include "core/DataBase.h"
@@ -22,42 +23,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-
-namespace {
-
-void row(const char *figure, const QString &ours, const QString &anchor, const QString &ratio)
-{
-    std::printf("ROW\t%s\t%s\t%s\t%s\n", figure, qPrintable(ours), qPrintable(anchor), qPrintable(ratio));
-    std::fflush(stdout);
-}
-
-struct Frames
-{
-    double meanMs = 0;
-    double maxMs = 0;
-};
-
-// Scrolls `area` from top to bottom in steps of `step` points, painting
-// every frame at once.
-Frames scroll(QAbstractScrollArea *area, int step)
-{
-    QScrollBar *bar = area->verticalScrollBar();
-    QElapsedTimer t;
-    double total = 0, longest = 0;
-    int frames = 0;
-    for (int y = 0; y <= bar->maximum(); y += step) {
-        t.start();
-        bar->setValue(y);
-        area->viewport()->repaint();
-        const double ms = t.nsecsElapsed() / 1e6;
-        total += ms;
-        longest = std::max(longest, ms);
-        ++frames;
-    }
-    return {frames ? total / frames : 0, longest};
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -108,7 +73,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the list did not arrive\n");
         return 1;
     }
-    const Frames ours = scroll(table, step);
+    const bench::Frames ours = bench::scrollFrames(table, step);
     const auto built = table->viewport()->findChildren<TaskListTableViewCell *>(Qt::FindDirectChildrenOnly).size();
 
     // The anchor: a plain list widget of 300 icon-and-text rows, same size.
@@ -121,12 +86,12 @@ int main(int argc, char **argv)
     }
     plain.show();
     QCoreApplication::processEvents();
-    const Frames anchor = scroll(&plain, step);
+    const bench::Frames anchor = bench::scrollFrames(&plain, step);
 
-    row("300 rows: mean scrolled frame (ms)", QString::number(ours.meanMs, 'f', 2),
-        QString::number(anchor.meanMs, 'f', 2), QString::number(ours.meanMs / anchor.meanMs, 'f', 2));
-    row("300 rows: longest scrolled frame (ms)", QString::number(ours.maxMs, 'f', 2),
-        QString::number(anchor.maxMs, 'f', 2), QString::number(ours.maxMs / anchor.maxMs, 'f', 2));
-    row("300 rows: row objects built", QString::number(built), QStringLiteral("-"), QStringLiteral("-"));
+    bench::textRow("300 rows: mean scrolled frame (ms)", QString::number(ours.meanMs(), 'f', 2),
+                   QString::number(anchor.meanMs(), 'f', 2), QString::number(ours.meanMs() / anchor.meanMs(), 'f', 2));
+    bench::textRow("300 rows: longest scrolled frame (ms)", QString::number(ours.maxMs, 'f', 2),
+                   QString::number(anchor.maxMs, 'f', 2), QString::number(ours.maxMs / anchor.maxMs, 'f', 2));
+    bench::textRow("300 rows: row objects built", QString::number(built), QStringLiteral("-"), QStringLiteral("-"));
     return 0;
 }

@@ -8,6 +8,7 @@
 //    beside QPdfDocument rendering page 1 on its own, and a later page drawn
 //    once scrolled into view.
 //   tc-bench-hub [--quick]
+#include "../BenchSupport.h"
 #include "assignments/HandInList.h"
 #include "assignments/QuestionPackage.h"
 #include "assignments/ui/DocumentViewController.h"
@@ -47,48 +48,10 @@ namespace {
 
 constexpr int kChildren = 40;
 
-void row(const char *figure, const QString &ours, const QString &anchor = QStringLiteral("-"),
-         const QString &ratio = QStringLiteral("-"))
-{
-    std::printf("ROW\t%s\t%s\t%s\t%s\n", figure, qPrintable(ours), qPrintable(anchor), qPrintable(ratio));
-    std::fflush(stdout);
-}
-
 QString ms(double value)
 {
     return QString::number(value, 'f', 2);
 }
-
-// The longest gap between the event loop's turns while it runs.
-class StallWatch : public QObject
-{
-public:
-    StallWatch()
-    {
-        m_timer.setInterval(1);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const double gap = m_clock.nsecsElapsed() / 1e6;
-            m_longest = std::max(m_longest, gap);
-            m_clock.restart();
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        return std::max(m_longest, m_clock.nsecsElapsed() / 1e6);
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_longest = 0;
-};
 
 bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000)
 {
@@ -97,22 +60,6 @@ bool spinUntil(const std::function<bool()> &done, int timeoutMs = 20000)
     while (!done() && t.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
-}
-
-double scrollFrames(QAbstractScrollArea *area, int step)
-{
-    QScrollBar *bar = area->verticalScrollBar();
-    QElapsedTimer t;
-    double total = 0;
-    int frames = 0;
-    for (int y = 0; y <= bar->maximum(); y += step) {
-        t.start();
-        bar->setValue(y);
-        area->viewport()->repaint();
-        total += t.nsecsElapsed() / 1e6;
-        ++frames;
-    }
-    return frames ? total / frames : 0;
 }
 
 QByteArray hundredPages(int pages)
@@ -243,7 +190,7 @@ int main(int argc, char **argv)
     hub->SetTmode(assignment);
     int handled = 0;
     QObject::connect(hub, &TaskViewController::listHandled, hub, [&handled] { ++handled; });
-    StallWatch watch;
+    bench::StallWatch watch(1);
     watch.start();
     nav->pushViewController(hub, false);
     if (!spinUntil([&] { return handled >= 2; })) {
@@ -263,16 +210,16 @@ int main(int argc, char **argv)
         hub->refreshAll();
         refreshTotal += t.nsecsElapsed() / 1e6;
     }
-    row("40 children: merge with 40 rows, written back (ms)", ms(mergeTotal / runs));
-    row("40 children: queues, sort, files, title, grid reload (ms)", ms(refreshTotal / runs));
-    row("40 children: longest event-loop stall opening the hub (ms)", ms(openStall), QStringLiteral("50"),
-        ms(openStall / 50));
+    bench::textRow("40 children: merge with 40 rows, written back (ms)", ms(mergeTotal / runs));
+    bench::textRow("40 children: queues, sort, files, title, grid reload (ms)", ms(refreshTotal / runs));
+    bench::textRow("40 children: longest event-loop stall opening the hub (ms)", ms(openStall), QStringLiteral("50"),
+                   ms(openStall / 50));
 
     // Scrolling the tiles beside a bare list view of 40 texts.
     StudentGridView *grid = hub->grid();
     grid->resize(grid->width(), 160); // short enough to scroll
     QCoreApplication::processEvents();
-    const double ours = scrollFrames(grid, quick ? 40 : 4);
+    const double ours = bench::scrollFrames(grid, quick ? 40 : 4).meanMs();
     QStringListModel names;
     QStringList texts;
     for (int i = 0; i < kChildren; ++i)
@@ -286,8 +233,8 @@ int main(int argc, char **argv)
     bare.resize(grid->size());
     bare.show();
     QCoreApplication::processEvents();
-    const double anchor = scrollFrames(&bare, quick ? 40 : 4);
-    row("40 tiles: mean scrolled frame (ms)", ms(ours), ms(anchor), ms(ours / anchor));
+    const double anchor = bench::scrollFrames(&bare, quick ? 40 : 4).meanMs();
+    bench::textRow("40 tiles: mean scrolled frame (ms)", ms(ours), ms(anchor), ms(ours / anchor));
 
     // The PDF: from the tap to page 1 on screen.
     QPdfDocument plain;
@@ -308,12 +255,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the PDF was not shown\n");
         return 1;
     }
-    row(quick ? "10-page PDF: tap to first page drawn (ms)" : "100-page PDF: tap to first page drawn (ms)",
-        ms(firstPage), ms(bareFirst), ms(firstPage / bareFirst));
+    bench::textRow(quick ? "10-page PDF: tap to first page drawn (ms)" : "100-page PDF: tap to first page drawn (ms)",
+                   ms(firstPage), ms(bareFirst), ms(firstPage / bareFirst));
     // A page far down, drawn once it scrolls into view.
     t.start();
     viewer->pdfView()->pageNavigator()->jump(pages / 2, QPointF());
     spinUntil([&] { return pageDrawn(viewer->pdfView()); });
-    row("PDF: a later page drawn after jumping to it (ms)", ms(t.nsecsElapsed() / 1e6));
+    bench::textRow("PDF: a later page drawn after jumping to it (ms)", ms(t.nsecsElapsed() / 1e6));
     return 0;
 }

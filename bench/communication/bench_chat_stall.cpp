@@ -3,6 +3,7 @@
 // main thread (the 50 ms budget) and the time to the last message. Anchor:
 // the longest stall of the same idle loop.
 //   tc-bench-chat-stall [--quick]
+#include "../BenchSupport.h"
 #include "support/ChatTestService.h"
 #include "support/ImTestClient.h"
 
@@ -20,39 +21,6 @@
 #include <QTimer>
 
 #include <cstdio>
-
-namespace {
-
-// The longest gap between two turns of the main loop, sampled every 2 ms.
-class StallProbe : public QObject
-{
-public:
-    StallProbe()
-    {
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const double now = m_clock.nsecsElapsed() / 1e6;
-            longest = std::max(longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    double longest = 0;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -88,11 +56,11 @@ int main(int argc, char **argv)
     if (parent.connectWith(chat.tokenFor(QStringLiteral("501"))) != QLatin1String("success:501"))
         return 1;
 
-    StallProbe probe;
+    // The longest gap between two turns of the main loop, sampled every 2 ms.
+    bench::StallWatch probe(2);
     probe.start();
     QTest::qWait(500);
-    probe.stop();
-    const double idle = probe.longest;
+    const double idle = probe.stop(false);
 
     probe.start();
     QElapsedTimer clock;
@@ -109,11 +77,11 @@ int main(int argc, char **argv)
         },
         60000);
     const double last = clock.nsecsElapsed() / 1e6;
-    probe.stop();
+    const double longest = probe.stop(false);
     if (!all)
         return 1;
     std::printf("ROW\tlongest main-thread stall while %d messages arrive (ms, budget 50)\t%.1f\t%.1f\t%.2f\n", n,
-                probe.longest, idle, idle > 0 ? probe.longest / idle : 0.0);
+                longest, idle, idle > 0 ? longest / idle : 0.0);
     std::printf("ROW\t%d messages sent by a parent, time to the last on screen (ms)\t%.1f\t-\t-\n", n, last);
     kit.closeStore();
     kit.setService(nullptr);

@@ -4,6 +4,7 @@
 // frame, and the longest stall of the event loop on the way; beside a plain
 // QListWidget of as many rows scrolled the same way.
 //   tc-bench-marking [--quick]
+#include "../BenchSupport.h"
 #include "assignments/AsmMode.h"
 #include "assignments/StuAsmMode.h"
 #include "core/DataBase.h"
@@ -35,35 +36,6 @@
 #include <cstdio>
 
 namespace {
-
-void row(const char *figure, const QString &ours, const QString &anchor, const QString &ratio)
-{
-    std::printf("ROW\t%s\t%s\t%s\t%s\n", figure, qPrintable(ours), qPrintable(anchor), qPrintable(ratio));
-    std::fflush(stdout);
-}
-
-struct Frames
-{
-    double totalMs = 0;
-    double maxMs = 0;
-};
-
-Frames scroll(QAbstractScrollArea *area, int step)
-{
-    QScrollBar *bar = area->verticalScrollBar();
-    QElapsedTimer t;
-    Frames f;
-    for (int y = 0; y <= bar->maximum(); y += step) {
-        t.start();
-        bar->setValue(y);
-        area->viewport()->repaint();
-        QCoreApplication::processEvents();
-        const double ms = t.nsecsElapsed() / 1e6;
-        f.totalMs += ms;
-        f.maxMs = std::max(f.maxMs, ms);
-    }
-    return f;
-}
 
 class Hub : public BaseViewController, public TaskInfDelegate
 {
@@ -189,10 +161,10 @@ int main(int argc, char **argv)
     screen->ChatTableView()->viewport()->repaint();
     QCoreApplication::processEvents();
     const double firstPaint = t.nsecsElapsed() / 1e6;
-    const Frames ours = scroll(screen->ChatTableView(), 40);
+    const bench::Frames ours = bench::scrollFrames(screen->ChatTableView(), 40, true);
     // Once more: what a teacher scrolling back meets.
     screen->ChatTableView()->setContentOffset(0);
-    const Frames again = scroll(screen->ChatTableView(), 40);
+    const bench::Frames again = bench::scrollFrames(screen->ChatTableView(), 40, true);
 
     QListWidget plain;
     plain.resize(screen->ChatTableView()->viewport()->size());
@@ -207,19 +179,19 @@ int main(int argc, char **argv)
     a.start();
     plain.viewport()->repaint();
     const double anchorFirst = a.nsecsElapsed() / 1e6;
-    const Frames anchor = scroll(&plain, 40);
+    const bench::Frames anchor = bench::scrollFrames(&plain, 40, true);
 
     const auto ratio = [](double x, double y) { return y > 0 ? QString::number(x / y, 'f', 1) : QStringLiteral("-"); };
     const QString n = QString::number(number);
-    row(qPrintable(n + QStringLiteral(" items: first paint (ms)")), QString::number(firstPaint, 'f', 1),
-        QString::number(anchorFirst, 'f', 1), ratio(firstPaint, anchorFirst));
-    row(qPrintable(n + QStringLiteral(" items: full scroll, first pass (ms)")), QString::number(ours.totalMs, 'f', 1),
-        QString::number(anchor.totalMs, 'f', 1), ratio(ours.totalMs, anchor.totalMs));
-    row(qPrintable(n + QStringLiteral(" items: full scroll, second pass (ms)")), QString::number(again.totalMs, 'f', 1),
-        QString::number(anchor.totalMs, 'f', 1), ratio(again.totalMs, anchor.totalMs));
+    bench::textRow(n + QStringLiteral(" items: first paint (ms)"), QString::number(firstPaint, 'f', 1),
+                   QString::number(anchorFirst, 'f', 1), ratio(firstPaint, anchorFirst));
+    bench::textRow(n + QStringLiteral(" items: full scroll, first pass (ms)"), QString::number(ours.totalMs, 'f', 1),
+                   QString::number(anchor.totalMs, 'f', 1), ratio(ours.totalMs, anchor.totalMs));
+    bench::textRow(n + QStringLiteral(" items: full scroll, second pass (ms)"), QString::number(again.totalMs, 'f', 1),
+                   QString::number(anchor.totalMs, 'f', 1), ratio(again.totalMs, anchor.totalMs));
     const double stall = std::max({firstPaint, ours.maxMs, again.maxMs});
-    row(qPrintable(n + QStringLiteral(" items: longest event-loop stall (ms)")), QString::number(stall, 'f', 1),
-        QString::number(std::max(anchorFirst, anchor.maxMs), 'f', 1),
-        ratio(stall, std::max(anchorFirst, anchor.maxMs)));
+    bench::textRow(n + QStringLiteral(" items: longest event-loop stall (ms)"), QString::number(stall, 'f', 1),
+                   QString::number(std::max(anchorFirst, anchor.maxMs), 'f', 1),
+                   ratio(stall, std::max(anchorFirst, anchor.maxMs)));
     return 0;
 }

@@ -1,7 +1,7 @@
 // Library downloads: what lands in the library folder (and what never
 // does), failures, two downloads of one item at once, leftovers of a killed
 // run, progress announcements.
-#include "LibraryTestSink.h"
+#include "support/TestSink.h"
 #include "support/TestServer.h"
 #include "core/Helper.h"
 #include "core/RequestOperation.h"
@@ -110,7 +110,7 @@ private:
 
     std::unique_ptr<TestServer> m_server;
     std::unique_ptr<QTemporaryDir> m_home;
-    LibraryTestSink m_sink;
+    TestSink m_sink;
 };
 
 void TestLibDownloadRunner::initTestCase()

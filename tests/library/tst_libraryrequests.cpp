@@ -1,7 +1,7 @@
 // The library's requests and answers: the exact queries of the nine
 // actions, how one answer is read, records from answers, the names of
 // downloaded files and what a tap opens.
-#include "LibraryTestSink.h"
+#include "support/TestSink.h"
 #include "support/TestServer.h"
 #include "core/Helper.h"
 #include "core/RequestOperation.h"
@@ -70,7 +70,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<TestServer> m_server;
     QTemporaryDir m_home;
-    LibraryTestSink m_sink;
+    TestSink m_sink;
 };
 
 void TestLibraryRequests::initTestCase()

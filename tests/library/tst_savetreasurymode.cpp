@@ -1,6 +1,6 @@
 // The favourites and downloads store: what favouring and unfavouring do to
 // the list and send, the downloads list, the downloaded test.
-#include "LibraryTestSink.h"
+#include "support/TestSink.h"
 #include "support/TestServer.h"
 #include "core/Helper.h"
 #include "core/RequestOperation.h"
@@ -58,7 +58,7 @@ private:
 
     std::unique_ptr<TestServer> m_server;
     QTemporaryDir m_home;
-    LibraryTestSink m_sink;
+    TestSink m_sink;
 };
 
 void TestSaveTreasuryMode::initTestCase()

@@ -3,6 +3,7 @@
 // per-assignment files, and the chat partner and camera lists fetched from
 // the loopback test server.
 #include "support/TestServer.h"
+#include "support/TestSink.h"
 #include "administration/ClassModel.h"
 #include "assignments/AsmMode.h"
 #include "core/DataBase.h"
@@ -32,32 +33,6 @@ using Action = TestServer::Action;
 Q_DECLARE_METATYPE(TestServer::Action)
 
 namespace {
-
-// Collects what would be shown to the teacher.
-class FakeSink : public ReplyHandler::Sink
-{
-public:
-    QStringList errors;
-    QStringList alerts;
-    std::function<void()> relogin;
-
-    void signedInElsewhere(const QString &message, std::function<void()> onRelogin) override
-    {
-        alerts.append(message);
-        relogin = std::move(onRelogin);
-    }
-    void failureAlert(const QString &title) override { alerts.append(title); }
-    void error(const QString &text) override { errors.append(text); }
-    void success(const QString &) override {}
-    void status(const QString &) override {}
-    void dismiss() override {}
-    void clear()
-    {
-        errors.clear();
-        alerts.clear();
-        relogin = {};
-    }
-};
 
 QVariantMap child(const QString &id, const QString &name)
 {
@@ -107,7 +82,7 @@ class TestModifyMode : public QObject
 private:
     QTemporaryDir m_home;
     std::unique_ptr<TestServer> m_server;
-    FakeSink m_sink;
+    TestSink m_sink;
 
     static ModifyMode &mm() { return ModifyMode::shareModify(); }
     static QString infoPath() { return StringHelper::getUserInfoPath(Helper::shared().userName); }

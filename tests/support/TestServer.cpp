@@ -1,31 +1,15 @@
 #include "TestServer.h"
+#include "Fixtures.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
 
 #include <httplib.h>
-#include <zlib.h>
 
 #include <chrono>
 
 namespace {
-
-QByteArray deflateWith(const QByteArray &data, int windowBits)
-{
-    z_stream zs{};
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray out(int(deflateBound(&zs, uLong(data.size()))) + 32, Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    out.resize(int(zs.total_out));
-    deflateEnd(&zs);
-    return rc == Z_STREAM_END ? out : QByteArray();
-}
 
 QByteArray compactJson(const QJsonObject &object)
 {
@@ -275,12 +259,12 @@ QList<QPair<QString, QString>> TestServer::decodeQuery(const QByteArray &encoded
 
 QByteArray TestServer::gzip(const QByteArray &data)
 {
-    return deflateWith(data, 15 + 16);
+    return Fixtures::gzip(data);
 }
 
 QByteArray TestServer::zlib(const QByteArray &data)
 {
-    return deflateWith(data, 15);
+    return Fixtures::zlib(data);
 }
 
 void TestServer::handle(const httplib::Request &req, httplib::Response &res)

@@ -124,13 +124,7 @@ void downloadAnswer(SandboxServer::Call &call, httplib::Response &res)
         res.set_content("no package", "text/plain");
         return;
     }
-    const size_t length = size_t(file->size());
-    res.set_content_provider(length, "application/zip", [file](size_t offset, size_t wanted, httplib::DataSink &sink) {
-        if (!file->seek(qint64(offset)))
-            return false;
-        const QByteArray chunk = file->read(qint64(std::min<size_t>(wanted, 256 * 1024)));
-        return !chunk.isEmpty() && sink.write(chunk.constData(), size_t(chunk.size()));
-    });
+    SandboxServer::sendZip(res, file);
 }
 
 // confirmDownloadStuAsm: the teacher has the package; a child at "4" is

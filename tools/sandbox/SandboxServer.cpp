@@ -155,6 +155,17 @@ void SandboxServer::sendJson(httplib::Response &res, const QJsonObject &object, 
         res.set_content(text.toStdString(), "application/json;charset=UTF-8");
 }
 
+void SandboxServer::sendZip(httplib::Response &res, const std::shared_ptr<QFile> &file)
+{
+    const size_t length = size_t(file->size());
+    res.set_content_provider(length, "application/zip", [file](size_t offset, size_t wanted, httplib::DataSink &sink) {
+        if (!file->seek(qint64(offset)))
+            return false;
+        const QByteArray chunk = file->read(qint64(std::min<size_t>(wanted, 256 * 1024)));
+        return !chunk.isEmpty() && sink.write(chunk.constData(), size_t(chunk.size()));
+    });
+}
+
 QByteArray SandboxServer::gzip(const QByteArray &data)
 {
     z_stream zs{};

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QFile;
+
 namespace httplib {
 class Server;
 struct Request;
@@ -73,6 +75,8 @@ public:
     static QJsonObject reply(const char *errorCode, const QJsonObject &fields = {});
     static void sendJson(httplib::Response &res, const QJsonObject &object, Encoding encoding);
     static QByteArray gzip(const QByteArray &data);
+    // Streams an open zip file as the answer, 256 KiB at a time.
+    static void sendZip(httplib::Response &res, const std::shared_ptr<QFile> &file);
     static QByteArray tokenHash(const QString &token);
     // A name without separators or dots at its start, usable as a file name.
     static bool isPlainFileName(const QString &name);

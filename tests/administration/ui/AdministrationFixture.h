@@ -36,7 +36,7 @@ using Action = TestServer::Action;
 
 inline const QString kToken = QStringLiteral("tok-7f3a");
 
-class Fixture
+class Fixture : public screen_test::ScreenFixture
 {
 public:
     explicit Fixture(QSize size = QSize(360, 640))
@@ -44,19 +44,8 @@ public:
         ReplyHandlerUi::install();
         AppSettings &settings = AppSettings::instance();
         settings.idiom = AppSettings::Idiom::Phone;
-        settings.server = server.baseUrl();
-        settings.home = home.path();
         settings.shortTimeoutMs = 2000;
-        UserDefaults::standard().reload();
-        HttpClient::resetCache();
-        Dispatch::setDelayScale(0.01);
-        NotificationCenter::defaultCenter().resetCounts();
-
-        Helper &session = Helper::shareHelper();
-        session = Helper();
-        session.tokenId = kToken;
-        session.userName = QStringLiteral("李晓梅");
-        session.userId = QStringLiteral("100001");
+        screen_test::signIn(kToken, QStringLiteral("李晓梅"));
 
         ModifyMode &state = ModifyMode::shareModify();
         state.classListDic.clear();
@@ -65,22 +54,7 @@ public:
         state.selectedClassId = QStringLiteral("5");
         state.CamArr.clear();
 
-        window = std::make_unique<AppWindow>(size);
-        nav = new NavigationController(new account_test::PlainScreen(QStringLiteral("home")));
-        window->setRootViewController(nav);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-
-    ~Fixture()
-    {
-        for (AlertView *alert : AlertView::openAlerts())
-            alert->dismiss();
-        ProgressHUD::dismiss();
-        window.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Dispatch::setDelayScale(1.0);
+        openWindow(size);
     }
 
     static QVariantMap classDic(const QString &id, const QString &name)
@@ -88,14 +62,6 @@ public:
         return QVariantMap{{QStringLiteral("classId"), id},
                            {QStringLiteral("className"), name},
                            {QStringLiteral("studentList"), QVariantList()}};
-    }
-
-    QStringList stackTitles() const
-    {
-        QStringList titles;
-        for (BaseViewController *screen : nav->viewControllers())
-            titles << screen->navigationItem()->title();
-        return titles;
     }
 
     // Taps where the teacher sees the point, so whatever lies on top there
@@ -113,12 +79,6 @@ public:
         const QRect r = table->visualRect(table->model()->index(row, 0));
         tapAt(table->viewport(), r.center());
     }
-
-    TestServer server;
-    QTemporaryDir home;
-    std::unique_ptr<AppWindow> window;
-    NavigationController *nav = nullptr;
-    HudLog hud;
 };
 
 // A server reply with errorCode and the given fields.

@@ -20,6 +20,7 @@
 #include "platform/ui/TableView.h"
 #include "session/ModifyMode.h"
 #include "support/TestServer.h"
+#include "support/ui/ScreenFixture.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -38,27 +39,8 @@ inline const QString kToken = u"tok-asm-31"_s;
 inline const QString kList = u"TeacherAssignment.action?iosgetTeaAsmList"_s;
 inline const QString kPackage = u"TeacherAssignment.action?downloadQuestionZip"_s;
 
-class PlainScreen : public BaseViewController
-{
-public:
-    explicit PlainScreen(const QString &title) { navigationItem()->setTitle(title); }
-};
-
-// Everything the progress overlay showed, in order.
-class HudLog : public QObject
-{
-public:
-    HudLog()
-    {
-        connect(&ProgressHUD::shared(), &ProgressHUD::changed, this, [this] {
-            const ProgressHUD &hud = ProgressHUD::shared();
-            if (hud.kind() != ProgressHUD::Kind::Hidden)
-                entries.append({hud.kind(), hud.text()});
-        });
-    }
-    bool contains(ProgressHUD::Kind kind, const QString &text) const { return entries.contains(qMakePair(kind, text)); }
-    QList<QPair<ProgressHUD::Kind, QString>> entries;
-};
+using screen_test::HudLog;
+using screen_test::PlainScreen;
 
 // One "assignList" entry.
 inline QJsonObject assignment(const QString &id, const QString &type, const QString &classId = u"9"_s)
@@ -84,26 +66,11 @@ class Fixture
 public:
     Fixture()
     {
-        AppSettings &settings = AppSettings::instance();
-        settings.server = server->baseUrl();
-        settings.home = home.path();
-        UserDefaults::standard().reload();
-        HttpClient::resetCache();
-        Dispatch::setDelayScale(0.01);
-
-        Helper &session = Helper::shareHelper();
-        session = Helper();
-        session.tokenId = kToken;
-        session.userName = u"t01"_s;
-        session.account = u"t01"_s;
+        screen_test::pointAppAt(server->baseUrl(), home.path());
+        screen_test::signIn(kToken, u"t01"_s, QString(), u"t01"_s);
         ModifyMode::shared().selectedClassId = u"5"_s;
         DataBase::sharedDataBase().createDataBaseWithUserName(u"t01"_s);
-
-        window = std::make_unique<AppWindow>(QSize(360, 640));
-        nav = new NavigationController(new PlainScreen(u"home"_s));
-        window->setRootViewController(nav);
-        window->show();
-        QApplication::setActiveWindow(window.get());
+        nav = screen_test::openWindow(window);
     }
 
     ~Fixture()
@@ -111,12 +78,7 @@ public:
         // Downloads still held open end now (the server answers them 503).
         server.reset();
         QTRY_COMPARE_WITH_TIMEOUT(QuestionPackageDownloads::shared().count(), 0, 10000);
-        for (AlertView *alert : AlertView::openAlerts())
-            alert->dismiss();
-        ProgressHUD::dismiss();
-        window.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        screen_test::closeWindow(window);
     }
 
     AssignmentListViewController *pushList()
@@ -151,13 +113,7 @@ public:
         QApplication::sendEvent(port, &event);
     }
 
-    QStringList stackTitles() const
-    {
-        QStringList titles;
-        for (BaseViewController *screen : nav->viewControllers())
-            titles << screen->navigationItem()->title();
-        return titles;
-    }
+    QStringList stackTitles() const { return screen_test::stackTitles(nav); }
 
     std::unique_ptr<TestServer> server = std::make_unique<TestServer>();
     QTemporaryDir home;

@@ -14,6 +14,7 @@
 #include "core/StringHelper.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationBar.h"
+#include "sandbox/SandboxProcess.h"
 #include "support/Fixtures.h"
 
 #include <QDeadlineTimer>
@@ -28,64 +29,21 @@ using namespace list_test;
 
 namespace {
 
-// One running tc-sandbox on a free port; stopped by its own pid.
-class Sandbox
+// The sandbox with its demo teacher signed in.
+class Sandbox : public sandbox_test::Sandbox
 {
 public:
-    explicit Sandbox(const QString &dataDir)
+    explicit Sandbox(const QString &dataDir) : sandbox_test::Sandbox(dataDir)
     {
-        m_process.setProgram(QStringLiteral(TC_SANDBOX_BIN));
-        m_process.setArguments({u"--port"_s, u"0"_s, u"--data"_s, dataDir});
-        m_process.start();
-        const QStringList demo = waitForLine(u"demo account: "_s).split(u" / "_s);
-        m_port = quint16(QUrl(waitForLine(u"listening on "_s)).port());
-        if (m_port && demo.size() == 2) {
-            httplib::Client client("127.0.0.1", m_port);
-            const auto res =
-                client.Post("/velmora/mobile/TeacherLogin.action?iosLogin=&tokenId=",
-                            httplib::Params{{"account", demo[0].toStdString()}, {"pwd", demo[1].toStdString()}});
-            if (res)
-                m_token = QJsonDocument::fromJson(QByteArray::fromStdString(res->body))
-                              .object()
-                              .value(u"tokenId"_s)
-                              .toString();
-        }
-    }
-    ~Sandbox()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
+        if (sandbox_test::Sandbox::isUp())
+            m_token = QString::fromStdString(sandbox_test::Sandbox::token());
     }
 
     bool isUp() const { return !m_token.isEmpty(); }
-    QString baseUrl() const { return u"http://127.0.0.1:%1"_s.arg(m_port); }
     QString token() const { return m_token; }
-    quint16 port() const { return m_port; }
+    quint16 port() const { return quint16(QUrl(baseUrl()).port()); }
 
 private:
-    QString waitForLine(const QString &prefix)
-    {
-        QDeadlineTimer deadline(15000);
-        for (;;) {
-            while (m_buffer.contains('\n')) {
-                const int nl = m_buffer.indexOf('\n');
-                const QString line = QString::fromUtf8(m_buffer.left(nl));
-                m_buffer.remove(0, nl + 1);
-                if (line.startsWith(prefix))
-                    return line.mid(prefix.size());
-            }
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-                return {};
-            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-            m_buffer += m_process.readAllStandardOutput();
-        }
-    }
-
-    QProcess m_process;
-    QByteArray m_buffer;
-    quint16 m_port = 0;
     QString m_token;
 };
 

@@ -4,6 +4,7 @@
 // answers and drive the rows as a teacher does.
 #pragma once
 #include "support/TestServer.h"
+#include "support/ui/ScreenFixture.h"
 #include "core/Helper.h"
 #include "core/RequestOperation.h"
 #include "core/StringHelper.h"
@@ -41,11 +42,9 @@ namespace library_test {
 
 inline const QString kToken = QStringLiteral("tok-lib");
 
-class PlainScreen : public BaseViewController
-{
-public:
-    explicit PlainScreen(const QString &title) { navigationItem()->setTitle(title); }
-};
+using screen_test::HudLog;
+using screen_test::openAlert;
+using screen_test::PlainScreen;
 
 // One item entry as the server sends it.
 inline QJsonObject entry(const QString &libId, const QString &suffix, const QString &md5,
@@ -67,60 +66,17 @@ inline Action listAnswer(const QJsonArray &items, const QString &errorCode = QSt
     return Action::json(QJsonObject{{QStringLiteral("errorCode"), errorCode}, {QStringLiteral("libraryList"), items}});
 }
 
-// Everything the progress overlay showed, in order.
-class HudLog : public QObject
-{
-public:
-    HudLog()
-    {
-        connect(&ProgressHUD::shared(), &ProgressHUD::changed, this, [this] {
-            const ProgressHUD &hud = ProgressHUD::shared();
-            if (hud.kind() == ProgressHUD::Kind::Error)
-                errors.append(hud.text());
-        });
-    }
-    QStringList errors;
-};
-
-class Fixture
+class Fixture : public screen_test::ScreenFixture
 {
 public:
     Fixture()
     {
         ReplyHandlerUi::install();
-        AppSettings &settings = AppSettings::instance();
-        settings.server = server.baseUrl();
-        settings.home = home.path();
-        UserDefaults::standard().reload();
-        HttpClient::resetCache();
-        Dispatch::setDelayScale(0.01);
-        NotificationCenter::defaultCenter().resetCounts();
-
-        Helper &session = Helper::shareHelper();
-        session = Helper();
-        session.tokenId = kToken;
-        session.userName = QStringLiteral("t01");
-        session.userId = QStringLiteral("100001");
+        screen_test::signIn(kToken, QStringLiteral("t01"));
         SaveTreasuryMode::shareSaveTreasury().setFavor({});
         SaveTreasuryMode::shareSaveTreasury().setDownLoadArr({});
         server.route(QStringLiteral("Common.action?favourLibrary"), Action::json(QByteArray(R"({"errorCode":"0"})")));
-
-        window = std::make_unique<AppWindow>(QSize(360, 640));
-        nav = new NavigationController(new PlainScreen(QStringLiteral("home")));
-        window->setRootViewController(nav);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-
-    ~Fixture()
-    {
-        for (AlertView *alert : AlertView::openAlerts())
-            alert->dismiss();
-        ProgressHUD::dismiss();
-        window.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Dispatch::setDelayScale(1.0);
+        openWindow();
     }
 
     QString treasury() const { return StringHelper::GetTreasuryPath(); }
@@ -141,12 +97,6 @@ public:
                 out << r.rawQuery;
         return out;
     }
-
-    TestServer server;
-    QTemporaryDir home;
-    std::unique_ptr<AppWindow> window;
-    NavigationController *nav = nullptr;
-    HudLog hud;
 };
 
 inline TLibTableViewCell *row(LibItemListViewController *list, int r)
@@ -171,14 +121,6 @@ inline void tapRow(LibItemListViewController *list, int r)
     TLibTableViewCell *cell = list->cellAt(r);
     QVERIFY(cell);
     QTest::mouseClick(cell->TLTitle(), Qt::LeftButton);
-}
-
-inline AlertView *openAlert(const QString &message)
-{
-    for (AlertView *alert : AlertView::openAlerts())
-        if (alert->message() == message || alert->title() == message)
-            return alert;
-    return nullptr;
 }
 
 } // namespace library_test

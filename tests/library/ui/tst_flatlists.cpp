@@ -182,9 +182,9 @@ void TestFlatLists::answers()
         openAlert(QStringLiteral("您的账号在其他终端登陆,您已下线,是否重新登陆！"))->clickButton(QStringLiteral("是"));
         QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), 1);
     } else if (!error.isEmpty()) {
-        QTRY_COMPARE(f->hud.errors.size(), 1);
+        QTRY_COMPARE(f->hud.errors().size(), 1);
         if (error != QLatin1String("*"))
-            QCOMPARE(f->hud.errors.at(0), error);
+            QCOMPARE(f->hud.errors().at(0), error);
     }
     QTRY_COMPARE(list->TBTableView()->numberOfRows(), rows);
     QTest::qWait(30);

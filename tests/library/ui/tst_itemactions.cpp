@@ -112,7 +112,7 @@ void TestItemActions::downloadMovesTheRingAndLeavesTheFile()
     // Not opened by itself.
     QVERIFY(!list->opener()->viewer());
     QCOMPARE(f->nav->topViewController(), list);
-    QVERIFY(f->hud.errors.isEmpty());
+    QVERIFY(f->hud.errors().isEmpty());
 }
 
 void TestItemActions::failedDownloadLeavesNothing_data()
@@ -135,9 +135,9 @@ void TestItemActions::failedDownloadLeavesNothing()
     TreasuryOfKnowledgeViewController *list =
         openWith({entry(QStringLiteral("5"), QStringLiteral("mp3"), md5, QStringLiteral("http://h/a.mp3"))});
     QTest::mouseClick(row(list, 0)->TLDownLoad(), Qt::LeftButton);
-    QTRY_COMPARE(f->hud.errors.size(), 1);
+    QTRY_COMPARE(f->hud.errors().size(), 1);
     if (!error.isEmpty())
-        QCOMPARE(f->hud.errors.at(0), error);
+        QCOMPARE(f->hud.errors().at(0), error);
     QTRY_COMPARE(row(list, 0)->displayState(), TLibTableViewCell::DisplayState::NotDownloaded);
     QCOMPARE(f->server.count(QStringLiteral("downloadLibraryFile")), sent ? 1 : 0);
     QVERIFY(QDir(f->treasury()).entryList(QDir::Files | QDir::Hidden).isEmpty());

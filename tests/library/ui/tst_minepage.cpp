@@ -121,9 +121,9 @@ void TestMinePage::answers()
         openAlert(message)->clickButton(QStringLiteral("是"));
         QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), 1);
     } else if (!error.isEmpty()) {
-        QTRY_COMPARE(f->hud.errors.size(), 1);
+        QTRY_COMPARE(f->hud.errors().size(), 1);
         if (error != QLatin1String("*"))
-            QCOMPARE(f->hud.errors.at(0), error);
+            QCOMPARE(f->hud.errors().at(0), error);
     }
     QTRY_COMPARE(mine->detailText(0), QStringLiteral("你收藏了%1个资源").arg(count));
 }

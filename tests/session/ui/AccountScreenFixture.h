@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "support/TestServer.h"
+#include "support/ui/ScreenFixture.h"
 
 #include <QApplication>
 #include <QJsonObject>
@@ -27,36 +28,9 @@ namespace account_test {
 
 inline const QString kToken = QStringLiteral("tok-7f3a");
 
-// A plain screen that stands for the home screen and the settings page.
-class PlainScreen : public BaseViewController
-{
-public:
-    explicit PlainScreen(const QString &title) { navigationItem()->setTitle(title); }
-};
-
-// Everything the progress overlay showed, in order (it hides by itself
-// within milliseconds under the shortened delays).
-class HudLog : public QObject
-{
-public:
-    HudLog()
-    {
-        connect(&ProgressHUD::shared(), &ProgressHUD::changed, this, [this] {
-            const ProgressHUD &hud = ProgressHUD::shared();
-            if (hud.kind() != ProgressHUD::Kind::Hidden)
-                entries.append({hud.kind(), hud.text()});
-        });
-    }
-    bool contains(ProgressHUD::Kind kind, const QString &text) const { return entries.contains(qMakePair(kind, text)); }
-    bool hasKind(ProgressHUD::Kind kind) const
-    {
-        for (const auto &entry : entries)
-            if (entry.first == kind)
-                return true;
-        return false;
-    }
-    QList<QPair<ProgressHUD::Kind, QString>> entries;
-};
+using screen_test::HudLog;
+using screen_test::openAlert;
+using screen_test::PlainScreen;
 
 // Every log line written while it lives.
 class LogCapture
@@ -79,61 +53,17 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-class Fixture
+class Fixture : public screen_test::ScreenFixture
 {
 public:
     Fixture()
     {
-        AppSettings &settings = AppSettings::instance();
-        settings.server = server.baseUrl();
-        settings.home = home.path();
-        settings.photosDir = home.filePath(QStringLiteral("photos"));
-        UserDefaults::standard().reload();
-        HttpClient::resetCache();
-        Dispatch::setDelayScale(0.01);
-        NotificationCenter::defaultCenter().resetCounts();
-
-        Helper &session = Helper::shareHelper();
-        session = Helper();
-        session.tokenId = kToken;
-        session.userName = QStringLiteral("李晓梅");
-        session.userId = QStringLiteral("100001");
-        session.account = QStringLiteral("t01");
-
-        window = std::make_unique<AppWindow>(QSize(360, 640));
-        nav = new NavigationController(new PlainScreen(QStringLiteral("home")));
-        window->setRootViewController(nav);
-        nav->pushViewController(new PlainScreen(QStringLiteral("settings")), false);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-
-    ~Fixture()
-    {
-        for (AlertView *alert : AlertView::openAlerts())
-            alert->dismiss();
-        ProgressHUD::dismiss();
-        window.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Dispatch::setDelayScale(1.0);
+        AppSettings::instance().photosDir = home.filePath(QStringLiteral("photos"));
+        screen_test::signIn(kToken, QStringLiteral("李晓梅"), QStringLiteral("100001"), QStringLiteral("t01"));
+        openWindow(QSize(360, 640), {QStringLiteral("home"), QStringLiteral("settings")});
     }
 
     static QByteArray json(const char *text) { return QByteArray(text); }
-
-    QStringList stackTitles() const
-    {
-        QStringList titles;
-        for (BaseViewController *screen : nav->viewControllers())
-            titles << screen->navigationItem()->title();
-        return titles;
-    }
-
-    TestServer server;
-    QTemporaryDir home;
-    std::unique_ptr<AppWindow> window;
-    NavigationController *nav = nullptr;
-    HudLog hud;
 };
 
 // Types as a keyboard does, one character at a time; any character (the
@@ -155,16 +85,6 @@ inline QStringList queryKeys(const TestServer::RecordedRequest &request)
     for (const auto &[key, value] : request.query)
         keys << key;
     return keys;
-}
-
-// The only open alert with this title (client checks) or message.
-inline AlertView *openAlert(const QString &text)
-{
-    AlertView *found = nullptr;
-    for (AlertView *alert : AlertView::openAlerts())
-        if (alert->title() == text || alert->message() == text)
-            found = alert;
-    return found;
 }
 
 // The phone lookup's answer with the given bound number ("" for none).

@@ -1,11 +1,12 @@
-// What the library's widget-free code would show the teacher, collected.
+// What widget-free code would show the teacher (through ReplyHandler),
+// collected.
 #pragma once
 #include "core/ReplyHandler.h"
 
 #include <QStringList>
 #include <functional>
 
-class LibraryTestSink : public ReplyHandler::Sink
+class TestSink : public ReplyHandler::Sink
 {
 public:
     QStringList errors;

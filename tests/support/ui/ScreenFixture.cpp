@@ -1,0 +1,104 @@
+#include "ScreenFixture.h"
+
+#include "core/Helper.h"
+#include "core/RequestOperation.h"
+#include "platform/AppSettings.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QApplication>
+
+namespace screen_test {
+
+HudLog::HudLog()
+{
+    connect(&ProgressHUD::shared(), &ProgressHUD::changed, this, [this] {
+        const ProgressHUD &hud = ProgressHUD::shared();
+        if (hud.kind() != ProgressHUD::Kind::Hidden)
+            entries.append({hud.kind(), hud.text()});
+    });
+}
+
+bool HudLog::hasKind(ProgressHUD::Kind kind) const
+{
+    for (const auto &entry : entries)
+        if (entry.first == kind)
+            return true;
+    return false;
+}
+
+QStringList HudLog::errors() const
+{
+    QStringList texts;
+    for (const auto &entry : entries)
+        if (entry.first == ProgressHUD::Kind::Error)
+            texts << entry.second;
+    return texts;
+}
+
+void pointAppAt(const QString &server, const QString &home)
+{
+    AppSettings &settings = AppSettings::instance();
+    settings.server = server;
+    settings.home = home;
+    UserDefaults::standard().reload();
+    HttpClient::resetCache();
+    Dispatch::setDelayScale(0.01);
+    NotificationCenter::defaultCenter().resetCounts();
+}
+
+void signIn(const QString &token, const QString &userName, const QString &userId, const QString &account)
+{
+    Helper &session = Helper::shareHelper();
+    session = Helper();
+    session.tokenId = token;
+    session.userName = userName;
+    session.userId = userId;
+    session.account = account;
+}
+
+NavigationController *openWindow(std::unique_ptr<AppWindow> &window, QSize size, const QStringList &stack)
+{
+    window = std::make_unique<AppWindow>(size);
+    auto *nav = new NavigationController(new PlainScreen(stack.value(0)));
+    window->setRootViewController(nav);
+    for (const QString &title : stack.mid(1))
+        nav->pushViewController(new PlainScreen(title), false);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    return nav;
+}
+
+void closeWindow(std::unique_ptr<AppWindow> &window)
+{
+    for (AlertView *alert : AlertView::openAlerts())
+        alert->dismiss();
+    ProgressHUD::dismiss();
+    window.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Dispatch::setDelayScale(1.0);
+}
+
+QStringList stackTitles(const NavigationController *nav)
+{
+    QStringList titles;
+    for (BaseViewController *screen : nav->viewControllers())
+        titles << screen->navigationItem()->title();
+    return titles;
+}
+
+AlertView *openAlert(const QString &text)
+{
+    AlertView *found = nullptr;
+    for (AlertView *alert : AlertView::openAlerts())
+        if (alert->title() == text || alert->message() == text)
+            found = alert;
+    return found;
+}
+
+} // namespace screen_test
