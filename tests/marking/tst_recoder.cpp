@@ -57,12 +57,12 @@ struct Delegate : QObject, RecoderDelegate
     void recoderTimeOut() override { ++timeOuts; }
     void SaveFileDone() override
     {
-        offMain = offMain && QThread::currentThread() != qApp->thread();
+        offMain = offMain && QThread::currentThread() != QCoreApplication::instance()->thread();
         ++done;
     }
     void SaveFileFailed() override
     {
-        offMain = offMain && QThread::currentThread() != qApp->thread();
+        offMain = offMain && QThread::currentThread() != QCoreApplication::instance()->thread();
         ++failed;
     }
 };
