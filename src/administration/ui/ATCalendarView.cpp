@@ -1,6 +1,6 @@
 #include "administration/ui/ATCalendarView.h"
 
-#include "administration/ui/PopupShrink.h"
+#include "core/ui/PopupShrink.h"
 
 #include <QCalendarWidget>
 #include <QLabel>

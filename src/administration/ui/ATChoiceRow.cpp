@@ -14,12 +14,7 @@ ATChoiceRow::ATChoiceRow(const QString &text, bool ticked, const QSize &size, QW
     m_text->setGeometry(15, 0, qMax(0, size.width() - 15 - 14 - 20), size.height());
     m_text->setStyleSheet(QStringLiteral("QLabel { color: black; background: transparent; }"));
     // The text shrinks until it fits the row.
-    QFont font;
-    int px = AppSettings::instance().isPad() ? 22 : 15;
-    font.setPixelSize(px);
-    while (px > 8 && QFontMetrics(font).horizontalAdvance(text) > m_text->width())
-        font.setPixelSize(--px);
-    m_text->setFont(font);
+    m_text->setFont(Common::fittingFont(text, AppSettings::instance().isPad() ? 22 : 15, m_text->width(), 8));
     m_text->setText(text);
     m_tick->setObjectName(QStringLiteral("tick"));
     m_tick->setGeometry(size.width() - 14 - 15, (size.height() - 14) / 2, 14, 14);

@@ -2,7 +2,8 @@
 
 #include "administration/Attendance.h"
 #include "administration/ui/ATChoiceRow.h"
-#include "administration/ui/PopupShrink.h"
+#include "core/ui/Common.h"
+#include "core/ui/PopupShrink.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -51,23 +52,8 @@ ATChoseStuView::~ATChoseStuView() = default;
 QPushButton *ATChoseStuView::makeButton(int tag, const QString &text, const QRectF &frame, const QString &background,
                                         double labelHeight)
 {
-    auto *button = new QPushButton(panel());
-    button->setObjectName(QStringLiteral("button%1").arg(tag));
-    button->setProperty("tag", tag);
-    button->setGeometry(frame.toRect());
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(
-        background.isEmpty()
-            ? QStringLiteral("QPushButton { border: none; background: transparent; }")
-            : QStringLiteral("QPushButton { border: none; border-radius: 8px; background: %1; }").arg(background));
-    auto *label = new QLabel(text, button);
-    label->setGeometry(QRectF(0, 0, frame.width(), labelHeight).toRect());
-    label->setAlignment(Qt::AlignCenter);
-    QFont font;
-    font.setPixelSize(16);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPushButton *button =
+        Common::popupButton(tag, text, frame, panel(), QRectF(0, 0, frame.width(), labelHeight), 16, background);
     connect(button, &QPushButton::clicked, this, [this, tag] { SelectBtn(tag); });
     m_buttons.append(button);
     return button;

@@ -2,7 +2,7 @@
 
 #include "administration/Attendance.h"
 #include "administration/ui/ATChoiceRow.h"
-#include "administration/ui/PopupShrink.h"
+#include "core/ui/PopupShrink.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "administration/ui/DatePickerView.h"
 
-#include "administration/ui/PopupShrink.h"
+#include "core/ui/PopupShrink.h"
 
 #include <QCalendar>
 #include <QCalendarWidget>

@@ -7,7 +7,6 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -20,10 +19,7 @@ ManageClassView::ManageClassView(const QRect &frame, ManageClassDelegate *delega
     setDelegate(delegate);
     connect(dimmingControl(), &QPushButton::clicked, this, &ManageClassView::removeSelf);
 
-    QWidget *panel = this->panel();
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(0, 0, panel->width(), panel->height()), 15, 15);
-    panel->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    roundPanel(15);
 
     const QRectF cframe = this->cframe();
     const double headHeight = rowHeight();

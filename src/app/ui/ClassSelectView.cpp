@@ -19,16 +19,6 @@ bool isPad()
     return AppSettings::instance().isPad();
 }
 
-// The largest pixel size up to `px` at which `text` fits `width`.
-QFont shrunkFont(const QString &text, int px, int width)
-{
-    QFont font;
-    font.setPixelSize(px);
-    while (px > 6 && QFontMetrics(font).horizontalAdvance(text) > width)
-        font.setPixelSize(--px);
-    return font;
-}
-
 } // namespace
 
 ClassSelectView::ClassSelectView(const QRect &frame, ClassSelectedProtocol *delegate, const ClassModelList &dataArray,
@@ -53,8 +43,6 @@ ClassSelectView::ClassSelectView(const QRect &frame, ClassSelectedProtocol *dele
     table->setColumnWidth(1, kCheckColumnWidth);
     connect(table, &QTableWidget::cellClicked, this, [this](int row, int) { didSelectRow(row); });
 
-    m_imageyes = Common::GetYesNoPic(true);
-    m_imageno = Common::GetYesNoPic(false);
     reloadData();
 }
 
@@ -72,18 +60,11 @@ void ClassSelectView::reloadData()
         const QSharedPointer<ClassModel> &model = m_dataArray.at(row);
         const QString name = model ? model->className.text() : QString();
         auto *item = new QTableWidgetItem(name);
-        item->setFont(shrunkFont(name, px, textWidth));
+        item->setFont(Common::fittingFont(name, px, textWidth));
         item->setForeground(Qt::black);
         item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         table->setItem(row, 0, item);
-        auto *check = new QLabel;
-        check->setObjectName(QStringLiteral("check"));
-        check->setAlignment(Qt::AlignCenter);
-        const QImage &mark = model && model->selected ? m_imageyes : m_imageno;
-        check->setPixmap(QPixmap::fromImage(mark.scaled(14, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-        check->setProperty("checked", model && model->selected);
-        check->setAttribute(Qt::WA_TransparentForMouseEvents);
-        table->setCellWidget(row, 1, check);
+        table->setCellWidget(row, 1, checkMark(model && model->selected));
         table->setRowHeight(row, rowHeight);
     }
 }

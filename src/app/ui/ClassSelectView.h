@@ -3,8 +3,6 @@
 #include "core/ui/PopupPanelView.h"
 #include "platform/WeakDelegate.h"
 
-#include <QImage>
-
 class ClassSelectedProtocol;
 class QPushButton;
 class QTableWidget;
@@ -47,5 +45,4 @@ private:
 
     ClassModelList m_dataArray;
     WeakDelegate<ClassSelectedProtocol> m_delegate;
-    QImage m_imageyes, m_imageno;
 };

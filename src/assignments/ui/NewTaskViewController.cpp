@@ -2,45 +2,26 @@
 
 #include "assignments/ui/AssignmentResources.h"
 #include "assignments/ui/NewTaskBridge.h"
-#include "assignments/ui/NewTaskWebPage.h"
 #include "core/ApiUrl.h"
 #include "core/Helper.h"
 #include "core/ui/Common.h"
+#include "core/ui/ServerWebPage.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/NavigationController.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 namespace {
 Q_LOGGING_CATEGORY(lcNewTask, "tc.assignments.newtask")
+Q_LOGGING_CATEGORY(lcPageScript, "tc.assignments.newtask.js")
 
 constexpr int kCloseDelayMs = 3000;
-
-// qwebchannel.js and the few lines that hand the page `bridge` once the
-// channel is up (only where the app offers the channel).
-QString bridgeScript()
-{
-    AssignmentResources::registerResources();
-    QString script;
-    for (const char *name : {":/qtwebchannel/qwebchannel.js", ":/assignments/bridge.js"}) {
-        QFile file(QString::fromLatin1(name));
-        if (file.open(QIODevice::ReadOnly))
-            script += QString::fromUtf8(file.readAll()) + QLatin1Char('\n');
-        else
-            qCWarning(lcNewTask) << "missing script resource" << name;
-    }
-    return script;
-}
 } // namespace
 
 NewTaskViewController::NewTaskViewController(QWidget *parent) : BaseViewController(parent)
@@ -75,15 +56,11 @@ QWebEngineView *NewTaskViewController::InitwebView()
 {
     if (m_webView)
         return m_webView;
-    m_webView = new QWebEngineView(this);
     // The page's address carries the session token: an off-the-record
     // profile keeps it, the page and its cookies in memory only.
     m_profile = new QWebEngineProfile(this);
-    m_page = new NewTaskWebPage(QUrl(AppSettings::instance().server), m_profile);
-    m_webView->setPage(m_page);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_webView);
+    m_page = new ServerWebPage(QUrl(AppSettings::instance().server), m_profile, lcNewTask, lcPageScript);
+    m_webView = m_page->showIn(this);
     connect(m_webView, &QWebEngineView::loadFinished, this, [this](bool ok) {
         if (ok)
             webViewDidFinishLoad(m_webView);
@@ -99,15 +76,10 @@ void NewTaskViewController::setBridgeForWebView(QWebEngineView *webView)
     m_bridge->setObjectName(QStringLiteral("bridge"));
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("bridge"), m_bridge);
-
-    QWebEngineScript script;
-    script.setName(QStringLiteral("bridge"));
-    script.setSourceCode(bridgeScript());
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    m_page->scripts().insert(script);
-    m_page->setBridgeChannel(m_channel);
+    // qwebchannel.js and the few lines that hand the page `bridge` once the
+    // channel is up (only where the app offers the channel).
+    AssignmentResources::registerResources();
+    m_page->installBridge(m_channel, QStringLiteral("bridge"), QStringLiteral(":/assignments/bridge.js"));
 }
 
 QUrl NewTaskViewController::pageUrl()

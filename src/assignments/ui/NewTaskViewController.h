@@ -2,8 +2,8 @@
 #include "platform/ui/BaseViewController.h"
 
 class NewTaskBridge;
-class NewTaskWebPage;
 class QWebChannel;
+class ServerWebPage;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -35,13 +35,13 @@ public:
     static QUrl pageUrl();
 
     QWebEngineView *NewTaskWebView() const { return m_webView; }
-    NewTaskWebPage *page() const { return m_page; }
+    ServerWebPage *page() const { return m_page; }
     NewTaskBridge *bridge() const { return m_bridge; }
 
 private:
     QWebEngineView *m_webView = nullptr;
     QWebEngineProfile *m_profile = nullptr;
-    NewTaskWebPage *m_page = nullptr;
+    ServerWebPage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
     NewTaskBridge *m_bridge = nullptr;
 };

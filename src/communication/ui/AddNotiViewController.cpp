@@ -1,6 +1,5 @@
 #include "communication/ui/AddNotiViewController.h"
 
-#include "communication/ComposerPhotos.h"
 #include "communication/ui/ComposerImages.h"
 #include "communication/ui/ComposerTextView.h"
 #include "communication/ui/PictureStrip.h"
@@ -66,11 +65,7 @@ QFont timesNewRoman()
 AddNotiViewController::AddNotiViewController(QWidget *parent) : BaseViewController(parent)
 {}
 
-AddNotiViewController::~AddNotiViewController()
-{
-    if (m_picker)
-        m_picker->setDelegate(nullptr);
-}
+AddNotiViewController::~AddNotiViewController() = default;
 
 void AddNotiViewController::viewDidLoad()
 {
@@ -173,9 +168,7 @@ void AddNotiViewController::viewDidLoad()
 
     m_strip = new PictureStrip(5, this);
     m_strip->setObjectName(QStringLiteral("NAdPicScroller"));
-    connect(m_strip, &PictureStrip::addPressed, this, &AddNotiViewController::NAdPicPicked);
-    connect(m_strip, &PictureStrip::thumbnailClicked, this, &AddNotiViewController::PicPress);
-    RefreshPicView();
+    m_photos = new ComposerPictures(this, m_strip, kMaxPictures, -1, QStringLiteral("最大只能选6张"));
 
     layoutViews();
     GetDefaultList();
@@ -338,56 +331,17 @@ void AddNotiViewController::GetSelectedClass(const ClassModelList &classes)
 
 void AddNotiViewController::NAdPicPicked()
 {
-    auto *picker = new PhotoPickerController;
-    picker->setAllowsMultipleSelection(true);
-    picker->setMinimumNumberOfSelection(0);
-    picker->setMaximumNumberOfSelection(kMaxPictures);
-    picker->setShowsCancelButton(true);
-    picker->setDelegate(this);
-    m_picker = picker;
-    presentViewController(picker, true);
-}
-
-void AddNotiViewController::imagePickerControllerDidSelectAssets(PhotoPickerController *, const QList<Asset> &assets,
-                                                                 bool)
-{
-    m_assets = assets;
-    ComposerPhotos::load(assets, -1, this, [this](const QImage &picture) { appendPicture(picture); });
-}
-
-void AddNotiViewController::imagePickerControllerDidCancel(PhotoPickerController *picker)
-{
-    picker->dismissViewController(true);
-}
-
-void AddNotiViewController::appendPicture(const QImage &picture)
-{
-    if (m_pictures.size() >= kMaxPictures)
-        AlertView::showMessage(QString(), QStringLiteral("最大只能选6张"), QStringLiteral("OK"));
-    else
-        m_pictures.append(picture);
-    RefreshPicView();
+    m_photos->pick();
 }
 
 void AddNotiViewController::RefreshPicView()
 {
-    m_strip->setPictures(m_pictures);
+    m_photos->refresh();
 }
 
 void AddNotiViewController::PicPress(int index)
 {
-    auto *sheet =
-        new ActionSheet(QStringLiteral("您要删除该图片？"), this, QStringLiteral("Cancel"), QStringLiteral("删除"));
-    sheet->setTag(index);
-    sheet->showInView(this);
-}
-
-void AddNotiViewController::actionSheetClickedButtonAtIndex(ActionSheet *sheet, int buttonIndex)
-{
-    if (buttonIndex != 0 || sheet->tag() < 0 || sheet->tag() >= m_pictures.size())
-        return;
-    m_pictures.removeAt(sheet->tag());
-    RefreshPicView();
+    m_photos->askToDelete(index);
 }
 
 void AddNotiViewController::ReleaseNoti()
@@ -413,7 +367,7 @@ void AddNotiViewController::ReleaseNoti()
     m_todayFileName = UploadPackage::dayName(today);
     m_todayFilePath = UploadPackage::noticeFolder(today);
     const UploadPackage::Contents contents =
-        UploadPackage::notice(m_classIdList, m_saveTitle, *m_saveContent, m_pictures, today);
+        UploadPackage::notice(m_classIdList, m_saveTitle, *m_saveContent, m_photos->pictures(), today);
     Lifetime::hold(this);
     UploadPackage::packAsync(contents, this, [this, contents](const UploadPackage::Result &package) {
         if (package.ok) {

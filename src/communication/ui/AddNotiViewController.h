@@ -2,10 +2,8 @@
 #include "administration/ClassModel.h"
 #include "communication/UploadPackage.h"
 #include "communication/ui/ChoseNotiClassView.h"
-#include "platform/Asset.h"
-#include "platform/ui/ActionSheet.h"
+#include "communication/ui/ComposerPictures.h"
 #include "platform/ui/BaseViewController.h"
-#include "platform/ui/PhotoPickerController.h"
 
 #include <QImage>
 #include <QPointer>
@@ -24,10 +22,7 @@ class QTableWidget;
 // selected class at first; "班级" opens the chooser). "发布" packs the notice
 // and uploads it; the screen closes after "0" and otherwise keeps
 // everything, with "发布" ready again.
-class AddNotiViewController : public BaseViewController,
-                              public ChoseClassDelegate,
-                              public PhotoPickerControllerDelegate,
-                              public ActionSheetDelegate
+class AddNotiViewController : public BaseViewController, public ChoseClassDelegate
 {
     Q_OBJECT
 public:
@@ -53,19 +48,14 @@ public:
     void HideKeyBoard();
     void pickerDoneClicked();
 
-    void imagePickerControllerDidSelectAssets(PhotoPickerController *picker, const QList<Asset> &assets,
-                                              bool isSource) override;
-    void imagePickerControllerDidCancel(PhotoPickerController *picker) override;
-    void actionSheetClickedButtonAtIndex(ActionSheet *sheet, int buttonIndex) override;
-
     // What the screen holds and shows.
     QString TodayFileName() const { return m_todayFileName; }
     QString TodayFilePath() const { return m_todayFilePath; }
     QString NAdClassIdList() const { return m_classIdList; }
     QString NAdSaveTitle() const { return m_saveTitle; }
     std::optional<QString> NAdSaveContent() const { return m_saveContent; }
-    QList<QImage> NAdPicArr() const { return m_pictures; }
-    QList<Asset> NAdPicAssert() const { return m_assets; }
+    QList<QImage> NAdPicArr() const { return m_photos ? m_photos->pictures() : QList<QImage>(); }
+    QList<Asset> NAdPicAssert() const { return m_photos ? m_photos->assets() : QList<Asset>(); }
     QLineEdit *NAdTitle() const { return m_title; }
     ComposerTextView *NAdBody() const { return m_body; }
     QLabel *NAdText() const { return m_bodyPlaceholder; }
@@ -74,7 +64,7 @@ public:
     QTableWidget *ClassTableview() const { return m_classTable; }
     QStringList shownClassNames() const;
     ChoseNotiClassView *chooser() const { return m_chooser; }
-    PhotoPickerController *picker() const { return m_picker; }
+    PhotoPickerController *picker() const { return m_photos ? m_photos->picker() : nullptr; }
     double heightText() const { return m_heightText; }
 
 protected:
@@ -85,7 +75,6 @@ protected:
 private:
     void layoutViews();
     void showClasses(const ClassModelList &classes);
-    void appendPicture(const QImage &picture);
     void bodyChanged();
     void keepBodyVisible();
     void CommitMessage(const UploadPackage::Contents &contents, const UploadPackage::Result &package);
@@ -95,8 +84,6 @@ private:
     QString m_classIdList;
     QString m_saveTitle;
     std::optional<QString> m_saveContent;
-    QList<QImage> m_pictures;
-    QList<Asset> m_assets;
     double m_heightText = 0;
     QPushButton *m_release = nullptr;
     QLabel *m_bodyPlaceholder = nullptr;
@@ -108,7 +95,7 @@ private:
     QWidget *m_divider = nullptr;
     QTableWidget *m_classTable = nullptr;
     QPointer<ChoseNotiClassView> m_chooser;
-    QPointer<PhotoPickerController> m_picker;
+    ComposerPictures *m_photos = nullptr;
     QPoint m_restPos;
     bool m_moved = false;
 };

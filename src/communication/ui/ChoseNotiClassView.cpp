@@ -1,30 +1,12 @@
 #include "communication/ui/ChoseNotiClassView.h"
 
 #include "core/ui/Common.h"
-#include "platform/Dispatch.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVariantAnimation>
-
-namespace {
-
-// The largest pixel size up to `px` at which `text` fits `width`.
-QFont shrunkFont(const QString &text, int px, int width)
-{
-    QFont font;
-    font.setPixelSize(px);
-    while (px > 6 && QFontMetrics(font).horizontalAdvance(text) > width)
-        font.setPixelSize(--px);
-    return font;
-}
-
-} // namespace
 
 ChoseNotiClassView::ChoseNotiClassView(const QRect &frame, ChoseClassDelegate *delegate, const ClassModelList &classes,
                                        QWidget *parent)
@@ -37,9 +19,7 @@ ChoseNotiClassView::ChoseNotiClassView(const QRect &frame, ChoseClassDelegate *d
     connect(dimmingControl(), &QPushButton::clicked, this, &ChoseNotiClassView::removeSelf);
 
     QWidget *panel = this->panel();
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(0, 0, panel->width(), panel->height()), 15, 15);
-    panel->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    roundPanel(15);
 
     const double pw = cframe().width(), ph = cframe().height();
     heading()->setGeometry(QRectF(0, 5, pw, 0.12 * ph).toRect());
@@ -55,22 +35,9 @@ ChoseNotiClassView::ChoseNotiClassView(const QRect &frame, ChoseClassDelegate *d
     const QStringList titles = {QStringLiteral("全选"), QStringLiteral("完成"), QStringLiteral("取消")};
     const double xs[] = {0.05, 0.37, 0.69};
     for (int i = 0; i < 3; ++i) {
-        auto *button = new QPushButton(panel);
-        button->setObjectName(QStringLiteral("button%1").arg(i + 1));
-        button->setProperty("tag", i + 1);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(QRectF(xs[i] * pw, ph - 30, 0.26 * pw, 20).toRect());
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; border-radius: 8px; background: rgb(143, 195, 31); }"));
-        auto *caption = new QLabel(titles.at(i), button);
-        caption->setGeometry(QRectF(0, 0, 0.24 * pw, 20).toRect());
-        caption->setAlignment(Qt::AlignCenter);
-        QFont font;
-        font.setPixelSize(14);
-        caption->setFont(font);
-        caption->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
-        caption->setAttribute(Qt::WA_TransparentForMouseEvents);
         const int tag = i + 1;
+        QPushButton *button = Common::popupButton(tag, titles.at(i), QRectF(xs[i] * pw, ph - 30, 0.26 * pw, 20), panel,
+                                                  QRectF(0, 0, 0.24 * pw, 20), 14);
         connect(button, &QPushButton::clicked, this, [this, tag] { SelectBtn(tag); });
         m_buttons.append(button);
     }
@@ -99,7 +66,7 @@ void ChoseNotiClassView::reloadRows()
         name->setObjectName(QStringLiteral("className"));
         name->setTextFormat(Qt::PlainText);
         name->setText(model.className);
-        name->setFont(shrunkFont(model.className, 17, width - 24));
+        name->setFont(Common::fittingFont(model.className, 17, width - 24));
         name->setStyleSheet(QStringLiteral("QLabel { color: black; background: transparent; }"));
         auto *tick = new QLabel;
         tick->setObjectName(QStringLiteral("tick"));
@@ -116,7 +83,7 @@ void ChoseNotiClassView::reloadRows()
 
 void ChoseNotiClassView::didSelectRow(int row)
 {
-    if (m_closing || row < 0 || row >= m_classes.size())
+    if (isShrinking() || row < 0 || row >= m_classes.size())
         return;
     const QSharedPointer<ClassModel> &model = m_classes.at(row);
     model->selected = !model->selected;
@@ -129,7 +96,7 @@ void ChoseNotiClassView::didSelectRow(int row)
 
 void ChoseNotiClassView::SelectBtn(int tag)
 {
-    if (m_closing)
+    if (isShrinking())
         return;
     switch (tag) {
     case 1:
@@ -155,40 +122,5 @@ void ChoseNotiClassView::SelectBtn(int tag)
 
 void ChoseNotiClassView::removeSelf()
 {
-    if (m_closing)
-        return;
-    m_closing = true;
-    // The veil and the panel shrink together: drawn from a picture of both.
-    m_snapshot = grab();
-    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        child->hide();
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *shrink = new QVariantAnimation(this);
-    shrink->setStartValue(1.0);
-    shrink->setEndValue(0.1);
-    shrink->setDuration(Dispatch::scaled(kCloseMs));
-    connect(shrink, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_scale = value.toDouble();
-        update();
-    });
-    connect(shrink, &QVariantAnimation::finished, this, [this] {
-        hide();
-        deleteLater();
-    });
-    shrink->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void ChoseNotiClassView::paintEvent(QPaintEvent *event)
-{
-    if (!m_closing) {
-        PopupPanelView::paintEvent(event);
-        return;
-    }
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPointF centre = QRectF(rect()).center();
-    p.translate(centre);
-    p.scale(m_scale, m_scale);
-    p.translate(-centre);
-    p.drawPixmap(0, 0, m_snapshot);
+    shrinkAway(kCloseMs);
 }

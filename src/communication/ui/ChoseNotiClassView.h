@@ -3,8 +3,6 @@
 #include "core/ui/PopupPanelView.h"
 #include "platform/WeakDelegate.h"
 
-#include <QPixmap>
-
 class QPushButton;
 
 // The notice composer's side of the class chooser.
@@ -41,10 +39,7 @@ public:
     ClassModelList CNSelectedSource() const { return m_selected; }
     QPushButton *button(int tag) const;
     ChoseClassDelegate *delegate() const { return m_delegate.get(); }
-    bool isClosing() const { return m_closing; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    bool isClosing() const { return isShrinking(); }
 
 private:
     void reloadRows();
@@ -53,7 +48,4 @@ private:
     ClassModelList m_selected;
     QList<QPushButton *> m_buttons;
     WeakDelegate<ChoseClassDelegate> m_delegate;
-    bool m_closing = false;
-    QPixmap m_snapshot;
-    double m_scale = 1;
 };

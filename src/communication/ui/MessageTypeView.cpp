@@ -1,28 +1,11 @@
 #include "communication/ui/MessageTypeView.h"
 
-#include "platform/Dispatch.h"
+#include "core/ui/Common.h"
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVariantAnimation>
-
-namespace {
-
-// The largest pixel size up to `px` at which `text` fits `width`.
-QFont shrunkFont(const QString &text, int px, int width)
-{
-    QFont font;
-    font.setPixelSize(px);
-    while (px > 6 && QFontMetrics(font).horizontalAdvance(text) > width)
-        font.setPixelSize(--px);
-    return font;
-}
-
-} // namespace
 
 MessageTypeView::MessageTypeView(const QRect &frame, MessageTypeDelegate *delegate, const QStringList &items,
                                  QWidget *parent)
@@ -34,10 +17,7 @@ MessageTypeView::MessageTypeView(const QRect &frame, MessageTypeDelegate *delega
     setDelegate(delegate);
     connect(dimmingControl(), &QPushButton::clicked, this, &MessageTypeView::removeSelf);
 
-    QWidget *panel = this->panel();
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(0, 0, panel->width(), panel->height()), 15, 15);
-    panel->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+    roundPanel(15);
 
     const QRectF cframe = this->cframe();
     const double rowHeight = this->rowHeight();
@@ -57,7 +37,7 @@ MessageTypeView::MessageTypeView(const QRect &frame, MessageTypeDelegate *delega
         label->setTextFormat(Qt::PlainText);
         label->setText(m_items.at(row));
         label->setAlignment(Qt::AlignCenter);
-        label->setFont(shrunkFont(m_items.at(row), 17, width));
+        label->setFont(Common::fittingFont(m_items.at(row), 17, width));
         label->setStyleSheet(QStringLiteral("QLabel { color: rgb(254, 116, 114); background: transparent; }"));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         table->setCellWidget(row, 0, label);
@@ -70,7 +50,7 @@ MessageTypeView::~MessageTypeView() = default;
 
 void MessageTypeView::didSelectRow(int row)
 {
-    if (m_closing || row < 0 || row >= m_items.size())
+    if (isShrinking() || row < 0 || row >= m_items.size())
         return;
     if (MessageTypeDelegate *d = delegate())
         d->ChoseMessageType(m_items.at(row));
@@ -79,40 +59,5 @@ void MessageTypeView::didSelectRow(int row)
 
 void MessageTypeView::removeSelf()
 {
-    if (m_closing)
-        return;
-    m_closing = true;
-    // The veil and the panel shrink together: drawn from a picture of both.
-    m_snapshot = grab();
-    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        child->hide();
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *shrink = new QVariantAnimation(this);
-    shrink->setStartValue(1.0);
-    shrink->setEndValue(0.1);
-    shrink->setDuration(Dispatch::scaled(kCloseMs));
-    connect(shrink, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_scale = value.toDouble();
-        update();
-    });
-    connect(shrink, &QVariantAnimation::finished, this, [this] {
-        hide();
-        deleteLater();
-    });
-    shrink->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void MessageTypeView::paintEvent(QPaintEvent *event)
-{
-    if (!m_closing) {
-        PopupPanelView::paintEvent(event);
-        return;
-    }
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QPointF centre = QRectF(rect()).center();
-    p.translate(centre);
-    p.scale(m_scale, m_scale);
-    p.translate(-centre);
-    p.drawPixmap(0, 0, m_snapshot);
+    shrinkAway(kCloseMs);
 }

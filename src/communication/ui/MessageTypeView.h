@@ -2,10 +2,7 @@
 #include "core/ui/PopupPanelView.h"
 #include "platform/WeakDelegate.h"
 
-#include <QPixmap>
 #include <QStringList>
-
-class QVariantAnimation;
 
 // The feed screen's side of the type chooser.
 class MessageTypeDelegate
@@ -39,15 +36,9 @@ public:
     QStringList CADataSource() const { return m_items; }
     MessageTypeDelegate *delegate() const { return m_delegate.get(); }
     void setDelegate(MessageTypeDelegate *delegate) { m_delegate.set(delegate); }
-    bool isClosing() const { return m_closing; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    bool isClosing() const { return isShrinking(); }
 
 private:
     QStringList m_items;
     WeakDelegate<MessageTypeDelegate> m_delegate;
-    bool m_closing = false;
-    QPixmap m_snapshot; // what the chooser looked like when it began closing
-    double m_scale = 1;
 };

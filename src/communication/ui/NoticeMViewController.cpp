@@ -3,26 +3,22 @@
 #include "communication/ui/AddNotiViewController.h"
 #include "communication/ui/ComposerImages.h"
 #include "communication/ui/NoticeBridge.h"
-#include "communication/ui/NoticeWebPage.h"
 #include "core/ApiUrl.h"
 #include "core/Helper.h"
 #include "core/RequestOperation.h"
 #include "core/ui/Common.h"
+#include "core/ui/ServerWebPage.h"
 #include "platform/AppSettings.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QAbstractNetworkCache>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 static void initNoticeResources()
@@ -32,6 +28,7 @@ static void initNoticeResources()
 
 namespace {
 Q_LOGGING_CATEGORY(lcNotices, "tc.communication.notice")
+Q_LOGGING_CATEGORY(lcNoticeScript, "tc.communication.notice.js")
 
 void registerNoticeResources()
 {
@@ -40,21 +37,6 @@ void registerNoticeResources()
         return true;
     }();
     Q_UNUSED(done);
-}
-
-// qwebchannel.js and the page's native function.
-QString bridgeScript()
-{
-    registerNoticeResources();
-    QString script;
-    for (const char *name : {":/qtwebchannel/qwebchannel.js", ":/communication/notice_bridge.js"}) {
-        QFile file(QString::fromLatin1(name));
-        if (file.open(QIODevice::ReadOnly))
-            script += QString::fromUtf8(file.readAll()) + QLatin1Char('\n');
-        else
-            qCWarning(lcNotices) << "missing script resource" << name;
-    }
-    return script;
 }
 } // namespace
 
@@ -79,17 +61,13 @@ void NoticeMViewController::viewDidLoad()
     connect(back, &QPushButton::clicked, this, &NoticeMViewController::BackToMainPage);
     navigationItem()->setLeftBarButton(back);
 
-    m_webView = new QWebEngineView(this);
-    m_webView->setObjectName(QStringLiteral("NoticeWebView"));
     // The address carries the session token: an off-the-record profile keeps
     // pages and cookies in memory only, and its HTTP cache stays off.
     m_profile = new QWebEngineProfile(this);
     m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
-    m_page = new NoticeWebPage(QUrl(AppSettings::instance().server), m_profile);
-    m_webView->setPage(m_page);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_webView);
+    m_page = new ServerWebPage(QUrl(AppSettings::instance().server), m_profile, lcNotices, lcNoticeScript);
+    m_webView = m_page->showIn(this);
+    m_webView->setObjectName(QStringLiteral("NoticeWebView"));
     connect(m_webView, &QWebEngineView::loadFinished, this, &NoticeMViewController::webViewDidFinishLoad);
     setBridgeForWebView(m_webView);
     m_goback = false;
@@ -103,15 +81,10 @@ void NoticeMViewController::setBridgeForWebView(QWebEngineView *webView)
     connect(m_bridge, &NoticeBridge::buttonsRequested, this, &NoticeMViewController::jsFunctionIsShowADD);
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("bridge"), m_bridge);
-
-    QWebEngineScript script;
-    script.setName(QStringLiteral("jsFunctionIsShowADDFabuDel"));
-    script.setSourceCode(bridgeScript());
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    m_page->scripts().insert(script);
-    m_page->setBridgeChannel(m_channel);
+    // qwebchannel.js and the page's native function.
+    registerNoticeResources();
+    m_page->installBridge(m_channel, QStringLiteral("jsFunctionIsShowADDFabuDel"),
+                          QStringLiteral(":/communication/notice_bridge.js"));
 }
 
 void NoticeMViewController::viewWillAppear(bool)

@@ -5,9 +5,9 @@
 #include <QUrl>
 
 class NoticeBridge;
-class NoticeWebPage;
 class QPushButton;
 class QWebChannel;
+class ServerWebPage;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -46,7 +46,7 @@ public:
     enum class RightButton { None, Add, Delete, Publish };
     RightButton rightButton() const { return m_right; }
     QWebEngineView *NoticeWebView() const { return m_webView; }
-    NoticeWebPage *page() const { return m_page; }
+    ServerWebPage *page() const { return m_page; }
     NoticeBridge *bridge() const { return m_bridge; }
     bool goback() const { return m_goback; }
     int loadsFinished() const { return m_loadsFinished; }
@@ -58,7 +58,7 @@ Q_SIGNALS:
 private:
     QWebEngineView *m_webView = nullptr;
     QWebEngineProfile *m_profile = nullptr;
-    NoticeWebPage *m_page = nullptr;
+    ServerWebPage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
     NoticeBridge *m_bridge = nullptr;
     QPointer<QPushButton> m_rightButton;

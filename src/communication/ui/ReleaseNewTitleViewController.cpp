@@ -1,6 +1,7 @@
 #include "communication/ui/ReleaseNewTitleViewController.h"
 
 #include "communication/ComposerPhotos.h"
+#include "platform/ui/AlertView.h"
 #include "communication/ui/ComposerImages.h"
 #include "communication/ui/ComposerTextView.h"
 #include "communication/ui/PictureStrip.h"
@@ -44,11 +45,7 @@ bool holdsLineBreak(const QString &text)
 ReleaseNewTitleViewController::ReleaseNewTitleViewController(QWidget *parent) : BaseViewController(parent)
 {}
 
-ReleaseNewTitleViewController::~ReleaseNewTitleViewController()
-{
-    if (m_picker)
-        m_picker->setDelegate(nullptr);
-}
+ReleaseNewTitleViewController::~ReleaseNewTitleViewController() = default;
 
 void ReleaseNewTitleViewController::viewDidLoad()
 {
@@ -158,9 +155,8 @@ bool ReleaseNewTitleViewController::textViewShouldChangeText(const QString &inse
 void ReleaseNewTitleViewController::AddPicView()
 {
     m_strip = new PictureStrip(20, this);
-    connect(m_strip, &PictureStrip::addPressed, this, &ReleaseNewTitleViewController::PicPicked);
-    connect(m_strip, &PictureStrip::thumbnailClicked, this, &ReleaseNewTitleViewController::PicPress);
-    RefreshPicView();
+    m_photos = new ComposerPictures(this, m_strip, kMaxPictures, ComposerPhotos::roughQuality,
+                                    QStringLiteral("最大只能选9张"));
 }
 
 QPushButton *ReleaseNewTitleViewController::AdPicButton() const
@@ -219,57 +215,17 @@ void ReleaseNewTitleViewController::BackToPre()
 
 void ReleaseNewTitleViewController::PicPicked()
 {
-    auto *picker = new PhotoPickerController;
-    picker->setAllowsMultipleSelection(true);
-    picker->setMinimumNumberOfSelection(0);
-    picker->setMaximumNumberOfSelection(kMaxPictures);
-    picker->setShowsCancelButton(true);
-    picker->setDelegate(this);
-    m_picker = picker;
-    presentViewController(picker, true);
-}
-
-void ReleaseNewTitleViewController::imagePickerControllerDidSelectAssets(PhotoPickerController *,
-                                                                         const QList<Asset> &assets, bool)
-{
-    m_assets = assets;
-    ComposerPhotos::load(assets, ComposerPhotos::roughQuality, this,
-                         [this](const QImage &picture) { appendPicture(picture); });
-}
-
-void ReleaseNewTitleViewController::imagePickerControllerDidCancel(PhotoPickerController *picker)
-{
-    picker->dismissViewController(true);
-}
-
-void ReleaseNewTitleViewController::appendPicture(const QImage &picture)
-{
-    if (m_pictures.size() >= kMaxPictures)
-        AlertView::showMessage(QString(), QStringLiteral("最大只能选9张"), QStringLiteral("OK"));
-    else
-        m_pictures.append(picture);
-    RefreshPicView();
+    m_photos->pick();
 }
 
 void ReleaseNewTitleViewController::RefreshPicView()
 {
-    m_strip->setPictures(m_pictures);
+    m_photos->refresh();
 }
 
 void ReleaseNewTitleViewController::PicPress(int index)
 {
-    auto *sheet =
-        new ActionSheet(QStringLiteral("您要删除该图片？"), this, QStringLiteral("Cancel"), QStringLiteral("删除"));
-    sheet->setTag(index);
-    sheet->showInView(this);
-}
-
-void ReleaseNewTitleViewController::actionSheetClickedButtonAtIndex(ActionSheet *sheet, int buttonIndex)
-{
-    if (buttonIndex != 0 || sheet->tag() < 0 || sheet->tag() >= m_pictures.size())
-        return;
-    m_pictures.removeAt(sheet->tag());
-    RefreshPicView();
+    m_photos->askToDelete(index);
 }
 
 void ReleaseNewTitleViewController::ReleaseMesage()
@@ -285,8 +241,8 @@ void ReleaseNewTitleViewController::ReleaseMesage()
     m_sending = true;
     setUserInteractionEnabled(false);
     ProgressHUD::showWithStatus(QStringLiteral("正在组织信息"));
-    const UploadPackage::Contents contents =
-        UploadPackage::classCirclePost(ModifyMode::shareModify().selectedClassId, m_type, *m_content, m_pictures);
+    const UploadPackage::Contents contents = UploadPackage::classCirclePost(ModifyMode::shareModify().selectedClassId,
+                                                                            m_type, *m_content, m_photos->pictures());
     // The screen stays until the packing is done, even if the teacher leaves.
     Lifetime::hold(this);
     UploadPackage::packAsync(contents, this, [this, contents](const UploadPackage::Result &package) {

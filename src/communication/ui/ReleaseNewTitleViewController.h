@@ -1,10 +1,7 @@
 #pragma once
 #include "communication/UploadPackage.h"
-#include "platform/Asset.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/AlertView.h"
+#include "communication/ui/ComposerPictures.h"
 #include "platform/ui/BaseViewController.h"
-#include "platform/ui/PhotoPickerController.h"
 
 #include <QImage>
 #include <QList>
@@ -20,9 +17,7 @@ class QPushButton;
 // the type (照片, 课程表, 食谱), writes at most 140 characters on one line and
 // adds up to nine photos; "发布" packs the post and uploads it. The screen
 // closes after a reply that accepts the post and keeps everything otherwise.
-class ReleaseNewTitleViewController : public BaseViewController,
-                                      public PhotoPickerControllerDelegate,
-                                      public ActionSheetDelegate
+class ReleaseNewTitleViewController : public BaseViewController
 {
     Q_OBJECT
 public:
@@ -45,26 +40,21 @@ public:
     void RefreshPicView();
     void PicPress(int index);
 
-    void imagePickerControllerDidSelectAssets(PhotoPickerController *picker, const QList<Asset> &assets,
-                                              bool isSource) override;
-    void imagePickerControllerDidCancel(PhotoPickerController *picker) override;
-    void actionSheetClickedButtonAtIndex(ActionSheet *sheet, int buttonIndex) override;
-
     // The text rule: no line break (the keyboard closes), at most 140 units.
     bool textViewShouldChangeText(const QString &inserted);
 
     // What the screen holds and shows.
     int AdMesType() const { return m_type; }
     std::optional<QString> AdMesContent() const { return m_content; }
-    QList<QImage> AdMesPicArr() const { return m_pictures; }
-    QList<Asset> AdPicAssert() const { return m_assets; }
+    QList<QImage> AdMesPicArr() const { return m_photos ? m_photos->pictures() : QList<QImage>(); }
+    QList<Asset> AdPicAssert() const { return m_photos ? m_photos->assets() : QList<Asset>(); }
     ComposerTextView *InPutWords() const { return m_input; }
     PictureStrip *PicScroller() const { return m_strip; }
     QPushButton *AdPicButton() const;
     QPushButton *typeButton(int tag) const { return m_typeButtons.value(tag); }
     QLabel *placeholder() const { return m_placeholder; }
     QPushButton *releaseButton() const { return m_release; }
-    PhotoPickerController *picker() const { return m_picker; }
+    PhotoPickerController *picker() const { return m_photos ? m_photos->picker() : nullptr; }
     bool isSending() const { return m_sending; }
 
 protected:
@@ -77,14 +67,11 @@ private:
     void MesseageView();
     void AddPicView();
     void layoutViews();
-    void appendPicture(const QImage &picture);
     void CommitMessage(const UploadPackage::Contents &contents, const UploadPackage::Result &package);
     void sendEnded();
 
     int m_type = 0;
     std::optional<QString> m_content;
-    QList<QImage> m_pictures;
-    QList<Asset> m_assets;
     PictureStrip *m_strip = nullptr;
     QLabel *m_titleType = nullptr;
     QList<QPushButton *> m_typeButtons;
@@ -92,6 +79,6 @@ private:
     QLabel *m_placeholder = nullptr;
     ComposerTextView *m_input = nullptr;
     QPushButton *m_release = nullptr;
-    QPointer<PhotoPickerController> m_picker;
+    ComposerPictures *m_photos = nullptr;
     bool m_sending = false;
 };

@@ -114,12 +114,40 @@ QWidget *Common::resourceItem(const QVariant &, const QImage &icon, const QStrin
     pal.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(pal);
     // The font shrinks until the title fits the label's width.
-    QFont font;
-    int px = 13;
-    font.setPixelSize(px);
-    while (px > 6 && QFontMetrics(font).horizontalAdvance(title) > label->width())
-        font.setPixelSize(--px);
-    label->setFont(font);
+    label->setFont(fittingFont(title, 13, label->width()));
     label->setText(title);
     return tile;
+}
+
+QPushButton *Common::popupButton(int tag, const QString &text, const QRectF &frame, QWidget *parent,
+                                 const QRectF &captionFrame, int fontPx, const QString &background)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("button%1").arg(tag));
+    button->setProperty("tag", tag);
+    button->setGeometry(frame.toRect());
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(
+        background.isEmpty()
+            ? QStringLiteral("QPushButton { border: none; background: transparent; }")
+            : QStringLiteral("QPushButton { border: none; border-radius: 8px; background: %1; }").arg(background));
+    auto *label = new QLabel(text, button);
+    label->setObjectName(QStringLiteral("caption"));
+    label->setGeometry(captionFrame.isNull() ? button->rect() : captionFrame.toRect());
+    label->setAlignment(Qt::AlignCenter);
+    QFont font;
+    font.setPixelSize(fontPx);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return button;
+}
+
+QFont Common::fittingFont(const QString &text, int px, int width, int minPx)
+{
+    QFont font;
+    font.setPixelSize(px);
+    while (px > minPx && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(--px);
+    return font;
 }

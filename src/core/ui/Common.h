@@ -30,6 +30,17 @@ public:
     // the title beside it, black 13-point text shrinking to fit. The first
     // argument (the attachment entry) is not used.
     static QWidget *resourceItem(const QVariant &entry, const QImage &icon, const QString &title, const QRectF &frame);
+    // A pop-up's button "button<tag>" (property "tag") at `frame` on `parent`:
+    // borderless, with rounded corners on `background` (a style-sheet colour;
+    // transparent and square when empty), holding the white centred caption
+    // "caption" in a `fontPx` system font at `captionFrame` (the whole button
+    // when null). The caller connects `clicked`.
+    static QPushButton *popupButton(int tag, const QString &text, const QRectF &frame, QWidget *parent,
+                                    const QRectF &captionFrame = QRectF(), int fontPx = 16,
+                                    const QString &background = QStringLiteral("rgb(143, 195, 31)"));
+    // The system font at the largest pixel size up to `px` (and no smaller
+    // than `minPx`) at which `text` fits `width`.
+    static QFont fittingFont(const QString &text, int px, int width, int minPx = 6);
 
     // The image getters of CommonTools, also making sure the app's image
     // resources are registered.

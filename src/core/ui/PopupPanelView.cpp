@@ -2,11 +2,15 @@
 
 #include "core/ui/Common.h"
 #include "platform/AppSettings.h"
+#include "platform/Dispatch.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QVariantAnimation>
 
 static void registerViewImagesForPopup()
 {
@@ -56,3 +60,62 @@ PopupPanelView::PopupPanelView(const QRect &geometry, const QString &dimming, co
 }
 
 PopupPanelView::~PopupPanelView() = default;
+
+QLabel *PopupPanelView::checkMark(bool checked)
+{
+    auto *check = new QLabel;
+    check->setObjectName(QStringLiteral("check"));
+    check->setAlignment(Qt::AlignCenter);
+    const QImage mark = Common::GetYesNoPic(checked);
+    check->setPixmap(QPixmap::fromImage(mark.scaled(14, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    check->setProperty("checked", checked);
+    check->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return check;
+}
+
+void PopupPanelView::roundPanel(double radius)
+{
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, m_panel->width(), m_panel->height()), radius, radius);
+    m_panel->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+}
+
+void PopupPanelView::shrinkAway(int ms)
+{
+    if (m_shrinking)
+        return;
+    m_shrinking = true;
+    // The veil and the panel shrink together: drawn from a picture of both.
+    m_snapshot = grab();
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        child->hide();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *shrink = new QVariantAnimation(this);
+    shrink->setStartValue(1.0);
+    shrink->setEndValue(0.1);
+    shrink->setDuration(Dispatch::scaled(ms));
+    connect(shrink, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_scale = value.toDouble();
+        update();
+    });
+    connect(shrink, &QVariantAnimation::finished, this, [this] {
+        hide();
+        deleteLater();
+    });
+    shrink->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PopupPanelView::paintEvent(QPaintEvent *event)
+{
+    if (!m_shrinking) {
+        QWidget::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF centre = QRectF(rect()).center();
+    p.translate(centre);
+    p.scale(m_scale, m_scale);
+    p.translate(-centre);
+    p.drawPixmap(0, 0, m_snapshot);
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 
@@ -33,10 +34,26 @@ protected:
     QLabel *heading() const { return m_heading; }
     QTableWidget *table() const { return m_table; }
 
+    // A row's check mark for a table cell: the 14 x 14 tick or empty box
+    // centred, "check" with the property "checked"; taps go through it.
+    static QLabel *checkMark(bool checked);
+    // Rounds the panel's corners with `radius`.
+    void roundPanel(double radius);
+    // Closes: the view, veil and panel together, shrinks about its centre to
+    // a tenth of its size in `ms` (scaled by Dispatch's delay scale) while
+    // taking no taps, then removes itself. Once only.
+    void shrinkAway(int ms);
+    bool isShrinking() const { return m_shrinking; }
+
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QRectF m_cframe;
     QPushButton *m_control;
     QWidget *m_panel;
     QTableWidget *m_table;
     QLabel *m_heading = nullptr;
+    bool m_shrinking = false;
+    QPixmap m_snapshot; // what the view looked like when it began closing
+    double m_scale = 1;
 };

@@ -1,10 +1,11 @@
 #include "marking/ui/BatchJobsView.h"
 
 #include "core/ui/Common.h"
+#include "core/ui/PopupShrink.h"
+#include "marking/TickedChildren.h"
 #include "marking/ui/BatchCollectionViewCell.h"
 #include "marking/ui/ComitTask.h"
 #include "marking/ui/MarkingImages.h"
-#include "marking/ui/PopupClosing.h"
 #include "platform/AppSettings.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardToolbar.h"
@@ -124,21 +125,7 @@ BatchJobsView::~BatchJobsView() = default;
 QPushButton *BatchJobsView::makeButton(int tag, const QString &text, double x)
 {
     const double cw = m_content->width(), ch = m_content->height();
-    auto *button = new QPushButton(m_content);
-    button->setObjectName(QStringLiteral("button%1").arg(tag));
-    button->setGeometry(QRectF(x, ch - 30, 0.26 * cw, 20).toRect());
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; border-radius: 8px; background: rgb(143, 195, 31); }"));
-    auto *label = new QLabel(text, button);
-    label->setObjectName(QStringLiteral("caption"));
-    label->setGeometry(0, 0, button->width(), button->height());
-    label->setAlignment(Qt::AlignCenter);
-    QFont font;
-    font.setPixelSize(16);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPushButton *button = Common::popupButton(tag, text, QRectF(x, ch - 30, 0.26 * cw, 20), m_content);
     connect(button, &QPushButton::clicked, this, [this, tag] { SelectBtn(tag); });
     m_buttons.append(button);
     return button;
@@ -184,14 +171,9 @@ void BatchJobsView::reloadData()
 
 void BatchJobsView::didSelectItem(int index)
 {
-    if (PopupClosing::isClosing(this) || index < 0 || index >= m_dataSource.size())
+    if (PopupShrink::isClosing(this) || index < 0 || index >= m_dataSource.size())
         return;
-    const auto child = m_dataSource.at(index);
-    child->Selected = !child->Selected;
-    if (child->Selected)
-        m_selectedSource.append(child);
-    else
-        m_selectedSource.removeAll(child);
+    TickedChildren::toggle(m_dataSource.at(index), m_selectedSource);
     reloadData();
 }
 
@@ -213,21 +195,16 @@ void BatchJobsView::ScoreBtnClick(int tag)
 
 void BatchJobsView::SelectBtn(int tag)
 {
-    if (PopupClosing::isClosing(this))
+    if (PopupShrink::isClosing(this))
         return;
     switch (tag) {
     case InvertTag: {
-        m_selectedSource.clear();
         QPushButton *invert = button(InvertTag);
         const bool selected = !invert->property("selected").toBool();
         invert->setProperty("selected", selected);
         invert->findChild<QLabel *>(QStringLiteral("caption"))
             ->setText(selected ? QStringLiteral("反选") : QStringLiteral("全选"));
-        for (const auto &child : std::as_const(m_dataSource)) {
-            child->Selected = selected ? true : !child->Selected;
-            if (child->Selected)
-                m_selectedSource.append(child);
-        }
+        TickedChildren::invert(m_dataSource, selected, m_selectedSource);
         reloadData();
         return;
     }
@@ -313,5 +290,5 @@ void BatchJobsView::keyboardWillHide(int durationMs)
 void BatchJobsView::removeSelf()
 {
     disconnect(&Keyboard::shared(), nullptr, this, nullptr);
-    PopupClosing::removeWithShrink(this);
+    PopupShrink::removeWithShrink(this, PopupShrink::Look::Live);
 }

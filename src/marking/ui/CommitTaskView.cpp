@@ -2,16 +2,15 @@
 
 #include "core/JsonValue.h"
 #include "core/ui/Common.h"
+#include "marking/TickedChildren.h"
 #include "marking/ui/ComitTask.h"
 #include "marking/ui/comitTaskDelegate.h"
 #include "platform/Dispatch.h"
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QRegion>
 #include <QTableWidget>
 
 namespace {
@@ -30,9 +29,7 @@ CommitTaskView::CommitTaskView(const QRect &frame, comitTaskDelegate *delegate, 
     connect(dimmingControl(), &QPushButton::clicked, this, &CommitTaskView::removeSelf);
 
     const double P = cframe().width(), Q = cframe().height();
-    QPainterPath corners;
-    corners.addRoundedRect(QRectF(0, 0, P, Q), 15, 15);
-    panel()->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+    roundPanel(15);
 
     m_btnSelectedAll = makeButton(1, 0.05 * P, QStringLiteral("反选"), &m_btnSelectedAllText);
     m_btnSelectedAll->setObjectName(QStringLiteral("BtnSelectedAll"));
@@ -111,22 +108,13 @@ void CommitTaskView::reloadData()
     table->clearContents();
     table->setRowCount(int(m_dataSource.size()));
     const int height = qRound(rowHeight());
-    const QImage yes = Common::GetYesNoPic(true).scaled(14, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage no = Common::GetYesNoPic(false).scaled(14, 14, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (int row = 0; row < m_dataSource.size(); ++row) {
         const auto &child = m_dataSource.at(row);
         auto *item = new QTableWidgetItem(child ? child->stuName.text() : QString());
         item->setForeground(Qt::black);
         item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         table->setItem(row, 0, item);
-        auto *check = new QLabel;
-        check->setObjectName(QStringLiteral("check"));
-        check->setAlignment(Qt::AlignCenter);
-        const bool selected = child && child->Selected;
-        check->setPixmap(QPixmap::fromImage(selected ? yes : no));
-        check->setProperty("checked", selected);
-        check->setAttribute(Qt::WA_TransparentForMouseEvents);
-        table->setCellWidget(row, 1, check);
+        table->setCellWidget(row, 1, checkMark(child && child->Selected));
         table->setRowHeight(row, height);
     }
 }
@@ -135,14 +123,7 @@ void CommitTaskView::didSelectRow(int row)
 {
     if (row < 0 || row >= m_dataSource.size() || !m_dataSource.at(row))
         return;
-    const QSharedPointer<StuAsmMode> child = m_dataSource.at(row);
-    child->Selected = !child->Selected;
-    if (child->Selected) {
-        if (!m_selectedSource.contains(child))
-            m_selectedSource.append(child);
-    } else {
-        m_selectedSource.removeAll(child);
-    }
+    TickedChildren::toggle(m_dataSource.at(row), m_selectedSource);
     reloadData();
 }
 
@@ -151,14 +132,7 @@ void CommitTaskView::SelectBtn(int tag)
     switch (tag) {
     case 1: {
         m_btnSelectedAll->setChecked(!m_btnSelectedAll->isChecked());
-        m_selectedSource.clear();
-        for (const auto &child : std::as_const(m_dataSource)) {
-            if (!child)
-                continue;
-            child->Selected = m_btnSelectedAll->isChecked() ? true : !child->Selected;
-            if (child->Selected)
-                m_selectedSource.append(child);
-        }
+        TickedChildren::invert(m_dataSource, m_btnSelectedAll->isChecked(), m_selectedSource);
         m_btnSelectedAllText->setText(QStringLiteral("反选"));
         reloadData();
         break;

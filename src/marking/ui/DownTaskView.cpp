@@ -2,7 +2,8 @@
 
 #include "core/CommonTools.h"
 #include "core/ui/Common.h"
-#include "marking/ui/PopupClosing.h"
+#include "core/ui/PopupShrink.h"
+#include "marking/TickedChildren.h"
 #include "platform/AppSettings.h"
 
 #include <QHBoxLayout>
@@ -71,22 +72,7 @@ DownTaskView::~DownTaskView() = default;
 QPushButton *DownTaskView::makeButton(int tag, const QString &text, double x)
 {
     const double cw = cframe().width(), ch = cframe().height();
-    auto *button = new QPushButton(panel());
-    button->setObjectName(QStringLiteral("button%1").arg(tag));
-    button->setProperty("tag", tag);
-    button->setGeometry(QRectF(x, ch - 30, 0.26 * cw, 20).toRect());
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; border-radius: 8px; background: rgb(143, 195, 31); }"));
-    auto *label = new QLabel(text, button);
-    label->setObjectName(QStringLiteral("caption"));
-    label->setGeometry(0, 0, button->width(), button->height());
-    label->setAlignment(Qt::AlignCenter);
-    QFont font;
-    font.setPixelSize(16);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPushButton *button = Common::popupButton(tag, text, QRectF(x, ch - 30, 0.26 * cw, 20), panel());
     connect(button, &QPushButton::clicked, this, [this, tag] { SelectBtn(tag); });
     m_buttons.append(button);
     return button;
@@ -119,32 +105,22 @@ void DownTaskView::reloadData()
 
 void DownTaskView::didSelectRow(int row)
 {
-    if (PopupClosing::isClosing(this) || row < 0 || row >= m_dataSource.size())
+    if (PopupShrink::isClosing(this) || row < 0 || row >= m_dataSource.size())
         return;
-    const auto child = m_dataSource.at(row);
-    child->Selected = !child->Selected;
-    if (child->Selected)
-        m_selectedData.append(child);
-    else
-        m_selectedData.removeAll(child);
+    TickedChildren::toggle(m_dataSource.at(row), m_selectedData);
     reloadData();
 }
 
 void DownTaskView::SelectBtn(int tag)
 {
-    if (PopupClosing::isClosing(this))
+    if (PopupShrink::isClosing(this))
         return;
     switch (tag) {
     case InvertTag: {
         QPushButton *invert = button(InvertTag);
         const bool selected = !invert->property("selected").toBool();
         invert->setProperty("selected", selected);
-        m_selectedData.clear();
-        for (const auto &child : std::as_const(m_dataSource)) {
-            child->Selected = selected ? true : !child->Selected;
-            if (child->Selected)
-                m_selectedData.append(child);
-        }
+        TickedChildren::invert(m_dataSource, selected, m_selectedData);
         reloadData();
         return;
     }
@@ -163,5 +139,5 @@ void DownTaskView::SelectBtn(int tag)
 
 void DownTaskView::removeSelf()
 {
-    PopupClosing::removeWithShrink(this);
+    PopupShrink::removeWithShrink(this, PopupShrink::Look::Live);
 }

@@ -3,7 +3,7 @@
 #include "assignments/ui/AsmListFixture.h"
 #include "assignments/ui/NewTaskBridge.h"
 #include "assignments/ui/NewTaskViewController.h"
-#include "assignments/ui/NewTaskWebPage.h"
+#include "core/ui/ServerWebPage.h"
 #include "platform/ui/NavigationBar.h"
 
 #include <QElapsedTimer>
@@ -102,9 +102,9 @@ void TestNewTask::sameOrigin_data()
 void TestNewTask::sameOrigin()
 {
     QFETCH(QString, url);
-    QTEST(NewTaskWebPage::sameOrigin(QUrl(url), QUrl(u"http://127.0.0.1:8080"_s)), "same");
+    QTEST(ServerWebPage::sameOrigin(QUrl(url), QUrl(u"http://127.0.0.1:8080"_s)), "same");
     // A written default port is the same as none.
-    QVERIFY(NewTaskWebPage::sameOrigin(QUrl(u"http://h/x"_s), QUrl(u"http://h:80"_s)));
+    QVERIFY(ServerWebPage::sameOrigin(QUrl(u"http://h/x"_s), QUrl(u"http://h:80"_s)));
 }
 
 void TestNewTask::pageLoadsWithTheToken()
@@ -248,7 +248,7 @@ void TestNewTask::bridgeAnswersAndOtherOriginsAreRefused()
     QVERIFY(screen->page()->bridgeRegistered());
 
     // A typed address of the other origin is refused too.
-    QSignalSpy refused(screen->page(), &NewTaskWebPage::navigationRefused);
+    QSignalSpy refused(screen->page(), &ServerWebPage::navigationRefused);
     screen->NewTaskWebView()->load(QUrl(away + u"/typed"_s));
     QTRY_VERIFY(refused.count() >= 1);
     QTest::qWait(300);

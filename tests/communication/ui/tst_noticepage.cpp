@@ -5,7 +5,7 @@
 #include "communication/ui/AddNotiViewController.h"
 #include "communication/ui/NoticeBridge.h"
 #include "communication/ui/NoticeMViewController.h"
-#include "communication/ui/NoticeWebPage.h"
+#include "core/ui/ServerWebPage.h"
 
 #include <QNetworkDiskCache>
 #include <QPushButton>
@@ -193,7 +193,7 @@ private Q_SLOTS:
     void staysOnTheServer()
     {
         NoticePage p;
-        QSignalSpy refused(p.screen->page(), &NoticeWebPage::navigationRefused);
+        QSignalSpy refused(p.screen->page(), &ServerWebPage::navigationRefused);
         const QString other = u"http://localhost:%1/velmora/vlteachernotification"_s.arg(p.f.server.port());
         evaluate(p.page(), u"location.href = '%1';"_s.arg(other));
         QTRY_COMPARE(refused.count(), 1);
@@ -229,7 +229,7 @@ private Q_SLOTS:
     void sameOrigin()
     {
         QFETCH(QString, url);
-        QTEST(NoticeWebPage::sameOrigin(QUrl(url), QUrl(u"http://127.0.0.1:8080"_s)), "same");
+        QTEST(ServerWebPage::sameOrigin(QUrl(url), QUrl(u"http://127.0.0.1:8080"_s)), "same");
     }
 };
 

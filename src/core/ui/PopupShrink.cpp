@@ -1,15 +1,16 @@
-#include "marking/ui/PopupClosing.h"
+#include "core/ui/PopupShrink.h"
 
 #include "platform/Dispatch.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QWidget>
 
-namespace PopupClosing {
+namespace PopupShrink {
 
 namespace {
-const char *const kClosing = "tcMarkingPopupClosing";
+const char *const kClosing = "tcPopupClosing";
 }
 
 bool isClosing(const QWidget *popup)
@@ -17,12 +18,25 @@ bool isClosing(const QWidget *popup)
     return popup && popup->property(kClosing).toBool();
 }
 
-void removeWithShrink(QWidget *popup)
+void removeWithShrink(QWidget *popup, Look look)
 {
     if (!popup || isClosing(popup))
         return;
     popup->setProperty(kClosing, true);
+    QLabel *picture = nullptr;
+    if (look == Look::Picture) {
+        // The pop-up shrinks as a picture of itself.
+        const QPixmap snapshot = popup->grab();
+        for (QWidget *child : popup->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            child->hide();
+        picture = new QLabel(popup);
+        picture->setScaledContents(true);
+        picture->setPixmap(snapshot);
+        picture->setGeometry(popup->rect());
+        picture->show();
+    }
     popup->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     const QRect from = popup->geometry();
     QRect to(0, 0, qMax(1, from.width() / 10), qMax(1, from.height() / 10));
     to.moveCenter(from.center());
@@ -30,6 +44,9 @@ void removeWithShrink(QWidget *popup)
     shrink->setDuration(qMax(1, Dispatch::scaled(200)));
     shrink->setStartValue(from);
     shrink->setEndValue(to);
+    if (picture)
+        QObject::connect(shrink, &QPropertyAnimation::valueChanged, picture,
+                         [picture, popup] { picture->setGeometry(popup->rect()); });
     QPointer<QWidget> guard(popup);
     QObject::connect(shrink, &QPropertyAnimation::finished, popup, [guard] {
         if (!guard)
@@ -40,4 +57,4 @@ void removeWithShrink(QWidget *popup)
     shrink->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-} // namespace PopupClosing
+} // namespace PopupShrink
