@@ -3,7 +3,7 @@
 // screen, and the longest the main thread went without reaching its event
 // loop meanwhile. The anchor fetches the same answer from the same server
 // and shows its titles in a bare QListView.
-#include "LibraryBench.h"
+#include "../BenchSupport.h"
 #include "core/Helper.h"
 #include "core/RequestOperation.h"
 #include "core/ui/ReplyHandlerUi.h"

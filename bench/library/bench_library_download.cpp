@@ -1,7 +1,7 @@
 // A large library download over loopback through the list's download
 // runner: time beside `curl -o`, how much the process grows, and how often
 // the ring is told of progress.
-#include "LibraryBench.h"
+#include "../BenchSupport.h"
 #include "core/Helper.h"
 #include "core/StringHelper.h"
 #include "library/LibDownloadRunner.h"

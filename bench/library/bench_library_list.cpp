@@ -1,7 +1,7 @@
 // A library list of 5,000 items: reading the answer and showing it, then
 // scrolling through every row, beside a bare QListView of the same titles.
 // The list keeps a screenful of row widgets whatever the number of items.
-#include "LibraryBench.h"
+#include "../BenchSupport.h"
 #include "core/Reply.h"
 #include "library/TCateLibMode.h"
 #include "library/ui/LibItemListViewController.h"
