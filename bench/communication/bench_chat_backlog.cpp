@@ -52,7 +52,7 @@ double bareSocket(ChatTestService &chat, int n)
     });
     clock.start();
     socket.open(chat.url());
-    QTest::qWaitFor([&] { return seen >= n; }, 60000);
+    (void)QTest::qWaitFor([&] { return seen >= n; }, 60000); // checked below
     return seen >= n ? clock.nsecsElapsed() / 1e6 : -1;
 }
 
@@ -91,7 +91,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     service.connect(QString(), chat.tokenFor(QStringLiteral("502")), {});
-    QTest::qWaitFor([&] { return listener.count.load() >= n; }, 60000);
+    (void)QTest::qWaitFor([&] { return listener.count.load() >= n; }, 60000); // checked below
     const double ours = clock.nsecsElapsed() / 1e6;
     const QList<ImMessage> stored = store.latestMessages(1, QStringLiteral("100001"), n);
     bool inOrder = stored.size() == n;

@@ -60,7 +60,7 @@ double bareWindow()
     FirstPaint probe(&window);
     probe.clock.start();
     window.show();
-    QTest::qWaitFor([&] { return probe.ms >= 0; }, 5000);
+    (void)QTest::qWaitFor([&] { return probe.ms >= 0; }, 5000); // -1 when it never painted
     return probe.ms;
 }
 
@@ -81,13 +81,16 @@ int main(int argc, char **argv)
         fill(store, total);
     }
     const double anchor = bareWindow();
+    if (anchor < 0)
+        return 1;
 
     ImKit &kit = ImKit::shared();
     AppWindow window(QSize(360, 640));
     auto *nav = new NavigationController(new BaseViewController);
     window.setRootViewController(nav);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
 
     // The list: the store opens with it, as at sign-in.
     QElapsedTimer listClock;
@@ -98,7 +101,7 @@ int main(int argc, char **argv)
     nav->pushViewController(list, false);
     FirstPaint listPaint(list->conversationListTableView()->viewport());
     listPaint.clock = listClock;
-    QTest::qWaitFor([&] { return listPaint.ms >= 0; }, 10000);
+    (void)QTest::qWaitFor([&] { return listPaint.ms >= 0; }, 10000); // checked below
 
     QElapsedTimer chatClock;
     chatClock.start();
@@ -107,7 +110,7 @@ int main(int argc, char **argv)
     nav->pushViewController(chat, false);
     FirstPaint chatPaint(chat->conversationMessageCollectionView()->viewport());
     chatPaint.clock = chatClock;
-    QTest::qWaitFor([&] { return chatPaint.ms >= 0; }, 10000);
+    (void)QTest::qWaitFor([&] { return chatPaint.ms >= 0; }, 10000);
     if (listPaint.ms < 0 || chatPaint.ms < 0 || list->conversationListTableView()->model()->rowCount() != 40)
         return 1;
 

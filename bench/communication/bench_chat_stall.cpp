@@ -47,7 +47,8 @@ int main(int argc, char **argv)
     auto *nav = new NavigationController(list);
     window.setRootViewController(nav);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
     auto *conversation = new ImConversationView;
     conversation->setTargetId(QStringLiteral("501"));
     nav->pushViewController(conversation, false);
