@@ -5,6 +5,7 @@
 #include "assignments/ui/NewTaskViewController.h"
 #include "core/ui/ServerWebPage.h"
 #include "platform/ui/NavigationBar.h"
+#include "support/ui/PageScript.h"
 
 #include <QElapsedTimer>
 #include <QWebEngineHistory>
@@ -196,23 +197,22 @@ void TestNewTask::backWalksThePageHistory()
     NewTaskViewController *screen = open(f);
     QWebEngineView *view = screen->NewTaskWebView();
     QTRY_COMPARE(f.server->count(kPage), 1);
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-    QTRY_VERIFY(loaded.count() >= 1);
+    // The page may have loaded before this test could listen for it: ask the
+    // page itself for the link until it is there.
+    const QVariantList xy =
+        page_script::waitFor(view->page(), u"(function () { var a = document.getElementById('next');"
+                                           "  if (!a) return null; var r = a.getBoundingClientRect();"
+                                           "  return [r.left + r.width / 2, r.top + r.height / 2]; })()"_s)
+            .toList();
+    QCOMPARE(xy.size(), 2);
+    const QPoint link(xy.value(0).toInt(), xy.value(1).toInt());
     // The teacher taps the link (a navigation by script alone would be
     // skipped by the engine's back).
-    QPoint link;
-    view->page()->runJavaScript(u"(function () { var r = document.getElementById('next').getBoundingClientRect();"
-                                "  return [r.left + r.width / 2, r.top + r.height / 2]; })()"_s,
-                                [&](const QVariant &v) {
-                                    const QVariantList xy = v.toList();
-                                    link = QPoint(xy.value(0).toInt(), xy.value(1).toInt());
-                                });
-    QTRY_VERIFY(!link.isNull());
     QTRY_VERIFY(view->focusProxy());
     QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, link);
     QTRY_COMPARE(view->url().path(), u"/velmora/vlteacreatestep"_s);
     QTRY_VERIFY(view->history()->canGoBack());
-    QTRY_VERIFY(loaded.count() >= 2);
+    QTRY_VERIFY(!view->page()->isLoading());
 
     Fixture::tap(f.nav->navigationBar()->leftWidget());
     QTRY_COMPARE(view->url().path(), kPage);

@@ -16,6 +16,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "sandbox/SandboxProcess.h"
 #include "support/Fixtures.h"
+#include "support/ui/PageScript.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -190,8 +191,8 @@ void TestSandboxAssignments::listDownloadOpenAndCreate()
     QTRY_VERIFY(qobject_cast<NewTaskViewController *>(f.nav->topViewController()));
     auto *page = static_cast<NewTaskViewController *>(f.nav->topViewController());
     QWebEngineView *view = page->NewTaskWebView();
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() >= 1, 10000);
+    // The form is there once the page has loaded (which may have happened already).
+    QVERIFY(page_script::waitFor(view->page(), u"document.getElementById('name') !== null"_s).toBool());
     view->page()->runJavaScript(u"document.getElementById('name').value = '认识颜色';"
                                 "document.getElementById('type').value = '6';"
                                 "document.getElementById('text').value = '找一找家里红色的东西。';"
