@@ -4,6 +4,7 @@
 // work through the hub: answers downloaded, one child marked and sent back
 // through the upload chooser, the others marked in one batch.
 #include "HubFixture.h"
+#include "MarkingSteps.h"
 
 #include "assignments/ui/TaskHandOver.h"
 #include "assignments/ui/TaskViewController.h"
@@ -275,14 +276,7 @@ private slots:
         int at = -1;
         QVERIFY(shownChild(hub, u"1"_s, &at));
         hub->didSelectTile(at);
-        auto *marking = qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
-        QVERIFY(marking);
-        QLineEdit *field = marking->ChatkeyBordView()->textField();
-        QTest::mouseClick(field, Qt::LeftButton);
-        field->setText(u"画得真好"_s);
-        QTest::keyClick(field, Qt::Key_Return);
-        QTest::mouseClick(marking->TaskView()->flower(2), Qt::LeftButton);
-        QTest::mouseClick(marking->navigationItem()->leftBarButton(), Qt::LeftButton);
+        QVERIFY(markOnTheScreen(f.nav, u"画得真好"_s, 2));
         QTRY_COMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
 
         // The app starts again: the hub reads everything from the device.

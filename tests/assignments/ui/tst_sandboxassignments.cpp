@@ -4,6 +4,7 @@
 // fetched, marked and sent back from the hub.
 #include "assignments/QuestionPackage.h"
 #include "assignments/ui/AsmListFixture.h"
+#include "assignments/ui/MarkingSteps.h"
 #include "assignments/ui/NewTaskBridge.h"
 #include "assignments/ui/NewTaskViewController.h"
 #include "assignments/ui/DocumentViewController.h"
@@ -69,6 +70,20 @@ bool storeTeacherInfo(const Sandbox &sandbox)
     const QString path = StringHelper::getUserInfoPath(Helper::shared().userName);
     QDir().mkpath(QFileInfo(path).path());
     return info.isObject() && PlistFile::write(path, info.object().toVariantMap());
+}
+
+// The app pointed at the sandbox, its teacher signed in and working in 大一班.
+bool workIn201(const Sandbox &sandbox)
+{
+    if (!sandbox.isUp())
+        return false;
+    AppSettings::instance().server = sandbox.baseUrl();
+    Helper::shared().tokenId = sandbox.token();
+    if (!storeTeacherInfo(sandbox))
+        return false;
+    ModifyMode::shared().getClassListFromInfoPlist();
+    ModifyMode::shared().changeClass(u"201"_s);
+    return true;
 }
 
 QStringList names(AssignmentListViewController *list)
@@ -143,12 +158,7 @@ void TestSandboxAssignments::listDownloadOpenAndCreate()
     Fixture f;
     QTemporaryDir data;
     Sandbox sandbox(data.path());
-    QVERIFY(sandbox.isUp());
-    AppSettings::instance().server = sandbox.baseUrl();
-    Helper::shared().tokenId = sandbox.token();
-    QVERIFY(storeTeacherInfo(sandbox));
-    ModifyMode::shared().getClassListFromInfoPlist();
-    ModifyMode::shared().changeClass(u"201"_s);
+    QVERIFY(workIn201(sandbox));
     // The confirmation stays long enough for its bridge message (3 s become 0.9 s).
     Dispatch::setDelayScale(0.3);
 
@@ -296,12 +306,7 @@ void TestSandboxAssignments::answersFetchedMarkedAndSentBack()
     Fixture f;
     QTemporaryDir data;
     Sandbox sandbox(data.path());
-    QVERIFY(sandbox.isUp());
-    AppSettings::instance().server = sandbox.baseUrl();
-    Helper::shared().tokenId = sandbox.token();
-    QVERIFY(storeTeacherInfo(sandbox));
-    ModifyMode::shared().getClassListFromInfoPlist();
-    ModifyMode::shared().changeClass(u"201"_s);
+    QVERIFY(workIn201(sandbox));
 
     AssignmentListViewController *list = f.pushList();
     QTRY_VERIFY(rowOf(list, u"5001"_s) >= 0);
@@ -337,14 +342,7 @@ void TestSandboxAssignments::answersFetchedMarkedAndSentBack()
         if (hub->CollectionArr().at(i)->stuId.text() == handedIn.first())
             at = i;
     hub->didSelectTile(at);
-    auto *marking = qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
-    QVERIFY(marking);
-    QLineEdit *field = marking->ChatkeyBordView()->textField();
-    QTest::mouseClick(field, Qt::LeftButton);
-    field->setText(u"画得真好"_s);
-    QTest::keyClick(field, Qt::Key_Return);
-    QTest::mouseClick(marking->TaskView()->flower(4), Qt::LeftButton);
-    QTest::mouseClick(marking->navigationItem()->leftBarButton(), Qt::LeftButton);
+    QVERIFY(markOnTheScreen(f.nav, u"画得真好"_s, 4));
     QTRY_COMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
     QTRY_VERIFY(hub->panelButton(TaskViewController::UploadButton)->isEnabled());
     QTRY_VERIFY(hub->isUserInteractionEnabled());
