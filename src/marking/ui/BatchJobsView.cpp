@@ -155,6 +155,14 @@ void BatchJobsView::getCanOptionStuList()
 
 void BatchJobsView::reloadData()
 {
+    // A tap reloads from inside the tapped tile's own event: the tiles are
+    // updated in place, never deleted under it.
+    if (m_tiles.size() == m_dataSource.size()) {
+        for (int i = 0; i < m_tiles.size(); ++i)
+            static_cast<BatchCollectionViewCell *>(m_tiles.at(i))
+                ->setChecked(m_dataSource.at(i)->Selected, m_dataSource.at(i)->stuName.text());
+        return;
+    }
     qDeleteAll(m_tiles);
     m_tiles.clear();
     const int width = m_grid->viewport()->width();

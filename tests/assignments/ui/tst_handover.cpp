@@ -342,8 +342,14 @@ private slots:
         QCOMPARE(sentBack(*f.server, u"2"_s), u"2:答案2|都很认真:4"_s);
         QCOMPARE(sentBack(*f.server, u"3"_s), u"3:答案3|都很认真:4"_s);
         // Every child is sent back, on the device and in the grid.
-        for (const auto &row : HubFixture::rows())
-            QCOMPARE(row.value(u"statusId"_s), u"8"_s);
+        const auto allSentBack = [] {
+            const auto rows = HubFixture::rows();
+            return rows.size() == 3 && std::all_of(rows.cbegin(), rows.cend(), [](const DataBase::Row &row) {
+                       return row.value(u"statusId"_s) == u"8"_s;
+                   });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allSentBack(), 10000);
+        QTRY_COMPARE(shownChild(hub, u"2"_s)->statusId.text(), u"8"_s);
         QTRY_COMPARE(shownChild(hub, u"3"_s)->statusId.text(), u"8"_s);
         // The remark stays with each child's answers.
         QCOMPARE(filedTexts(u"2"_s), (QStringList{u"答案2"_s, u"都很认真"_s}));
@@ -357,7 +363,7 @@ private slots:
         // The first child fails; the second is slow, so the run goes on.
         f.server->routeSequence(kDownload,
                                 {TestServer::Action::status(404),
-                                 TestServer::Action::delayed(1500, TestServer::Action::bytes(answerPackage(u"2"_s))),
+                                 TestServer::Action::delayed(4000, TestServer::Action::bytes(answerPackage(u"2"_s))),
                                  TestServer::Action::bytes(answerPackage(u"1"_s))});
         TaskViewController *hub = f.pushHub();
         Fixture::tap(hub->panelButton(TaskViewController::DownloadButton));
