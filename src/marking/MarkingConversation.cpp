@@ -172,6 +172,17 @@ AnswerItems::Lists rebuildLists(const QJsonObject &answerJson, const QList<Answe
     return lists;
 }
 
+AnswerItems::Lists rebuildLists(const QJsonObject &answerJson, DataBase &db, const QString &table)
+{
+    QList<AnswerItemMode> rows;
+    for (const DataBase::Row &row : db.selectAllItemInTable(table, AnswerItemMode())) {
+        AnswerItemMode &mode = rows.emplace_back();
+        for (auto it = row.begin(); it != row.end(); ++it)
+            mode.setValue(it.key(), it.value());
+    }
+    return rebuildLists(answerJson, rows);
+}
+
 QString storeRow(DataBase &db, const QString &table, const QString &asmId, const QString &stuId,
                  const AnswerItemMode &row)
 {

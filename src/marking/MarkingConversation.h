@@ -68,6 +68,8 @@ bool removeItem(AnswerItems::Lists &lists, const QString &answerItem, int answer
 // teacher row that the first list does not hold yet (same "answerNum"),
 // appended to the first list. Empty when the JSON has no entries.
 AnswerItems::Lists rebuildLists(const QJsonObject &answerJson, const QList<AnswerItemMode> &rows);
+// The same with the rows of the answer table `table`.
+AnswerItems::Lists rebuildLists(const QJsonObject &answerJson, DataBase &db, const QString &table);
 
 // Inserts the row into the child's answer table `table`. When that table has
 // no rows (or is not named), the table "AnswerItemList_<asm>_<stu>" is

@@ -120,16 +120,8 @@ void ModifyMode::updateStuAnswer(const QString &asmId)
     if (!folderExists(path))
         return;
     QVariantMap root;
-    for (auto it = dataCountDic.cbegin(); it != dataCountDic.cend(); ++it) {
-        QVariantList lists;
-        for (const AnswerItemList &items : it.value()) {
-            QVariantList itemList;
-            for (const AnswerItem &item : items)
-                itemList.append(item);
-            lists.append(QVariant(itemList));
-        }
-        root.insert(it.key(), lists);
-    }
+    for (auto it = dataCountDic.cbegin(); it != dataCountDic.cend(); ++it)
+        root.insert(it.key(), answerListsToPlist(it.value()));
     if (!PlistFile::write(path, root))
         qCWarning(lcState) << "answers not written" << QFileInfo(path).fileName();
 }
@@ -137,27 +129,75 @@ void ModifyMode::updateStuAnswer(const QString &asmId)
 void ModifyMode::getLocalStuAnswer(const QString &asmId)
 {
     QMap<QString, StuAnswerLists> dic;
-    const QVariant root = PlistFile::read(stuAnswerPath(asmId));
-    if (root.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap map = root.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            if (it.value().typeId() != QMetaType::QVariantList)
-                continue;
-            StuAnswerLists lists;
-            for (const QVariant &itemList : it.value().toList()) {
-                // A damaged entry keeps its place, so entry n still matches
-                // the n-th answer of the child.
-                AnswerItemList items;
-                for (const QVariant &item : itemList.toList()) {
-                    if (item.typeId() == QMetaType::QVariantMap)
-                        items.append(item.toMap());
-                }
-                lists.append(items);
-            }
-            dic.insert(it.key(), lists);
-        }
+    const QVariantMap map = PlistFile::read(stuAnswerPath(asmId)).toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (const auto lists = answerListsFromPlist(it.value()))
+            dic.insert(it.key(), *lists);
     }
     dataCountDic = dic;
+    m_answersAsmId = asmId;
+}
+
+bool ModifyMode::holdsAnswersOf(const QString &asmId) const
+{
+    return m_answersAsmId.isEmpty() || m_answersAsmId == asmId;
+}
+
+std::optional<ModifyMode::StuAnswerLists> ModifyMode::stuAnswer(const QString &asmId, const QString &stuId) const
+{
+    if (holdsAnswersOf(asmId)) {
+        const auto it = dataCountDic.constFind(stuId);
+        if (it != dataCountDic.constEnd())
+            return *it;
+    }
+    return answerListsFromPlist(PlistFile::read(stuAnswerPath(asmId)).toMap().value(stuId));
+}
+
+bool ModifyMode::storeStuAnswer(const QString &asmId, const QString &stuId, const StuAnswerLists &lists)
+{
+    if (holdsAnswersOf(asmId))
+        dataCountDic.insert(stuId, lists);
+    const QString path = stuAnswerPath(asmId);
+    if (!folderExists(path))
+        return false;
+    // The other children's entries stay as the file holds them.
+    QVariant root = PlistFile::read(path);
+    QVariantMap map = root.typeId() == QMetaType::QVariantMap ? root.toMap() : QVariantMap();
+    map.insert(stuId, answerListsToPlist(lists));
+    if (PlistFile::write(path, map))
+        return true;
+    qCWarning(lcState) << "answers not written" << QFileInfo(path).fileName();
+    return false;
+}
+
+QVariant ModifyMode::answerListsToPlist(const StuAnswerLists &lists)
+{
+    QVariantList out;
+    for (const AnswerItemList &items : lists) {
+        QVariantList itemList;
+        for (const AnswerItem &item : items)
+            itemList.append(item);
+        out.append(QVariant(itemList));
+    }
+    return out;
+}
+
+std::optional<ModifyMode::StuAnswerLists> ModifyMode::answerListsFromPlist(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantList)
+        return std::nullopt;
+    StuAnswerLists lists;
+    for (const QVariant &itemList : value.toList()) {
+        // A damaged entry keeps its place, so entry n still matches the
+        // n-th answer of the child.
+        AnswerItemList items;
+        for (const QVariant &item : itemList.toList()) {
+            if (item.typeId() == QMetaType::QVariantMap)
+                items.append(item.toMap());
+        }
+        lists.append(items);
+    }
+    return lists;
 }
 
 // ------------------------------------------------------------ classes

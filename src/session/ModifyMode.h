@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 class DataBase;
 
@@ -80,8 +81,23 @@ public:
     // Writes dataCountDic to the answers file of the assignment.
     void updateStuAnswer(const QString &asmId);
     // Replaces dataCountDic with the answers file's content (empty when the
-    // file is missing or damaged).
+    // file is missing or damaged); dataCountDic holds that assignment's
+    // answers from then on.
     void getLocalStuAnswer(const QString &asmId);
+    // Whether dataCountDic stands for the answers of `asmId`: it was last
+    // read for that assignment, or was never read from a file.
+    bool holdsAnswersOf(const QString &asmId) const;
+    // One child's lists of an assignment: from dataCountDic when it holds
+    // that assignment's answers and has the child, otherwise from the
+    // assignment's answers file; none when neither has an entry.
+    std::optional<StuAnswerLists> stuAnswer(const QString &asmId, const QString &stuId) const;
+    // Files one child's lists of an assignment wherever they belong: into
+    // dataCountDic when it holds that assignment's answers, and into the
+    // assignment's answers file, whose other entries stay as they are. So
+    // answers filed for one assignment never land in another's file, and
+    // they are kept whether or not that assignment's hub is open. False when
+    // the file could not be written (no assignment folder, a failed write).
+    bool storeStuAnswer(const QString &asmId, const QString &stuId, const StuAnswerLists &lists);
 
     // Reads the class list of the session user's teacher-information file
     // into classListDic (empty when the file is missing or damaged). With
@@ -149,8 +165,12 @@ private:
 
     QString stuListPath(const QString &asmId) const;
     QString stuAnswerPath(const QString &asmId) const;
+    static QVariant answerListsToPlist(const StuAnswerLists &lists);
+    static std::optional<StuAnswerLists> answerListsFromPlist(const QVariant &value);
     void applyChatReply(const QByteArray &body, const QByteArray &contentType);
     void applyCamReply(const QByteArray &body, const QByteArray &contentType);
 
     DataBase *m_dataBase;
+    // The assignment whose answers file dataCountDic was last read from.
+    QString m_answersAsmId;
 };

@@ -11,8 +11,6 @@
 #include "platform/ui/NavigationController.h"
 #include "session/ModifyMode.h"
 
-#include <QSet>
-
 TaskHandOver::TaskHandOver(TaskViewController *hub) : QObject(hub), m_hub(hub)
 {
     DownloadHelp::shareDownloadHelp().setdelegate(this);
@@ -92,19 +90,12 @@ void TaskHandOver::DownLoadTaskWith(const StuAsmModeList &children)
     if (!any)
         return;
     m_hub->setUserInteractionEnabled(false);
+    // The queue passes over a child whose package is still being fetched or
+    // unpacked (the hub was left and opened again meanwhile).
     DownloadHelp &queue = DownloadHelp::shareDownloadHelp();
-    // A child whose package is still being fetched or unpacked (the hub was
-    // left and opened again meanwhile) is not queued twice: two jobs would
-    // write one package while the first unpacks it.
-    static QSet<QString> queued;
-    if (queue.downloadCount() == 0)
-        queued.clear();
     for (const auto &child : children) {
-        const QString key = assignmentId() + QLatin1Char('/') + child->stuId.text();
-        if (!child->Selected || queued.contains(key))
-            continue;
-        queued.insert(key);
-        queue.downLoadStuAssignment(child, assignmentId());
+        if (child->Selected)
+            queue.downLoadStuAssignment(child, assignmentId());
     }
 }
 

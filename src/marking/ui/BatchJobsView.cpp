@@ -44,6 +44,9 @@ BatchJobsView::BatchJobsView(const QRect &frame, const QString &assignmentId, co
     dimming->setFocusPolicy(Qt::NoFocus);
     dimming->setStyleSheet(QStringLiteral("QPushButton { border: none; background: rgba(128, 128, 128, 204); }"));
     connect(dimming, &QPushButton::clicked, this, &BatchJobsView::removeSelf);
+    // The veil lies behind the panel: the panel is drawn over it, unfaded,
+    // and takes its own taps.
+    dimming->stackUnder(m_content);
 
     m_content->setObjectName(QStringLiteral("contentView"));
     m_content->setGeometry(QRectF(0.1 * W, 0.19 * H, cw, ch).toRect());
@@ -136,10 +139,12 @@ void BatchJobsView::getCanOptionStuList()
     m_dataSource.clear();
     m_selectedSource.clear();
     const ModifyMode &modify = ModifyMode::shared();
+    const ComitTask &queue = ComitTask::shareComit();
     for (const auto &child : modify.TaskWaitBatchArr) {
         const QString status = child->statusId;
+        // A child still on its way to the server is not offered again.
         if ((status == QLatin1String("5") || status == QLatin1String("6")) &&
-            modify.dataCountDic.contains(child->stuId)) {
+            modify.dataCountDic.contains(child->stuId) && !queue.isQueued(m_assignmentId, child->stuId)) {
             child->Selected = true;
             m_dataSource.append(child);
             m_selectedSource.append(child);
@@ -150,6 +155,14 @@ void BatchJobsView::getCanOptionStuList()
 
 void BatchJobsView::reloadData()
 {
+    // A tap reloads from inside the tapped tile's own event: the tiles are
+    // updated in place, never deleted under it.
+    if (m_tiles.size() == m_dataSource.size()) {
+        for (int i = 0; i < m_tiles.size(); ++i)
+            static_cast<BatchCollectionViewCell *>(m_tiles.at(i))
+                ->setChecked(m_dataSource.at(i)->Selected, m_dataSource.at(i)->stuName.text());
+        return;
+    }
     qDeleteAll(m_tiles);
     m_tiles.clear();
     const int width = m_grid->viewport()->width();

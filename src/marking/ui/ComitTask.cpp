@@ -12,6 +12,7 @@
 #include "marking/AnswerFiling.h"
 #include "marking/AnswerItemMode.h"
 #include "marking/AnswerPackage.h"
+#include "marking/MarkingConversation.h"
 #include "marking/ui/comitTaskDelegate.h"
 #include "session/ModifyMode.h"
 
@@ -19,6 +20,7 @@
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QThread>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcAnswerUpload, "tc.marking.upload")
 
@@ -100,9 +102,39 @@ void ComitTask::commitBatchJobs(const QString &asmId, const QSharedPointer<StuAs
         Dispatch::onMain([this, asmId, stu, score, mark] { start(asmId, stu, score, mark); }, this);
 }
 
-AnswerItems::ItemList ComitTask::setCurrentAnswer(const QString &stuId) const
+std::optional<AnswerItems::Lists> ComitTask::setCurrentAnswer(const QString &asmId, const StuAsmMode &stu,
+                                                              const QString &answerFolder)
 {
-    return m_shareModify.dataCountDic.value(stuId).value(0);
+    const QString stuId = stu.stuId;
+    const std::optional<AnswerItems::Lists> stored = m_shareModify.stuAnswer(asmId, stuId);
+    if (stored && hasItems(*stored))
+        return stored;
+    // The entry was never saved or its file was lost: the child's answers
+    // come back from its package, the teacher's from the answer table.
+    const QString table =
+        stu.AnsItemTableName.text().isEmpty() ? AnswerFiling::itemTableName(asmId, stuId) : stu.AnsItemTableName.text();
+    const AnswerItems::Lists rebuilt =
+        MarkingConversation::rebuildLists(AnswerFiling::readAnswerJson(answerFolder, asmId), m_shareDB, table);
+    if (!hasItems(rebuilt))
+        return std::nullopt;
+    qCInfo(lcAnswerUpload) << "answers of" << stuId << "rebuilt from the package and the answer table";
+    m_shareModify.storeStuAnswer(asmId, stuId, rebuilt);
+    return rebuilt;
+}
+
+bool ComitTask::hasItems(const AnswerItems::Lists &lists)
+{
+    return std::any_of(lists.cbegin(), lists.cend(),
+                       [](const AnswerItems::ItemList &items) { return !items.isEmpty(); });
+}
+
+bool ComitTask::isQueued(const QString &asmId, const QString &stuId) const
+{
+    for (const Upload &upload : m_uploads) {
+        if (upload.asmId == asmId && upload.package.stuId == stuId)
+            return true;
+    }
+    return false;
 }
 
 void ComitTask::start(const QString &asmId, const QSharedPointer<StuAsmMode> &stu, std::optional<QString> score,
@@ -110,6 +142,11 @@ void ComitTask::start(const QString &asmId, const QSharedPointer<StuAsmMode> &st
 {
     if (!stu)
         return;
+    if (isQueued(asmId, stu->stuId)) {
+        // Sending it twice would give the child a second remark.
+        qCInfo(lcAnswerUpload) << "already queued:" << stu->stuId.text();
+        return;
+    }
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     Upload upload;
     upload.stu = stu;
@@ -125,7 +162,14 @@ void ComitTask::start(const QString &asmId, const QSharedPointer<StuAsmMode> &st
     job.packagePath =
         job.answerFolder + QLatin1Char('/') + AnswerPackage::markingFolderName(stu->stuId) + QStringLiteral(".zip");
     job.now = now;
-    job.workingList = setCurrentAnswer(stu->stuId);
+    const std::optional<AnswerItems::Lists> lists = setCurrentAnswer(asmId, *stu, job.answerFolder);
+    if (!lists) {
+        // Never a package without the child's answers: the teacher is told.
+        qCWarning(lcAnswerUpload) << "no answers of" << stu->stuId.text() << "on the device; not sent";
+        refuse(QStringLiteral("学生%1上传失败!-没有找到该学生的答案").arg(upload.name));
+        return;
+    }
+    job.workingList = lists->value(0);
     qCInfo(lcAnswerUpload) << "working list of" << stu->stuId.text() << "holds" << job.workingList.size() << "items";
 
     if (mark) {
@@ -150,6 +194,14 @@ void ComitTask::start(const QString &asmId, const QSharedPointer<StuAsmMode> &st
     });
 }
 
+void ComitTask::refuse(const QString &text)
+{
+    ++m_hideGeneration;
+    ++m_uploadCount;
+    report(text);
+    judgeQueueIsFinish();
+}
+
 void ComitTask::packed(quint64 id, bool ok, const QStringList &entries)
 {
     if (ok) {
@@ -159,10 +211,7 @@ void ComitTask::packed(quint64 id, bool ok, const QStringList &entries)
     }
     // Nothing worth sending: the child stays as it is and is named.
     const Upload upload = m_uploads.take(id);
-    ++m_hideGeneration;
-    ++m_uploadCount;
-    report(QStringLiteral("学生%1上传失败!").arg(upload.name));
-    judgeQueueIsFinish();
+    refuse(QStringLiteral("学生%1上传失败!").arg(upload.name));
 }
 
 void ComitTask::commitOneTask(quint64 id)
@@ -205,7 +254,7 @@ void ComitTask::answered(quint64 id, const QByteArray &body)
         if (!m_shareDB.runBatch(state).ok)
             qCWarning(lcAnswerUpload) << "sent-back state not stored for" << stu.stuId.text();
         if (upload.remark) {
-            updataMemoryStuAnswer(upload.package.stuId, *upload.remark);
+            updataMemoryStuAnswer(upload.asmId, upload.package.stuId, *upload.remark);
             if (stu.AnsItemTableName.text().isEmpty()) {
                 qCWarning(lcAnswerUpload) << "没有AnsItemTableName";
             } else {
@@ -229,14 +278,15 @@ void ComitTask::failed(quint64 id, const RequestError &error)
     report(QStringLiteral("学生%1上传失败!-%2").arg(upload.name, error.localizedDescription));
 }
 
-void ComitTask::updataMemoryStuAnswer(const QString &stuId, const AnswerItems::Item &item)
+void ComitTask::updataMemoryStuAnswer(const QString &asmId, const QString &stuId, const AnswerItems::Item &item)
 {
-    auto it = m_shareModify.dataCountDic.find(stuId);
-    if (it == m_shareModify.dataCountDic.end())
-        it = m_shareModify.dataCountDic.insert(stuId, {});
-    if (it->isEmpty())
-        it->append(AnswerItems::ItemList{});
-    it->first().append(item);
+    AnswerItems::Lists lists = m_shareModify.stuAnswer(asmId, stuId).value_or(AnswerItems::Lists{});
+    if (lists.isEmpty())
+        lists.append(AnswerItems::ItemList{});
+    lists.first().append(item);
+    // Saved at once: the remark is part of what the child was sent back with.
+    if (!m_shareModify.storeStuAnswer(asmId, stuId, lists))
+        qCWarning(lcAnswerUpload) << "remark of" << stuId << "not saved in the answers file";
 }
 
 void ComitTask::judgeQueueIsFinish()

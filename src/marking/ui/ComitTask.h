@@ -53,6 +53,10 @@ public:
 
     bool checkCurrentTaskIsFinish() const { return true; }
 
+    // Whether an upload of the child for the assignment is being packed,
+    // queued or sent. Such a child is not taken again until it has ended.
+    bool isQueued(const QString &asmId, const QString &stuId) const;
+
     // The upload requests; each carries the child's id and name.
     OperationQueue *uploadQueue() const { return m_uploadQueue; }
     // Uploads queued and not yet ended.
@@ -86,13 +90,22 @@ private:
     // Main thread: takes the snapshot and hands the packing to the worker.
     void start(const QString &asmId, const QSharedPointer<StuAsmMode> &stu, std::optional<QString> score,
                std::optional<QString> mark);
-    AnswerItems::ItemList setCurrentAnswer(const QString &stuId) const;
+    // The child's lists for the packing: as stored (shared state or answers
+    // file), else rebuilt from its package and its answer table (and stored
+    // again); none when neither holds any item.
+    std::optional<AnswerItems::Lists> setCurrentAnswer(const QString &asmId, const StuAsmMode &stu,
+                                                       const QString &answerFolder);
+    static bool hasItems(const AnswerItems::Lists &lists);
+    // An upload that ends before it is sent: its text, then the end check.
+    void refuse(const QString &text);
     void packed(quint64 id, bool ok, const QStringList &entries);
     void commitOneTask(quint64 id);
     void answered(quint64 id, const QByteArray &body);
     void failed(quint64 id, const RequestError &error);
     void judgeQueueIsFinish();
-    void updataMemoryStuAnswer(const QString &stuId, const AnswerItems::Item &item);
+    // Appends an accepted remark to the child's working list of the
+    // assignment and saves the lists in its answers file.
+    void updataMemoryStuAnswer(const QString &asmId, const QString &stuId, const AnswerItems::Item &item);
     void report(const QString &text);
 
     ModifyMode &m_shareModify;

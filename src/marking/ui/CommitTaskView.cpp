@@ -26,6 +26,11 @@ CommitTaskView::CommitTaskView(const QRect &frame, comitTaskDelegate *delegate, 
 {
     setObjectName(QStringLiteral("CommitTaskView"));
     m_delegate.set(delegate);
+    // A child still on its way to the server is not offered again.
+    const ComitTask &queue = ComitTask::shareComit();
+    m_dataSource.removeIf([&queue, this](const QSharedPointer<StuAsmMode> &child) {
+        return child && queue.isQueued(m_assignmentId, child->stuId);
+    });
     connect(dimmingControl(), &QPushButton::clicked, this, &CommitTaskView::removeSelf);
 
     const double P = cframe().width(), Q = cframe().height();

@@ -72,10 +72,11 @@ void DownloadHelp::report(const QString &text)
         d->showDownloadStatus(text);
 }
 
-void DownloadHelp::downLoadStuAssignment(const QSharedPointer<StuAsmMode> &stu, const QString &asmId)
+bool DownloadHelp::downLoadStuAssignment(const QSharedPointer<StuAsmMode> &stu, const QString &asmId)
 {
-    if (!stu)
-        return;
+    // Two jobs of one child would write one package while the first unpacks it.
+    if (!stu || isQueued(asmId, stu->stuId))
+        return false;
     Job job;
     job.stu = stu;
     job.asmId = asmId;
@@ -112,6 +113,7 @@ void DownloadHelp::downLoadStuAssignment(const QSharedPointer<StuAsmMode> &stu, 
     ++m_finishGeneration;
     m_downloadQueue->addOperation(op);
     ++m_downloadCount;
+    return true;
 }
 
 void DownloadHelp::downloaded(quint64 jobId)
@@ -185,7 +187,18 @@ void DownloadHelp::updateNoteAsm(const QString &asmId, const QSharedPointer<StuA
         m_shareModify.UpdateMode(filed.answerSet);
     else
         m_shareModify.DataAnswerDic.append(filed.answerSet);
-    m_shareModify.dataCountDic.insert(stu->stuId, filed.lists);
+    // Into the job's own assignment's answers file, whichever hub is open.
+    if (!m_shareModify.storeStuAnswer(asmId, stu->stuId, filed.lists))
+        qCWarning(lcAnswerDownload) << "answers of" << stu->stuId.text() << "not saved for" << asmId;
+}
+
+bool DownloadHelp::isQueued(const QString &asmId, const QString &stuId) const
+{
+    for (const Job &job : m_jobs) {
+        if (job.asmId == asmId && job.stu && job.stu->stuId.text() == stuId)
+            return true;
+    }
+    return false;
 }
 
 void DownloadHelp::endJob(quint64 jobId)

@@ -41,10 +41,16 @@ public:
 
     // Queues the download of the child's answer package for assignment
     // `asmId`. The job keeps the assignment, the class selected now, the
-    // child's answer folder and the package path for all its steps.
-    void downLoadStuAssignment(const QSharedPointer<StuAsmMode> &stu, const QString &asmId);
+    // child's answer folder and the package path for all its steps. A child
+    // whose job for the assignment has not ended yet is not queued again
+    // (false); one whose job has ended, failed or not, is.
+    bool downLoadStuAssignment(const QSharedPointer<StuAsmMode> &stu, const QString &asmId);
+    // Whether a job of the child for the assignment is queued or running.
+    bool isQueued(const QString &asmId, const QString &stuId) const;
 
-    // The filing step for a package unpacked in `path` (main thread).
+    // The filing step for a package unpacked in `path` (main thread): the
+    // child's lists go into the answers file of `asmId` (and into the shared
+    // state when it holds that assignment's answers).
     void updateNoteAsm(const QString &asmId, const QSharedPointer<StuAsmMode> &stu, const QString &path);
 
     // The download requests; each carries the child's id and name.

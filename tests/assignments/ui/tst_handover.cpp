@@ -1,17 +1,129 @@
 // The task hub handing over to marking: the panel's download picker and the
-// downloads it starts, tiles opening the marking screen or the picker, and
-// "下一个" walking on to the next child.
+// downloads it starts, tiles opening the marking screen or the picker,
+// "下一个" walking on to the next child, and the whole round of a teacher's
+// work through the hub: answers downloaded, one child marked and sent back
+// through the upload chooser, the others marked in one batch.
 #include "HubFixture.h"
+#include "MarkingSteps.h"
 
 #include "assignments/ui/TaskHandOver.h"
 #include "assignments/ui/TaskViewController.h"
+#include "core/ui/CommonStatusBar.h"
+#include "core/ui/PopupShrink.h"
+#include "marking/ui/BatchJobsView.h"
+#include "marking/ui/CommitTaskView.h"
 #include "marking/ui/DownTaskView.h"
+#include "marking/ui/DownloadHelp.h"
+#include "marking/ui/KeyBordVIew.h"
 #include "marking/ui/MarkingHeaderView.h"
 #include "marking/ui/StuTaskInfViewController.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardToolbar.h"
+#include "support/Fixtures.h"
+#include "support/ZipContents.h"
 
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QToolButton>
 
 using namespace hub_test;
+
+namespace {
+
+const QString kDownload = u"TeacherAssignment.action?downloadAnswerZip"_s;
+const QString kConfirm = u"TeacherAssignment.action?confirmDownloadStuAsm"_s;
+const QString kSubmit = u"TeacherAssignment.action?submitAnswerZip"_s;
+
+// A child's answer package for assignment 88 in class 5: one text answer
+// of its own, "答案<id>".
+QByteArray answerPackage(const QString &stuId)
+{
+    const QJsonObject item{{u"answerItem"_s, u"答案"_s + stuId}, {u"answerNum"_s, u"1"_s}, {u"answerType"_s, u"1"_s},
+                           {u"createTime"_s, u"1700000100"_s},   {u"cycleNum"_s, u"0"_s},  {u"isPiGai"_s, u"0"_s}};
+    const QJsonObject json{{u"assignmentId"_s, u"88"_s},
+                           {u"classId"_s, u"5"_s},
+                           {u"studentId"_s, stuId},
+                           {u"beginSendbackTime"_s, u"0"_s},
+                           {u"answerList"_s, QJsonArray{QJsonObject{{u"questionId"_s, u"q1"_s},
+                                                                    {u"studentScore"_s, u"0"_s},
+                                                                    {u"answerItemList"_s, QJsonArray{item}}}}}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"p.zip"_s);
+    if (!Fixtures::writeZip(path, {Fixtures::ZipEntry::file(u"88.json"_s, QJsonDocument(json).toJson())}))
+        return {};
+    return readFile(path);
+}
+
+// A tap where the teacher's finger lands on `target`: the event goes to
+// whatever the window shows on top at that point. Returns that widget.
+QWidget *tapThrough(QWidget *window, QWidget *target)
+{
+    const QPoint at = target->mapTo(window, target->rect().center());
+    QWidget *top = window->childAt(at);
+    if (!top)
+        top = window;
+    QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(window, at));
+    return top;
+}
+
+// What the server received for a child: the items' texts and the score of
+// the marked JSON in its last package.
+QString sentBack(const TestServer &server, const QString &stuId)
+{
+    QString found;
+    for (const auto &request : server.requests()) {
+        if (!request.matches(kSubmit) || request.queryValue(u"studentId"_s) != stuId)
+            continue;
+        const auto entries = ZipContents::read(request.body);
+        if (!entries)
+            return u"not a zip"_s;
+        for (const auto &entry : *entries) {
+            if (entry.name != u"88.json"_s)
+                continue;
+            const QJsonObject marked = QJsonDocument::fromJson(entry.data).object();
+            const QJsonObject answer = marked.value(u"answerList"_s).toArray().at(0).toObject();
+            QStringList texts;
+            for (const auto &item : answer.value(u"answerItemList"_s).toArray())
+                texts << item.toObject().value(u"answerItem"_s).toString();
+            found = marked.value(u"studentId"_s).toString() + u":"_s + texts.join(u'|') + u":"_s +
+                    answer.value(u"studentScore"_s).toString();
+        }
+    }
+    return found;
+}
+
+// The texts of the child's first list in the assignment's answers file.
+QStringList filedTexts(const QString &stuId)
+{
+    const QVariantMap root = PlistFile::read(HubFixture::assignmentFolder() + u"/StuAnswer_88.plist"_s).toMap();
+    QStringList texts;
+    for (const QVariant &item : root.value(stuId).toList().value(0).toList())
+        texts << item.toMap().value(u"answerItem"_s).toString();
+    return texts;
+}
+
+QSharedPointer<StuAsmMode> shownChild(TaskViewController *hub, const QString &id, int *index = nullptr)
+{
+    for (int i = 0; i < hub->CollectionArr().size(); ++i)
+        if (hub->CollectionArr().at(i)->stuId.text() == id) {
+            if (index)
+                *index = i;
+            return hub->CollectionArr().at(i);
+        }
+    return {};
+}
+
+BatchJobsView *openBatch(TaskViewController *hub)
+{
+    Fixture::tap(hub->panelButton(TaskViewController::BatchButton));
+    for (BatchJobsView *view : hub->findChildren<BatchJobsView *>())
+        if (!PopupShrink::isClosing(view))
+            return view;
+    return nullptr;
+}
+
+} // namespace
 
 class TestHandOver : public QObject
 {
@@ -126,6 +238,158 @@ private slots:
         // marking screen closed.
         QTest::mouseClick(second->navigationItem()->rightBarButton(), Qt::LeftButton);
         QTRY_COMPARE(f.nav->topViewController(), hub);
+    }
+
+    void teachersRoundTripThroughTheHub()
+    {
+        HubFixture f;
+        const QJsonObject accepted{{u"errorCode"_s, u"0"_s}};
+        f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"4"_s), handIn(u"2"_s, u"4"_s), handIn(u"3"_s, u"4"_s)}));
+        f.server->route(kConfirm, TestServer::Action::json(accepted));
+        f.server->routeSequence(kDownload, {TestServer::Action::bytes(answerPackage(u"1"_s)),
+                                            TestServer::Action::bytes(answerPackage(u"2"_s)),
+                                            TestServer::Action::bytes(answerPackage(u"3"_s))});
+        f.server->route(kSubmit, TestServer::Action::json(accepted));
+        CommonStatusBar *status = CommonStatusBar::shareStatusBar();
+        TaskViewController *hub = f.pushHub();
+
+        // Panel button 1: the three children are fetched.
+        QCOMPARE(hub->panelLabel(TaskViewController::DownloadButton)->text(), u"待下载:3"_s);
+        Fixture::tap(hub->panelButton(TaskViewController::DownloadButton));
+        auto *picker = hub->findChild<DownTaskView *>();
+        QVERIFY(picker);
+        Fixture::tap(picker->button(DownTaskView::DownloadTag));
+        const int lists = f.server->count(kHandIn);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->isUserInteractionEnabled(), 15000);
+        QCOMPARE(status->text(), u"下载完成，刷新列表..."_s);
+        QVERIFY(status->isHidden());
+        // The grid and panel come from the device; the list is not fetched again.
+        QCOMPARE(f.server->count(kHandIn), lists);
+        for (int row = 0; row < hub->gridModel()->rowCount(); ++row)
+            QCOMPARE(hub->gridModel()->childAt(row)->statusId.text(), u"5"_s);
+        QCOMPARE(hub->panelLabel(TaskViewController::DownloadButton)->text(), u"待下载:0"_s);
+        QVERIFY(hub->panelButton(TaskViewController::BatchButton)->isEnabled());
+        for (const QString &id : {u"1"_s, u"2"_s, u"3"_s})
+            QCOMPARE(filedTexts(id), QStringList{u"答案"_s + id});
+
+        // The first child marked on the marking screen: a comment, three flowers.
+        int at = -1;
+        QVERIFY(shownChild(hub, u"1"_s, &at));
+        hub->didSelectTile(at);
+        QVERIFY(markOnTheScreen(f.nav, u"画得真好"_s, 2));
+        QTRY_COMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
+
+        // The app starts again: the hub reads everything from the device.
+        f.nav->popViewController(false);
+        QTRY_COMPARE(f.nav->viewControllers().size(), 1);
+        ModifyMode::shared().dataCountDic.clear();
+        ModifyMode::shared().stuAsmListArr.clear();
+        f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"5"_s), handIn(u"2"_s, u"5"_s), handIn(u"3"_s, u"5"_s)}));
+        hub = f.pushHub();
+        QCOMPARE(hub->panelLabel(TaskViewController::UploadButton)->text(), u"待上传:1"_s);
+
+        // Panel button 2: the first child goes back through the upload chooser.
+        Fixture::tap(hub->panelButton(TaskViewController::UploadButton));
+        auto *chooser = hub->findChild<CommitTaskView *>();
+        QVERIFY(chooser);
+        QCOMPARE(HubFixture::ids(chooser->DataSource()), QStringList{u"1"_s});
+        const int listsBeforeUpload = f.server->count(kHandIn);
+        Fixture::tap(chooser->BtnStartDownLoad());
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->count(kSubmit), 1, 10000);
+        // The upload run ends with a fresh list from the server.
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->count(kHandIn) > listsBeforeUpload, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownChild(hub, u"1"_s)->statusId.text(), u"8"_s, 10000);
+        QCOMPARE(sentBack(*f.server, u"1"_s), u"1:答案1|画得真好:3"_s);
+
+        // Panel button 3: the other two in one batch, as the teacher taps.
+        BatchJobsView *batch = openBatch(hub);
+        QVERIFY(batch);
+        QStringList offered = HubFixture::ids(batch->dataSource());
+        offered.sort();
+        QCOMPARE(offered, (QStringList{u"2"_s, u"3"_s}));
+        QWidget *window = f.window.get();
+        // The panel lies above the veil: a tap on a child ticks, not closes.
+        QVERIFY(batch->tile(0) && batch->tile(0)->isVisible());
+        QVERIFY(batch->contentView()->isAncestorOf(tapThrough(window, batch->tile(0))));
+        QVERIFY(!PopupShrink::isClosing(batch));
+        QVERIFY(!batch->dataSource().at(0)->Selected);
+        tapThrough(window, batch->tile(0));
+        QCOMPARE(batch->selectedSource().size(), 2);
+        tapThrough(window, batch->flower(3));
+        QCOMPARE(batch->score(), 4);
+        QVERIFY(batch->remarkTextView()->isVisible());
+        tapThrough(window, batch->remarkTextView()->viewport());
+        QVERIFY(batch->remarkTextView()->hasFocus());
+        batch->remarkTextView()->insertPlainText(u"都很认真"_s);
+        auto *strip = qobject_cast<KeyboardToolbar *>(Keyboard::inputAccessoryView(batch->remarkTextView()));
+        QVERIFY(strip);
+        QTest::mouseClick(strip->doneButton(), Qt::LeftButton);
+        QCOMPARE(batch->RemarkText(), u"都很认真"_s);
+        QVERIFY(!PopupShrink::isClosing(batch));
+        const int listsBeforeBatch = f.server->count(kHandIn);
+        tapThrough(window, batch->button(BatchJobsView::UploadTag));
+        QCOMPARE(status->text(), u"等待上传..."_s);
+        QVERIFY(PopupShrink::isClosing(batch));
+
+        // Opened again while the two are on their way: nobody is offered twice.
+        BatchJobsView *again = openBatch(hub);
+        QVERIFY(again);
+        QVERIFY(again->dataSource().isEmpty());
+        Fixture::tap(again->button(BatchJobsView::CancelTag));
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->count(kSubmit), 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.server->count(kHandIn) > listsBeforeBatch, 10000);
+        QCOMPARE(sentBack(*f.server, u"2"_s), u"2:答案2|都很认真:4"_s);
+        QCOMPARE(sentBack(*f.server, u"3"_s), u"3:答案3|都很认真:4"_s);
+        // Every child is sent back, on the device and in the grid.
+        const auto allSentBack = [] {
+            const auto rows = HubFixture::rows();
+            return rows.size() == 3 && std::all_of(rows.cbegin(), rows.cend(), [](const DataBase::Row &row) {
+                       return row.value(u"statusId"_s) == u"8"_s;
+                   });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allSentBack(), 10000);
+        QTRY_COMPARE(shownChild(hub, u"2"_s)->statusId.text(), u"8"_s);
+        QTRY_COMPARE(shownChild(hub, u"3"_s)->statusId.text(), u"8"_s);
+        // The remark stays with each child's answers.
+        QCOMPARE(filedTexts(u"2"_s), (QStringList{u"答案2"_s, u"都很认真"_s}));
+        QCOMPARE(filedTexts(u"3"_s), (QStringList{u"答案3"_s, u"都很认真"_s}));
+    }
+
+    void failedDownloadIsFetchedAgainWhenPickedAgain()
+    {
+        HubFixture f;
+        f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"5"_s), handIn(u"2"_s, u"5"_s)}));
+        // The first child fails; the second is slow, so the run goes on.
+        f.server->routeSequence(kDownload,
+                                {TestServer::Action::status(404),
+                                 TestServer::Action::delayed(4000, TestServer::Action::bytes(answerPackage(u"2"_s))),
+                                 TestServer::Action::bytes(answerPackage(u"1"_s))});
+        TaskViewController *hub = f.pushHub();
+        Fixture::tap(hub->panelButton(TaskViewController::DownloadButton));
+        Fixture::tap(hub->findChild<DownTaskView *>()->button(DownTaskView::DownloadTag));
+        QTRY_VERIFY_WITH_TIMEOUT(CommonStatusBar::shareStatusBar()->text().startsWith(u"学生"_s), 10000);
+        QVERIFY(DownloadHelp::shareDownloadHelp().isQueued(u"88"_s, u"2"_s));
+
+        // The teacher opens the hub again while the second child downloads.
+        f.nav->popViewController(false);
+        hub = f.pushHub();
+        QVERIFY(hub->isUserInteractionEnabled());
+        Fixture::tap(hub->panelButton(TaskViewController::DownloadButton));
+        auto *picker = hub->findChild<DownTaskView *>();
+        QVERIFY(picker);
+        QStringList offered = HubFixture::ids(picker->SelectedData());
+        offered.sort();
+        QCOMPARE(offered, (QStringList{u"1"_s, u"2"_s}));
+        Fixture::tap(picker->button(DownTaskView::DownloadTag));
+        QTRY_VERIFY_WITH_TIMEOUT(hub->isUserInteractionEnabled(), 15000);
+        QStringList fetched;
+        for (const auto &request : f.server->requests())
+            if (request.matches(kDownload))
+                fetched << request.queryValue(u"studentId"_s);
+        // The failed child again, the running one not twice.
+        QCOMPARE(fetched, (QStringList{u"1"_s, u"2"_s, u"1"_s}));
+        QTRY_COMPARE(HubFixture::rows().size(), 2);
     }
 };
 

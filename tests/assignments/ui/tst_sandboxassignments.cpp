@@ -1,8 +1,10 @@
 // The assignment screens against the sandbox server, as the run command
 // shows them: the list of a demo class, a package downloaded and opened, an
-// assignment created on the new-assignment page.
+// assignment created on the new-assignment page, and the children's answers
+// fetched, marked and sent back from the hub.
 #include "assignments/QuestionPackage.h"
 #include "assignments/ui/AsmListFixture.h"
+#include "assignments/ui/MarkingSteps.h"
 #include "assignments/ui/NewTaskBridge.h"
 #include "assignments/ui/NewTaskViewController.h"
 #include "assignments/ui/DocumentViewController.h"
@@ -12,6 +14,15 @@
 #include "assignments/ui/TaskViewController.h"
 #include "core/PlistFile.h"
 #include "core/StringHelper.h"
+#include "core/ui/PopupShrink.h"
+#include "marking/ui/BatchJobsView.h"
+#include "marking/ui/CommitTaskView.h"
+#include "marking/ui/DownTaskView.h"
+#include "marking/ui/KeyBordVIew.h"
+#include "marking/ui/MarkingHeaderView.h"
+#include "marking/ui/StuTaskInfViewController.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardToolbar.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationBar.h"
 #include "sandbox/SandboxProcess.h"
@@ -62,6 +73,20 @@ bool storeTeacherInfo(const Sandbox &sandbox)
     return info.isObject() && PlistFile::write(path, info.object().toVariantMap());
 }
 
+// The app pointed at the sandbox, its teacher signed in and working in 大一班.
+bool workIn201(const Sandbox &sandbox)
+{
+    if (!sandbox.isUp())
+        return false;
+    AppSettings::instance().server = sandbox.baseUrl();
+    Helper::shared().tokenId = sandbox.token();
+    if (!storeTeacherInfo(sandbox))
+        return false;
+    ModifyMode::shared().getClassListFromInfoPlist();
+    ModifyMode::shared().changeClass(u"201"_s);
+    return true;
+}
+
 QStringList names(AssignmentListViewController *list)
 {
     QStringList out;
@@ -89,6 +114,7 @@ private slots:
     void listsAndServesOnlyTheTeachersClass();
     void listDownloadOpenAndCreate();
     void handInListAndDeletion();
+    void answersFetchedMarkedAndSentBack();
 };
 
 void TestSandboxAssignments::listsAndServesOnlyTheTeachersClass()
@@ -133,12 +159,7 @@ void TestSandboxAssignments::listDownloadOpenAndCreate()
     Fixture f;
     QTemporaryDir data;
     Sandbox sandbox(data.path());
-    QVERIFY(sandbox.isUp());
-    AppSettings::instance().server = sandbox.baseUrl();
-    Helper::shared().tokenId = sandbox.token();
-    QVERIFY(storeTeacherInfo(sandbox));
-    ModifyMode::shared().getClassListFromInfoPlist();
-    ModifyMode::shared().changeClass(u"201"_s);
+    QVERIFY(workIn201(sandbox));
     // The confirmation stays long enough for its bridge message (3 s become 0.9 s).
     Dispatch::setDelayScale(0.3);
 
@@ -260,6 +281,101 @@ void TestSandboxAssignments::handInListAndDeletion()
     const QByteArray assignments = Fixtures::inflate(QByteArray::fromStdString(res->body));
     QVERIFY(assignments.contains("5002"));
     QVERIFY(!assignments.contains("\"5001\""));
+}
+
+// The marked JSON the sandbox keeps for a child: its items' texts and score.
+QString markedOnTheSandbox(const QString &dataDir, const QString &stuId)
+{
+    QFile file(dataDir + u"/marked/5001_"_s + stuId + u"/5001.json"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return u"nothing received"_s;
+    const QJsonObject answer =
+        QJsonDocument::fromJson(file.readAll()).object().value(u"answerList"_s).toArray().at(0).toObject();
+    int teacher = 0, child = 0;
+    QString last;
+    for (const auto &value : answer.value(u"answerItemList"_s).toArray()) {
+        const QJsonObject item = value.toObject();
+        (item.value(u"isPiGai"_s).toString() == u"1"_s ? teacher : child)++;
+        last = item.value(u"answerItem"_s).toString();
+    }
+    return u"%1 of the child, %2 of the teacher, last %3, %4 flowers"_s.arg(child).arg(teacher).arg(
+        last, answer.value(u"studentScore"_s).toString());
+}
+
+void TestSandboxAssignments::answersFetchedMarkedAndSentBack()
+{
+    Fixture f;
+    QTemporaryDir data;
+    Sandbox sandbox(data.path());
+    QVERIFY(workIn201(sandbox));
+
+    AssignmentListViewController *list = f.pushList();
+    QTRY_VERIFY(rowOf(list, u"5001"_s) >= 0);
+    const int row = rowOf(list, u"5001"_s);
+    Fixture::tap(Fixture::cell(list, row)->downloadBtn);
+    QTRY_COMPARE_WITH_TIMEOUT(Fixture::cell(list, row)->accessoryType(), TableViewCell::Accessory::DisclosureIndicator,
+                              15000);
+    Fixture::tapRow(list, row);
+    QTRY_VERIFY(qobject_cast<TaskViewController *>(f.nav->topViewController()));
+    auto *hub = static_cast<TaskViewController *>(f.nav->topViewController());
+    QTRY_COMPARE(hub->gridModel()->rowCount(), 6);
+    QTRY_VERIFY(hub->isUserInteractionEnabled());
+    const auto waiting = [hub](const QString &status) {
+        QStringList ids;
+        for (const auto &child : hub->CollectionArr())
+            if (child->statusId.text() == status)
+                ids << child->stuId.text();
+        return ids;
+    };
+    const QStringList handedIn = waiting(u"4"_s);
+    QCOMPARE(handedIn.size(), 4);
+
+    // All four handed-in children are fetched.
+    Fixture::tap(hub->panelButton(TaskViewController::DownloadButton));
+    Fixture::tap(hub->findChild<DownTaskView *>()->button(DownTaskView::DownloadTag));
+    QTRY_VERIFY_WITH_TIMEOUT(!hub->isUserInteractionEnabled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(hub->isUserInteractionEnabled(), 30000);
+    QTRY_COMPARE(waiting(u"5"_s), handedIn);
+
+    // The first is marked alone and sent back through the upload chooser.
+    int at = -1;
+    for (int i = 0; i < hub->CollectionArr().size(); ++i)
+        if (hub->CollectionArr().at(i)->stuId.text() == handedIn.first())
+            at = i;
+    hub->didSelectTile(at);
+    QVERIFY(markOnTheScreen(f.nav, u"画得真好"_s, 4));
+    QTRY_COMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
+    QTRY_VERIFY(hub->panelButton(TaskViewController::UploadButton)->isEnabled());
+    QTRY_VERIFY(hub->isUserInteractionEnabled());
+    Fixture::tap(hub->panelButton(TaskViewController::UploadButton));
+    auto *chooser = hub->findChild<CommitTaskView *>();
+    QVERIFY(chooser);
+    Fixture::tap(chooser->BtnStartDownLoad());
+    QTRY_COMPARE_WITH_TIMEOUT(waiting(u"8"_s).contains(handedIn.first()), true, 15000);
+
+    // The other three in one batch.
+    QTRY_VERIFY(hub->panelButton(TaskViewController::BatchButton)->isEnabled());
+    Fixture::tap(hub->panelButton(TaskViewController::BatchButton));
+    BatchJobsView *batch = hub->findChild<BatchJobsView *>();
+    QVERIFY(batch);
+    QCOMPARE(batch->dataSource().size(), 3);
+    QTest::mouseClick(batch->flower(2), Qt::LeftButton);
+    QTest::mouseClick(batch->remarkTextView()->viewport(), Qt::LeftButton);
+    batch->remarkTextView()->insertPlainText(u"都很认真"_s);
+    auto *strip = qobject_cast<KeyboardToolbar *>(Keyboard::inputAccessoryView(batch->remarkTextView()));
+    QVERIFY(strip);
+    QTest::mouseClick(strip->doneButton(), Qt::LeftButton);
+    QTest::mouseClick(batch->button(BatchJobsView::UploadTag), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(waiting(u"8"_s).size(), 6, 20000);
+
+    // Each child's own answers came back with its own marking.
+    for (const QString &id : handedIn) {
+        const QString marked = markedOnTheSandbox(data.path(), id);
+        const QString expected = id == handedIn.first() ? u"1 of the teacher, last 画得真好, 5 flowers"_s
+                                                        : u"1 of the teacher, last 都很认真, 3 flowers"_s;
+        QVERIFY2(marked.endsWith(expected), qPrintable(id + u": "_s + marked));
+        QVERIFY2(!marked.startsWith(u"0 of the child"_s), qPrintable(id + u": "_s + marked));
+    }
 }
 
 QTEST_MAIN(TestSandboxAssignments)

@@ -3,6 +3,7 @@
 // server, and what the child records, the tables and the folders hold after.
 #include "core/DataBase.h"
 #include "core/Helper.h"
+#include "core/PlistFile.h"
 #include "core/RequestOperation.h"
 #include "core/StringHelper.h"
 #include "core/ui/CommonStatusBar.h"
@@ -152,6 +153,20 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// The answer texts of the child's first list as the answers file of the
+// assignment holds it; nothing when the file has no entry for the child.
+std::optional<QStringList> filedWorkingList(const QString &asmId, const QString &stuId)
+{
+    const QVariantMap root =
+        PlistFile::read(StringHelper::getAssignmentDictrity(asmId) + u"/StuAnswer_"_s + asmId + u".plist"_s).toMap();
+    if (!root.contains(stuId))
+        return std::nullopt;
+    QStringList texts;
+    for (const QVariant &item : root.value(stuId).toList().value(0).toList())
+        texts << item.toMap().value(u"answerItem"_s).toString();
+    return texts;
+}
+
 // Starts an upload the way the chooser does: from a background thread.
 void uploadFromWorker(const QSharedPointer<StuAsmMode> &stu)
 {
@@ -229,7 +244,7 @@ private Q_SLOTS:
         session.userName = u"t01"_s;
         ModifyMode &shared = ModifyMode::shared();
         shared.selectedClassId = kClass;
-        shared.dataCountDic.clear();
+        shared.getLocalStuAnswer(kAsm); // none yet: the hub of the assignment is open
         shared.DataAnswerDic.clear();
         DataBase::sharedDataBase().createDataBaseWithUserName(u"t01"_s);
         m_hub = std::make_unique<RecordingHub>();
@@ -392,6 +407,30 @@ private Q_SLOTS:
         // Whatever was skipped, the child's own answers are filed.
         QVERIFY(QFile::exists(folderOf(u"305"_s) + u"/Q1/2.png"_s));
         QCOMPARE(rows(u"AnswerItemList_88_305"_s, {u"answerItem"_s}).size(), 2);
+    }
+
+    void downloadedAnswersGoIntoTheirOwnAssignmentsFile()
+    {
+        // The teacher left this assignment's hub for the hub of assignment
+        // 99 while the download ran: 99's answers are the ones in memory.
+        QVERIFY(QDir().mkpath(StringHelper::getAssignmentDictrity(u"99"_s)));
+        QVERIFY(QDir().mkpath(StringHelper::getAssignmentDictrity(kAsm)));
+        ModifyMode &state = ModifyMode::shared();
+        state.getLocalStuAnswer(u"99"_s);
+        m_server->route(kDownload, TestServer::Action::bytes(answerPackage(u"301"_s)));
+        auto stu = child(u"301"_s, u"甲"_s, u"5"_s);
+        DownloadHelp::shareDownloadHelp().downLoadStuAssignment(stu, kAsm);
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->finishes.size(), 1, 10000);
+        // The hub of 99 saves its answers when the queue ends.
+        state.updateStuAnswer(u"99"_s);
+
+        const QStringList items{u"春天来了/花开了"_s, u"Q1/2.png"_s};
+        QCOMPARE(filedWorkingList(kAsm, u"301"_s), std::optional<QStringList>(items));
+        QCOMPARE(filedWorkingList(u"99"_s, u"301"_s), std::nullopt);
+        QVERIFY(!state.dataCountDic.contains(u"301"_s));
+        // Opening the hub of the child's own assignment finds them.
+        state.getLocalStuAnswer(kAsm);
+        QCOMPARE(state.dataCountDic.value(u"301"_s).value(0).size(), 2);
     }
 
     void jobQueuedWithinTheSecondWithdrawsThePendingEnd()
@@ -575,6 +614,7 @@ private Q_SLOTS:
         QCOMPARE(stu->statusId.text(), u"5"_s);
         QCOMPARE(rows(table, {u"answerItem"_s}).size(), 5);
         QCOMPARE(ModifyMode::shared().dataCountDic.value(u"407"_s).value(0).size(), 5);
+        QVERIFY(!filedWorkingList(kAsm, u"407"_s).value_or(QStringList()).contains(u"很认真"_s));
 
         // The retry carries the remark numbered after items 1 to 5.
         std::thread([&task, stu] { task.commitBatchJobs(kAsm, stu, u"2"_s, u"很认真"_s); }).join();
@@ -590,6 +630,9 @@ private Q_SLOTS:
         const auto working = ModifyMode::shared().dataCountDic.value(u"407"_s).value(0);
         QCOMPARE(working.size(), 6);
         QCOMPARE(working.last().value(u"answerItem"_s).toString(), u"很认真"_s);
+        // Saved with the child's answers, so that it is there after a restart.
+        QCOMPARE(filedWorkingList(kAsm, u"407"_s).value_or(QStringList()).size(), 6);
+        QCOMPARE(filedWorkingList(kAsm, u"407"_s).value_or(QStringList()).last(), u"很认真"_s);
         const auto body = ZipContents::read(m_server->last(kSubmit)->body);
         QVERIFY(body);
         for (const auto &entry : *body)
@@ -599,6 +642,77 @@ private Q_SLOTS:
                 QCOMPARE(list.value(u"studentScore"_s).toString(), u"2"_s);
                 QCOMPARE(list.value(u"answerItemList"_s).toArray().size(), 6);
             }
+    }
+
+    void childOnItsWayIsNotTakenTwice()
+    {
+        auto stu = markedChild(u"410"_s, u"小雷"_s);
+        stu->statusId = u"5"_s;
+        // The answer comes late enough for both second tries to meet the first.
+        m_server->route(kSubmit, TestServer::Action::delayed(
+                                     1000, TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})));
+        ComitTask &task = ComitTask::shareComit();
+        std::thread([&task, stu] { task.commitBatchJobs(kAsm, stu, u"3"_s, u"很认真"_s); }).join();
+        QTRY_VERIFY(task.isQueued(kAsm, u"410"_s));
+        std::thread([&task, stu] { task.commitBatchJobs(kAsm, stu, u"3"_s, u"很认真"_s); }).join();
+        uploadFromWorker(stu);
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->finishes.size(), 1, 10000);
+        QVERIFY(!task.isQueued(kAsm, u"410"_s));
+        QCOMPARE(m_server->count(kSubmit), 1);
+        const auto items = rows(stu->AnsItemTableName.text(), {u"answerItem"_s});
+        QCOMPARE(items.size(), 6);
+        QCOMPARE(ModifyMode::shared().dataCountDic.value(u"410"_s).value(0).size(), 6);
+    }
+
+    void childIsNeverPackedWithoutItsAnswers_data()
+    {
+        QTest::addColumn<bool>("packageKept");
+        QTest::newRow("answers file emptied: rebuilt from the package and the table") << true;
+        QTest::newRow("nothing of the child on the device: refused") << false;
+    }
+    void childIsNeverPackedWithoutItsAnswers()
+    {
+        QFETCH(bool, packageKept);
+        auto stu = markedChild(u"411"_s, u"小雪"_s);
+        // The answers file came out empty (a full disk) and the hub read it.
+        writeFile(StringHelper::getAssignmentDictrity(kAsm) + u"/StuAnswer_88.plist"_s, QByteArray());
+        ModifyMode::shared().getLocalStuAnswer(kAsm);
+        QVERIFY(!ModifyMode::shared().dataCountDic.contains(u"411"_s));
+        if (!packageKept) {
+            QVERIFY(QFile::remove(folderOf(u"411"_s) + u"/88.json"_s));
+            DataBase::Batch drop;
+            drop.dropTable(stu->AnsItemTableName.text());
+            QVERIFY(DataBase::sharedDataBase().runBatch(drop).ok);
+        }
+        m_server->route(kSubmit, TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}}));
+        uploadFromWorker(stu);
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->finishes.size(), 1, 10000);
+
+        if (!packageKept) {
+            QCOMPARE(m_server->count(kSubmit), 0);
+            QCOMPARE(m_hub->texts.last(), u"学生小雪上传失败!-没有找到该学生的答案"_s);
+            QCOMPARE(stu->statusId.text(), u"7"_s);
+            QCOMPARE(storedStatus(u"411"_s), u"7/3"_s);
+            return;
+        }
+        const auto body = ZipContents::read(m_server->last(kSubmit)->body);
+        QVERIFY(body);
+        QStringList numbers;
+        for (const auto &entry : *body)
+            if (entry.name == u"88.json"_s)
+                for (const auto &item : QJsonDocument::fromJson(entry.data)
+                                            .object()
+                                            .value(u"answerList"_s)
+                                            .toArray()
+                                            .at(0)
+                                            .toObject()
+                                            .value(u"answerItemList"_s)
+                                            .toArray())
+                    numbers << item.toObject().value(u"answerNum"_s).toString();
+        QCOMPARE(numbers, QStringList({u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}));
+        QCOMPARE(stu->statusId.text(), u"8"_s);
+        // The entry is back in the answers file.
+        QCOMPARE(filedWorkingList(kAsm, u"411"_s).value_or(QStringList()).size(), 5);
     }
 
     void acceptedBatchRemarkWhoseTableIsGoneStillStoresTheState()

@@ -47,6 +47,9 @@ StuAsmModeList makeChildren(int count, bool ticked = false)
         stu->score = u"0"_s;
         stu->Selected = ticked;
         list.append(stu);
+        // The child's own answer, which goes back with the marking.
+        ModifyMode::shared().dataCountDic.insert(
+            stu->stuId, {{QVariantMap{{u"answerItem"_s, u"画"_s}, {u"answerNum"_s, u"1"_s}, {u"isPiGai"_s, u"0"_s}}}});
     }
     return list;
 }

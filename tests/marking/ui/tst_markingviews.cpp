@@ -301,7 +301,11 @@ private Q_SLOTS:
             c->AnsItemTableName = QStringLiteral("AnswerItemList_88_") + QLatin1String(id);
             db.insertWithObject(*c, u"ExitAnsList_88"_qs);
             db.createTableWithObject(AnswerItemMode(), c->AnsItemTableName);
-            state.dataCountDic.insert(c->stuId, {{}});
+            // Each child's own answer, which goes back with the remark.
+            state.dataCountDic.insert(c->stuId, {{QVariantMap{{u"answerItem"_qs, u"画"_qs},
+                                                              {u"answerNum"_qs, u"1"_qs},
+                                                              {u"answerType"_qs, u"1"_qs},
+                                                              {u"isPiGai"_qs, u"0"_qs}}}});
             QDir().mkpath(StringHelper::getSaveZipFile(kAsm, c->stuId, kClass));
             offered.append(c);
         }
