@@ -321,7 +321,7 @@ void AddNotiViewController::ChoseNotiClass()
     ClassModelList classes;
     for (const QVariantMap &dic : ModifyMode::shareModify().classListDic) {
         classes.append(ClassModel::fromDictionary(dic));
-        classes.last()->selected = chosen.contains(classes.last()->classId);
+        classes.last()->selected = chosen.contains(classes.last()->classId.text());
     }
     auto *chooser = new ChoseNotiClassView(rect(), this, classes, this);
     chooser->show();
