@@ -1,6 +1,10 @@
 #include "communication/ClassCircleFeed.h"
 
+#include "core/JsonValue.h"
 #include "core/Reply.h"
+
+#include <QSet>
+#include <algorithm>
 
 const QList<QPair<QString, QString>> &ClassCircleFeed::types()
 {
@@ -32,15 +36,25 @@ void ClassCircleFeed::chooseType(const QString &label)
 ClassCircleFeed::Request ClassCircleFeed::pullDown()
 {
     ++m_generation;
+    m_loading = true;
     CCExistPage.clear();
     contentDataSource.clear();
     return {QStringLiteral("0"), QString(), mType, m_generation};
 }
 
-ClassCircleFeed::Request ClassCircleFeed::pullUp() const
+std::optional<ClassCircleFeed::Request> ClassCircleFeed::pullUp()
 {
+    if (m_loading)
+        return std::nullopt;
+    m_loading = true;
     const QString last = CCExistPage.split(QLatin1Char(',')).constLast();
-    return {QString::number(last.toInt() + 1), CCExistPage, mType, m_generation};
+    return Request{QString::number(last.toInt() + 1), CCExistPage, mType, m_generation};
+}
+
+void ClassCircleFeed::failed(const Request &request)
+{
+    if (request.generation == m_generation)
+        m_loading = false;
 }
 
 ClassCircleFeed::Result ClassCircleFeed::apply(const Request &request, const std::optional<QJsonValue> &answer,
@@ -52,12 +66,23 @@ ClassCircleFeed::Result ClassCircleFeed::apply(const Request &request, const std
         result.stale = true;
         return result;
     }
+    m_loading = false;
     result.signedInElsewhere = answer && Reply::errorCode(*answer).text == QLatin1String("10005");
     const QList<CCMessageMode> posts = CCMessageMode::listFromAnswer(Reply::object(answer));
     if (!posts.isEmpty()) {
         CCMessageArr = posts;
-        for (const CCMessageMode &post : posts)
-            contentDataSource.append(WFMessageBody::fromMessage(post, userName));
+        QSet<QString> loaded;
+        for (const auto &body : std::as_const(contentDataSource))
+            loaded.insert(body->messageId);
+        for (const CCMessageMode &post : posts) {
+            QSharedPointer<WFMessageBody> body = WFMessageBody::fromMessage(post, userName);
+            // A post the server sends again (the list moved between two
+            // pages) stays where it was first shown.
+            if (!body->messageId.isEmpty() && loaded.contains(body->messageId))
+                continue;
+            loaded.insert(body->messageId);
+            contentDataSource.append(body);
+        }
         if (result.firstPage)
             CCExistPage = QStringLiteral("0");
         else
@@ -69,6 +94,14 @@ ClassCircleFeed::Result ClassCircleFeed::apply(const Request &request, const std
         result.rowsChanged = true;
     }
     return result;
+}
+
+bool ClassCircleFeed::holdsPost(const QJsonValue &answer, const QString &userName, const QString &content)
+{
+    const QList<CCMessageMode> posts = CCMessageMode::listFromAnswer(Reply::object(answer));
+    return std::any_of(posts.cbegin(), posts.cend(), [&](const CCMessageMode &post) {
+        return jsonText(post.CCcreatorName) == userName && jsonText(post.CCcontent) == content;
+    });
 }
 
 YMTextDataList ClassCircleFeed::buildRows(const WFMessageBodyList &posts, float width)

@@ -14,6 +14,9 @@
 // the last one loaded. Every pull-down starts a new generation, and an
 // answer to a request of an older generation is dropped, so that a page that
 // arrives after a later pull-down or type change never joins the new list.
+// One page is asked for at a time: a pull-up while a page is still on its
+// way is declined, so pages join in order, and a post already loaded is not
+// added twice.
 class ClassCircleFeed
 {
 public:
@@ -50,12 +53,20 @@ public:
     void chooseType(const QString &label);
     // Empties the loaded pages and posts and asks for page 0.
     Request pullDown();
-    // Asks for the page after the last one loaded.
-    Request pullUp() const;
+    // Asks for the page after the last one loaded; nothing while a page of
+    // this generation is still on its way.
+    std::optional<Request> pullUp();
+    // The request failed in transport: it is no longer on its way.
+    void failed(const Request &request);
+    bool loading() const { return m_loading; }
     // Applies the answer of `request` (nullopt: no JSON). `userName` is the
     // signed-in teacher's.
     Result apply(const Request &request, const std::optional<QJsonValue> &answer, const QString &userName);
     quint64 generation() const { return m_generation; }
+
+    // Whether a page answer holds a post by `userName` with this text (a
+    // post whose sending was answered without JSON may have been stored).
+    static bool holdsPost(const QJsonValue &answer, const QString &userName, const QString &content);
 
     // One layout model per loaded post, measured for the view's width.
     static YMTextDataList buildRows(const WFMessageBodyList &posts, float width);
@@ -65,4 +76,5 @@ public:
 
 private:
     quint64 m_generation = 0;
+    bool m_loading = false; // a page of this generation is on its way
 };

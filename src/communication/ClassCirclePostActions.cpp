@@ -2,6 +2,8 @@
 
 #include "core/ApiUrl.h"
 
+#include <algorithm>
+
 int ClassCirclePostActions::rowOf(const YMTextDataList &rows, const WFMessageBody *post)
 {
     if (!post)
@@ -44,9 +46,29 @@ qsizetype ClassCirclePostActions::commentIndex(const WFMessageBody &post, const 
     if (!ref.comment)
         return -1;
     const QList<WFReplyBody> &replies = post.posterReplies;
-    if (ref.commentIndex >= 0 && ref.commentIndex < replies.size() && replies.at(ref.commentIndex) == *ref.comment)
+    // A comment chosen before the server gave its id is the same comment
+    // once the id has arrived.
+    const auto same = [&ref](const WFReplyBody &reply) {
+        if (ref.comment->messageCommentId)
+            return reply == *ref.comment;
+        return reply.replyUser == ref.comment->replyUser && reply.repliedUser == ref.comment->repliedUser &&
+               reply.replyInfo == ref.comment->replyInfo;
+    };
+    if (ref.commentIndex >= 0 && ref.commentIndex < replies.size() && same(replies.at(ref.commentIndex)))
         return ref.commentIndex;
-    return replies.indexOf(*ref.comment);
+    const auto it = std::find_if(replies.cbegin(), replies.cend(), same);
+    return it == replies.cend() ? -1 : it - replies.cbegin();
+}
+
+qsizetype ClassCirclePostActions::pendingComment(const WFMessageBody &post, const QString &userName,
+                                                 const QString &text)
+{
+    for (qsizetype i = post.posterReplies.size() - 1; i >= 0; --i) {
+        const WFReplyBody &reply = post.posterReplies.at(i);
+        if (!reply.messageCommentId && reply.replyUser == userName && reply.replyInfo == text)
+            return i;
+    }
+    return -1;
 }
 
 bool ClassCirclePostActions::canDeleteComment(const WFMessageBody &post, const WFReplyBody &comment,

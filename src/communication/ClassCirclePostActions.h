@@ -51,6 +51,11 @@ public:
     // Removes the comment at `index` and measures the comment block again;
     // gives the removed comment.
     static std::optional<WFReplyBody> removeComment(YMTextData &row, qsizetype index, float width);
+    // Measures the comment block again after the record's comments changed.
+    static void remeasureReplies(YMTextData &row, float width) { measureReplies(row, width); }
+    // Her comment with this text that the server has not yet given an id
+    // (the last such); -1 when there is none.
+    static qsizetype pendingComment(const WFMessageBody &post, const QString &userName, const QString &text);
 
     // The five requests; every value is escaped on its own.
     static QUrl favourUrl(const QString &messageId);

@@ -98,7 +98,7 @@ float YMTextData::calculateFavourHeightWithWidth(float width)
     showFavour = favourArray().join(QLatin1Char(','));
     completionFavour = displayText(showFavour);
     matchString(completionFavour, Kind::Favour);
-    return measure(showFavour, completionFavour, textWidth(width), false);
+    return measure(showFavour, completionFavour, favourWidth(width), false);
 }
 
 float YMTextData::calculateReplyHeightWithWidth(float width)

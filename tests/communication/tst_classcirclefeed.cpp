@@ -51,7 +51,7 @@ private Q_SLOTS:
         QVERIFY(r.rowsChanged && r.firstPage && !r.stale);
         QCOMPARE(feed.CCExistPage, u"0"_s);
 
-        const auto second = feed.pullUp();
+        const auto second = *feed.pullUp();
         QCOMPARE(second.page, u"1"_s);
         QCOMPARE(second.existPage, u"0"_s);
         feed.apply(second, page({u"3"_s}), {});
@@ -60,7 +60,7 @@ private Q_SLOTS:
         QCOMPARE(feed.CCMessageArr.size(), 1); // the latest non-empty page
 
         // An empty later page changes nothing; the next pull-up asks again.
-        const auto third = feed.pullUp();
+        const auto third = *feed.pullUp();
         QCOMPARE(third.page, u"2"_s);
         QCOMPARE(third.existPage, u"0,1"_s);
         r = feed.apply(third, page({}), {});
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(feed.CCExistPage, u"0,1"_s);
         QCOMPARE(ids(feed).size(), 3);
         QCOMPARE(feed.CCMessageArr.size(), 1);
-        QCOMPARE(feed.pullUp().page, u"2"_s);
+        QCOMPARE(feed.pullUp()->page, u"2"_s);
 
         // A pull-down starts over; an empty page 0 empties the feed.
         const auto again = feed.pullDown();
@@ -79,12 +79,12 @@ private Q_SLOTS:
         QCOMPARE(feed.CCExistPage, QString());
 
         // After an empty page 0 the list starts with a comma.
-        const auto after = feed.pullUp();
+        const auto after = *feed.pullUp();
         QCOMPARE(after.page, u"1"_s);
         QCOMPARE(after.existPage, QString());
         feed.apply(after, page({u"9"_s}), {});
         QCOMPARE(feed.CCExistPage, u",1"_s);
-        QCOMPARE(feed.pullUp().page, u"2"_s);
+        QCOMPARE(feed.pullUp()->page, u"2"_s);
     }
 
     // A page asked for before a later pull-down or type change is dropped.
@@ -92,7 +92,7 @@ private Q_SLOTS:
     {
         ClassCircleFeed feed;
         feed.apply(feed.pullDown(), page({u"1"_s}), {});
-        const auto pullUp = feed.pullUp();
+        const auto pullUp = *feed.pullUp();
         const auto oldFirst = feed.pullDown();
         feed.chooseType(u"食谱"_s);
         const auto menus = feed.pullDown();
@@ -107,6 +107,28 @@ private Q_SLOTS:
 
         feed.apply(menus, page({u"7"_s}), {});
         QCOMPARE(ids(feed), QStringList{u"7"_s});
+    }
+
+    // One page at a time: no pull-up while page 0 of a reload (or an earlier
+    // pull-up) is on its way; a failed page frees the way; a post the server
+    // sends again is kept where it stood first.
+    void asksOnePageAtATime()
+    {
+        ClassCircleFeed feed;
+        feed.apply(feed.pullDown(), page({u"1"_s, u"2"_s}), {});
+        const auto reload = feed.pullDown();
+        QVERIFY(!feed.pullUp());
+        feed.apply(reload, page({u"0"_s, u"1"_s}), {});
+        const auto next = feed.pullUp();
+        QVERIFY(next);
+        QVERIFY(!feed.pullUp());
+        feed.failed(*next);
+        const auto retry = feed.pullUp();
+        QVERIFY(retry);
+        QCOMPARE(retry->page, u"1"_s);
+        QVERIFY(feed.apply(*retry, page({u"1"_s, u"2"_s, u"3"_s}), {}).rowsChanged);
+        QCOMPARE(ids(feed), (QStringList{u"0"_s, u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(feed.CCExistPage, u"0,1"_s);
     }
 
     void choosesTypes_data()
@@ -141,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(feed.contentDataSource.isEmpty());
 
         feed.apply(feed.pullDown(), page({u"1"_s}), {});
-        QVERIFY(!feed.apply(feed.pullUp(), std::nullopt, {}).rowsChanged);
+        QVERIFY(!feed.apply(*feed.pullUp(), std::nullopt, {}).rowsChanged);
         QCOMPARE(ids(feed), QStringList{u"1"_s});
         QVERIFY(feed.apply(feed.pullDown(), std::nullopt, {}).rowsChanged);
         QVERIFY(feed.contentDataSource.isEmpty());

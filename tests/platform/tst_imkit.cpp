@@ -2,12 +2,14 @@
 // without ownership, and the connection through a service.
 #include "platform/ImKit.h"
 #include "platform/AppSettings.h"
+#include "platform/im/ImTypes.h"
 #include "platform/im/ImWebSocketService.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <ctime>
 
 namespace {
 
@@ -123,6 +125,7 @@ private Q_SLOTS:
     void receivedMessagesAreStoredThenAnnounced();
     void sentMessagesFollowTheServicesAnswer();
     void logoutClosesTheStore();
+    void timesShowInBeijingTime();
     void serviceAddressSettingInstallsTheWebSocketService_data();
     void serviceAddressSettingInstallsTheWebSocketService();
 };
@@ -318,6 +321,26 @@ void TestImKit::sentMessagesFollowTheServicesAnswer()
 
 // Log-out closes the store: the next user sees nothing of this one's chat,
 // and a service delivery meanwhile is not confirmed, so it comes again.
+// On a device set to New York, a message sent at 01:30 UTC shows 09:30, as
+// every time of the app does (Beijing time), not the device's 20:30.
+void TestImKit::timesShowInBeijingTime()
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    tzset();
+    const qint64 ms = QDateTime(QDate(2026, 12, 14), QTime(1, 30), Qt::UTC).toMSecsSinceEpoch();
+    const QString shown = ImTime::messageText(ms, ImTime::now());
+    const QString listed = ImTime::listText(ms, ImTime::now());
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+    QVERIFY2(shown.endsWith(QStringLiteral("09:30")), qPrintable(shown));
+    QCOMPARE(ImTime::now().offsetFromUtc(), 8 * 3600);
+    QVERIFY(!listed.isEmpty());
+}
+
 void TestImKit::logoutClosesTheStore()
 {
     QTemporaryDir dir;

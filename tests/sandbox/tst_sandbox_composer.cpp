@@ -160,7 +160,7 @@ private Q_SLOTS:
     {
         const QJsonObject notice{{u"classIdList"_s, u"202,201"_s},
                                  {u"title"_s, u"<i>春游</i>"_s},
-                                 {u"content"_s, u"带水<br>穿运动鞋&lt;b&gt;"_s},
+                                 {u"content"_s, u"带水 &amp; 毛巾<br>穿运动鞋&lt;b&gt;<img src=x>"_s},
                                  {u"imageSize"_s, u"1"_s}};
         const QJsonObject answer =
             upload("TeacherCommon.action?sendNotification",
@@ -181,7 +181,10 @@ private Q_SLOTS:
         const QString noticeId = list.mid(at + 9, list.indexOf(u'"', at) - at - 9);
         const QString detail = page("&tokenId=" + m_token + "&noticeId=" + noticeId.toStdString());
         QVERIFY(detail.contains(u"jsFunctionIsShowADDFabuDel(0, 0, 1)"_s));
-        QVERIFY(detail.contains(u"带水<br>穿运动鞋&amp;lt;b&amp;gt;"_s));
+        // The body as typed, escaped once: "&" and the typed "<b>" read as
+        // text, the line break stays, and markup the app never sends is text.
+        QVERIFY(detail.contains(u"带水 &amp; 毛巾<br>穿运动鞋&lt;b&gt;&lt;img src=x&gt;"_s));
+        QVERIFY(!detail.contains(u"&amp;amp;"_s) && !detail.contains(u"&amp;lt;"_s));
         QVERIFY(detail.contains(u"/velmora/notice/"_s));
         QVERIFY(detail.contains(u"function deleteNotification"_s));
 

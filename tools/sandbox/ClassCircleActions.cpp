@@ -7,7 +7,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QJsonArray>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -83,23 +86,72 @@ QJsonObject post(SandboxServer::Call &call, const SandboxStore::Row &row, qint64
     };
 }
 
+// Where each page of a feed ended: the last post a page showed, per
+// teacher, class and type. A page starts after the post the page before it
+// ended with, so a post deleted meanwhile does not make the next page skip
+// one (paging by offset would).
+struct PageEnd
+{
+    qint64 createdAt = 0;
+    qint64 id = 0;
+};
+std::mutex g_pageEndsMutex;
+QHash<QString, QHash<int, PageEnd>> g_pageEnds;
+
 // refreshClassSnsMessage&classId=&messageType=&pageIndex=&existMessageIdList=:
 // one page of ten posts of one of the teacher's classes, newest first,
 // of one type ("-1": all). The list of pages loaded is not needed here.
 QJsonObject refresh(SandboxServer::Call &call)
 {
     const QString classId = call.param(QStringLiteral("classId"));
-    if (!call.store.one("SELECT id FROM class WHERE id = ? AND teacher_id = ?", {classId, call.teacherId}))
+    // Before she picks a class (or with "所有班级") the feed is all of her
+    // classes' posts, so the demo never answers an ordinary visit with an
+    // error that empties the feed.
+    QVariantList classes;
+    if (classId.isEmpty() || classId == QStringLiteral("所有班级")) {
+        for (const auto &row : call.store.query("SELECT id FROM class WHERE teacher_id = ?", {call.teacherId}))
+            classes << row.value(QStringLiteral("id"));
+    } else if (call.store.one("SELECT id FROM class WHERE id = ? AND teacher_id = ?", {classId, call.teacherId})) {
+        classes << classId;
+    }
+    if (classes.isEmpty())
         return SandboxServer::reply("10002");
     bool typeOk = false, pageOk = false;
     const int type = call.param(QStringLiteral("messageType")).toInt(&typeOk);
     const int page = call.param(QStringLiteral("pageIndex")).toInt(&pageOk);
     if (!typeOk || !pageOk || page < 0 || type < -1)
         return SandboxServer::reply("10002");
-    const auto rows = call.store.query("SELECT id, creator_id, creator_name, portrait_file, content, type, created_at "
-                                       "FROM cc_post WHERE class_id = ? AND (? = -1 OR type = ?) "
-                                       "ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?",
-                                       {classId, type, type, kPageSize, qint64(page) * kPageSize});
+    const QString feed = call.teacherId + QLatin1Char('/') + classId + QLatin1Char('/') + QString::number(type);
+    std::optional<PageEnd> after;
+    {
+        const std::lock_guard lock(g_pageEndsMutex);
+        QHash<int, PageEnd> &ends = g_pageEnds[feed];
+        if (page == 0)
+            ends.clear();
+        else if (ends.contains(page - 1))
+            after = ends.value(page - 1);
+    }
+    QByteArray sql = "SELECT id, creator_id, creator_name, portrait_file, content, type, created_at FROM cc_post "
+                     "WHERE class_id IN (" +
+                     QByteArray("?,").repeated(classes.size()).chopped(1) + ") AND (? = -1 OR type = ?) ";
+    QVariantList args = classes;
+    args << type << type;
+    if (after) {
+        sql += "AND (created_at < ? OR (created_at = ? AND id < ?)) ";
+        args << after->createdAt << after->createdAt << after->id;
+    }
+    sql += "ORDER BY created_at DESC, id DESC LIMIT ?";
+    args << kPageSize;
+    if (!after) {
+        sql += " OFFSET ?";
+        args << qint64(page) * kPageSize;
+    }
+    const auto rows = call.store.query(sql.constData(), args);
+    if (!rows.isEmpty()) {
+        const std::lock_guard lock(g_pageEndsMutex);
+        g_pageEnds[feed].insert(page, PageEnd{rows.last().value(QStringLiteral("created_at")).toLongLong(),
+                                              rows.last().value(QStringLiteral("id")).toLongLong()});
+    }
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QJsonArray posts;
     for (const auto &row : rows)

@@ -29,12 +29,19 @@ QString esc(const QString &value)
     return value.toHtmlEscaped();
 }
 
-// A notice body as the app sends it (HTML with "<br>" for line breaks):
-// shown with everything escaped but its line breaks.
+// A notice body as the app sends it: the typed text with "&", "<" and ">"
+// written as entities and line breaks as "<br>". Read back to the text, it
+// is written out escaped once, so "A &amp; B" reads "A & B" and any other
+// markup in the body shows as text.
 QString bodyHtml(const QString &content)
 {
-    QString html = content.toHtmlEscaped();
-    html.replace(u"&lt;br&gt;"_s, u"<br>"_s);
+    QString text = content;
+    text.replace(u"<br>"_s, u"\n"_s);
+    text.replace(u"&lt;"_s, u"<"_s);
+    text.replace(u"&gt;"_s, u">"_s);
+    text.replace(u"&amp;"_s, u"&"_s);
+    QString html = text.toHtmlEscaped();
+    html.replace(u"\n"_s, u"<br>"_s);
     return html;
 }
 

@@ -13,12 +13,14 @@
 #include "platform/Lifetime.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardTapDismiss.h"
 #include "platform/ui/KeyboardToolbar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "session/ModifyMode.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,6 +72,9 @@ AddNotiViewController::~AddNotiViewController() = default;
 void AddNotiViewController::viewDidLoad()
 {
     ComposerImages::registerImages();
+    // A tap anywhere, on the type buttons and the picture strip too, closes
+    // the keyboard; the tap still reaches what lies under it.
+    new KeyboardTapDismiss(this, [this] { HideKeyBoard(); });
     navigationItem()->setTitle(QStringLiteral("发布新通知"));
     m_release = Common::GetButtonWithName(QStringLiteral("发布"), QColor(255, 240, 151));
     m_release->setObjectName(QStringLiteral("FaBuBtn"));
@@ -138,6 +143,7 @@ void AddNotiViewController::viewDidLoad()
     m_title->setStyleSheet(QStringLiteral(
         "QLineEdit { color: black; background: rgb(238, 238, 238); border: none; border-radius: 2px; }"));
     m_title->installEventFilter(this);
+    connect(m_title, &QLineEdit::textEdited, this, [this] { m_titleTyped = true; });
     connect(m_title, &QLineEdit::editingFinished, this, [this] { m_saveTitle = m_title->text(); });
 
     m_body = new ComposerTextView(this);
@@ -204,16 +210,12 @@ void AddNotiViewController::resizeEvent(QResizeEvent *event)
 
 bool AddNotiViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    // The title starts empty every time the teacher taps into it.
-    if (watched == m_title && event->type() == QEvent::FocusIn)
+    // A tap into the title clears it only while she has typed nothing there:
+    // the focus coming back (another window, a closed alert) keeps her title.
+    if (watched == m_title && event->type() == QEvent::FocusIn && !m_titleTyped &&
+        static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
         m_title->clear();
     return BaseViewController::eventFilter(watched, event);
-}
-
-void AddNotiViewController::mousePressEvent(QMouseEvent *event)
-{
-    HideKeyBoard();
-    BaseViewController::mousePressEvent(event);
 }
 
 void AddNotiViewController::HideKeyBoard()
@@ -314,9 +316,13 @@ QStringList AddNotiViewController::shownClassNames() const
 
 void AddNotiViewController::ChoseNotiClass()
 {
+    // The classes the notice goes to now come ticked.
+    const QStringList chosen = m_classIdList.split(QLatin1Char(','), Qt::SkipEmptyParts);
     ClassModelList classes;
-    for (const QVariantMap &dic : ModifyMode::shareModify().classListDic)
-        classes.append(ClassModel::fromDictionary(dic)); // none ticked
+    for (const QVariantMap &dic : ModifyMode::shareModify().classListDic) {
+        classes.append(ClassModel::fromDictionary(dic));
+        classes.last()->selected = chosen.contains(classes.last()->classId.text());
+    }
     auto *chooser = new ChoseNotiClassView(rect(), this, classes, this);
     chooser->show();
     chooser->raise();

@@ -69,7 +69,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -88,6 +87,7 @@ private:
     QPushButton *m_release = nullptr;
     QLabel *m_bodyPlaceholder = nullptr;
     QLineEdit *m_title = nullptr;
+    bool m_titleTyped = false; // she has typed into the title
     ComposerTextView *m_body = nullptr;
     PictureStrip *m_strip = nullptr;
     QScrollArea *m_classScroller = nullptr;

@@ -259,7 +259,7 @@ void ClassCircleTableViewCell::layoutPost(const QSharedPointer<YMTextData> &data
     // The favour line moves by s + 5 per extra picture row.
     discard(m_ymFavourArray);
     const float favourTop = n > 0 ? B + F + (pad ? 85 : 95) + s + float(r) * (s + 5) : B + F + (pad ? 80 : 90);
-    auto *favour = new WFTextView(QRectF(D + 35, favourTop, textWidth, data->favourHeight), content);
+    auto *favour = new WFTextView(QRectF(D + 35, favourTop, YMTextData::favourWidth(W), data->favourHeight), content);
     favour->setObjectName(QStringLiteral("favour"));
     favour->setDelegate(this);
     favour->setAttributedData(data->attributedDataFavour);

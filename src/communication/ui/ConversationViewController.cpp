@@ -3,9 +3,12 @@
 #include "communication/ui/ChatStatusCheck.h"
 #include "core/ui/Common.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/ImInputBar.h"
+#include "platform/ui/ImKitIcons.h"
 #include "platform/ui/ImPluginBoardView.h"
 #include "platform/ui/NavigationController.h"
 
+#include <QIcon>
 #include <QPushButton>
 
 ConversationViewController::ConversationViewController(QWidget *parent) : ImConversationView(parent)
@@ -20,6 +23,10 @@ void ConversationViewController::viewDidLoad()
     navigationItem()->setLeftBarButton(back);
     pluginBoardView()->removeItemWithTag(PluginLocation);
     setInputBarType(0, 4);
+    // The button at the right brings up the album and camera board, so it
+    // shows the album's picture, not the emoji board's smiley.
+    QPushButton *pictures = chatSessionInputBarControl()->emojiButton();
+    pictures->setIcon(QIcon(ImKitIcons::icon(ImKitIcons::Icon::Album, pictures->iconSize().width())));
 }
 
 void ConversationViewController::viewWillAppear(bool)

@@ -5,7 +5,11 @@
 #include "communication/ui/ComposerImages.h"
 #include "communication/ui/ComposerTextView.h"
 #include "communication/ui/PictureStrip.h"
+#include "communication/ClassCircleFeed.h"
+#include "core/ApiUrl.h"
 #include "core/CommonTools.h"
+#include "core/Helper.h"
+#include "core/StringHelper.h"
 #include "core/Reply.h"
 #include "core/ReplyHandler.h"
 #include "core/RequestOperation.h"
@@ -14,6 +18,7 @@
 #include "platform/AppSettings.h"
 #include "platform/Lifetime.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardTapDismiss.h"
 #include "platform/ui/KeyboardToolbar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -50,6 +55,10 @@ ReleaseNewTitleViewController::~ReleaseNewTitleViewController() = default;
 void ReleaseNewTitleViewController::viewDidLoad()
 {
     ComposerImages::registerImages();
+    // A tap anywhere, on the type buttons and the picture strip too, closes
+    // the keyboard; the tap still reaches what lies under it.
+    new KeyboardTapDismiss(this, [this] { HideKeyBoard(); });
+    removeLeftStaging();
     navigationItem()->setTitle(QStringLiteral("发布新主题"));
     m_release = Common::GetButtonWithName(QStringLiteral("发布"), QColor(255, 240, 151));
     m_release->setObjectName(QStringLiteral("releaseButton"));
@@ -190,12 +199,6 @@ void ReleaseNewTitleViewController::resizeEvent(QResizeEvent *event)
     layoutViews();
 }
 
-void ReleaseNewTitleViewController::mousePressEvent(QMouseEvent *event)
-{
-    HideKeyBoard();
-    BaseViewController::mousePressEvent(event);
-}
-
 void ReleaseNewTitleViewController::HideKeyBoard()
 {
     if (m_input && m_input->hasFocus())
@@ -245,13 +248,15 @@ void ReleaseNewTitleViewController::ReleaseMesage()
                                                                             m_type, *m_content, m_photos->pictures());
     // The screen stays until the packing is done, even if the teacher leaves.
     Lifetime::hold(this);
+    ++s_uploads;
     UploadPackage::packAsync(contents, this, [this, contents](const UploadPackage::Result &package) {
-        if (package.ok)
+        if (package.ok) {
             CommitMessage(contents, package);
-        else
+        } else {
+            uploadEnded(contents);
             ProgressHUD::showErrorWithStatus(QStringLiteral("发布失败"));
-        if (!package.ok)
             sendEnded();
+        }
         Lifetime::release(this);
     });
 }
@@ -270,12 +275,22 @@ void ReleaseNewTitleViewController::CommitMessage(const UploadPackage::Contents 
     RequestOperation::uploadFile(UploadPackage::uploadUrl(contents.kind), package.zip, contents.zipName,
                                  QStringLiteral("application/zip"))
         ->setOwner(this)
-        ->onSuccess([self](RequestOperation *op, const QByteArray &body) {
+        ->onSuccess([self, contents](RequestOperation *op, const QByteArray &body) {
+            uploadEnded(contents);
+            const auto reply = Reply::textJson(body, op->contentType());
+            const ReplyHandler::Outcome outcome = ReplyHandler::check(reply);
+            // An answer that is no JSON says nothing of the post: the server
+            // may have stored it. The feed is asked before "发布" is offered
+            // again, so that a stored post is not sent twice.
+            if (outcome == ReplyHandler::Outcome::NotJson && self) {
+                qCInfo(lcRelease) << "post answered without JSON; looking for it in the feed";
+                self->findStoredPost(contents);
+                return;
+            }
             if (self)
                 self->sendEnded();
             ProgressHUD::dismiss();
-            const auto reply = Reply::textJson(body, op->contentType());
-            switch (ReplyHandler::check(reply)) {
+            switch (outcome) {
             case ReplyHandler::Outcome::Success:
                 if (self && self->navigationController() &&
                     self->navigationController()->topViewController() == self.data())
@@ -292,10 +307,63 @@ void ReleaseNewTitleViewController::CommitMessage(const UploadPackage::Contents 
                 break;
             }
         })
-        ->onFailure([self](RequestOperation *, const RequestError &error) {
+        ->onFailure([self, contents](RequestOperation *, const RequestError &error) {
+            uploadEnded(contents);
             if (self)
                 self->sendEnded();
             ReplyHandlerUi::showTransportFailure(error, self.data());
         })
+        ->start();
+}
+
+int ReleaseNewTitleViewController::s_uploads = 0;
+
+void ReleaseNewTitleViewController::uploadEnded(const UploadPackage::Contents &contents)
+{
+    // The package went out with its bytes: its staging files are done with.
+    --s_uploads;
+    UploadPackage::removeFolder(contents.userFolder, contents.folder);
+}
+
+void ReleaseNewTitleViewController::removeLeftStaging()
+{
+    // Files of a post whose sending was cut off (the app ended meanwhile).
+    if (s_uploads == 0 && !m_sending)
+        UploadPackage::removeFolder(StringHelper::getUserPath(), StringHelper::GetClassCirclePath());
+}
+
+void ReleaseNewTitleViewController::findStoredPost(const UploadPackage::Contents &contents)
+{
+    const QString userName = Helper::shareHelper().userName.text();
+    const QString content = contents.json.value(QLatin1String("content")).toString();
+    const QUrl url = ApiUrl::action(QStringLiteral("Common"), QStringLiteral("refreshClassSnsMessage"))
+                         .text(QStringLiteral("classId"), contents.json.value(QLatin1String("classId")).toString())
+                         .text(QStringLiteral("messageType"), contents.json.value(QLatin1String("type")).toString())
+                         .text(QStringLiteral("pageIndex"), QStringLiteral("0"))
+                         .text(QStringLiteral("existMessageIdList"), QString())
+                         .url();
+    QPointer<ReleaseNewTitleViewController> self(this);
+    const auto refused = [self] {
+        if (self)
+            self->sendEnded();
+        ProgressHUD::showErrorWithStatus(QStringLiteral("发布失败"));
+    };
+    RequestOperation::get(url)
+        ->setOwner(this)
+        ->onSuccess([self, refused, userName, content](RequestOperation *op, const QByteArray &body) {
+            const auto answer = Reply::textJson(body, op->contentType());
+            if (!answer || !ClassCircleFeed::holdsPost(*answer, userName, content)) {
+                refused();
+                return;
+            }
+            qCInfo(lcRelease) << "the post was stored";
+            if (self)
+                self->sendEnded();
+            ProgressHUD::dismiss();
+            if (self && self->navigationController() &&
+                self->navigationController()->topViewController() == self.data())
+                self->navigationController()->popViewController(false);
+        })
+        ->onFailure([refused](RequestOperation *, const RequestError &) { refused(); })
         ->start();
 }

@@ -59,9 +59,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // After an answer without JSON: page 0 of the post's type decides
+    // whether the post was stored (closes) or not ("发布失败", stays).
+    void findStoredPost(const UploadPackage::Contents &contents);
+    // Staging files of a post that was never answered (the app ended).
+    void removeLeftStaging();
+    static void uploadEnded(const UploadPackage::Contents &contents);
+    static int s_uploads; // packages on their way
     void RadioView();
     void UpdateBoound();
     void MesseageView();

@@ -9,6 +9,7 @@
 #include "communication/ui/ReleaseNewTitleViewController.h"
 #include "core/ApiUrl.h"
 #include "core/Helper.h"
+#include "core/JsonValue.h"
 #include "core/Reply.h"
 #include "core/ReplyHandler.h"
 #include "core/ui/Common.h"
@@ -22,6 +23,7 @@
 #include "session/ModifyMode.h"
 
 #include <QGraphicsOpacityEffect>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QParallelAnimationGroup>
@@ -133,7 +135,12 @@ void WXViewController::PullDown()
 
 void WXViewController::PullUp()
 {
-    RequestClassCircleDataWithPage(m_feed.pullUp());
+    // Pages join one at a time, in the server's order: while a page is still
+    // on its way the pull only ends.
+    if (const auto request = m_feed.pullUp())
+        RequestClassCircleDataWithPage(*request);
+    else
+        QMetaObject::invokeMethod(m_footer, &RefreshControl::endRefreshing, Qt::QueuedConnection);
 }
 
 void WXViewController::refreshViewBeginRefreshing(RefreshControl *control)
@@ -165,6 +172,7 @@ void WXViewController::RequestClassCircleDataWithPage(const ClassCircleFeed::Req
         })
         ->onFailure([this, request](RequestOperation *, const RequestError &error) {
             ReplyHandler::showTransportFailure(error);
+            m_feed.failed(request);
             endRefreshing(request);
         })
         ->start();
@@ -183,6 +191,8 @@ void WXViewController::handleAnswer(const ClassCircleFeed::Request &request, con
             ReplyHandler::showSignedInElsewhere();
         if (result.rowsChanged)
             loadTextData();
+    } else {
+        m_feed.failed(request);
     }
     endRefreshing(request);
 }
@@ -255,19 +265,34 @@ YMShowImageView *WXViewController::imageView() const
     return m_imageView;
 }
 
-void WXViewController::sendAction(const QUrl &url)
+void WXViewController::sendAction(const QUrl &url, const std::function<void()> &undo,
+                                  const std::function<void(const QJsonValue &)> &done)
 {
-    // Nothing waits for the answer: the row has changed already.
+    // The row has changed already; the answer confirms the change, or the
+    // row goes back to what the server holds and she is told.
     RequestOperation::get(url)
         ->setOwner(this)
         ->onSuccess(
-            [](RequestOperation *op, const QByteArray &body) {
+            [this, undo, done](RequestOperation *op, const QByteArray &body) {
                 const auto answer = Reply::textJson(body, op->contentType());
                 qCDebug(lcCircle).noquote()
                     << "class-circle action answered"
                     << (answer ? QString::fromUtf8(
                                      QJsonDocument::fromVariant(answer->toVariant()).toJson(QJsonDocument::Compact))
                                : QStringLiteral("(no JSON)"));
+                const ReplyHandler::Outcome outcome = ReplyHandler::checkText0(answer);
+                if (outcome == ReplyHandler::Outcome::Success) {
+                    if (done)
+                        done(*answer);
+                    return;
+                }
+                qCWarning(lcCircle) << "the server refused a class-circle action";
+                if (undo)
+                    undo();
+                m_table->reloadData();
+                // "10005" has shown the signed-in-elsewhere alert.
+                if (outcome != ReplyHandler::Outcome::SignedInElsewhere)
+                    ReplyHandler::showFailureAlert(QStringLiteral("请求"));
             })
         ->onFailure([](RequestOperation *, const RequestError &) {
             qCWarning(lcCircle) << "请求失败";
@@ -327,10 +352,23 @@ void WXViewController::addLike()
     }
     YMTextData &model = *m_tableDataSource.at(row);
     const bool favoured = ClassCirclePostActions::toggleFavour(model, shareHelp->userName.text(), float(width()));
-    const QString messageId = model.messageBody()->messageId;
+    const QSharedPointer<WFMessageBody> post = model.messageBody();
     m_table->reloadData();
-    sendAction(favoured ? ClassCirclePostActions::favourUrl(messageId)
-                        : ClassCirclePostActions::unFavourUrl(messageId));
+    const QWeakPointer<WFMessageBody> weak = post;
+    sendAction(favoured ? ClassCirclePostActions::favourUrl(post->messageId)
+                        : ClassCirclePostActions::unFavourUrl(post->messageId),
+               [this, weak, favoured] {
+                   const QSharedPointer<WFMessageBody> refused = weak.toStrongRef();
+                   if (!refused || refused->isFavour != favoured)
+                       return;
+                   const QString name = shareHelp->userName.text();
+                   if (const int at = ClassCirclePostActions::rowOf(m_tableDataSource, refused.get()); at >= 0)
+                       ClassCirclePostActions::toggleFavour(*m_tableDataSource.at(at), name, float(width()));
+                   else if (favoured)
+                       refused->removeFavour(name);
+                   else
+                       refused->addFavour(name);
+               });
 }
 
 void WXViewController::replyMessage()
@@ -351,16 +389,44 @@ void WXViewController::YMReplyInputWithReply(const QString &reply, int)
 {
     if (m_replyIndex != -1)
         return;
+    const QString name = shareHelp->userName.text();
     const int row = ClassCirclePostActions::rowOf(m_tableDataSource, m_replyTarget);
     if (row < 0) {
-        qCInfo(lcCircle) << "the post to comment on is no longer shown";
+        // The post left the list (another type, a reload) while she wrote:
+        // her comment still goes to it, and shows when the post does.
+        if (m_replyTarget.messageId.isEmpty())
+            return;
+        qCInfo(lcCircle) << "commenting on a post no longer shown";
+        sendAction(ClassCirclePostActions::commentUrl(m_replyTarget.messageId, reply), {});
         return;
     }
     YMTextData &model = *m_tableDataSource.at(row);
-    ClassCirclePostActions::addComment(model, shareHelp->userName.text(), reply, float(width()));
+    ClassCirclePostActions::addComment(model, name, reply, float(width()));
     m_table->reloadData();
     m_replyIndex = -1;
-    sendAction(ClassCirclePostActions::commentUrl(model.messageBody()->messageId, reply));
+    const QWeakPointer<WFMessageBody> weak = model.messageBody();
+    sendAction(
+        ClassCirclePostActions::commentUrl(model.messageBody()->messageId, reply),
+        [this, weak, name, reply] {
+            const QSharedPointer<WFMessageBody> post = weak.toStrongRef();
+            if (!post)
+                return;
+            const qsizetype index = ClassCirclePostActions::pendingComment(*post, name, reply);
+            if (const int at = ClassCirclePostActions::rowOf(m_tableDataSource, post.get()); at >= 0)
+                ClassCirclePostActions::removeComment(*m_tableDataSource.at(at), index, float(width()));
+            else
+                post->removeComment(index);
+        },
+        [weak, name, reply](const QJsonValue &answer) {
+            // The server's id of the new comment, so that it can be deleted.
+            const QSharedPointer<WFMessageBody> post = weak.toStrongRef();
+            const QJsonValue id = Reply::object(answer).value(QLatin1String("messageCommentId"));
+            if (!post || id.isUndefined() || id.isNull() || jsonText(id).isEmpty())
+                return;
+            const qsizetype index = ClassCirclePostActions::pendingComment(*post, name, reply);
+            if (index >= 0)
+                post->posterReplies[index].messageCommentId = jsonText(id);
+        });
 }
 
 void WXViewController::destorySelf()
@@ -430,11 +496,19 @@ void WXViewController::deletePost(const CirclePostRef &target)
         return;
     }
     const QSharedPointer<WFMessageBody> post = m_tableDataSource.at(row)->messageBody();
-    m_tableDataSource.removeAt(row);
+    const QSharedPointer<YMTextData> model = m_tableDataSource.takeAt(row);
     // Out of the loaded posts too, so that later pages do not bring it back.
+    const qsizetype loadedAt = m_feed.contentDataSource.indexOf(post);
     m_feed.contentDataSource.removeAll(post);
     m_table->reloadData();
-    sendAction(ClassCirclePostActions::deletePostUrl(post->messageId));
+    const quint64 generation = m_feed.generation();
+    sendAction(ClassCirclePostActions::deletePostUrl(post->messageId), [this, post, model, row, loadedAt, generation] {
+        // Back where it stood, unless a reload has shown the server's list since.
+        if (generation != m_feed.generation() || m_feed.contentDataSource.contains(post))
+            return;
+        m_feed.contentDataSource.insert(std::clamp<qsizetype>(loadedAt, 0, m_feed.contentDataSource.size()), post);
+        m_tableDataSource.insert(std::clamp<qsizetype>(row, 0, m_tableDataSource.size()), model);
+    });
 }
 
 void WXViewController::deleteComment(const CirclePostRef &target)
@@ -445,17 +519,30 @@ void WXViewController::deleteComment(const CirclePostRef &target)
         return;
     }
     YMTextData &model = *m_tableDataSource.at(row);
-    const qsizetype index = ClassCirclePostActions::commentIndex(*model.messageBody(), target);
+    const QSharedPointer<WFMessageBody> post = model.messageBody();
+    const qsizetype index = ClassCirclePostActions::commentIndex(*post, target);
     if (index < 0)
         return;
+    // A comment the server has not yet given an id (its answer is still on
+    // its way) cannot be named to it: it stays, and she is told.
+    const std::optional<QString> id = post->posterReplies.at(index).messageCommentId;
+    if (!id || id->isEmpty()) {
+        qCInfo(lcCircle) << "a comment without its server id cannot be deleted yet";
+        AlertView::showMessage(QStringLiteral("提示"), QStringLiteral("评论还在发送中，请刷新后再删除"),
+                               QStringLiteral("OK"));
+        return;
+    }
     const std::optional<WFReplyBody> removed = ClassCirclePostActions::removeComment(model, index, float(width()));
     m_table->reloadData();
-    // A comment added here has no id until the next reload: the server
-    // cannot be told which one to delete, so it only leaves the row.
-    if (removed && removed->messageCommentId)
-        sendAction(ClassCirclePostActions::deleteCommentUrl(*removed->messageCommentId));
-    else
-        qCInfo(lcCircle) << "a comment not yet reloaded was deleted on the device only";
+    const QWeakPointer<WFMessageBody> weak = post;
+    sendAction(ClassCirclePostActions::deleteCommentUrl(*id), [this, weak, removed, index] {
+        const QSharedPointer<WFMessageBody> refused = weak.toStrongRef();
+        if (!refused || !removed || refused->posterReplies.contains(*removed))
+            return;
+        refused->posterReplies.insert(std::clamp<qsizetype>(index, 0, refused->posterReplies.size()), *removed);
+        if (const int at = ClassCirclePostActions::rowOf(m_tableDataSource, refused.get()); at >= 0)
+            ClassCirclePostActions::remeasureReplies(*m_tableDataSource.at(at), float(width()));
+    });
 }
 
 void WXViewController::showImageViewWithImageViews(const QStringList &urls, int tag)

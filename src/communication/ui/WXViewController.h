@@ -12,6 +12,7 @@
 #include "platform/ui/RefreshControl.h"
 
 #include <QPointer>
+#include <functional>
 
 class ClassCircleTableViewCell;
 class Helper;
@@ -119,8 +120,11 @@ private:
     void handleAnswer(const ClassCircleFeed::Request &request, const QByteArray &body, const QByteArray &contentType);
     void endRefreshing(const ClassCircleFeed::Request &request);
     void loadTextData();
-    // Sends one of the actions' requests; the answer is only logged.
-    void sendAction(const QUrl &url);
+    // Sends one of the actions' requests. A refusal (any code but "0", or
+    // no JSON) runs `undo`, so the row shows what the server holds, and
+    // tells her; success hands the answer to `done`.
+    void sendAction(const QUrl &url, const std::function<void()> &undo,
+                    const std::function<void(const QJsonValue &)> &done = {});
     void deletePost(const CirclePostRef &target);
     void deleteComment(const CirclePostRef &target);
 

@@ -48,6 +48,11 @@ namespace {
 constexpr qint64 kRunGapMs = 3 * 60 * 1000;
 }
 
+QDateTime now()
+{
+    return QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(8 * 3600));
+}
+
 QString listText(qint64 ms, const QDateTime &now)
 {
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, now.timeZone());

@@ -77,8 +77,12 @@ Q_DECLARE_METATYPE(ImConversation)
 
 class QDateTime;
 
-// How the kit writes times, in the device's time zone.
+// How the kit writes times. The app shows every time in Beijing time
+// (UTC+8, no daylight saving), whatever zone the device is set to; the
+// texts below are written in the zone of `now`.
 namespace ImTime {
+// The present moment in Beijing time.
+QDateTime now();
 // The conversation list: "HH:mm" today, "昨天" yesterday, "M月d日" this
 // year, "yyyy-MM-dd" before.
 QString listText(qint64 ms, const QDateTime &now);

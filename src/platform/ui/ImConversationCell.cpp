@@ -61,8 +61,7 @@ void ImConversationCell::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const int left = portrait.right() + 12;
     QFont timeFont = option.font;
     timeFont.setPixelSize(pad ? 14 : 12);
-    const QString time =
-        ImTime::listText(index.data(ImConversationListModel::TimeRole).toLongLong(), QDateTime::currentDateTime());
+    const QString time = ImTime::listText(index.data(ImConversationListModel::TimeRole).toLongLong(), ImTime::now());
     const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
     p->setFont(timeFont);
     p->setPen(QColor(160, 160, 160));

@@ -163,7 +163,7 @@ void ImMessageCell::paint(QPainter *p, const QStyleOptionViewItem &option, const
         QFont small = option.font;
         small.setPixelSize(12);
         p->setFont(small);
-        const QString text = ImTime::messageText(m.sentTime, QDateTime::currentDateTime());
+        const QString text = ImTime::messageText(m.sentTime, ImTime::now());
         const int w = QFontMetrics(small).horizontalAdvance(text) + 16;
         const QRect pill(l.time.center().x() - w / 2, l.time.top() + 2, w, l.time.height() - 4);
         p->setPen(Qt::NoPen);

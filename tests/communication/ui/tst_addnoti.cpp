@@ -8,6 +8,7 @@
 #include "communication/ui/PictureStrip.h"
 #include "core/StringHelper.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Keyboard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -152,18 +153,28 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folder));
     }
 
-    // The chooser starts with no tick; classes go in the order they were
-    // ticked; "完成" with none ticked and "取消" change nothing; "全选" takes
-    // every class in row order.
+    // The chooser opens with the classes the notice goes to ticked; classes
+    // go in the order they were ticked; "完成" with none ticked and "取消"
+    // change nothing; "全选" takes every class in row order.
     void choosesClasses()
     {
         NoticeComposer c;
         ChoseNotiClassView *chooser = c.openChooser();
         QVERIFY(chooser);
         QCOMPARE(chooser->CNDataSource().size(), 3);
-        for (const auto &model : chooser->CNDataSource())
-            QVERIFY(!model->selected);
-        tap(chooser->button(2)); // "完成" with nothing ticked
+        const auto ticked = [](ChoseNotiClassView *view) {
+            QStringList names;
+            for (const auto &model : view->CNDataSource())
+                if (model->selected)
+                    names << model->className.text();
+            QStringList chosen;
+            for (const auto &model : view->CNSelectedSource())
+                chosen << model->className.text();
+            return chosen == names ? names : QStringList{u"(ticks and choice differ)"_s};
+        };
+        QCOMPARE(ticked(chooser), QStringList{u"大一班"_s});
+        c.tickRow(chooser, u"大一班"_s); // untick the current class
+        tap(chooser->button(2));         // "完成" with nothing ticked
         QVERIFY(!chooser->isClosing());
         c.tickRow(chooser, u"大二班"_s);
         c.tickRow(chooser, u"大一班"_s);
@@ -173,6 +184,7 @@ private Q_SLOTS:
         QCOMPARE(c.screen->shownClassNames(), (QStringList{u"大二班"_s, u"大一班"_s}));
 
         chooser = c.openChooser();
+        QCOMPARE(ticked(chooser), (QStringList{u"大一班"_s, u"大二班"_s}));
         c.tickRow(chooser, u"中一班"_s);
         tap(chooser->button(3)); // "取消"
         QTRY_VERIFY(!c.screen->chooser());
@@ -185,6 +197,22 @@ private Q_SLOTS:
         QCOMPARE(c.screen->NAdClassIdList(), u"201,202,203"_s);
     }
 
+    // A tap on the picture strip closes the keyboard of the title and of
+    // the body.
+    void closesTheKeyboardOnThePictureStrip()
+    {
+        NoticeComposer c;
+        QWidget *strip = c.screen->NAdPicScroller()->viewport();
+        for (QWidget *input :
+             {static_cast<QWidget *>(c.screen->NAdTitle()), static_cast<QWidget *>(c.screen->NAdBody())}) {
+            input->setFocus();
+            QTRY_VERIFY(Keyboard::shared().isVisible());
+            tap(strip, QPoint(strip->width() - 5, strip->height() / 2));
+            QTRY_VERIFY(!Keyboard::shared().isVisible());
+            QVERIFY(!input->hasFocus());
+        }
+    }
+
     void allClassesAsTheSelectedClass()
     {
         NoticeComposer c(AddNotiViewController::allClasses());
@@ -192,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(c.screen->shownClassNames().size(), 3);
     }
 
-    // A 129th unit is refused; the field empties each time it is tapped into.
+    // A 129th unit is refused; what she typed is never erased by the focus.
     void limitsTheTitle()
     {
         NoticeComposer c;
@@ -206,8 +234,15 @@ private Q_SLOTS:
         QCOMPARE(title->text().size(), 128);
         c.screen->NAdBody()->setFocus();
         QCOMPARE(c.screen->NAdSaveTitle(), title->text());
-        title->setFocus();
-        QCOMPARE(title->text(), QString());
+        // Her title stays when the field gets the focus back: after another
+        // window or an alert, and when she taps into it again.
+        const QString typed = title->text();
+        title->setFocus(Qt::ActiveWindowFocusReason);
+        QCOMPARE(title->text(), typed);
+        c.screen->NAdBody()->setFocus();
+        QTest::mouseClick(title, Qt::LeftButton);
+        QTRY_VERIFY(title->hasFocus());
+        QCOMPARE(title->text(), typed);
     }
 
     // Title, a body "x", line break, "a<b" and two photos: one upload of

@@ -21,6 +21,7 @@
 #include "platform/ui/ImCameraViewController.h"
 #include "platform/ui/ImEmojiBoardView.h"
 #include "platform/ui/ImInputBar.h"
+#include "platform/ui/ImKitIcons.h"
 #include "platform/ui/ImPluginBoardView.h"
 #include "platform/ui/ImTableView.h"
 #include "platform/ui/PhotoGridViewController.h"
@@ -352,6 +353,10 @@ void TestChatScreens::textPicturesAndVoiceReachTheParent()
     QVERIFY(!bar->additionalButton()->isVisible());
     QVERIFY(bar->switchButton()->x() < bar->inputTextView()->x());
     QVERIFY(bar->emojiButton()->x() > bar->inputTextView()->geometry().right());
+    // It opens the album and camera board: it shows the album's picture.
+    const QImage shownIcon = bar->emojiButton()->icon().pixmap(30).toImage();
+    QCOMPARE(shownIcon, ImKitIcons::icon(ImKitIcons::Icon::Album, 30).toImage().convertToFormat(shownIcon.format()));
+    QVERIFY(shownIcon != ImKitIcons::icon(ImKitIcons::Icon::Emoji, 30).toImage().convertToFormat(shownIcon.format()));
 
     ImPluginBoardView *board = chat->pluginBoardView();
     QVERIFY(!board->isVisible());

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QStyleHints>
 
+Q_DECLARE_METATYPE(TestServer::Action)
+
 using namespace circle_test;
 using namespace Qt::StringLiterals;
 
@@ -252,25 +254,132 @@ private Q_SLOTS:
         f.settle();
     }
 
-    // Her comment just added has no id: deleting it takes it off the row
-    // and tells the server nothing.
+    // Her comment just added is deleted on the server with the id the
+    // comment's answer gave; before that answer she is told and it stays.
     void deletesACommentNotYetReloaded()
     {
         Fixture f;
         routeActions(f);
+        f.server.routeSequence(kComment,
+                               {Action::delayed(1500, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s},
+                                                                               {u"messageCommentId"_s, u"c-88"_s}}))});
         f.server.route(kFeed, f.page({Post{u"61"_s, u"春游"_s}}));
         f.open(1);
         tap(openPopOver(f, 0)->replyButton());
         typeText(f.screen->replyView()->textView(), u"刚写的"_s);
         tap(f.screen->replyView()->sendButton());
-        QTRY_COMPARE(f.server.count(kComment), 1);
         QTRY_COMPARE(f.cell(0)->ymTextArray().size(), 1);
+
+        // The answer is still on its way: nothing pretends.
+        tapComment(f, 0, 0);
+        QVERIFY(ActionSheet::findOpen(u"删除评论？"_s)->clickButton(u"确定"_s));
+        QTRY_VERIFY(!AlertView::openAlerts().isEmpty());
+        AlertView *told = AlertView::openAlerts().first();
+        QVERIFY(told->message().contains(u"评论"_s));
+        told->clickButton(u"OK"_s);
+        QCOMPARE(commentsOf(f.screen, 0), QStringList{kTeacher + u":刚写的"_s});
+        QCOMPARE(f.server.count(kDeleteComment), 0);
+
+        // Answered: the comment carries its id and goes on the server too.
+        f.settle();
         tapComment(f, 0, 0);
         QVERIFY(ActionSheet::findOpen(u"删除评论？"_s)->clickButton(u"确定"_s));
         QVERIFY(commentsOf(f.screen, 0).isEmpty());
-        QTRY_COMPARE(f.cell(0)->ymTextArray().size(), 0);
-        QTest::qWait(30);
-        QCOMPARE(f.server.count(kDeleteComment), 0);
+        QTRY_COMPARE(f.server.count(kDeleteComment), 1);
+        QCOMPARE(f.server.last(kDeleteComment)->queryValue(u"messageCommentId"_s), u"c-88"_s);
+        f.settle();
+        QVERIFY(AlertView::openAlerts().isEmpty());
+    }
+
+    // A refused action puts the row back to what the server holds; "10005"
+    // shows the signed-in-elsewhere alert, any other refusal says it failed.
+    void refusedActionsGoBack_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<Action>("answer");
+        QTest::addColumn<QString>("alert");
+        const Action elsewhere = Action::json(QJsonObject{{u"errorCode"_s, u"10005"_s}});
+        const Action refused = Action::json(QJsonObject{{u"errorCode"_s, u"10001"_s}});
+        const Action notJson = Action::json(QByteArray("<html>busy</html>"), "text/html");
+        const QString signedOut = u"您的账号在其他终端登录,您已下线,是否重新登录！"_s;
+        const QString failed = u"请求失败了"_s;
+        QTest::newRow("favour, 10005") << kFavour << elsewhere << signedOut;
+        QTest::newRow("favour, 10001") << kFavour << refused << failed;
+        QTest::newRow("cancel favour, not JSON") << kUnFavour << notJson << failed;
+        QTest::newRow("comment, 10005") << kComment << elsewhere << signedOut;
+        QTest::newRow("comment, other code") << kComment << Action::json(QJsonObject{{u"errorCode"_s, 7}}) << failed;
+        QTest::newRow("delete post, 10005") << kDeletePost << elsewhere << signedOut;
+        QTest::newRow("delete post, 10001") << kDeletePost << refused << failed;
+        QTest::newRow("delete comment, 10001") << kDeleteComment << refused << failed;
+    }
+    void refusedActionsGoBack()
+    {
+        QFETCH(QString, action);
+        QFETCH(Action, answer);
+        QFETCH(QString, alert);
+        Fixture f;
+        routeActions(f);
+        f.server.route(action, answer);
+        QList<Post> posts = plainPosts(3);
+        posts[1].creator = kTeacher;
+        posts[1].comments = {{u"王妈妈"_s, u"好"_s}};
+        if (action == kUnFavour)
+            posts[1].favours = {kTeacher};
+        f.server.route(kFeed, f.page(posts));
+        f.open(3);
+        const auto favours = [&] { return f.screen->tableDataSource().at(1)->favourArray(); };
+        const QStringList favoursBefore = favours();
+
+        if (action == kFavour || action == kUnFavour) {
+            tap(openPopOver(f, 1)->likeButton());
+            QVERIFY(favours() != favoursBefore);
+        } else if (action == kComment) {
+            tap(openPopOver(f, 1)->replyButton());
+            typeText(f.screen->replyView()->textView(), u"收到"_s);
+            tap(f.screen->replyView()->sendButton());
+            QCOMPARE(commentsOf(f.screen, 1).size(), 2);
+        } else if (action == kDeletePost) {
+            tap(f.cell(1)->userDeleteBtn());
+            QVERIFY(ActionSheet::findOpen(u"删除主题?"_s)->clickButton(u"确定"_s));
+            QCOMPARE(shownIds(f.screen), (QStringList{u"1"_s, u"3"_s}));
+        } else {
+            tapComment(f, 1, 0);
+            QVERIFY(ActionSheet::findOpen(u"删除评论？"_s)->clickButton(u"确定"_s));
+            QVERIFY(commentsOf(f.screen, 1).isEmpty());
+        }
+        QTRY_COMPARE(f.server.count(action), 1);
+        QTRY_VERIFY(AlertView::findOpen(alert));
+        QCOMPARE(shownIds(f.screen), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(favours(), favoursBefore);
+        QCOMPARE(f.screen->tableDataSource().at(1)->hasFavour, favoursBefore.contains(kTeacher));
+        QCOMPARE(commentsOf(f.screen, 1), QStringList{u"王妈妈:好"_s});
+        QTRY_COMPARE(f.cell(1)->ymTextArray().size(), 1);
+        AlertView::findOpen(alert)->clickButton(alert == u"请求失败了"_s ? u"OK"_s : u"否"_s);
+        f.settle();
+    }
+
+    // A comment sent while its post has left the list (another type was
+    // chosen meanwhile) still reaches the post on the server.
+    void commentsAPostThatLeftTheList()
+    {
+        Fixture f;
+        routeActions(f);
+        f.server.routeSequence(kFeed, {f.page(plainPosts(2)), f.page({Post{
+                                                                  u"9"_s,
+                                                                  u"食谱"_s,
+                                                                  u"赵爸爸"_s,
+                                                              }})});
+        f.open(2);
+        tap(openPopOver(f, 1)->replyButton());
+        typeText(f.screen->replyView()->textView(), u"写好了"_s);
+        f.screen->ChoseMessageType(u"食谱"_s);
+        QTRY_COMPARE(shownIds(f.screen), QStringList{u"9"_s});
+        f.settle();
+        tap(f.screen->replyView()->sendButton());
+        QTRY_COMPARE(f.server.count(kComment), 1);
+        QCOMPARE(f.server.last(kComment)->queryValue(u"messageId"_s), u"2"_s);
+        QCOMPARE(f.server.last(kComment)->queryValue(u"comment"_s), u"写好了"_s);
+        QVERIFY(commentsOf(f.screen, 0).isEmpty());
         f.settle();
     }
 

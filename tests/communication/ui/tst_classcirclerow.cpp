@@ -154,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(at(pictures.at(2)), QRect(230, 181, 83, 83));
         QCOMPARE(pictures.at(2)->property("tag").toInt(), 10001);
 
-        QCOMPARE(at(cell->ymFavourArray().first()), QRect(75, 308, 250, 25));
+        QCOMPARE(at(cell->ymFavourArray().first()), QRect(75, 308, 230, 25));
         QCOMPARE(at(cell->favourImage()), QRect(57, 310, 16, 14));
         QCOMPARE(at(cell->replyImageView()), QRect(55, 303, 255, 33 + 25 + 25 + 5 + 4));
         QVERIFY(cell->canvas()->isVisible());
@@ -180,7 +180,7 @@ private Q_SLOTS:
         // B 25, F 0, G -5.
         QVERIFY(!cell->foldBtn()->isVisible());
         QVERIFY(cell->imageArray().isEmpty());
-        QCOMPARE(at(cell->ymFavourArray().first()), QRect(75, 115, 250, 0));
+        QCOMPARE(at(cell->ymFavourArray().first()), QRect(75, 115, 230, 0));
         QCOMPARE(cell->favourImage()->size(), QSize(0, 0));
         QCOMPARE(cell->replyImageView()->size(), QSize(0, 0));
         QVERIFY(!cell->canvas()->isVisible());
@@ -188,6 +188,22 @@ private Q_SLOTS:
         QCOMPARE(at(cell->replyBtn()), QRect(275, 91, 40, 18));
         QVERIFY(!cell->userDeleteBtn()->isVisible());
         QCOMPARE(cell->userHeaderImage()->pixmap().isNull(), false); // "Btn_Person.png"
+    }
+
+    // A long line of likers wraps inside the grey box: it ends where the
+    // comment lines end and the row leaves room for every line of it.
+    void keepsALongFavourLineInsideItsBox()
+    {
+        const QStringList names{u"陈宇轩爸爸"_s, u"王子涵妈妈"_s, u"张浩然妈妈"_s, u"李晓梅"_s, u"赵一鸣奶奶"_s};
+        ClassCircleTableViewCell *cell =
+            row(post(u"王妈妈"_s, u"今天"_s, 0, names, {{u"王妈妈"_s, u"1"_s, QString(), u"好"_s}}));
+        WFTextView *favour = cell->ymFavourArray().first();
+        QVERIFY2(
+            favour->geometry().right() <= cell->replyImageView()->geometry().right(),
+            qPrintable(u"%1 > %2"_s.arg(favour->geometry().right()).arg(cell->replyImageView()->geometry().right())));
+        QCOMPARE(favour->geometry().right(), cell->ymTextArray().first()->geometry().right());
+        QVERIFY(favour->height() > 25); // two lines
+        QVERIFY(favour->getTextHeight() <= favour->height() + 0.5);
     }
 
     // Names and texts are shown as typed, markup included.

@@ -116,6 +116,61 @@ private Q_SLOTS:
         QTRY_VERIFY(!browser);
     }
 
+    // A comment deleted right after she wrote it, before any reload, is
+    // deleted on the server too: the next load does not bring it back.
+    void deletesACommentRightAfterWritingIt()
+    {
+        const int row = 0;
+        const QString id = idAt(row);
+        const int before = int(model(id)->replyDataSource().size());
+        tap(openPopOver(row)->replyButton());
+        typeText(f->screen->replyView()->textView(), u"写错了"_s);
+        QTest::keyClick(f->screen->replyView()->textView(), Qt::Key_Return);
+        QTRY_VERIFY(!f->screen->replyView());
+        f->settle();
+        QVERIFY(model(id)->replyDataSource().last().messageCommentId);
+        scrollTo(rowOf(id));
+        WFTextView *line = f->cell(rowOf(id))->ymTextArray().last();
+        tap(line, QPoint(line->width() - 4, int(line->height() / 2)));
+        QVERIFY(ActionSheet::findOpen(u"删除评论？"_s)->clickButton(u"确定"_s));
+        QCOMPARE(model(id)->replyDataSource().size(), before);
+        f->settle();
+        f->pullDown();
+        QCOMPARE(model(id)->replyDataSource().size(), before);
+    }
+
+    // After she deletes a post, the next page starts right after the last
+    // post shown: none is skipped.
+    void pagesOnAfterADeletion()
+    {
+        f->pullUp();
+        QVERIFY(f->screen->tableDataSource().size() > 10);
+        const QString eleventh = idAt(10);
+        f->pullDown();
+        QCOMPARE(f->screen->tableDataSource().size(), 10);
+        const int own = firstRow([](const YMTextData &d) { return d.messageBody()->posterName == kTeacher; });
+        QVERIFY(own >= 0);
+        scrollTo(own);
+        tap(f->cell(own)->userDeleteBtn());
+        QVERIFY(ActionSheet::findOpen(u"删除主题?"_s)->clickButton(u"确定"_s));
+        f->settle();
+        f->pullUp();
+        QCOMPARE(idAt(9), eleventh);
+        QStringList ids;
+        for (const auto &r : f->screen->tableDataSource())
+            ids << r->messageBody()->messageId;
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size());
+    }
+
+    // Before she has picked one of her classes the feed shows her classes'
+    // posts rather than an error that empties it.
+    void showsPostsBeforeAClassIsChosen()
+    {
+        ModifyMode::shareModify().selectedClassId.clear();
+        f->pullDown();
+        QCOMPARE(f->screen->tableDataSource().size(), 10);
+    }
+
 private:
     int firstRow(const std::function<bool(const YMTextData &)> &wanted) const
     {

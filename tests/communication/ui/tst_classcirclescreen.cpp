@@ -30,6 +30,14 @@ QList<Post> posts(const QString &prefix, int count, int type = 0)
     return list;
 }
 
+QStringList ids(const QString &prefix, int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << prefix + QString::number(i);
+    return out;
+}
+
 QByteArray png(const QColor &color)
 {
     QImage image(16, 16, QImage::Format_ARGB32);
@@ -163,6 +171,32 @@ private Q_SLOTS:
         f.pullUp();
         QCOMPARE(f.feedRequests().last().queryValue(u"pageIndex"_s), u"2"_s);
         QCOMPARE(f.feedRequests().last().queryValue(u"existMessageIdList"_s), u",1"_s);
+    }
+
+    // A pull-up while page 0 of a reload is still loading asks for nothing:
+    // each post shows once, in the server's order.
+    void pullUpWhileReloading()
+    {
+        Fixture f;
+        f.server.routeSequence(kFeed, {f.page(posts(u"a"_s, 10)), f.page(posts(u"b"_s, 10))});
+        f.open(10);
+        f.server.routeSequence(kFeed, {Action::delayed(1500, f.page(posts(u"a"_s, 10))), f.page(posts(u"b"_s, 10))});
+        const int before = f.server.count(kFeed);
+        f.screen->CCMainTable()->setContentOffset(0);
+        drag(f.screen->CCMainTable()->viewport(), QPoint(160, 100), 80);
+        QVERIFY(f.screen->CCRefreshHeader()->isRefreshing());
+        ReusableTableView *table = f.screen->CCMainTable();
+        table->setContentOffset(table->verticalScrollBar()->maximum());
+        drag(table->viewport(), QPoint(160, table->viewport()->height() - 100), -80);
+        QTRY_VERIFY(!f.screen->CCRefreshFooter()->isRefreshing());
+        QTRY_VERIFY(!f.screen->CCRefreshHeader()->isRefreshing());
+        f.settle();
+        QCOMPARE(f.server.count(kFeed), before + 1);
+        QCOMPARE(shownIds(f.screen), ids(u"a"_s, 10));
+
+        f.pullUp();
+        QCOMPARE(f.feedRequests().last().queryValue(u"pageIndex"_s), u"1"_s);
+        QCOMPARE(shownIds(f.screen), ids(u"a"_s, 10) + ids(u"b"_s, 10));
     }
 
     void filtersByType()

@@ -224,6 +224,88 @@ private Q_SLOTS:
         QCOMPARE(second.json, first.json);
     }
 
+    // A tap on a type button or on the picture strip closes the keyboard
+    // (and still does what it does there).
+    void closesTheKeyboardOnItsControls()
+    {
+        Composer c;
+        c.type(u"今天"_s);
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        tap(c.screen->typeButton(2));
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QCOMPARE(c.screen->AdMesType(), 2);
+
+        c.screen->InPutWords()->setFocus();
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        QWidget *strip = c.screen->PicScroller()->viewport();
+        tap(strip, QPoint(strip->width() - 5, strip->height() / 2));
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QCOMPARE(c.screen->InPutWords()->toPlainText(), u"今天"_s);
+    }
+
+    // An answer that is no JSON may hide a stored post: the feed is asked
+    // first. Her post there closes the composer as a success; without it
+    // "发布失败" shows and everything stays for another try.
+    void looksForAStoredPostAfterAnAnswerWithoutJson_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored") << true;
+        QTest::newRow("not stored") << false;
+    }
+    void looksForAStoredPostAfterAnAnswerWithoutJson()
+    {
+        QFETCH(bool, stored);
+        Composer c;
+        c.f.server.route(kSend, Action::json(QByteArray("<html>502 Bad Gateway</html>"), "text/html"));
+        Post mine{u"77"_s, u"春游照片"_s, kTeacher};
+        mine.type = 1;
+        c.f.server.route(kFeed,
+                         stored ? c.f.page({mine, Post{u"70"_s, u"别的"_s}}) : c.f.page({Post{u"70"_s, u"别的"_s}}));
+        const int feedBefore = c.f.server.count(kFeed);
+        tap(c.screen->typeButton(1));
+        c.type(u"春游照片"_s);
+        HudLog hud;
+        c.release();
+        QTRY_VERIFY(c.f.server.count(kFeed) > feedBefore);
+        const auto asked = c.f.feedRequests().at(feedBefore);
+        QCOMPARE(asked.queryValue(u"pageIndex"_s), u"0"_s);
+        QCOMPARE(asked.queryValue(u"messageType"_s), u"1"_s);
+        QCOMPARE(asked.queryValue(u"classId"_s), u"201"_s);
+        if (stored) {
+            QTRY_VERIFY(!c.isOpen());
+            QVERIFY(!hud.texts.contains(u"发布失败"_s));
+        } else {
+            QTRY_VERIFY(hud.texts.contains(u"发布失败"_s));
+            QTRY_VERIFY(!c.screen->isSending());
+            QVERIFY(c.isOpen());
+            QVERIFY(c.screen->isUserInteractionEnabled());
+            QCOMPARE(c.screen->InPutWords()->toPlainText(), u"春游照片"_s);
+        }
+        QCOMPARE(c.f.server.count(kSend), 1);
+    }
+
+    // The staging files of a post go once it is answered, and files a post
+    // cut off midway left behind go when the composer opens.
+    void leavesNoStagingFilesBehind()
+    {
+        Composer c;
+        c.f.server.route(kSend, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}}));
+        c.type(u"照片"_s);
+        c.pick(1);
+        c.send();
+        QTRY_VERIFY(!c.isOpen());
+        QVERIFY(!QFileInfo::exists(StringHelper::GetClassCirclePath(u"0"_s)));
+
+        const QString left = StringHelper::GetClassCirclePath(u"2"_s);
+        QVERIFY(QDir().mkpath(left));
+        QFile stale(left + u"/0.png"_s);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        tap(qobject_cast<QPushButton *>(c.f.screen->navigationItem()->rightBarButton()));
+        QTRY_VERIFY(qobject_cast<ReleaseNewTitleViewController *>(c.f.nav->topViewController()));
+        QVERIFY(!QFileInfo::exists(left));
+    }
+
     // A dropped connection (nothing listens) is a transport failure: kept.
     // A staging folder that cannot be made sends nothing and says "发布失败".
     void sendsNothingWithoutAPackageOrServer()
