@@ -16,16 +16,21 @@ Q_DECLARE_LOGGING_CATEGORY(lcLibrary)
 namespace {
 
 // A body the server sent as a JSON answer where a file was expected: an
-// object whose errorCode is not success. Such an answer is no file.
+// object whose errorCode is not success. Such an answer is no file. The
+// server does not always type it as JSON, so the body decides: a small body
+// that is a JSON object carrying a failing errorCode.
 std::optional<QJsonValue> errorAnswerIn(const QString &path, const QByteArray &contentType)
 {
-    const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
-    if (type != "application/json" && type != "text/json")
-        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
         return std::nullopt;
-    std::optional<QJsonValue> reply = Reply::textJson(file.readAll(), contentType);
+    const QByteArray body = file.readAll();
+    QByteArray head = body.trimmed();
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.mid(3).trimmed();
+    if (!head.startsWith('{'))
+        return std::nullopt;
+    std::optional<QJsonValue> reply = Reply::textJson(body, contentType);
     if (!reply || !reply->isObject() || !Reply::errorCode(*reply).present || Reply::isSuccess(reply))
         return std::nullopt;
     return reply;

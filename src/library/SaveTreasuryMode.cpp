@@ -69,6 +69,15 @@ void SaveTreasuryMode::SaveDownLoad(const QSharedPointer<TCateLibMode> &item)
     Q_EMIT downLoadChanged();
 }
 
+void SaveTreasuryMode::dropDownLoad(const QSharedPointer<TCateLibMode> &item)
+{
+    const qsizetype at = m_downLoad.lastIndexOf(item);
+    if (!item || at < 0)
+        return;
+    m_downLoad.removeAt(at);
+    Q_EMIT downLoadChanged();
+}
+
 bool SaveTreasuryMode::isDownLoad(const TCateLibMode &item)
 {
     return LibraryFiles::isDownloaded(item);

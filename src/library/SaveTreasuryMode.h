@@ -29,6 +29,9 @@ public:
     void tellServer(const QSharedPointer<TCateLibMode> &item, bool favour);
     // Appends the record to the downloads; no test, no request.
     void SaveDownLoad(const QSharedPointer<TCateLibMode> &item);
+    // Takes that very record out of the downloads again (its download
+    // failed); a list refilled since then is left as it is.
+    void dropDownLoad(const QSharedPointer<TCateLibMode> &item);
     // Whether the item's file is in the library folder.
     static bool isDownLoad(const TCateLibMode &item);
 

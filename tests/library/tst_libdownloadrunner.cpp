@@ -180,6 +180,15 @@ void TestLibDownloadRunner::failureLeavesNothing_data()
         << Action::json(QByteArray(R"({"errorCode":"10005"})")) << QStringList() << true;
     QTest::newRow("other code instead of the file")
         << Action::json(QByteArray(R"({"errorCode":"10002"})")) << QStringList{QStringLiteral("下载失败")} << false;
+    // The server does not always say the answer is JSON: the body tells.
+    QTest::newRow("code typed as a file")
+        << Action::json(QByteArray(R"({"errorCode":"10002"})"), "application/octet-stream")
+        << QStringList{QStringLiteral("下载失败")} << false;
+    QTest::newRow("code typed as html, with a blank line before")
+        << Action::json(QByteArray("\r\n {\"errorCode\":\"10005\"}"), "text/html; charset=utf-8") << QStringList()
+        << true;
+    QTest::newRow("code typed as plain text, numeric") << Action::json(QByteArray(R"({"errorCode":1})"), "text/plain")
+                                                       << QStringList{QStringLiteral("下载失败")} << false;
 }
 
 void TestLibDownloadRunner::failureLeavesNothing()

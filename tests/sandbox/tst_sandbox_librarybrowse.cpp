@@ -4,6 +4,7 @@
 // counted from the searches received.
 #include "SandboxProcess.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QSet>
 #include <QTemporaryDir>
@@ -168,9 +169,37 @@ private Q_SLOTS:
             ("/velmora/mobile/Common.action?downloadLibraryFile&tokenId=" + m_token + "&&libId=" + std::to_string(id))
                 .c_str());
         QVERIFY(file && file->status == 200);
-        QCOMPARE(QByteArray::fromStdString(file->body), QByteArray::fromStdString(played->body));
+        // The download is the item's own file: the shared one, then its own tail.
+        const QByteArray downloaded = QByteArray::fromStdString(file->body);
+        QVERIFY(downloaded.startsWith(QByteArray::fromStdString(played->body)));
+        QVERIFY(downloaded.size() > qsizetype(played->body.size()));
+        QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(downloaded, QCryptographicHash::Md5).toHex()),
+                 item[u"fileMd5"_s].toString());
         QCOMPARE(openTimes(), 2);
         QCOMPARE(library(), 0);
+    }
+
+    // Every item of the catalogue is a file of its own: no two items of a
+    // tab share a file name, and each download is the file its MD5 names.
+    void everyItemIsAFileOfItsOwn()
+    {
+        const QJsonArray all = items("getLibraryByCate2&ageCate=5&cate1Id=1&cate2Id=0&libraryType=1");
+        QVERIFY(all.size() > 20);
+        QSet<QString> files;
+        for (const QJsonValue &item : all)
+            files.insert(item[u"fileMd5"_s].toString() + u"."_s + item[u"fileSuffix"_s].toString());
+        QCOMPARE(files.size(), all.size());
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject item = all.at(i).toObject();
+            const auto file =
+                m_sandbox->client().Get(("/velmora/mobile/Common.action?downloadLibraryFile&tokenId=" + m_token +
+                                         "&&libId=" + std::to_string(item[u"libId"_s].toInteger()))
+                                            .c_str());
+            QVERIFY(file && file->status == 200);
+            const QByteArray bytes = QByteArray::fromStdString(file->body);
+            QCOMPARE(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()),
+                     item[u"fileMd5"_s].toString());
+        }
     }
 
     void search_data()

@@ -8,7 +8,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
+#include <QMutex>
 #include <QUrl>
 
 #include <httplib.h>
@@ -150,18 +152,96 @@ void countPlay(SandboxStore &store, const QVariant &id)
 
 const char *const kItemColumns = "i.id, i.name, i.cate3_name, i.open_times, i.suffix, i.md5, i.size, i.file, i.online";
 
+// The catalogue's items (the listen, look and learn tabs) take their files
+// from the library's items. So that every item is a file of its own on the
+// device (a downloaded item is one whose file is there), an item that is not
+// its file's own item is sent as the file's bytes followed by a trailer
+// naming it, of a kind its players pass over: an ID3v1 tag after an MP3, a
+// "free" box after an MP4 or MOV, a comment after a page, text after the end
+// of a JPEG.
+QByteArray trailer(const QString &suffix, qint64 id)
+{
+    const QByteArray name = "velmora library item " + QByteArray::number(id);
+    const QString type = suffix.toLower();
+    if (type == QLatin1String("mp3")) {
+        QByteArray tag = "TAG" + name.leftJustified(30, '\0', true);
+        tag += QByteArray(30 + 30 + 4 + 30, '\0');
+        tag += char(0xff); // no genre
+        return tag;
+    }
+    if (type == QLatin1String("mp4") || type == QLatin1String("mov")) {
+        const quint32 size = quint32(8 + name.size());
+        QByteArray box;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            box += char((size >> shift) & 0xff);
+        return box + "free" + name;
+    }
+    if (type == QLatin1String("html"))
+        return "\n<!-- " + name + " -->\n";
+    return "\n" + name + "\n";
+}
+
+// The bytes of the library's files, read once; the MD5 and size of each
+// item's own bytes, made once. Handlers run on several threads.
+QMutex g_filesMutex;
+QHash<QString, QByteArray> g_fileBytes;
+QHash<qint64, QPair<QString, qint64>> g_itemDigests;
+
+// The bytes a download of the item sends: its file's, with the item's
+// trailer unless the item is the file's own. Null when the file is missing.
+std::optional<QByteArray> itemBytes(const SandboxServer &server, SandboxStore &store, qint64 id, const QString &file,
+                                    const QString &suffix)
+{
+    QByteArray bytes;
+    {
+        QMutexLocker lock(&g_filesMutex);
+        auto it = g_fileBytes.constFind(file);
+        if (it == g_fileBytes.cend()) {
+            QFile f(QDir(folder(server.dataDir())).filePath(file));
+            if (!f.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            it = g_fileBytes.insert(file, f.readAll());
+        }
+        bytes = *it;
+    }
+    const auto owner = store.one("SELECT id FROM library_item WHERE file = ?", {file});
+    if (owner && owner->value(QStringLiteral("id")).toLongLong() == id)
+        return bytes;
+    return bytes + trailer(suffix, id);
+}
+
+// The item's fileMd5 and size: those of the bytes its download sends.
+QPair<QString, qint64> itemDigest(const SandboxServer &server, SandboxStore &store, const SandboxStore::Row &row)
+{
+    const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+    {
+        QMutexLocker lock(&g_filesMutex);
+        if (const auto it = g_itemDigests.constFind(id); it != g_itemDigests.cend())
+            return *it;
+    }
+    const std::optional<QByteArray> bytes = itemBytes(server, store, id, text(row, "file"), text(row, "suffix"));
+    if (!bytes)
+        return {text(row, "md5"), row.value(QStringLiteral("size")).toLongLong()};
+    const QPair<QString, qint64> digest{
+        QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Md5).toHex()), qint64(bytes->size())};
+    QMutexLocker lock(&g_filesMutex);
+    g_itemDigests.insert(id, digest);
+    return digest;
+}
+
 // One item entry. Ids and play counts go out as numbers, as the school's
 // server sends them.
-QJsonObject itemJson(const SandboxServer &server, const SandboxStore::Row &row, bool favoured)
+QJsonObject itemJson(const SandboxServer &server, SandboxStore &store, const SandboxStore::Row &row, bool favoured)
 {
+    const QPair<QString, qint64> digest = itemDigest(server, store, row);
     return QJsonObject{
         {QStringLiteral("libId"), row.value(QStringLiteral("id")).toLongLong()},
         {QStringLiteral("libName"), text(row, "name")},
         {QStringLiteral("cate3Name"), text(row, "cate3_name")},
         {QStringLiteral("openTimes"), row.value(QStringLiteral("open_times")).toLongLong()},
         {QStringLiteral("fileSuffix"), text(row, "suffix")},
-        {QStringLiteral("fileMd5"), text(row, "md5")},
-        {QStringLiteral("fileSize"), sizeText(row.value(QStringLiteral("size")).toLongLong())},
+        {QStringLiteral("fileMd5"), digest.first},
+        {QStringLiteral("fileSize"), sizeText(digest.second)},
         {QStringLiteral("isFavoured"), favoured ? QStringLiteral("1") : QStringLiteral("0")},
         {QStringLiteral("fileUrl"), fileUrl(server, row)},
     };
@@ -177,7 +257,7 @@ QJsonArray itemsOf(SandboxServer::Call &call, const QList<SandboxStore::Row> &ro
 {
     QJsonArray items;
     for (const auto &row : rows)
-        items.append(itemJson(call.server, row,
+        items.append(itemJson(call.server, call.store, row,
                               isFavoured(call.store, call.teacherId, row.value(QStringLiteral("id")).toLongLong())));
     return items;
 }
@@ -264,13 +344,15 @@ void download(SandboxServer::Call &call, httplib::Response &res)
 {
     const std::optional<qint64> id = libId(call);
     const auto row = id ? call.store.one("SELECT file, suffix FROM library_all WHERE id = ?", {*id}) : std::nullopt;
-    if (!row) {
+    const std::optional<QByteArray> bytes =
+        row ? itemBytes(call.server, call.store, *id, text(*row, "file"), text(*row, "suffix")) : std::nullopt;
+    if (!bytes) {
         res.status = 404;
-        res.set_content("no such item", "text/plain");
+        res.set_content(row ? "no such file" : "no such item", "text/plain");
         return;
     }
-    if (!sendFile(call.server, *row, res))
-        return;
+    res.status = 200;
+    res.set_content(bytes->toStdString(), contentType(text(*row, "suffix")).toStdString());
     countPlay(call.store, *id);
     call.store.exec("INSERT OR IGNORE INTO library_download (teacher_id, lib_id) VALUES (?, ?)", {call.teacherId, *id});
 }

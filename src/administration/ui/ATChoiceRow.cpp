@@ -13,6 +13,7 @@ ATChoiceRow::ATChoiceRow(const QString &text, bool ticked, const QSize &size, QW
     m_text->setObjectName(QStringLiteral("text"));
     m_text->setGeometry(15, 0, qMax(0, size.width() - 15 - 14 - 20), size.height());
     m_text->setStyleSheet(QStringLiteral("QLabel { color: black; background: transparent; }"));
+    m_text->setTextFormat(Qt::PlainText);
     // The text shrinks until it fits the row.
     m_text->setFont(Common::fittingFont(text, AppSettings::instance().isPad() ? 22 : 15, m_text->width(), 8));
     m_text->setText(text);

@@ -20,6 +20,7 @@ ATCollectionViewCell::ATCollectionViewCell(double side, QWidget *parent)
     m_text->setObjectName(QStringLiteral("ATText"));
     m_text->setGeometry(QRectF(0, S - 20, S, 20).toRect());
     m_text->setAlignment(Qt::AlignCenter);
+    m_text->setTextFormat(Qt::PlainText); // a child's name is text, never markup
     m_text->setStyleSheet(QStringLiteral("QLabel { background: white; }"));
     QFont font;
     font.setPixelSize(12);

@@ -91,14 +91,45 @@ void AttendanceViewController::viewDidLoad()
     // The two labels reach over "按月查看"; taps go through them.
     m_classLabel = new QLabel(QStringLiteral("我的班级"), this);
     m_classLabel->setObjectName(QStringLiteral("ATClassLabel"));
+    m_classLabel->setTextFormat(Qt::PlainText);
     m_classLabel->setGeometry(10, 46, W - 100, 20);
     m_classLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_statusLabel = new QLabel(this);
     m_statusLabel->setObjectName(QStringLiteral("ATStatusLabel"));
+    m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setGeometry(5, 66, W - 100, 20);
     m_statusLabel->setFont(pixelFont(15));
     m_statusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     InitTableView();
+}
+
+void AttendanceViewController::resizeEvent(QResizeEvent *event)
+{
+    BaseViewController::resizeEvent(event);
+    layoutViews();
+}
+
+void AttendanceViewController::layoutViews()
+{
+    if (!m_grid)
+        return;
+    const int W = width();
+    m_timeBtn->setGeometry(0, 1, W, 40);
+    if (auto *icon = m_timeBtn->findChild<QLabel *>(QStringLiteral("calendarIcon")))
+        icon->setGeometry(W - 40, 5, 30, 30);
+    m_timeText->setGeometry(0, 5, W - 40, 30);
+    m_monthBtn->move(W - 180, 51);
+    m_batchBtn->move(W - 90, 51);
+    m_classLabel->setGeometry(10, 46, W - 100, 20);
+    m_statusLabel->setGeometry(5, 66, W - 100, 20);
+    m_grid->setGeometry(QRectF(0, 92, W, height() - 90).toRect());
+    const QSizeF tile(W / 5.0, W / 5.0);
+    if (m_grid->tileLayout().itemSize != tile) {
+        TileGridLayout layout = m_grid->tileLayout();
+        layout.itemSize = tile;
+        m_grid->setTileLayout(layout);
+        reloadGrid();
+    }
 }
 
 QPushButton *AttendanceViewController::makeActionButton(const QString &title, const QRect &frame)
@@ -190,14 +221,16 @@ void AttendanceViewController::LoadAttendanceData()
 
     ReplyHandler::showStatus(QStringLiteral("正在刷新"));
     QPointer<AttendanceViewController> self(this);
-    RequestOperation::get(AdministrationUrls::attendanceRecords(classId, m_day))
+    const QString day = m_day;
+    RequestOperation::get(AdministrationUrls::attendanceRecords(classId, day))
         ->setOwner(this)
-        ->onSuccess([self](RequestOperation *op, const QByteArray &body) {
+        ->onSuccess([self, day](RequestOperation *op, const QByteArray &body) {
             ReplyHandler::dismissStatus();
             if (!self)
                 return;
             self->endRefreshing();
-            if (body.isEmpty())
+            // A late answer for a day the teacher has left shows nothing.
+            if (body.isEmpty() || day != self->m_day)
                 return;
             const auto reply = Reply::textJson(body, op->contentType());
             if (ReplyHandler::check(reply) == ReplyHandler::Outcome::SignedInElsewhere)
@@ -281,16 +314,20 @@ void AttendanceViewController::SetStuStatus(const QString &status, const ATStatu
         AdministrationUrls::setBatchStatus(m_day, shareModify->selectedClassId, Attendance::joinedIds(chosen), code))
         ->setOwner(this)
         ->onSuccess([self](RequestOperation *op, const QByteArray &body) {
+            // "0" reloads the day and "1" is a refusal; an empty answer, or
+            // any other, says nothing.
+            if (body.isEmpty())
+                return;
             const auto reply = Reply::textJson(body, op->contentType());
             const ReplyHandler::Outcome outcome = ReplyHandler::checkText0(reply);
-            if (outcome == ReplyHandler::Outcome::SignedInElsewhere)
-                return;
             if (outcome == ReplyHandler::Outcome::Success) {
                 if (self)
                     self->LoadAttendanceData();
                 return;
             }
-            ReplyHandler::showError(QStringLiteral("通知失败"));
+            if (outcome == ReplyHandler::Outcome::OtherCode &&
+                Reply::errorCode(Reply::object(reply)).text == QLatin1String("1"))
+                ReplyHandler::showError(QStringLiteral("通知失败"));
         })
         ->onFailure(
             [](RequestOperation *, const RequestError &) { ReplyHandler::showFailureAlert(QStringLiteral("请求")); })

@@ -55,8 +55,13 @@ public:
     TileGridView *CollectionView() const { return m_grid; }
     RefreshControl *refreshControl() const { return m_refresh; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void InitTableView();
+    // Places the views for the view's size (at load and on every resize).
+    void layoutViews();
     QPushButton *makeActionButton(const QString &title, const QRect &frame);
     void setDay(const QDate &day);
     void reloadGrid();

@@ -12,6 +12,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, int px, bool bold, const QC
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText); // names and places from the server are text
     QFont font;
     font.setPixelSize(px);
     font.setBold(bold);

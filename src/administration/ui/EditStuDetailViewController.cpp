@@ -88,6 +88,9 @@ void EditStuDetailViewController::InitTableView()
     for (int row = 0; row < StuInfForm::kRowCount; ++row) {
         auto *cell = new StuInTableViewCell(QRectF(0, 0, W, rowHeight), this, content);
         cell->move(0, qRound(row * rowHeight));
+        // A row the teacher has typed in is hers: a record arriving later
+        // leaves it as she has it.
+        connect(cell->ItemText(), &QLineEdit::textEdited, this, [this, row] { m_changedRows.insert(row); });
         m_cells.append(cell);
     }
     m_table->setWidget(content);
@@ -100,6 +103,7 @@ void EditStuDetailViewController::InitTableView()
                                           "background: rgb(254, 116, 114); }"
                                           "QPushButton:disabled { background: rgb(254, 170, 168); }"));
     auto *label = new QLabel(QStringLiteral("重置密码"), m_reset);
+    label->setObjectName(QStringLiteral("ReSetPassWordText"));
     label->setGeometry(0, 0, W - 10, 30);
     label->setAlignment(Qt::AlignCenter);
     QFont font;
@@ -111,10 +115,32 @@ void EditStuDetailViewController::InitTableView()
     reloadData();
 }
 
+void EditStuDetailViewController::resizeEvent(QResizeEvent *event)
+{
+    BaseViewController::resizeEvent(event);
+    if (!m_table || !m_reset)
+        return;
+    const int W = width();
+    const double rowHeight = W * 40.0 / 360;
+    m_table->setGeometry(0, 57, W, height() - 142);
+    m_table->widget()->resize(W, qRound(rowHeight * StuInfForm::kRowCount));
+    for (int row = 0; row < m_cells.size(); ++row)
+        m_cells.at(row)->setFrame(QRectF(0, qRound(row * rowHeight), W, rowHeight));
+    m_reset->setGeometry(5, m_table->geometry().bottom() + 1 + 40, W - 10, 30);
+    if (auto *label = m_reset->findChild<QLabel *>(QStringLiteral("ReSetPassWordText")))
+        label->setGeometry(0, 0, W - 10, 30);
+}
+
 void EditStuDetailViewController::reloadData()
 {
-    for (int row = 0; row < m_cells.size() && row < m_rows.size(); ++row)
-        m_cells.at(row)->SetMVCellWithName(m_rows.at(row), row);
+    for (int row = 0; row < m_cells.size() && row < m_rows.size(); ++row) {
+        StuInTableViewCell *cell = m_cells.at(row);
+        // The row being typed in shows what is typed; it is stored when
+        // its editing ends.
+        if (m_changedRows.contains(row) && cell->ItemText()->hasFocus())
+            continue;
+        cell->SetMVCellWithName(m_rows.at(row), row);
+    }
 }
 
 void EditStuDetailViewController::viewWillAppear(bool animated)

@@ -54,6 +54,9 @@ public:
     QPushButton *ReSetPassWord() const { return m_reset; }
     QPushButton *makeSureButton() const { return m_makeSure; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void InitTableView();
     void reloadData();

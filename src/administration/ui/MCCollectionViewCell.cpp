@@ -16,6 +16,7 @@ MCCollectionViewCell::MCCollectionViewCell(const QSizeF &size, QWidget *parent)
     m_name->setObjectName(QStringLiteral("name"));
     m_name->setGeometry(QRectF(0, h - 20, w, 20).toRect());
     m_name->setAlignment(Qt::AlignCenter);
+    m_name->setTextFormat(Qt::PlainText); // a child's name is text, never markup
     QFont font;
     font.setPixelSize(14);
     m_name->setFont(font);

@@ -15,6 +15,7 @@ MCTableViewCell::MCTableViewCell(const QRectF &frame, int tag, ManageClassView *
     const double w = frame.width(), h = frame.height();
 
     m_text->setObjectName(QStringLiteral("textLabel"));
+    m_text->setTextFormat(Qt::PlainText); // a class name is text, never markup
     m_text->setGeometry(QRectF(15, 0, 0.66 * w - 20, h).toRect());
     QFont textFont;
     textFont.setPixelSize(pad ? 20 : 18);

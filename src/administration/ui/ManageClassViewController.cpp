@@ -47,6 +47,7 @@ void ManageClassViewController::viewDidLoad()
 
     m_className = new QLabel(QStringLiteral("我的班级"), this);
     m_className->setObjectName(QStringLiteral("MCClassName"));
+    m_className->setTextFormat(Qt::PlainText);
     m_className->setGeometry(10, 12, 100, 30);
     InitTableView();
 }
@@ -72,6 +73,22 @@ void ManageClassViewController::InitTableView()
     connect(m_grid, &TileGridView::didSelectItem, this, &ManageClassViewController::didSelectItem);
     m_refresh = new RefreshControl(m_grid);
     connect(m_refresh, &RefreshControl::refreshStarted, this, &ManageClassViewController::RefreshPanel);
+}
+
+void ManageClassViewController::resizeEvent(QResizeEvent *event)
+{
+    BaseViewController::resizeEvent(event);
+    if (!m_grid)
+        return;
+    const double W = width();
+    m_grid->setGeometry(QRectF(0, 47, W, height() - 40).toRect());
+    const QSizeF tile(tileSide(W), tileSide(W));
+    if (m_grid->tileLayout().itemSize != tile) {
+        TileGridLayout layout = m_grid->tileLayout();
+        layout.itemSize = tile;
+        m_grid->setTileLayout(layout);
+        reloadGrid();
+    }
 }
 
 void ManageClassViewController::viewWillAppear(bool animated)

@@ -40,6 +40,9 @@ public:
     // Tiles are W / 5 square; four fit a row.
     static double tileSide(double width) { return width / 5; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void InitTableView();
     void reloadGrid();

@@ -1,5 +1,7 @@
 #include "administration/ui/StuInTableViewCell.h"
 
+#include "platform/ui/KeyboardToolbar.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,11 +11,7 @@ StuInTableViewCell::StuInTableViewCell(const QRectF &frame, TextFieldDelegate *d
     : QWidget(parent), m_label(new QLabel(QStringLiteral("项目"), this)), m_text(new QLineEdit(this))
 {
     m_delegate.set(delegate);
-    resize(frame.size().toSize());
-    const double r = frame.width() / 360;
-
     m_label->setObjectName(QStringLiteral("ItemLabel"));
-    m_label->setGeometry(QRectF(5, 5 * r, 80 * r, 30 * r).toRect());
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setTextFormat(Qt::PlainText);
     QFont labelFont;
@@ -22,8 +20,6 @@ StuInTableViewCell::StuInTableViewCell(const QRectF &frame, TextFieldDelegate *d
     m_label->setStyleSheet(QStringLiteral("QLabel { color: black; }"));
 
     m_text->setObjectName(QStringLiteral("ItemText"));
-    const double x = 5 + 80 * r;
-    m_text->setGeometry(QRectF(x, 5 * r, frame.width() - 80 * r - 10, 30 * r).toRect());
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont textFont(QStringLiteral("Times New Roman"));
     textFont.setPixelSize(18);
@@ -32,6 +28,18 @@ StuInTableViewCell::StuInTableViewCell(const QRectF &frame, TextFieldDelegate *d
     m_text->setStyleSheet(
         QStringLiteral("QLineEdit { color: black; background: rgb(238, 238, 238); border-radius: 5px; }"));
     m_text->installEventFilter(this);
+    // "完成" over the keyboard ends the row's editing.
+    auto *toolbar = new KeyboardToolbar(m_text);
+    connect(toolbar, &KeyboardToolbar::doneClicked, this, &StuInTableViewCell::pickerDoneClicked);
+    setFrame(frame);
+}
+
+void StuInTableViewCell::setFrame(const QRectF &frame)
+{
+    setGeometry(frame.toRect());
+    const double r = frame.width() / 360;
+    m_label->setGeometry(QRectF(5, 5 * r, 80 * r, 30 * r).toRect());
+    m_text->setGeometry(QRectF(5 + 80 * r, 5 * r, frame.width() - 80 * r - 10, 30 * r).toRect());
 }
 
 StuInTableViewCell::~StuInTableViewCell() = default;

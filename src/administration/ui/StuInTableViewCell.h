@@ -19,6 +19,8 @@ public:
     StuInTableViewCell(const QRectF &frame, TextFieldDelegate *delegate, QWidget *parent = nullptr);
     ~StuInTableViewCell() override;
 
+    // Lays the row out again over `frame` (its place in the form).
+    void setFrame(const QRectF &frame);
     // Fills the cell for one row.
     void SetMVCellWithName(const StuInfMode &mode, int tag);
     // "完成" above the keyboard: the field stops editing.

@@ -143,6 +143,12 @@ QPushButton *Common::popupButton(int tag, const QString &text, const QRectF &fra
     return button;
 }
 
+QString Common::buttonTitle(const QString &text)
+{
+    QString title = text;
+    return title.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 QFont Common::fittingFont(const QString &text, int px, int width, int minPx)
 {
     QFont font;

@@ -38,6 +38,9 @@ public:
     static QPushButton *popupButton(int tag, const QString &text, const QRectF &frame, QWidget *parent,
                                     const QRectF &captionFrame = QRectF(), int fontPx = 16,
                                     const QString &background = QStringLiteral("rgb(143, 195, 31)"));
+    // The title to give a button so that it draws `text` whole: a button
+    // takes "&" as the mark of a shortcut key, so each is doubled.
+    static QString buttonTitle(const QString &text);
     // The system font at the largest pixel size up to `px` (and no smaller
     // than `minPx`) at which `text` fits `width`.
     static QFont fittingFont(const QString &text, int px, int width, int minPx = 6);

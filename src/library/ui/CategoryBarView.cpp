@@ -1,5 +1,7 @@
 #include "library/ui/CategoryBarView.h"
 
+#include "core/ui/Common.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -77,9 +79,8 @@ void CategoryBarView::setEntries(const TreasuryModeList &entries, const QSize &b
         pal.setColor(QPalette::Window, Qt::white);
         pal.setColor(QPalette::WindowText, Qt::black);
         label->setPalette(pal);
-        QFont font = label->font();
-        font.setPointSize(m_pointSize);
-        label->setFont(font);
+        // The label's size in pixels, smaller where a long name needs it.
+        label->setFont(Common::fittingFont(label->text(), m_pointSize, buttonSize.width() - 2));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(button, &QPushButton::clicked, this, [this, entry, button] {
             // The selection is the browser's to set.

@@ -18,6 +18,8 @@ public:
 
     void setPaging(bool paging) { m_paging = paging; }
     bool isPaging() const { return m_paging; }
+    // The labels' size in the screen's points (pixels); a name too long for
+    // its label is drawn smaller.
     void setLabelPointSize(int size) { m_pointSize = size; }
 
     // Builds the buttons for `entries` (their names and selected marks) in

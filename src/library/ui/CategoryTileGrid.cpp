@@ -1,5 +1,7 @@
 #include "library/ui/CategoryTileGrid.h"
 
+#include "core/ui/Common.h"
+
 #include "core/CommonTools.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -57,9 +59,8 @@ void CategoryTileGrid::reloadData(const TreasuryModeList &entries, const Browser
                                             : QStringLiteral("QLabel { color: %1; background: white; border: 1px "
                                                              "solid white; border-radius: 5px; }")
                                                   .arg(colour.name()));
-        QFont font = label->font();
-        font.setPointSize(m_pointSize);
-        label->setFont(font);
+        // The label's size in pixels, smaller where a long name needs it.
+        label->setFont(Common::fittingFont(label->text(), m_pointSize, label->width() - 2));
         label->setProperty("selected", entry.Selected);
         tile->setProperty("tileIndex", i);
         tile->installEventFilter(this);

@@ -15,6 +15,8 @@ class CategoryTileGrid : public QWidget
 public:
     explicit CategoryTileGrid(QWidget *parent = nullptr);
 
+    // The labels' size in the screen's points (pixels); a name too long for
+    // its label is drawn smaller.
     void setLabelPointSize(int size) { m_pointSize = size; }
     // Grey while it has tiles to show, white when its category has none.
     void setBlank(bool blank);

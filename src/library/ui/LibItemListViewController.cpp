@@ -19,10 +19,7 @@ void LibItemListViewController::viewDidLoad()
     m_downloads = new LibDownloadRunner(this);
     m_opener = new LibItemOpener(this);
     connect(m_downloads, &LibDownloadRunner::progressed, this, &LibItemListViewController::downloadProgressed);
-    connect(m_downloads, &LibDownloadRunner::finished, this, [this] {
-        if (m_table)
-            m_table->reloadData();
-    });
+    connect(m_downloads, &LibDownloadRunner::finished, this, &LibItemListViewController::downloadFinished);
 }
 
 void LibItemListViewController::InitTable()
@@ -157,19 +154,33 @@ void LibItemListViewController::DownLoadLib(int row)
         return;
     if (refusesSecondDownload() && m_downloads->isRunning(item->libId))
         return;
-    downloadFileURL(item, row);
-    if (addsToDownloads())
-        shareSaveTreasury->SaveDownLoad(item);
+    // The downloads count what is on the device or on its way: an item whose
+    // download could not start does not join them.
+    if (!downloadFileURL(item, row) || !addsToDownloads())
+        return;
+    shareSaveTreasury->SaveDownLoad(item);
+    if (m_downloads->isRunning(item->libId))
+        m_joinedDownloads.insert(item->libId, item);
 }
 
-void LibItemListViewController::downloadFileURL(const QSharedPointer<TCateLibMode> &item, int row)
+bool LibItemListViewController::downloadFileURL(const QSharedPointer<TCateLibMode> &item, int row)
 {
     if (opensFileAlreadyThere() && LibraryFiles::isDownloaded(*item)) {
         m_opener->open(LibItemOpening::alreadyDownloaded(*item, LibraryFiles::localPath(*item)));
-        return;
+        return true;
     }
     if (!m_downloads->start(item))
-        return;
+        return false;
     if (TLibTableViewCell *cell = cellAt(row); cell && itemAt(row) == item)
         cell->SetCellDownStatus(*item);
+    return true;
+}
+
+void LibItemListViewController::downloadFinished(const QString &libId, bool ok)
+{
+    const QSharedPointer<TCateLibMode> joined = m_joinedDownloads.take(libId);
+    if (!ok && joined && !LibraryFiles::isDownloaded(*joined))
+        shareSaveTreasury->dropDownLoad(joined);
+    if (m_table)
+        m_table->reloadData();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include "library/TCateLibMode.h"
 #include "library/ui/TLibDownloadDelegate.h"
 #include "platform/ui/BaseViewController.h"
@@ -56,7 +57,9 @@ public:
     // TLibDownloadDelegate
     void CollectionLib(int row, bool favour) override;
     void DownLoadLib(int row) override;
-    void downloadFileURL(const QSharedPointer<TCateLibMode> &item, int row);
+    // Opens the item's file when it is there already, else starts its
+    // download. False when neither happened (a name that cannot be a file).
+    bool downloadFileURL(const QSharedPointer<TCateLibMode> &item, int row);
 
 protected:
     // Removes an earlier table and makes the list over the view.
@@ -84,10 +87,14 @@ protected:
 
 private:
     void downloadProgressed(const QString &libId, qint64 received, qint64 expected);
+    void downloadFinished(const QString &libId, bool ok);
 
     TCateLibList m_items;
     TableView *m_table = nullptr;
     int m_rowHeight = 0; // the height the rows were laid out with
     LibDownloadRunner *m_downloads = nullptr;
     LibItemOpener *m_opener = nullptr;
+    // Records this list put into the store's downloads for a download still
+    // running; a download that fails takes its record out again.
+    QHash<QString, QSharedPointer<TCateLibMode>> m_joinedDownloads;
 };

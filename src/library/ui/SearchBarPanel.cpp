@@ -81,8 +81,9 @@ void SearchBarPanel::update()
         return;
     }
     layoutParts();
-    const bool onTop = m_nav && m_nav->topViewController() == m_owner && !m_nav->presentedViewController() &&
-                       !m_owner->presentedViewController();
+    // Shown while its screen is on screen at the top of its stack: not while
+    // a screen is pushed or presented over it.
+    const bool onTop = m_nav && m_nav->topViewController() == m_owner && m_owner->isOnScreen();
     setVisible(m_wanted && onTop);
     if (isVisible())
         raise();

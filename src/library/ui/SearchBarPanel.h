@@ -11,8 +11,8 @@ class QPushButton;
 // The search field with its button that a library search screen lays over
 // the navigation bar. It lives in the app window, over the status strip and
 // the bar, and shows only while its screen is the top screen of its
-// navigation stack and wants it shown, so a screen pushed above (sign-in
-// after "Relogin") is never covered. It goes when its screen leaves the
+// navigation stack, on screen and wants it shown, so a screen pushed or
+// presented above (sign-in after "Relogin", a player) is never covered. It goes when its screen leaves the
 // stack or is deleted.
 class SearchBarPanel : public QWidget
 {

@@ -47,11 +47,10 @@ void SearchHistoryView::setKeys(const QStringList &keys, int w)
         const QString key = keys.at(i);
         auto *chip = new QPushButton(m_grid);
         chip->setObjectName(QStringLiteral("historyChip"));
-        chip->setText(key); // a button shows its text as it is, never as markup
+        chip->setText(Common::buttonTitle(key)); // the key whole, "&" included
         chip->setFocusPolicy(Qt::NoFocus);
-        QFont chipFont = chip->font();
-        chipFont.setPointSize(pad ? 23 : 14);
-        chip->setFont(chipFont);
+        // The key's size in pixels, smaller where a long key needs it.
+        chip->setFont(Common::fittingFont(key, pad ? 23 : 14, qRound(chipW) - 4));
         chip->setStyleSheet(QStringLiteral(
             "QPushButton { background: white; color: black; border: 1px solid white; border-radius: 5px; }"));
         auto *shadow = new QGraphicsDropShadowEffect(chip);

@@ -66,6 +66,15 @@ void SearchResultViewController::viewDidLoad()
     InitAlbumData();
 }
 
+// A screen pushed or presented over this one (a player, a page) takes the
+// panel away with it; coming back brings it again.
+void SearchResultViewController::viewWillDisappear(bool animated)
+{
+    LibItemListViewController::viewWillDisappear(animated);
+    if (m_panel)
+        m_panel->update();
+}
+
 void SearchResultViewController::viewWillAppear(bool animated)
 {
     LibItemListViewController::viewWillAppear(animated);

@@ -22,6 +22,7 @@ public:
     void InitSearchKey(const QString &key) { m_key = key; }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     void InitAlbumData();
     void SetNoneLab(const QString &text, const QColor &background);

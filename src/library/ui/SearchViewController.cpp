@@ -14,6 +14,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,7 +97,7 @@ void SearchViewController::viewDidLoad()
     m_column->addWidget(m_hotHeader);
     m_column->addStretch(1);
     m_scroll->setWidget(m_content);
-    m_scroll->setGeometry(rect());
+    m_scroll->setGeometry(listFrame());
 
     Keyboard &keyboard = Keyboard::shared();
     connect(&keyboard, &Keyboard::keyboardWillShow, this, [this](const QRect &frame, int) { keyboardWillShow(frame); });
@@ -105,6 +106,15 @@ void SearchViewController::viewDidLoad()
     m_scroll->viewport()->installEventFilter(this);
 
     InitHotData();
+}
+
+// A screen pushed or presented over this one (a player, a page) takes the
+// panel away with it; coming back brings it again.
+void SearchViewController::viewWillDisappear(bool animated)
+{
+    BaseViewController::viewWillDisappear(animated);
+    if (m_panel)
+        m_panel->update();
 }
 
 void SearchViewController::viewWillAppear(bool animated)
@@ -121,10 +131,8 @@ void SearchViewController::viewWillAppear(bool animated)
 void SearchViewController::resizeEvent(QResizeEvent *event)
 {
     BaseViewController::resizeEvent(event);
-    if (m_scroll) {
-        m_scroll->resize(size());
+    if (m_scroll)
         RefreshHistory();
-    }
 }
 
 bool SearchViewController::eventFilter(QObject *, QEvent *event)
@@ -135,17 +143,29 @@ bool SearchViewController::eventFilter(QObject *, QEvent *event)
     return false;
 }
 
+// The keyboard covers the bottom of the screen; the list ends above it, so
+// the history and every hot topic stay in reach under the search field
+// (lifting the whole screen would put the top of the list under the field).
 void SearchViewController::keyboardWillShow(const QRect &frame)
 {
-    if (!isOnScreen() || !m_panel || !m_panel->SearchText()->hasFocus())
+    if (!isOnScreen() || !m_panel || !m_panel->SearchText()->hasFocus() || !window())
         return;
-    move(x(), -frame.height());
+    const int top = mapFrom(window(), frame.topLeft()).y();
+    m_keyboardCover = std::clamp(height() - top, 0, height());
+    if (m_scroll)
+        m_scroll->setGeometry(listFrame());
 }
 
 void SearchViewController::keyboardWillHide()
 {
-    if (y() != 0)
-        move(x(), 0);
+    m_keyboardCover = 0;
+    if (m_scroll)
+        m_scroll->setGeometry(listFrame());
+}
+
+QRect SearchViewController::listFrame() const
+{
+    return QRect(0, 0, width(), height() - m_keyboardCover);
 }
 
 void SearchViewController::InitHotData()
@@ -172,7 +192,7 @@ void SearchViewController::reloadHot()
         const QString topic = m_hot.at(i)->topicName.text();
         auto *row = new QPushButton(m_content);
         row->setObjectName(QStringLiteral("hotRow"));
-        row->setText(QStringLiteral("%1 %2").arg(i + 1).arg(topic));
+        row->setText(Common::buttonTitle(QStringLiteral("%1 %2").arg(i + 1).arg(topic)));
         row->setFocusPolicy(Qt::NoFocus);
         row->setFixedHeight(qRound(0.133 * W));
         QFont font = row->font();
@@ -199,7 +219,7 @@ void SearchViewController::RefreshHistory()
     if (m_history)
         m_history->setKeys(m_historyKeys, width());
     if (m_scroll)
-        m_scroll->setGeometry(rect());
+        m_scroll->setGeometry(listFrame());
 }
 
 void SearchViewController::AddHistoryMode(const QString &key)

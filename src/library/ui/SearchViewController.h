@@ -24,6 +24,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     void InitHotData();
     void RefreshHistory();
@@ -42,6 +43,8 @@ public:
     QStringList HistoryArr() const { return m_historyKeys; }
     const SearchModeList &HotArr() const { return m_hot; }
     QList<QPushButton *> hotRows() const { return m_hotRows; }
+    // The scrolling list of history and hot topics.
+    QScrollArea *HotListTable() const { return m_scroll; }
     QString SearchContext() const { return m_context; }
 
 protected:
@@ -52,6 +55,8 @@ private:
     void reloadHot();
     void keyboardWillShow(const QRect &frame);
     void keyboardWillHide();
+    // Where the list lies: the whole view, less what the keyboard covers.
+    QRect listFrame() const;
 
     QPointer<SearchBarPanel> m_panel;
     QScrollArea *m_scroll = nullptr;
@@ -63,4 +68,5 @@ private:
     QStringList m_historyKeys;
     SearchModeList m_hot;
     QString m_context;
+    int m_keyboardCover = 0; // how much of the view's bottom the keyboard covers
 };

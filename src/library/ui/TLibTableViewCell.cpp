@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QtMath>
 
 namespace {
 
@@ -129,7 +130,23 @@ void TLibTableViewCell::layoutParts()
     m_downLoad->setGeometry(down.toRect());
     m_ring->setGeometry(down.toRect());
     m_favor->setGeometry(QRectF(0.71 * W, (H - 0.46 * H) / 2, 0.46 * H, 0.46 * H).toRect());
-    m_size->setGeometry(QRectF(down.x(), down.bottom(), down.width(), 0.15 * H).toRect());
+    layoutSize();
+}
+
+// The size sits under the download button, right-aligned to it. Its frame is
+// lower than a line of its font and narrow: the font shrinks for a long
+// size, and the label grows to a whole line (left and down, within the row),
+// so that the size is never cut.
+void TLibTableViewCell::layoutSize()
+{
+    const QRect down = m_downLoad->geometry();
+    const QFont font = Common::fittingFont(m_size->text(), isPad() ? 10 : 8, down.width(), 6);
+    const QFontMetrics metrics(font);
+    const int w = std::max(down.width(), metrics.horizontalAdvance(m_size->text()) + 1);
+    const int h = std::max(qCeil(0.15 * height()), metrics.height());
+    const int y = std::min(down.bottom() + 1, height() - h);
+    m_size->setFont(font);
+    m_size->setGeometry(down.right() + 1 - w, y, w, h);
 }
 
 void TLibTableViewCell::resizeEvent(QResizeEvent *event)
@@ -148,6 +165,7 @@ void TLibTableViewCell::fillTexts(const TCateLibMode &item, const QString &rowTe
     m_title->setText(item.libName);
     m_cateName->setText(item.cate3Name);
     m_size->setText(item.fileSize);
+    layoutSize();
     m_openTimes->setText(QStringLiteral("播放:%1").arg(item.openTimes.text()));
 }
 

@@ -70,6 +70,7 @@ private:
     void setState(DisplayState state);
     void setFavorSelected(bool selected);
     void layoutParts();
+    void layoutSize();
 
     WeakDelegate<TLibDownloadDelegate> m_delegate;
     QLabel *m_num, *m_title, *m_cateName, *m_openTimes, *m_size;

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -80,6 +81,13 @@ public:
         tapAt(table->viewport(), r.center());
     }
 };
+
+// Whether a label draws its text whole, as typed: text read as markup
+// ("<b>x</b>") draws narrower than its characters.
+inline bool drawsWhole(const QLabel *label)
+{
+    return label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(label->text());
+}
 
 // A server reply with errorCode and the given fields.
 inline Action reply(const QString &code, QJsonObject fields = {})

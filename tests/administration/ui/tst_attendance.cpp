@@ -9,6 +9,7 @@
 #include "administration/ui/AttendanceViewController.h"
 #include "administration/ui/TileGridView.h"
 #include "administration/ui/WebViewViewController.h"
+#include "platform/Lifetime.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/RefreshControl.h"
 
@@ -258,8 +259,10 @@ private slots:
         QTest::addColumn<QString>("alert");
         QTest::newRow("done") << reply(u"0"_s) << 2 << QString() << QString();
         QTest::newRow("refused") << reply(u"1"_s) << 1 << u"通知失败"_s << QString();
-        QTest::newRow("another code") << reply(u"10002"_s) << 1 << u"通知失败"_s << QString();
-        QTest::newRow("no code") << Action::json(QByteArray("{}")) << 1 << u"通知失败"_s << QString();
+        // Only "1" is a refusal: another code, no code or an empty answer say nothing.
+        QTest::newRow("another code") << reply(u"10002"_s) << 1 << QString() << QString();
+        QTest::newRow("no code") << Action::json(QByteArray("{}")) << 1 << QString() << QString();
+        QTest::newRow("empty answer") << Action::bytes(QByteArray(), "application/json") << 1 << QString() << QString();
         QTest::newRow("signed in elsewhere")
             << reply(u"10005"_s) << 1 << QString() << u"您的账号在其他终端登录,您已下线,是否重新登录！"_s;
         QTest::newRow("transport failure") << Action::status(503) << 1 << QString() << u"请求失败了"_s;
@@ -342,6 +345,76 @@ private slots:
         // The back button goes straight home.
         QTest::mouseClick(f->nav->navigationBar()->leftWidget(), Qt::LeftButton);
         QCOMPARE(f->stackTitles(), QStringList{u"home"_s});
+    }
+
+    // An answer for a day the teacher has left comes too late to be shown:
+    // the screen keeps the day it shows.
+    void lateAnswerForALeftDay()
+    {
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        f->server.route(kDay, Action::delayed(600, day({u"2"_s, u"2"_s}, 0, 2, 0)));
+        chooseInCalendar(screen, Qt::Key_Left);
+        QTRY_COMPARE(f->server.count(kDay), 2);
+        f->server.route(kDay, day({u"1"_s, u"1"_s, u"1"_s}, 3, 3, 0));
+        chooseInCalendar(screen, Qt::Key_Shift); // today again
+        QTRY_COMPARE(f->server.count(kDay), 3);
+        QCOMPARE(f->server.last(kDay)->queryValue(u"day"_s), today());
+        QTRY_COMPARE(screen->CollectionView()->count(), 3);
+        QTRY_COMPARE(Lifetime::holds(screen), 0); // yesterday's answer has come as well
+        QCOMPARE(screen->CollectionView()->count(), 3);
+        QCOMPARE(screen->ATStatusLabel()->text(), u"已到/总数:3/3    请假:0"_s);
+        QCOMPARE(screen->TimeText()->text(), QDate::currentDate().toString(u"yyyy-MM-dd"_s));
+    }
+
+    // Names of children and of the class are drawn as text, never as markup.
+    void namesAreText()
+    {
+        ModifyMode::shareModify().classListDic.insert(u"5"_s, Fixture::classDic(u"5"_s, u"<i>大一班</i>"_s));
+        QJsonArray list{QJsonObject{{u"userId"_s, u"501"_s},
+                                    {u"userName"_s, u"<b>A</b>"_s},
+                                    {u"thumbPortraitUrl"_s, QString()},
+                                    {u"status"_s, u"1"_s}}};
+        f->server.route(
+            kDay,
+            reply(u"0"_s,
+                  {{u"attendedCount"_s, 1}, {u"sum"_s, 1}, {u"askOffCount"_s, 0}, {u"attendClsRecordList"_s, list}}));
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 1);
+        QLabel *name = static_cast<ATCollectionViewCell *>(screen->CollectionView()->cellAt(0))->ATText();
+        QCOMPARE(name->text(), u"<b>A</b>"_s);
+        QVERIFY(drawsWhole(name));
+        QCOMPARE(screen->ATClassLabel()->text(), u"<i>大一班</i>"_s);
+        QVERIFY(drawsWhole(screen->ATClassLabel()));
+        // The batch chooser lists the child by the same name.
+        ATChoseStuView *chooser = openBatch(screen);
+        QVERIFY(chooser);
+        bool found = false;
+        for (QLabel *label : chooser->findChildren<QLabel *>()) {
+            if (label->text() == u"<b>A</b>"_s) {
+                found = true;
+                QVERIFY(drawsWhole(label));
+            }
+        }
+        QVERIFY(found);
+    }
+
+    // The screen follows the window's size: the bars, the buttons and the
+    // tiles (a fifth of the width) take the new width.
+    void followsAWindowResize()
+    {
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        f->window->setFixedSize(480, 800);
+        QTRY_COMPARE(screen->width(), 480);
+        QCOMPARE(screen->CollectionView()->geometry(), QRect(0, 92, 480, screen->height() - 90));
+        QCOMPARE(screen->CollectionView()->count(), 5);
+        QCOMPARE(screen->CollectionView()->cellAt(0)->size(), QSize(96, 96));
+        QCOMPARE(screen->TimeBtn()->geometry(), QRect(0, 1, 480, 40));
+        QCOMPARE(screen->TimeText()->geometry(), QRect(0, 5, 440, 30));
+        QCOMPARE(screen->monthButton()->geometry(), QRect(300, 51, 80, 30));
+        QCOMPARE(screen->batchButton()->geometry(), QRect(390, 51, 80, 30));
+        QCOMPARE(screen->ATStatusLabel()->geometry(), QRect(5, 66, 380, 20));
     }
 
     void signedInElsewhereKeepsTheDay()

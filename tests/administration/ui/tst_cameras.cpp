@@ -41,7 +41,7 @@ private slots:
         ModifyMode::shareModify().CamArr = {
             camera(u"1"_s, u"http://127.0.0.1:1/1.mp4"_s, u"5"_s, u"大一班"_s, u"大一班教室"_s),
             camera(u"2"_s, u"http://127.0.0.1:1/2.mp4"_s, u"0"_s, QString(), u"操场"_s),
-            camera(u"3"_s, u"http://127.0.0.1:1/3.mp4"_s, u"9"_s, QString(), u"门口"_s),
+            camera(u"3"_s, u"http://127.0.0.1:1/3.mp4"_s, u"9"_s, QString(), u"<b>门口</b>"_s),
         };
         CameraManageViewController *screen = open();
         QCOMPARE(screen->navigationItem()->title(), u"看宝宝"_s);
@@ -57,6 +57,10 @@ private slots:
             QCOMPARE(cell->location()->text(), locations.at(i));
         }
         QCOMPARE(static_cast<CameraManageCollectionViewCell *>(grid->cellAt(0))->name()->text(), u"大一班教室"_s);
+        // A name is drawn as the text it is, never as markup.
+        QLabel *markup = static_cast<CameraManageCollectionViewCell *>(grid->cellAt(2))->name();
+        QCOMPARE(markup->text(), u"<b>门口</b>"_s);
+        QVERIFY(drawsWhole(markup));
         // The screen shows the shared list itself.
         QCOMPARE(&screen->dataArr(), &ModifyMode::shareModify().CamArr);
     }

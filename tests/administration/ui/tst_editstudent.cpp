@@ -4,6 +4,8 @@
 #include "administration/ui/DatePickerView.h"
 #include "administration/ui/EditStuDetailViewController.h"
 #include "administration/ui/StuInTableViewCell.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardToolbar.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using namespace admin_test;
@@ -167,23 +170,82 @@ private slots:
         QCOMPARE(queryKeys(*f->server.last(kSave)), (QStringList{u"saveUserInfo"_s, u"tokenId"_s, u"userId"_s}));
     }
 
-    // A record that arrives after the teacher changed a row does not undo
-    // her change; the other rows take the record.
+    // A record that arrives after the teacher changed a row, or while she is
+    // still typing in it, leaves the row as she has it; the other rows take
+    // the record, and what she finishes is saved.
+    void lateRecordKeepsTypedRows_data()
+    {
+        QTest::addColumn<bool>("stillTyping");
+        QTest::newRow("row ended before the record") << false;
+        QTest::newRow("still typing when the record comes") << true;
+    }
     void lateRecordKeepsTypedRows()
     {
+        QFETCH(bool, stillTyping);
         f->server.route(kLoad, Action::delayed(400, record501()));
         EditStuDetailViewController *screen = open();
         QLineEdit *mother = screen->cellAt(2)->ItemText();
         f->tap(mother);
-        typeText(mother, u"13911112222"_s);
-        QTest::keyClick(mother, Qt::Key_Return);
+        typeText(mother, u"139"_s);
+        if (!stillTyping)
+            QTest::keyClick(mother, Qt::Key_Return);
         QTRY_COMPARE(content(screen, 0), u"2019-05-01"_s);
-        QCOMPARE(content(screen, 2), u"13911112222"_s);
-        QCOMPARE(mother->text(), u"13911112222"_s);
+        QCOMPARE(screen->cellAt(0)->ItemText()->text(), u"2019-05-01"_s);
+        QCOMPARE(screen->cellAt(3)->ItemText()->text(), u"13900000003"_s);
+        QCOMPARE(mother->hasFocus(), stillTyping);
+        QCOMPARE(mother->text(), u"139"_s);
+        if (stillTyping) {
+            typeText(mother, u"22"_s);
+            QTest::keyClick(mother, Qt::Key_Return);
+        }
+        const QString typed = stillTyping ? u"13922"_s : u"139"_s;
+        QCOMPARE(content(screen, 2), typed);
+        QCOMPARE(mother->text(), typed);
         f->tap(screen->makeSureButton());
         QTRY_COMPARE(f->server.count(kSave), 1);
         QCOMPARE(queryKeys(*f->server.last(kSave)),
                  (QStringList{u"saveUserInfo"_s, u"tokenId"_s, u"userId"_s, u"motherPhone"_s}));
+        QCOMPARE(f->server.last(kSave)->queryValue(u"motherPhone"_s), typed);
+    }
+
+    // "完成" over the keyboard ends a row's editing: the value is kept and
+    // the form goes back into place.
+    void doneBarEndsEditing()
+    {
+        EditStuDetailViewController *screen = open();
+        QTRY_COMPARE(content(screen, 2), u"13900000002"_s);
+        const int rest = screen->y();
+        QLineEdit *father = screen->cellAt(1)->ItemText();
+        f->tap(father);
+        typeText(father, u"138"_s);
+        auto *bar = qobject_cast<KeyboardToolbar *>(Keyboard::inputAccessoryView(father));
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->doneButton()->text(), u"完成"_s);
+        QCOMPARE(screen->y(), -6);
+        QTest::mouseClick(bar->doneButton(), Qt::LeftButton);
+        QVERIFY(!father->hasFocus());
+        QCOMPARE(content(screen, 1), u"138"_s);
+        QCOMPARE(screen->y(), rest);
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+    }
+
+    // The form follows the window's size: rows W × 40 / 360 high over the
+    // whole width, the reset button 40 below the form; typed text stays.
+    void followsAWindowResize()
+    {
+        EditStuDetailViewController *screen = open();
+        QTRY_COMPARE(content(screen, 2), u"13900000002"_s);
+        f->window->setFixedSize(480, 800);
+        QTRY_COMPARE(screen->width(), 480);
+        QCOMPARE(screen->StuInfTableView()->geometry(), QRect(0, 57, 480, screen->height() - 142));
+        QCOMPARE(screen->cellAt(1)->geometry(), QRect(0, 53, 480, 53));
+        const QRect field = screen->cellAt(1)->ItemText()->geometry();
+        QVERIFY(qAbs(field.left() - 112) <= 1 && qAbs(field.right() + 1 - 475) <= 1);
+        QCOMPARE(field.height(), 40);
+        QCOMPARE(screen->ReSetPassWord()->geometry(),
+                 QRect(5, screen->StuInfTableView()->geometry().bottom() + 1 + 40, 470, 30));
+        QCOMPARE(screen->cellAt(2)->ItemText()->text(), u"13900000002"_s);
     }
 
     // A refused load says "请求失败", "10005" included (no sign-in alert).

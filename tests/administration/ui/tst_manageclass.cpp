@@ -112,6 +112,33 @@ private slots:
                  u"viewuserrelatedinfo&classId=6&userId=603"_s);
     }
 
+    // The grid follows the window's size, its tiles a fifth of the width.
+    void followsAWindowResize()
+    {
+        ManageClassViewController *screen = open(u"6"_s, u"中二班"_s);
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        f->window->setFixedSize(480, 800);
+        QTRY_COMPARE(screen->width(), 480);
+        TileGridView *grid = screen->CollectionView();
+        QCOMPARE(grid->geometry(), QRect(0, 47, 480, screen->height() - 40));
+        QCOMPARE(grid->count(), 5);
+        QCOMPARE(grid->cellAt(0)->geometry(), QRect(5, 5, 96, 96));
+        QCOMPARE(tileNames(grid).first(), u"赵一鸣"_s);
+    }
+
+    // Names from the server are drawn as the text they are, never as markup.
+    void namesAreText()
+    {
+        f->server.route(kUsers,
+                        reply(u"0"_s, {{u"userList"_s, QJsonArray{user(u"601"_s, u"<b>赵</b>&amp;"_s, QString())}}}));
+        ManageClassViewController *screen = open(u"6"_s, u"<i>中二班</i>"_s);
+        QTRY_COMPARE(screen->CollectionView()->count(), 1);
+        QLabel *name = static_cast<MCCollectionViewCell *>(screen->CollectionView()->cellAt(0))->nameLabel();
+        QCOMPARE(name->text(), u"<b>赵</b>&amp;"_s);
+        QVERIFY(drawsWhole(name));
+        QVERIFY(drawsWhole(screen->MCClassName()));
+    }
+
     // Coming back from the detail page fetches the list again; the back
     // buttons go one screen back, then straight home.
     void navigation()

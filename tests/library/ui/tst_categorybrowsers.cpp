@@ -70,6 +70,7 @@ private Q_SLOTS:
     void moreShowsEveryAlbum();
     void idsGoBackAsSent();
     void smallPhoneGeometry();
+    void longNamesFit();
     void ageGroupFromTheRoot();
     void comingBackFromSearch();
     void overtakenAnswersAreDropped();
@@ -78,6 +79,7 @@ private Q_SLOTS:
 private:
     TreasuryViewController *open();
     void tapTab(int index);
+    ListeningViewController *openOnSmallPhone(const QJsonArray &cate2s);
     void waitForRows(CategoryBrowserViewController *browser, int n);
     QPushButton *cate2Button(CategoryBrowserViewController *browser, int i);
     void tapTile(CategoryBrowserViewController *browser, int i);
@@ -109,6 +111,24 @@ TreasuryViewController *TestCategoryBrowsers::open()
     m_root = new TreasuryViewController;
     f->nav->pushViewController(m_root, false);
     return m_root;
+}
+
+// The library on a 320 × 568 phone whose listen tab has these categories;
+// the listen browser once its first items are listed (null if they are not).
+ListeningViewController *TestCategoryBrowsers::openOnSmallPhone(const QJsonArray &cate2s)
+{
+    f->server.route(QStringLiteral("Common.action?getCagetInfo"),
+                    Action::json(QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")},
+                                             {QStringLiteral("cate2List"), cate2s}}));
+    f->window = std::make_unique<AppWindow>(QSize(320, 568));
+    f->nav = new NavigationController(new PlainScreen(QStringLiteral("home")));
+    f->window->setRootViewController(f->nav);
+    f->window->show();
+    open();
+    ListeningViewController *listen = m_root->TBListenVC();
+    if (!QTest::qWaitFor([listen] { return listen->BLShowLibArr().size() == 3; }) || listen->width() != 320)
+        return nullptr;
+    return listen;
 }
 
 void TestCategoryBrowsers::tapTab(int index)
@@ -263,20 +283,10 @@ void TestCategoryBrowsers::idsGoBackAsSent()
 
 void TestCategoryBrowsers::smallPhoneGeometry()
 {
-    f->server.route(
-        QStringLiteral("Common.action?getCagetInfo"),
-        Action::json(QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")},
-                                 {QStringLiteral("cate2List"),
-                                  QJsonArray{cate2(QStringLiteral("21"), QStringLiteral("动画"), albums(2, 700)),
-                                             cate2(QStringLiteral("22"), QStringLiteral("绘本"), albums(6, 710))}}}));
-    f->window = std::make_unique<AppWindow>(QSize(320, 568));
-    f->nav = new NavigationController(new PlainScreen(QStringLiteral("home")));
-    f->window->setRootViewController(f->nav);
-    f->window->show();
-    open();
-    ListeningViewController *listen = m_root->TBListenVC();
-    waitForRows(listen, 3);
-    QCOMPARE(listen->width(), 320);
+    ListeningViewController *listen =
+        openOnSmallPhone({cate2(QStringLiteral("21"), QStringLiteral("动画"), albums(2, 700)),
+                          cate2(QStringLiteral("22"), QStringLiteral("绘本"), albums(6, 710))});
+    QVERIFY(listen);
     CategoryBarView *bar = listen->BtnCate2BtnView();
     QCOMPARE(bar->geometry(), QRect(0, 0, 320, 40));
     QCOMPARE(cate2Button(listen, 1)->geometry(), QRect(80, 0, 80, 40));
@@ -294,6 +304,40 @@ void TestCategoryBrowsers::smallPhoneGeometry()
     // Six albums: two rows, 71.904.
     QTest::mouseClick(cate2Button(listen, 1), Qt::LeftButton);
     QTRY_COMPARE(grid->geometry(), QRect(0, 40, 320, 72));
+}
+
+// The names the sandbox's listen tab shows fit their buttons and tiles on a
+// 320-point phone: the font comes down where a name needs it.
+void TestCategoryBrowsers::longNamesFit()
+{
+    const QStringList names{QStringLiteral("小兔子乖乖"), QStringLiteral("两只老虎"), QStringLiteral("拔萝卜"),
+                            QStringLiteral("数鸭子"),     QStringLiteral("小星星"),   QStringLiteral("找朋友呀")};
+    QJsonArray cate3s;
+    for (int i = 0; i < names.size(); ++i)
+        cate3s.append(QJsonObject{{QStringLiteral("cate3Id"), QString::number(800 + i)},
+                                  {QStringLiteral("cate3Name"), names.at(i)}});
+    ListeningViewController *listen =
+        openOnSmallPhone({cate2(QStringLiteral("11"), QStringLiteral("英语儿歌"), cate3s),
+                          cate2(QStringLiteral("12"), QStringLiteral("睡前音乐"), albums(1, 900))});
+    QVERIFY(listen);
+    auto fits = [](const QLabel *label) {
+        const QFontMetrics metrics(label->font());
+        return metrics.horizontalAdvance(label->text()) <= label->contentsRect().width() &&
+               metrics.height() <= label->contentsRect().height();
+    };
+    for (int i = 0; i < 2; ++i) {
+        QLabel *label = cate2Button(listen, i)->findChild<QLabel *>();
+        QVERIFY2(fits(label), qPrintable(label->text()));
+        QVERIFY(label->font().pixelSize() <= 18);
+    }
+    QCOMPARE(cate2Button(listen, 0)->findChild<QLabel *>()->text(), QStringLiteral("英语儿歌"));
+    CategoryTileGrid *grid = listen->BtnCate3BtnView();
+    QCOMPARE(grid->tiles().size(), int(names.size()));
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(grid->tileLabel(i)->text(), names.at(i));
+        QVERIFY2(fits(grid->tileLabel(i)), qPrintable(names.at(i)));
+        QVERIFY(grid->tileLabel(i)->font().pixelSize() <= 15);
+    }
 }
 
 void TestCategoryBrowsers::ageGroupFromTheRoot()

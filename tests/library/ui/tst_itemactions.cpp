@@ -123,6 +123,9 @@ void TestItemActions::failedDownloadLeavesNothing_data()
     QTest::addColumn<bool>("sent");
     QTest::newRow("500") << QStringLiteral("ab") << Action::status(500) << QString() << true;
     QTest::newRow("unsafe name") << QStringLiteral("../x") << Action::bytes("x") << QStringLiteral("下载失败") << false;
+    QTest::newRow("error answer not typed as JSON")
+        << QStringLiteral("ab") << Action::json(QByteArray(R"({"errorCode":"10002"})"), "application/octet-stream")
+        << QStringLiteral("下载失败") << true;
 }
 
 void TestItemActions::failedDownloadLeavesNothing()
@@ -134,7 +137,10 @@ void TestItemActions::failedDownloadLeavesNothing()
     f->server.route(QStringLiteral("Common.action?downloadLibraryFile"), reply);
     TreasuryOfKnowledgeViewController *list =
         openWith({entry(QStringLiteral("5"), QStringLiteral("mp3"), md5, QStringLiteral("http://h/a.mp3"))});
+    const SaveTreasuryMode &store = SaveTreasuryMode::shareSaveTreasury();
     QTest::mouseClick(row(list, 0)->TLDownLoad(), Qt::LeftButton);
+    // Counted while its download runs, never for a download that cannot start.
+    QCOMPARE(store.DownLoadArr().size(), sent ? 1 : 0);
     QTRY_COMPARE(f->hud.errors().size(), 1);
     if (!error.isEmpty())
         QCOMPARE(f->hud.errors().at(0), error);
@@ -142,6 +148,8 @@ void TestItemActions::failedDownloadLeavesNothing()
     QCOMPARE(f->server.count(QStringLiteral("downloadLibraryFile")), sent ? 1 : 0);
     QVERIFY(QDir(f->treasury()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(QDir(f->home.path()).entryList(QDir::Files).isEmpty());
+    // Nothing arrived, so the downloads count nothing.
+    QCOMPARE(store.DownLoadArr().size(), 0);
 }
 
 void TestItemActions::leftListStillCompletes()

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void statesFollowTheFileAndTheDownload();
     void buttonsReportTheirRow();
     void layout();
+    void sizeIsNeverCut_data();
+    void sizeIsNeverCut();
 
 private:
     QTemporaryDir m_home;
@@ -143,7 +145,39 @@ void TestLibraryRow::layout()
     QCOMPARE(cell.TLDownLoad()->geometry(), QRectF(306, 13.5, 27, 23).toRect());
     QCOMPARE(cell.TLDownloadInd()->geometry(), cell.TLDownLoad()->geometry());
     QCOMPARE(cell.TLFavor()->geometry(), QRectF(255.6, 13.5, 23, 23).toRect());
-    QCOMPARE(cell.TLSize()->geometry(), QRectF(306, 36.5, 27, 7.5).toRect());
+    // The size starts under the download button, right-aligned to it.
+    QCOMPARE(cell.TLSize()->geometry().right(), cell.TLDownLoad()->geometry().right());
+    QCOMPARE(cell.TLSize()->y(), cell.TLDownLoad()->geometry().bottom() + 1);
+}
+
+void TestLibraryRow::sizeIsNeverCut_data()
+{
+    QTest::addColumn<QSize>("row");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("48K, a 360 list") << QSize(360, 50) << QStringLiteral("48K");
+    QTest::newRow("2.2M, a 360 list") << QSize(360, 50) << QStringLiteral("2.2M");
+    QTest::newRow("1023.5K, a 360 list") << QSize(360, 50) << QStringLiteral("1023.5K");
+    QTest::newRow("12.5M, a 320 list") << QSize(320, 44) << QStringLiteral("12.5M");
+}
+
+// The size under the download button shows whole: a whole line of its font,
+// its width fitting the text, inside the row.
+void TestLibraryRow::sizeIsNeverCut()
+{
+    QFETCH(QSize, row);
+    QFETCH(QString, size);
+    TLibTableViewCell cell(QStringLiteral("ShoWLibaryView"), QRect(QPoint(0, 0), row), nullptr);
+    TCateLibMode m = item(QStringLiteral("none"));
+    m.fileSize = size;
+    cell.SetShowWithMode(m, QStringLiteral("0"), 0);
+    QLabel *label = cell.TLSize();
+    QCOMPARE(label->text(), size);
+    const QFontMetrics metrics(label->font());
+    QVERIFY2(metrics.horizontalAdvance(size) <= label->width(), qPrintable(QString::number(label->width())));
+    QVERIFY2(metrics.height() <= label->height(), qPrintable(QString::number(label->height())));
+    QVERIFY(QRect(QPoint(0, 0), row).contains(label->geometry()));
+    QVERIFY(label->font().pixelSize() <= 8 && label->font().pixelSize() >= 6);
+    QCOMPARE(label->geometry().right(), cell.TLDownLoad()->geometry().right());
 }
 
 QTEST_MAIN(TestLibraryRow)

@@ -12,9 +12,11 @@
 #include "library/ui/SearchSectionCell.h"
 #include "library/ui/SearchViewController.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/RefreshControl.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -54,6 +56,20 @@ void turnWheel(QWidget *viewport, QPoint angle)
     QApplication::sendEvent(viewport, &event);
 }
 
+// The text a button draws: a single "&" marks a shortcut and is not drawn,
+// "&&" draws one "&".
+QString drawnText(const QPushButton *button)
+{
+    QString shown;
+    const QString title = button->text();
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title.at(i) == QLatin1Char('&') && ++i >= title.size())
+            break;
+        shown += title.at(i);
+    }
+    return shown;
+}
+
 } // namespace
 
 class TestSearchScreens : public QObject
@@ -68,10 +84,12 @@ private Q_SLOTS:
     void typedSearch();
     void historyChips_data();
     void historyChips();
+    void longKeysFitTheirChips();
     void clearingAndChips();
     void panelOnlyOverItsOwnScreen();
-    void keyboardLiftsTheScreen_data();
-    void keyboardLiftsTheScreen();
+    void keyboardKeepsTheListInReach_data();
+    void keyboardKeepsTheListInReach();
+    void panelComesBackAfterPlaying();
     void resultSections_data();
     void resultSections();
     void latestSearchWins();
@@ -137,7 +155,7 @@ void TestSearchScreens::topicSearchSendsTheWordWhole()
     QTRY_COMPARE(search->hotRows().size(), 2);
     QCOMPARE(f->queries(QStringLiteral("getHottestLibrarySearchTopics")),
              QStringList{QStringLiteral("getHottestLibrarySearchTopics&tokenId=tok-lib")});
-    QCOMPARE(search->hotRows().at(1)->text(), QStringLiteral("2 ") + topic);
+    QCOMPARE(drawnText(search->hotRows().at(1)), QStringLiteral("2 ") + topic);
     QVERIFY(search->SearchPanel()->isVisible());
     QCOMPARE(search->DoBtnText()->text(), QStringLiteral("取消"));
 
@@ -165,7 +183,7 @@ void TestSearchScreens::topicSearchSendsTheWordWhole()
     QCOMPARE(search->SearchText()->text(), QString());
     QCOMPARE(search->DoBtnText()->text(), QStringLiteral("取消"));
     QCOMPARE(search->HistoryPanel()->chips().size(), 1);
-    QCOMPARE(search->HistoryPanel()->chips().at(0)->text(), topic);
+    QCOMPARE(drawnText(search->HistoryPanel()->chips().at(0)), topic);
 }
 
 void TestSearchScreens::typedSearch()
@@ -218,6 +236,22 @@ void TestSearchScreens::historyChips()
         QVERIFY(panel->rect().contains(chip->geometry().translated(0, chip->parentWidget()->y())));
 }
 
+// A long key fits its chip: the font comes down where the key needs it.
+void TestSearchScreens::longKeysFitTheirChips()
+{
+    const QStringList keys{QStringLiteral("小兔子乖乖"), QStringLiteral("英语儿歌"), QStringLiteral("a&b")};
+    storeHistory(keys);
+    SearchViewController *search = openSearch();
+    QCOMPARE(search->HistoryPanel()->chips().size(), 3);
+    for (int i = 0; i < keys.size(); ++i) {
+        QPushButton *chip = search->HistoryPanel()->chips().at(i);
+        QCOMPARE(drawnText(chip), keys.at(i));
+        const QFontMetrics metrics(chip->font());
+        QVERIFY2(metrics.horizontalAdvance(keys.at(i)) <= chip->width() - 4, qPrintable(keys.at(i)));
+        QVERIFY(chip->font().pixelSize() <= 14);
+    }
+}
+
 void TestSearchScreens::clearingAndChips()
 {
     storeHistory({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
@@ -266,7 +300,7 @@ void TestSearchScreens::panelOnlyOverItsOwnScreen()
     QTRY_VERIFY(!panel);
 }
 
-void TestSearchScreens::keyboardLiftsTheScreen_data()
+void TestSearchScreens::keyboardKeepsTheListInReach_data()
 {
     QTest::addColumn<QString>("end");
     QTest::newRow("return on an empty field") << QStringLiteral("return");
@@ -274,25 +308,46 @@ void TestSearchScreens::keyboardLiftsTheScreen_data()
     QTest::newRow("clear button") << QStringLiteral("clear");
 }
 
-void TestSearchScreens::keyboardLiftsTheScreen()
+// While the teacher types, the history and every hot topic stay in reach:
+// the top of the list stays under the search field, and the list ends
+// where the keyboard begins, so its last topic scrolls into view above it.
+void TestSearchScreens::keyboardKeepsTheListInReach()
 {
     QFETCH(QString, end);
-    storeHistory({QStringLiteral("a")});
+    storeHistory({QStringLiteral("a"), QStringLiteral("b")});
+    QStringList names;
+    for (int i = 1; i <= 10; ++i)
+        names << QStringLiteral("话题%1").arg(i);
+    f->server.route(QStringLiteral("Common.action?getHottestLibrarySearchTopics"), topics(names));
     SearchViewController *search = openSearch();
+    QTRY_COMPARE(search->hotRows().size(), 10);
     SearchBarPanel *panel = search->SearchPanel();
+    QScrollArea *list = search->HotListTable();
+    QWidget *window = f->window.get();
     const QRect panelAt = panel->geometry();
-    QCOMPARE(search->y(), 0);
-    const QSize size = search->size();
+    const QRect screenAt = search->geometry();
+    QCOMPARE(list->geometry(), search->rect());
+    auto windowTop = [window](QWidget *w) { return w->mapTo(window, QPoint(0, 0)).y(); };
 
-    // The field takes the focus: the keyboard shows and the screen moves up
-    // by its height; the bar panel stays over the navigation bar.
     QTest::mouseClick(search->SearchText(), Qt::LeftButton);
     QTRY_VERIFY(Keyboard::shared().isVisible());
     QCOMPARE(Keyboard::shared().input(), search->SearchText());
-    QTRY_COMPARE(search->y(), -Keyboard::keyboardHeight());
-    QCOMPARE(search->size(), size);
+    const QRect keyboard = Keyboard::shared().frame();
+    QTRY_COMPARE(windowTop(list) + list->height(), keyboard.top());
+    QCOMPARE(search->geometry(), screenAt);
     QCOMPARE(panel->geometry(), panelAt);
     QVERIFY(panel->isVisible());
+    // The history and the first topics show below the field, above the keyboard.
+    QVERIFY(windowTop(search->HistoryPanel()) >= panelAt.bottom());
+    QVERIFY(search->HistoryPanel()->isVisible());
+    QVERIFY(windowTop(search->hotRows().first()) >= panelAt.bottom());
+    QVERIFY(windowTop(search->hotRows().first()) + search->hotRows().first()->height() <= keyboard.top());
+    // The last topic scrolls up into view above the keyboard.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QPushButton *last = search->hotRows().last();
+    QVERIFY(windowTop(last) >= panelAt.bottom());
+    QVERIFY(windowTop(last) + last->height() <= keyboard.top());
+    list->verticalScrollBar()->setValue(0);
 
     if (end == QStringLiteral("return")) {
         QTest::keyClick(search->SearchText(), Qt::Key_Return);
@@ -312,10 +367,38 @@ void TestSearchScreens::keyboardLiftsTheScreen()
         QCOMPARE(search->SearchText()->text(), QString());
     }
     QTRY_VERIFY(!Keyboard::shared().isVisible());
-    QTRY_COMPARE(search->y(), 0);
-    QCOMPARE(search->size(), size);
+    QTRY_COMPARE(list->geometry(), search->rect());
+    QCOMPARE(search->geometry(), screenAt);
     QCOMPARE(panel->geometry(), panelAt);
     QCOMPARE(f->server.count(QStringLiteral("getSearchResults")), 0);
+}
+
+// Playing an item from the results covers the panel with the player;
+// closing the player brings the panel back with the key in its field.
+void TestSearchScreens::panelComesBackAfterPlaying()
+{
+    f->server.route(
+        QStringLiteral("Common.action?getSearchResults"),
+        Action::json(QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")},
+                                 {QStringLiteral("libraryList"),
+                                  QJsonArray{entry(QStringLiteral("p1"), QStringLiteral("mp3"), QStringLiteral("pm"),
+                                                   QStringLiteral("http://127.0.0.1:1/a.mp3"))}}}));
+    SearchResultViewController *results = openResults(QStringLiteral("儿歌"));
+    QTRY_COMPARE(results->BLShowLibArr().size(), 1);
+    QPointer<SearchBarPanel> panel = results->SearchPanel();
+    QTRY_VERIFY(panel->isVisible());
+
+    tapRow(results, 0);
+    auto *player = qobject_cast<MoviePlayerViewController *>(results->opener()->player());
+    QVERIFY(player);
+    QVERIFY(!panel->isVisible()); // the player is not covered
+    if (!player->isFinished())
+        QTest::mouseClick(player->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY(!results->opener()->player());
+    QCOMPARE(f->nav->topViewController(), results);
+    QTRY_VERIFY(panel && panel->isVisible());
+    QCOMPARE(panel->SearchText()->text(), QStringLiteral("儿歌"));
+    QCOMPARE(panel->geometry(), QRect(0, 0, 360, 64));
 }
 
 void TestSearchScreens::resultSections_data()
