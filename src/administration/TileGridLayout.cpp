@@ -15,17 +15,20 @@ int TileGridLayout::columns(double width) const
 QList<QRectF> TileGridLayout::frames(double width, int count) const
 {
     QList<QRectF> list;
+    for (int i = 0; i < count; ++i)
+        list.append(frame(width, i));
+    return list;
+}
+
+QRectF TileGridLayout::frame(double width, int index) const
+{
     const int perRow = columns(width);
     const double room = width - insets.left() - insets.right();
     const double spacing =
         perRow > 1 ? qMax(minimumInteritemSpacing, (room - perRow * itemSize.width()) / (perRow - 1)) : 0;
-    for (int i = 0; i < count; ++i) {
-        const int row = i / perRow, column = i % perRow;
-        list.append(QRectF(insets.left() + column * (itemSize.width() + spacing),
-                           insets.top() + row * (itemSize.height() + lineSpacing), itemSize.width(),
-                           itemSize.height()));
-    }
-    return list;
+    const int row = index / perRow, column = index % perRow;
+    return QRectF(insets.left() + column * (itemSize.width() + spacing),
+                  insets.top() + row * (itemSize.height() + lineSpacing), itemSize.width(), itemSize.height());
 }
 
 double TileGridLayout::contentHeight(double width, int count) const

@@ -18,6 +18,8 @@ struct TileGridLayout
 
     int columns(double width) const;
     QList<QRectF> frames(double width, int count) const;
+    // The frame of tile `index` alone (the same as frames(…)[index]).
+    QRectF frame(double width, int index) const;
     // The height the tiles and the insets need.
     double contentHeight(double width, int count) const;
 };

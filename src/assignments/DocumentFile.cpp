@@ -1,5 +1,7 @@
 #include "assignments/DocumentFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -73,7 +75,7 @@ CopyResult makeViewingCopy(const QString &path, const QString &copyPath)
         out.cancelWriting();
         return CopyResult::Failed;
     }
-    return out.commit() ? CopyResult::Copied : CopyResult::Failed;
+    return AtomicFile::commit(out) ? CopyResult::Copied : CopyResult::Failed;
 }
 
 QString decodeText(const QByteArray &bytes)

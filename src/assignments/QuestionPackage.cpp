@@ -43,7 +43,8 @@ bool QuestionPackage::unpack(const Paths &paths)
         qCWarning(lcPackage) << "cannot prepare the staging folder";
         return false;
     }
-    if (!Utilities::unzipFileStrict(paths.package, paths.staging)) {
+    if (!Utilities::unzipFileStrict(paths.package, paths.staging,
+                                    UnzipLimits::forPackage(paths.package, paths.staging))) {
         qCWarning(lcPackage) << "question package did not unpack whole";
         removeFolder(paths.staging);
         return false;

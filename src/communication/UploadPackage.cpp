@@ -2,6 +2,7 @@
 
 #include "core/ApiUrl.h"
 #include "core/StringHelper.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dispatch.h"
 
 #include <QBuffer>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <zip.h>
@@ -19,18 +19,6 @@
 
 namespace {
 Q_LOGGING_CATEGORY(lcPackage, "tc.communication.package")
-
-bool writeAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 // A file this packing wrote, still a plain file (not replaced by a link).
 bool isRegularFile(const QString &path)
@@ -154,7 +142,7 @@ UploadPackage::Result UploadPackage::pack(const Contents &contents)
     };
     QList<Written> written;
     const QString jsonPath = folder.filePath(contents.jsonFileName);
-    if (!writeAtomically(jsonPath, QJsonDocument(contents.json).toJson(QJsonDocument::Indented)))
+    if (!AtomicFile::write(jsonPath, QJsonDocument(contents.json).toJson(QJsonDocument::Indented)))
         return fail("json");
     written.append({contents.jsonEntryName, jsonPath});
 
@@ -166,7 +154,7 @@ UploadPackage::Result UploadPackage::pack(const Contents &contents)
         const QString name = QStringLiteral("%1.png").arg(i);
         const QString path = folder.filePath(name);
         if (contents.pictures.at(i).isNull() || !contents.pictures.at(i).save(&buffer, "PNG") ||
-            !writeAtomically(path, png))
+            !AtomicFile::write(path, png))
             return fail("pictures");
         written.append({name, path});
     }

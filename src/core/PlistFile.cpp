@@ -6,7 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include "platform/AtomicFile.h"
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -240,19 +240,5 @@ bool PlistFile::write(const QString &path, const QVariant &root)
         qCWarning(lcPlist) << "value cannot be written as a property list:" << path;
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcPlist) << "cannot write property list" << path << file.errorString();
-        return false;
-    }
-    if (file.write(*xml) != xml->size()) {
-        file.cancelWriting();
-        qCWarning(lcPlist) << "cannot write property list" << path << file.errorString();
-        return false;
-    }
-    if (!file.commit()) {
-        qCWarning(lcPlist) << "cannot replace property list" << path << file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(path, *xml);
 }

@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QStorageInfo>
+#include <QTimer>
 #include <QUrlQuery>
 
 Q_LOGGING_CATEGORY(lcNet, "tc.net")
@@ -36,6 +38,8 @@ QString describe(QNetworkReply::NetworkError code, int httpStatus)
         return QStringLiteral("未能连接到服务器。");
     case E::HostNotFoundError:
         return QStringLiteral("未能找到使用指定主机名的服务器。");
+    case E::InsecureRedirectError:
+        return QStringLiteral("服务器把请求转到了别处，已停止。");
     case E::NetworkSessionFailedError:
     case E::TemporaryNetworkFailureError:
     case E::UnknownNetworkError:
@@ -75,6 +79,17 @@ bool acceptedJsonType(const QByteArray &contentType, bool allowZip)
     const QByteArray type = contentType.split(';').value(0).trimmed().toLower();
     static const QList<QByteArray> jsonTypes = {"application/json", "text/json", "text/javascript", "text/html"};
     return jsonTypes.contains(type) || (allowZip && type == "application/zip");
+}
+
+// The longest a whole call may take: file transfers move whole packages,
+// the short setting's calls (sign-in among them) keep the teacher waiting.
+int deadlineFor(RequestOperation::Kind kind, RequestSetting setting)
+{
+    const AppSettings &s = AppSettings::instance();
+    using Kind = RequestOperation::Kind;
+    if (kind == Kind::Download || kind == Kind::RawUpload || kind == Kind::Multipart)
+        return s.transferDeadlineMs;
+    return setting == RequestSetting::Default ? s.defaultDeadlineMs : s.shortDeadlineMs;
 }
 
 } // namespace
@@ -123,6 +138,9 @@ bool HttpClient::isPrivate(const QUrl &url)
 QNetworkRequest HttpClient::makeRequest(const QUrl &url, RequestSetting setting)
 {
     QNetworkRequest request(url);
+    // A redirect never takes the call, and the token in its address, to
+    // another host, port or scheme.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (isPrivate(url))
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     const AppSettings &s = AppSettings::instance();
@@ -146,7 +164,8 @@ QNetworkRequest HttpClient::makeRequest(const QUrl &url, RequestSetting setting)
 
 // ---------------------------------------------------------- RequestOperation
 
-RequestOperation::RequestOperation(Kind kind, const QNetworkRequest &request) : m_kind(kind), m_request(request)
+RequestOperation::RequestOperation(Kind kind, const QNetworkRequest &request, RequestSetting setting)
+    : m_kind(kind), m_request(request), m_deadlineMs(deadlineFor(kind, setting))
 {}
 
 RequestOperation::~RequestOperation()
@@ -167,12 +186,12 @@ RequestOperation::~RequestOperation()
 
 RequestOperation *RequestOperation::get(const QUrl &url, RequestSetting setting)
 {
-    return new RequestOperation(Kind::Get, HttpClient::makeRequest(url, setting));
+    return new RequestOperation(Kind::Get, HttpClient::makeRequest(url, setting), setting);
 }
 
 RequestOperation *RequestOperation::getJson(const QUrl &url, RequestSetting setting)
 {
-    auto *op = new RequestOperation(Kind::GetJson, HttpClient::makeRequest(url, setting));
+    auto *op = new RequestOperation(Kind::GetJson, HttpClient::makeRequest(url, setting), setting);
     op->m_request.setRawHeader("Accept", "application/json");
     return op;
 }
@@ -180,7 +199,7 @@ RequestOperation *RequestOperation::getJson(const QUrl &url, RequestSetting sett
 RequestOperation *RequestOperation::postForm(const QUrl &url, const QList<QPair<QString, QString>> &fields,
                                              RequestSetting setting)
 {
-    auto *op = new RequestOperation(Kind::FormPost, HttpClient::makeRequest(url, setting));
+    auto *op = new RequestOperation(Kind::FormPost, HttpClient::makeRequest(url, setting), setting);
     QByteArray body;
     for (const auto &[name, value] : fields) {
         if (!body.isEmpty())
@@ -196,7 +215,7 @@ RequestOperation *RequestOperation::postForm(const QUrl &url, const QList<QPair<
 RequestOperation *RequestOperation::uploadFile(const QUrl &url, const QByteArray &data, const QString &fileName,
                                                const QString &contentType, RequestSetting setting)
 {
-    auto *op = new RequestOperation(Kind::Multipart, HttpClient::makeRequest(url, setting));
+    auto *op = new RequestOperation(Kind::Multipart, HttpClient::makeRequest(url, setting), setting);
     op->m_multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;
     QString safeName = fileName;
@@ -212,7 +231,7 @@ RequestOperation *RequestOperation::uploadFile(const QUrl &url, const QByteArray
 RequestOperation *RequestOperation::postRaw(const QUrl &url, const QByteArray &body, const QString &contentType,
                                             RequestSetting setting)
 {
-    auto *op = new RequestOperation(Kind::RawUpload, HttpClient::makeRequest(url, setting));
+    auto *op = new RequestOperation(Kind::RawUpload, HttpClient::makeRequest(url, setting), setting);
     op->m_body = body;
     op->m_request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     return op;
@@ -221,7 +240,7 @@ RequestOperation *RequestOperation::postRaw(const QUrl &url, const QByteArray &b
 RequestOperation *RequestOperation::postRawFile(const QUrl &url, const QString &filePath, const QString &contentType,
                                                 RequestSetting setting)
 {
-    auto *op = new RequestOperation(Kind::RawUpload, HttpClient::makeRequest(url, setting));
+    auto *op = new RequestOperation(Kind::RawUpload, HttpClient::makeRequest(url, setting), setting);
     op->m_filePath = filePath;
     op->m_request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     return op;
@@ -229,7 +248,7 @@ RequestOperation *RequestOperation::postRawFile(const QUrl &url, const QString &
 
 RequestOperation *RequestOperation::download(const QUrl &url, const QString &filePath, RequestSetting setting)
 {
-    auto *op = new RequestOperation(Kind::Download, HttpClient::makeRequest(url, setting));
+    auto *op = new RequestOperation(Kind::Download, HttpClient::makeRequest(url, setting), setting);
     op->m_filePath = filePath;
     return op;
 }
@@ -282,6 +301,8 @@ void RequestOperation::start()
     m_started = true;
     ++s_running;
     QNetworkAccessManager *nam = HttpClient::manager();
+    if (m_maxBody == 0 && m_kind != Kind::Download)
+        m_maxBody = AppSettings::instance().maxReplyBytes;
     qCDebug(lcNet) << "request" << redactedUrl(m_request.url());
     switch (m_kind) {
     case Kind::Get:
@@ -290,6 +311,11 @@ void RequestOperation::start()
         break;
     case Kind::Download: {
         QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+        if (m_maxBody == 0) {
+            // Never past the free space, less what the app keeps free.
+            const QStorageInfo disk(QFileInfo(m_filePath).absolutePath());
+            m_maxBody = std::max<qint64>(1, disk.bytesAvailable() - AppSettings::instance().freeSpaceMarginBytes);
+        }
         m_file = new QFile(m_filePath + QStringLiteral(".part"));
         if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             RequestError error{QNetworkReply::UnknownContentError, 0, QStringLiteral("无法写入文件"),
@@ -339,13 +365,22 @@ void RequestOperation::start()
             if (m_uploadProgress)
                 m_uploadProgress(sent, total);
         });
-    if (m_maxBody > 0) {
-        connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-            if (m_reply && (received > m_maxBody || total > m_maxBody)) {
-                m_tooLarge = true;
-                m_reply->abort();
-            }
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &RequestOperation::checkBodySize);
+    if (m_deadlineMs > 0) {
+        QTimer::singleShot(m_deadlineMs, this, [this] {
+            if (!m_reply)
+                return;
+            m_pastDeadline = true;
+            m_reply->abort();
         });
+    }
+}
+
+void RequestOperation::checkBodySize(qint64 received, qint64 total)
+{
+    if (m_reply && m_maxBody > 0 && (received > m_maxBody || total > m_maxBody)) {
+        m_tooLarge = true;
+        m_reply->abort();
     }
 }
 
@@ -376,7 +411,7 @@ void RequestOperation::onReplyFinished()
         m_contentType = reply->rawHeader("Content-Type");
 
     QByteArray body;
-    if (m_tooLarge) {
+    if (m_tooLarge || m_pastDeadline) {
         // Aborted: nothing more to read, nothing kept.
         if (m_file)
             m_file->close();
@@ -404,6 +439,10 @@ void RequestOperation::onReplyFinished()
         ok = false;
         error.code = QNetworkReply::UnknownContentError;
         error.localizedDescription = QStringLiteral("数据过大");
+    } else if (m_pastDeadline) {
+        ok = false;
+        error.code = QNetworkReply::TimeoutError;
+        error.localizedDescription = describe(error.code, 0);
     }
 
     if (ok && (m_kind == Kind::GetJson || m_kind == Kind::FormPost)) {

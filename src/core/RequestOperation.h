@@ -79,7 +79,9 @@ public:
     // The object kept alive until the call has answered (a screen, a service).
     RequestOperation *setOwner(QObject *owner);
     // A reply body larger than `bytes` (announced or received) ends the call
-    // at once as a failure; 0 (the default) takes any size.
+    // at once as a failure. 0 (the default) takes the app's ceiling of a
+    // JSON or text reply (AppSettings::maxReplyBytes); a download takes the
+    // free space of its disk less the app's margin.
     RequestOperation *setMaxBodySize(qint64 bytes);
 
     void start();
@@ -101,9 +103,10 @@ Q_SIGNALS:
     void finished();
 
 private:
-    RequestOperation(Kind kind, const QNetworkRequest &request);
+    RequestOperation(Kind kind, const QNetworkRequest &request, RequestSetting setting);
     void onReadyRead();
     void onReplyFinished();
+    void checkBodySize(qint64 received, qint64 total);
     void complete(bool ok, const QByteArray &body, const RequestError &error);
 
     Kind m_kind;
@@ -128,6 +131,8 @@ private:
     QByteArray m_chunk;         // a download's buffer between the reply and the file
     qint64 m_maxBody = 0;
     bool m_tooLarge = false; // the body passed m_maxBody
+    int m_deadlineMs = 0;    // the whole call, from start to the last byte
+    bool m_pastDeadline = false;
     QByteArray m_contentType;
     int m_httpStatus = 0;
 

@@ -55,8 +55,9 @@ public:
     // (lexically; symbolic links are not followed).
     static bool isInside(const QString &base, const QString &path);
 
-    // The ceiling of an unpacked reply, unless a call needs more.
-    static constexpr qsizetype kMaxUnpackedBytes = 64 * 1024 * 1024;
+    // The ceiling of an unpacked reply, unless a call sets its own. Parsed
+    // JSON costs tens of times its text: this keeps a reply's records small.
+    static constexpr qsizetype kMaxUnpackedBytes = 2 * 1024 * 1024;
 
     // Inflates a body with a gzip or zlib header. An empty body is returned
     // unchanged; anything but a complete stream gives no result, and so does

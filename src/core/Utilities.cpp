@@ -1,11 +1,14 @@
 #include "core/Utilities.h"
+#include "platform/AppSettings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QStorageInfo>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 #include <cerrno>
@@ -279,6 +282,17 @@ bool Unpacker::run()
 }
 
 } // namespace
+
+UnzipLimits UnzipLimits::forPackage(const QString &zipPath, const QString &folder)
+{
+    UnzipLimits limits;
+    const qint64 packageBytes = std::max<qint64>(0, QFileInfo(zipPath).size());
+    const qint64 room = packageBytes > kFirmCap / kExpansion ? kFirmCap : packageBytes * kExpansion;
+    const QStorageInfo disk(folder);
+    const qint64 free = disk.isValid() ? disk.bytesAvailable() - AppSettings::instance().freeSpaceMarginBytes : 0;
+    limits.maxTotalBytes = std::max<qint64>(0, std::min({kFirmCap, std::max(room, kSmallPackageRoom), free}));
+    return limits;
+}
 
 bool Utilities::unzipFile(const QString &archive, const QString &targetFolder)
 {

@@ -5,8 +5,22 @@
 // Ceilings for unpacking an archive that came from outside.
 struct UnzipLimits
 {
-    qint64 maxEntries = 20000;                             // entries in the archive, skipped ones included
-    qint64 maxTotalBytes = qint64(4) * 1024 * 1024 * 1024; // bytes unpacked, all entries together
+    // No package of the app unpacks to more than this, whatever its size.
+    static constexpr qint64 kFirmCap = qint64(1) * 1024 * 1024 * 1024;
+    // A package may unpack to this many times its own size (pictures, voice
+    // and video barely shrink in a zip; text shrinks a few times)…
+    static constexpr qint64 kExpansion = 20;
+    // …and small packages always to this much.
+    static constexpr qint64 kSmallPackageRoom = 16 * 1024 * 1024;
+
+    qint64 maxEntries = 20000;       // entries in the archive, skipped ones included
+    qint64 maxTotalBytes = kFirmCap; // bytes unpacked, all entries together
+
+    // The limits for the package file `zipPath` unpacked into `folder`:
+    // kExpansion times its size (at least kSmallPackageRoom), never past
+    // kFirmCap, and never past the free space of the folder's disk less the
+    // app's margin (AppSettings::freeSpaceMarginBytes).
+    static UnzipLimits forPackage(const QString &zipPath, const QString &folder);
 };
 
 // Zip package helpers (minizip).

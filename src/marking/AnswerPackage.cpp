@@ -65,7 +65,8 @@ QString AnswerPackage::packageName(const QString &stuId)
     return StringHelper::safeComponent(stuId) + QStringLiteral(".zip");
 }
 
-bool AnswerPackage::unpack(const QString &zipPath, const QString &folder, const QString &stuId, QStringList *moved)
+bool AnswerPackage::unpack(const QString &zipPath, const QString &folder, const QString &stuId, QStringList *moved,
+                           const QString &asmId)
 {
     const QString target = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     if (!QDir().mkpath(target) || kindOf(target) != Kind::Folder)
@@ -76,8 +77,14 @@ bool AnswerPackage::unpack(const QString &zipPath, const QString &folder, const 
         qCWarning(lcPackage) << "no staging folder beside" << target;
         return false;
     }
-    if (!Utilities::unzipFileStrict(zipPath, staging.path()))
+    if (!Utilities::unzipFileStrict(zipPath, staging.path(), UnzipLimits::forPackage(zipPath, staging.path())))
         return false;
+    // A package without the child's answer JSON holds no answers to file.
+    if (!asmId.isEmpty() && kindOf(staging.path() + QLatin1Char('/') + StringHelper::safeComponent(asmId) +
+                                   QStringLiteral(".json")) != Kind::File) {
+        qCWarning(lcPackage) << "answer package without its answer JSON";
+        return false;
+    }
 
     const QString markingName = markingFolderName(stuId);
     const QString zipName = packageName(stuId);

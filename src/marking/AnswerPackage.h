@@ -17,10 +17,13 @@ public:
     // or named "<stuId>.zip" at the top are skipped, so a package never
     // touches the teacher's files. No file is moved through a symbolic link.
     //
+    // The package may unpack to no more than UnzipLimits::forPackage allows;
+    // with `asmId`, a package without "<asmId>.json" at its top is refused.
+    //
     // Returns false when the package cannot be read whole or a file cannot
     // be moved; `moved` then lists what was moved before. Safe on any thread.
     static bool unpack(const QString &zipPath, const QString &folder, const QString &stuId,
-                       QStringList *moved = nullptr);
+                       QStringList *moved = nullptr, const QString &asmId = {});
 
     // The names at the top of the child's answer folder that belong to the
     // teacher: the marking folder and the downloaded package.

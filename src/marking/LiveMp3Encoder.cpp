@@ -3,7 +3,7 @@
 
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include "platform/AtomicFile.h"
 #include <chrono>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMp3)
@@ -73,9 +73,9 @@ LiveMp3Encoder::Result LiveMp3Encoder::run()
     if (!encoder.finish())
         return Result::Failed;
 
-    QSaveFile out(m_mp3Path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(encoder.data()) != encoder.data().size() || !out.commit()) {
-        qCWarning(lcMp3) << "cannot write the MP3:" << out.errorString();
+    QString error;
+    if (!AtomicFile::write(m_mp3Path, encoder.data(), &error)) {
+        qCWarning(lcMp3) << "cannot write the MP3:" << error;
         return Result::Failed;
     }
     QFile::remove(m_pcmPath);

@@ -10,7 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include "platform/AtomicFile.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -152,11 +152,8 @@ bool MarkedPackage::writeMarkedJson(const Job &job)
         return false;
     const QJsonObject answerJson = AnswerFiling::readAnswerJson(job.answerFolder, job.asmId);
     const QJsonObject marked = markedJson(answerJson, job.workingList, job.score, job.now);
-    QSaveFile file(AnswerFiling::answerJsonPath(job.markingFolder, job.asmId));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(marked).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return AtomicFile::write(AnswerFiling::answerJsonPath(job.markingFolder, job.asmId),
+                             QJsonDocument(marked).toJson(QJsonDocument::Compact));
 }
 
 bool MarkedPackage::writePackage(const QString &markingFolder, const QString &packagePath, QStringList *entries)

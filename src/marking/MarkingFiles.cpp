@@ -2,6 +2,7 @@
 
 #include "core/CommonTools.h"
 #include "core/StringHelper.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,21 +88,14 @@ bool ensurePlayableCopy(const QString &videoPath)
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    return AtomicFile::commit(out);
 }
 
 bool writeAtomically(const QString &path, const QByteArray &data)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return AtomicFile::write(path, data);
 }
 
 bool removeTeacherFile(const QString &markingFolder, const QString &content)

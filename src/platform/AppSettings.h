@@ -21,8 +21,19 @@ struct AppSettings
     // Time-outs of the request settings, in milliseconds.
     int defaultTimeoutMs = 60000;
     int shortTimeoutMs = 10000;
+    // The most time a whole call may take, however steadily its bytes
+    // trickle in: the short setting (sign-in among them), the other calls,
+    // and file transfers (downloads and uploads of packages and files).
+    int shortDeadlineMs = 30000;
+    int defaultDeadlineMs = 120000;
+    int transferDeadlineMs = 30 * 60000;
+    // The most a JSON or text reply body may hold; larger replies fail.
+    // Parsed JSON costs tens of times its text, so this also bounds memory.
+    qint64 maxReplyBytes = 2 * 1024 * 1024;
     // The most a packed reply (the teacher information) may unpack to.
-    qint64 maxUnpackedBytes = 64 * 1024 * 1024;
+    qint64 maxUnpackedBytes = 2 * 1024 * 1024;
+    // Free space a download or an unpacking always leaves on the disk.
+    qint64 freeSpaceMarginBytes = 32 * 1024 * 1024;
 
     bool isPad() const { return idiom == Idiom::Pad; }
     QSize effectiveSize() const;

@@ -36,6 +36,8 @@ StuModeList studentsOf(const QVariantMap &classDic)
 {
     StuModeList list;
     for (const QVariant &entry : classDic.value(QStringLiteral("studentList")).toList()) {
+        if (list.size() >= ModifyMode::kMaxChildrenPerClass)
+            break;
         if (entry.typeId() == QMetaType::QVariantMap)
             list.append(StuMode::fromDictionary(entry.toMap()));
     }
@@ -209,6 +211,8 @@ void ModifyMode::getClassListFromInfoPlist()
 
     QMap<QString, QVariantMap> dic;
     for (const QVariant &entry : classes) {
+        if (dic.size() >= kMaxClasses)
+            break;
         if (entry.typeId() != QMetaType::QVariantMap)
             continue;
         const QVariantMap classDic = entry.toMap();

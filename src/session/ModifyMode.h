@@ -99,10 +99,17 @@ public:
     // the file could not be written (no assignment folder, a failed write).
     bool storeStuAnswer(const QString &asmId, const QString &stuId, const StuAnswerLists &lists);
 
+    // A teacher's classes, and a class's children, as many as a teacher
+    // information file may bring: the rest of a longer list is left out
+    // before any record is made of it.
+    static constexpr qsizetype kMaxClasses = 200;
+    static constexpr qsizetype kMaxChildrenPerClass = 500;
+
     // Reads the class list of the session user's teacher-information file
-    // into classListDic (empty when the file is missing or damaged). With
-    // exactly one class, that class becomes the selected one and its
-    // children fill SelectClassStudentList; otherwise the selection stays.
+    // (its first kMaxClasses) into classListDic (empty when the file is
+    // missing or damaged). With exactly one class, that class becomes the
+    // selected one and its children fill SelectClassStudentList; otherwise
+    // the selection stays.
     void getClassListFromInfoPlist();
     // Makes the class current. An id that is not among the classes leaves no
     // class selected and an empty child list.

@@ -1,5 +1,6 @@
 // Unpacking a question package whole or not at all, and the register of
 // running package downloads.
+#include "support/Fixtures.h"
 #include "assignments/PackageFixtures.h"
 #include "assignments/QuestionPackage.h"
 #include "assignments/QuestionPackageDownloads.h"
@@ -9,7 +10,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <limits>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +29,8 @@ private slots:
     void wholePackageUnpacks();
     void damagedPackageLeavesNothing_data();
     void damagedPackageLeavesNothing();
+    void packagePastItsRoomLeavesNothing_data();
+    void packagePastItsRoomLeavesNothing();
     void earlierFolderIsReplacedOnlyByAWholeOne();
     void staleStagingFolderIsCleared();
     void backgroundUnpackAnswersOnTheMainThread();
@@ -106,6 +111,37 @@ void TestQuestionPackage::damagedPackageLeavesNothing()
     QVERIFY(!QuestionPackage::unpack(paths));
     QVERIFY(!QuestionPackage::isUnpacked(u"88"_s));
     // Only the package file stays.
+    QCOMPARE(contents(paths.folder), QStringList{u"88.zip"_s});
+}
+
+void TestQuestionPackage::packagePastItsRoomLeavesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("unpacks to far more than its size (a bomb)") << u"bomb"_s;
+    QTest::newRow("would leave the disk without its margin") << u"no room"_s;
+}
+
+// A package unpacks to a multiple of its own size at most, and never into
+// the margin of free space the device keeps.
+void TestQuestionPackage::packagePastItsRoomLeavesNothing()
+{
+    QFETCH(QString, kind);
+    const auto paths = QuestionPackage::paths(u"88"_s);
+    QDir().mkpath(paths.folder);
+    AppSettings &settings = AppSettings::instance();
+    const qint64 margin = settings.freeSpaceMarginBytes;
+    auto restore = qScopeGuard([&] { settings.freeSpaceMarginBytes = margin; });
+    if (kind == u"bomb"_s) {
+        // 40 MiB of zeros pack to a few dozen KiB.
+        QVERIFY(Fixtures::writeZip(paths.package, {ZipEntry::file(u"88.json"_s, "{}"),
+                                                   ZipEntry::file(u"q1/pad.bin"_s, QByteArray(40 << 20, '\0'))}));
+        QVERIFY(QFileInfo(paths.package).size() < 1024 * 1024);
+    } else {
+        QVERIFY(package_test::writePackage(paths.package, u"88"_s));
+        settings.freeSpaceMarginBytes = std::numeric_limits<qint64>::max() / 2;
+    }
+    QVERIFY(!QuestionPackage::unpack(paths));
+    QVERIFY(!QuestionPackage::isUnpacked(u"88"_s));
     QCOMPARE(contents(paths.folder), QStringList{u"88.zip"_s});
 }
 

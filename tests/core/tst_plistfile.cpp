@@ -1,4 +1,5 @@
 #include "core/PlistFile.h"
+#include "support/FullDisk.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <limits>
+#include <optional>
 
 class TestPlistFile : public QObject
 {
@@ -141,6 +143,10 @@ private slots:
         QTest::newRow("value a plist cannot hold") << QStringLiteral("unsigned");
         QTest::newRow("path is a folder") << QStringLiteral("folder");
         QTest::newRow("folder missing") << QStringLiteral("missing");
+        // A few bytes stay in the file's buffer until it is committed; a
+        // large value is written through at once.
+        QTest::newRow("disk full, small list") << QStringLiteral("full");
+        QTest::newRow("disk full, large list") << QStringLiteral("full-large");
     }
 
     void failedWriteKeepsOldFile()
@@ -161,10 +167,20 @@ private slots:
         } else if (kind == QLatin1String("folder")) {
             path = folder + QStringLiteral("/sub");
             QVERIFY(QDir().mkpath(path + QStringLiteral("/inner")));
+        } else if (kind.startsWith(QLatin1String("full"))) {
+            if (kind.endsWith(QLatin1String("large")))
+                next = QVariantList{QString(64 * 1024, QLatin1Char('x'))};
         } else {
             path = folder + QStringLiteral("/no/such/folder/StuList_5.plist");
         }
-        QVERIFY(!PlistFile::write(path, next));
+        bool written = false;
+        {
+            std::optional<FullDisk> full;
+            if (kind.startsWith(QLatin1String("full")))
+                full.emplace(0);
+            written = PlistFile::write(path, next);
+        }
+        QVERIFY(!written);
 
         QCOMPARE(PlistFile::read(folder + QStringLiteral("/StuList_5.plist")), old);
         if (kind == QLatin1String("folder"))

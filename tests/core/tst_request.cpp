@@ -20,6 +20,7 @@
 #include <QtTest>
 
 using Action = TestServer::Action;
+Q_DECLARE_METATYPE(TestServer::Action)
 
 class TestRequest : public QObject
 {
@@ -48,6 +49,10 @@ private Q_SLOTS:
     void secretsStayOffTheDisk();
     void queueRunsAtMostItsLimit();
     void ownerStaysAliveUntilReply();
+    void hostileReplyEndsTheCall_data();
+    void hostileReplyEndsTheCall();
+    void redirectStaysOnTheServer_data();
+    void redirectStaysOnTheServer();
 
 private:
     std::unique_ptr<TestServer> m_server;
@@ -625,6 +630,105 @@ void TestRequest::ownerStaysAliveUntilReply()
     QVERIFY(watch); // still there: the reply has not come
     QTRY_VERIFY_WITH_TIMEOUT(!watch, 5000);
     QVERIFY(handledWhileAlive);
+}
+
+// A server that sends without end, or slowly enough never to trip the idle
+// time-out, ends the call within its ceiling and its deadline.
+void TestRequest::hostileReplyEndsTheCall_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<QString>("expected");
+    // A reply past the ceiling ends long before any deadline.
+    QTest::newRow("endless body") << Action::endlessBody(QByteArray(64 * 1024, ' ')) << int(RequestSetting::Default)
+                                  << 60000 << QStringLiteral("数据过大");
+    QTest::newRow("announced too large") << Action::bytes(QByteArray(300 * 1024, ' '), "application/json")
+                                         << int(RequestSetting::Default) << 60000 << QStringLiteral("数据过大");
+    // A byte every 100 ms never trips the idle time-out; the deadline ends it.
+    const QByteArray json = R"({"errorCode":"0","list":[)" + QByteArray(200, '1') + "]}";
+    QTest::newRow("trickle, short setting")
+        << Action::trickle(100, json) << int(RequestSetting::Short) << 1500 << QStringLiteral("请求超时。");
+    QTest::newRow("trickle, default setting")
+        << Action::trickle(100, json) << int(RequestSetting::Default) << 1500 << QStringLiteral("请求超时。");
+}
+
+void TestRequest::hostileReplyEndsTheCall()
+{
+    QFETCH(Action, action);
+    QFETCH(int, setting);
+    QFETCH(int, deadlineMs);
+    QFETCH(QString, expected);
+    AppSettings &s = AppSettings::instance();
+    const AppSettings saved = s;
+    auto restore = qScopeGuard([&] {
+        s.maxReplyBytes = saved.maxReplyBytes;
+        s.shortDeadlineMs = saved.shortDeadlineMs;
+        s.defaultDeadlineMs = saved.defaultDeadlineMs;
+        s.shortTimeoutMs = saved.shortTimeoutMs;
+        s.defaultTimeoutMs = saved.defaultTimeoutMs;
+    });
+    s.maxReplyBytes = 256 * 1024;
+    s.shortDeadlineMs = s.defaultDeadlineMs = deadlineMs;
+    s.shortTimeoutMs = s.defaultTimeoutMs = 20000;
+    m_server->route(QStringLiteral("Common.action?getCameraList"), action);
+
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<RequestError> error;
+    bool succeeded = false;
+    RequestOperation::get(ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getCameraList")).url(),
+                          RequestSetting(setting))
+        ->onSuccess([&](RequestOperation *, const QByteArray &) { succeeded = true; })
+        ->onFailure([&](RequestOperation *, const RequestError &e) { error = e; })
+        ->start();
+    QTRY_VERIFY_WITH_TIMEOUT(error.has_value() || succeeded, 20000);
+    QVERIFY(!succeeded);
+    QCOMPARE(error->localizedDescription, expected);
+    if (expected == QStringLiteral("请求超时。"))
+        QVERIFY2(clock.elapsed() >= deadlineMs - 50, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A redirect is followed on the server's own origin only: another host or
+// port never sees the call, nor the token in its address.
+void TestRequest::redirectStaysOnTheServer_data()
+{
+    QTest::addColumn<bool>("foreign");
+    QTest::newRow("same origin") << false;
+    QTest::newRow("another port") << true;
+}
+
+void TestRequest::redirectStaysOnTheServer()
+{
+    QFETCH(bool, foreign);
+    TestServer other;
+    other.route(QStringLiteral("TeacherInfo.action?getCellPhone"),
+                Action::json(QByteArrayLiteral(R"({"errorCode":"0","cellPhone":"foreign"})")));
+    m_server->route(QStringLiteral("TeacherInfo.action?getCellPhone"),
+                    Action::json(QByteArrayLiteral(R"({"errorCode":"0","cellPhone":"own"})")));
+    const QString base = foreign ? other.baseUrl() : m_server->baseUrl();
+    m_server->route(
+        QStringLiteral("Common.action?getCameraList"),
+        Action::status(302).withHeader(
+            "Location",
+            (base + QStringLiteral("/velmora/mobile/TeacherInfo.action?getCellPhone&tokenId=tok-1")).toUtf8()));
+    m_server->clearRequests();
+
+    std::optional<RequestError> error;
+    QByteArray body;
+    RequestOperation::get(ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getCameraList")).url())
+        ->onSuccess([&](RequestOperation *, const QByteArray &b) { body = b; })
+        ->onFailure([&](RequestOperation *, const RequestError &e) { error = e; })
+        ->start();
+    QTRY_VERIFY_WITH_TIMEOUT(error.has_value() || !body.isEmpty(), 15000);
+    QCOMPARE(other.requests().size(), 0);
+    if (foreign) {
+        QVERIFY(error.has_value());
+        QVERIFY(body.isEmpty());
+    } else {
+        QVERIFY(body.contains("own"));
+        QCOMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getCellPhone")), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRequest)

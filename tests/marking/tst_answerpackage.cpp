@@ -1,5 +1,6 @@
 // Unpacking an answer package into the child's folder, and the marked JSON
 // and package made from the teacher's marking folder.
+#include "support/FullDisk.h"
 #include "support/Fixtures.h"
 #include "support/ZipContents.h"
 #include "marking/AnswerPackage.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 
 using Fixtures::ZipEntry;
+Q_DECLARE_METATYPE(QList<Fixtures::ZipEntry>)
 
 namespace {
 
@@ -171,6 +173,33 @@ private Q_SLOTS:
             !AnswerPackage::unpack(m_root.filePath(QStringLiteral("missing.zip")), m_folder, QStringLiteral("301")));
     }
 
+    // A package the child's answers cannot come from changes nothing: one
+    // without the answer JSON, and one that unpacks far past its own size.
+    void unusablePackageLeavesTheFolderAsItWas_data()
+    {
+        QTest::addColumn<QList<ZipEntry>>("entries");
+        QTest::newRow("no answer JSON") << QList<ZipEntry>{ZipEntry::file(QStringLiteral("Q/1.png"), "png"),
+                                                           ZipEntry::file(QStringLiteral("89.json"), "{}")};
+        QTest::newRow("a bomb") << QList<ZipEntry>{
+            ZipEntry::file(QStringLiteral("88.json"), "{}"),
+            ZipEntry::file(QStringLiteral("Q/pad.bin"), QByteArray(40 << 20, '\0'))};
+    }
+
+    void unusablePackageLeavesTheFolderAsItWas()
+    {
+        QFETCH(QList<ZipEntry>, entries);
+        QVERIFY(writeFile(m_folder + QStringLiteral("/88.json"), "earlier answers"));
+        const QString zip = m_root.filePath(QStringLiteral("in%1.zip").arg(m_next));
+        QVERIFY(Fixtures::writeZip(zip, entries));
+        QStringList moved;
+        QVERIFY(!AnswerPackage::unpack(zip, m_folder, QStringLiteral("301"), &moved, QStringLiteral("88")));
+        QVERIFY(moved.isEmpty());
+        QCOMPARE(filesBelow(m_folder), QStringList{QStringLiteral("88.json")});
+        QCOMPARE(readAll(m_folder + QStringLiteral("/88.json")), QByteArray("earlier answers"));
+        QCOMPARE(QDir(m_assignment).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Stu_21_301")});
+    }
+
     void markedJsonGivesEveryEntryItsOwnItemsAndTheMarking_data()
     {
         QTest::addColumn<QString>("sendback");
@@ -245,6 +274,32 @@ private Q_SLOTS:
         QVERIFY(written.contains(QStringLiteral("画得真好/棒").toUtf8()));
         QVERIFY(written.contains("\"beginSendbackTime\":\"1700009999\""));
         QVERIFY(written.contains("\"studentScore\":\"5\""));
+    }
+
+    // Qt's own commit reports success when the buffered text never reached
+    // the disk: the marked JSON must say it failed and keep the last one.
+    void markedJsonOnAFullDiskKeepsTheLastOne()
+    {
+        QVERIFY(writeFile(m_folder + QStringLiteral("/88.json"),
+                          R"({"answerList":[{"questionId":"Q","answerItemList":[]}]})"));
+        MarkedPackage::Job job;
+        job.asmId = QStringLiteral("88");
+        job.answerFolder = m_folder;
+        job.markingFolder = m_folder + QStringLiteral("/301_c");
+        job.workingList = {item("很好", "1", "1", "1700000100", "1")};
+        job.score = QStringLiteral("4");
+        QVERIFY(MarkedPackage::writeMarkedJson(job));
+        const QByteArray before = readAll(job.markingFolder + QStringLiteral("/88.json"));
+        QVERIFY(before.contains("很好"));
+
+        job.score = QStringLiteral("5");
+        bool written = true;
+        {
+            FullDisk full;
+            written = MarkedPackage::writeMarkedJson(job);
+        }
+        QVERIFY(!written);
+        QCOMPARE(readAll(job.markingFolder + QStringLiteral("/88.json")), before);
     }
 
     void packageHoldsTheMarkingAsTheServerNamesIt()

@@ -218,6 +218,26 @@ private Q_SLOTS:
         QCOMPARE(mm().GetselectedClassName(), QStringLiteral("大一班"));
     }
 
+    // A file that lists far more classes or children than a teacher has
+    // gives records for the first ones only.
+    void longListsAreCut()
+    {
+        QVariantList children;
+        for (int i = 0; i < 3 * ModifyMode::kMaxChildrenPerClass; ++i)
+            children.append(child(QString::number(i), QStringLiteral("孩子")));
+        writeTeacherInfo({classDic(QStringLiteral("21"), QStringLiteral("大一班"), children)});
+        mm().getClassListFromInfoPlist();
+        QCOMPARE(mm().SelectClassStudentList.size(), ModifyMode::kMaxChildrenPerClass);
+
+        QVariantList classes;
+        for (int i = 0; i < 3 * ModifyMode::kMaxClasses; ++i)
+            classes.append(classDic(QString::number(1000 + i), QStringLiteral("班")));
+        writeTeacherInfo(classes);
+        mm().getClassListFromInfoPlist();
+        QCOMPARE(mm().classListDic.size(), ModifyMode::kMaxClasses);
+        QVERIFY(mm().classListDic.contains(QStringLiteral("1000")));
+    }
+
     void severalClassesWaitForChangeClass()
     {
         writeTeacherInfo({classDic(QStringLiteral("21"), QStringLiteral("大一班"),

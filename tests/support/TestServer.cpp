@@ -104,6 +104,20 @@ TestServer::Action TestServer::Action::delayed(int ms, Action action)
     return action;
 }
 
+TestServer::Action TestServer::Action::trickle(int everyMs, const QByteArray &body, const QByteArray &contentType)
+{
+    Action a = bytes(body, contentType);
+    a.trickleMs = std::max(1, everyMs);
+    return a;
+}
+
+TestServer::Action TestServer::Action::endlessBody(const QByteArray &chunk, const QByteArray &contentType)
+{
+    Action a = bytes(chunk.isEmpty() ? QByteArrayLiteral(" ") : chunk, contentType);
+    a.endless = true;
+    return a;
+}
+
 TestServer::Action TestServer::Action::silence()
 {
     Action a;
@@ -360,6 +374,27 @@ void TestServer::answer(const Action &a, httplib::Response &res)
     res.status = a.statusCode;
     for (const auto &[name, value] : a.headers)
         res.set_header(name.toStdString(), value.toStdString());
+    if (a.trickleMs > 0 || a.endless) {
+        auto sent = std::make_shared<qsizetype>(0);
+        res.set_chunked_content_provider(
+            a.contentType.toStdString(), [this, a, body, sent](size_t, httplib::DataSink &sink) {
+                if (a.endless) {
+                    // Until the client hangs up (a failed write) or the server stops.
+                    if (!waitUnlessStopping(0) || !sink.write(body.constData(), size_t(body.size())))
+                        return false;
+                    return true;
+                }
+                if (*sent >= body.size()) {
+                    sink.done();
+                    return true;
+                }
+                if (!waitUnlessStopping(a.trickleMs) || !sink.write(body.constData() + *sent, 1))
+                    return false;
+                ++*sent;
+                return true;
+            });
+        return;
+    }
     res.set_content(body.toStdString(), a.contentType.toStdString());
 }
 

@@ -47,6 +47,8 @@ public:
         QString filePath;                             // read when answering (empty: use body)
         int delayMs = 0;                              // waited in the server thread before answering
         bool silent = false;                          // no answer until the server stops (then 503)
+        int trickleMs = 0;                            // the body sent one byte at a time, this far apart
+        bool endless = false;                         // the body sent again and again until the client leaves
         QList<QPair<QByteArray, QByteArray>> headers; // extra reply headers
 
         // The same action with one more reply header.
@@ -73,6 +75,13 @@ public:
                              const QByteArray &contentType = QByteArrayLiteral("text/plain"));
         static Action delayed(int ms, Action action);
         static Action silence();
+        // A slow server: the body's bytes one by one, `everyMs` apart (chunked).
+        static Action trickle(int everyMs, const QByteArray &body,
+                              const QByteArray &contentType = QByteArrayLiteral("application/json"));
+        // A reply without end: `chunk` over and over (chunked) until the
+        // client closes the connection or the server stops.
+        static Action endlessBody(const QByteArray &chunk,
+                                  const QByteArray &contentType = QByteArrayLiteral("application/json"));
     };
 
     // One request as the server saw it.

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QtMath>
+#include <algorithm>
 
 namespace {
 // How far a finger may move between press and release and still tap.
@@ -18,6 +19,7 @@ TileGridView::TileGridView(QWidget *parent) : QScrollArea(parent), m_content(new
     m_content->setObjectName(QStringLiteral("gridContent"));
     m_content->installEventFilter(this);
     setWidget(m_content);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TileGridView::makeCellsInView);
 }
 
 TileGridView::~TileGridView() = default;
@@ -44,26 +46,58 @@ void TileGridView::reloadData(int count)
         delete cell.data();
     m_cells.clear();
     m_pressed = -1;
-    for (int i = 0; i < count; ++i) {
-        QWidget *cell = m_factory ? m_factory(i) : new QWidget;
-        cell->setParent(m_content);
-        // Taps reach the grid, which tells them apart from scrolling.
-        cell->setAttribute(Qt::WA_TransparentForMouseEvents);
-        cell->show();
-        m_cells.append(cell);
-    }
+    // A reply may list many thousands of records: widgets are made for the
+    // tiles in view only.
+    m_cells.resize(std::max(0, count));
     relayout();
+}
+
+QWidget *TileGridView::makeCell(int index) const
+{
+    QWidget *cell = m_factory ? m_factory(index) : new QWidget;
+    cell->setParent(m_content);
+    // Taps reach the grid, which tells them apart from scrolling.
+    cell->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QRectF frame = m_layout.frame(viewport()->width(), index);
+    cell->setGeometry(frame.toRect());
+    cell->show();
+    m_cells[index] = cell;
+    return cell;
 }
 
 QWidget *TileGridView::cellAt(int index) const
 {
-    return index >= 0 && index < m_cells.size() ? m_cells.at(index).data() : nullptr;
+    if (index < 0 || index >= m_cells.size())
+        return nullptr;
+    return m_cells.at(index) ? m_cells.at(index).data() : makeCell(index);
+}
+
+int TileGridView::madeCount() const
+{
+    return int(std::count_if(m_cells.cbegin(), m_cells.cend(), [](const QPointer<QWidget> &c) { return !c.isNull(); }));
+}
+
+void TileGridView::makeCellsInView()
+{
+    // The rows from a screen above the view to a screen below it.
+    const int width = viewport()->width();
+    const int columns = std::max(1, m_layout.columns(width));
+    const double rowHeight = std::max(1.0, m_layout.itemSize.height() + m_layout.lineSpacing);
+    const int top = verticalScrollBar()->value() - viewport()->height();
+    const int bottom = verticalScrollBar()->value() + 2 * viewport()->height();
+    const int firstRow = std::max(0, int((top - m_layout.insets.top()) / rowHeight));
+    const int lastRow = std::max(0, int((bottom - m_layout.insets.top()) / rowHeight) + 1);
+    const qsizetype first = std::min<qsizetype>(m_cells.size(), qsizetype(firstRow) * columns);
+    const qsizetype end = std::min<qsizetype>(m_cells.size(), (qsizetype(lastRow) + 1) * columns);
+    for (qsizetype i = first; i < end; ++i) {
+        if (!m_cells.at(i))
+            makeCell(int(i));
+    }
 }
 
 QRectF TileGridView::frameAt(int index) const
 {
-    const QList<QRectF> frames = m_layout.frames(viewport()->width(), int(m_cells.size()));
-    return index >= 0 && index < frames.size() ? frames.at(index) : QRectF();
+    return index >= 0 && index < m_cells.size() ? m_layout.frame(viewport()->width(), index) : QRectF();
 }
 
 void TileGridView::resizeEvent(QResizeEvent *event)
@@ -75,21 +109,27 @@ void TileGridView::resizeEvent(QResizeEvent *event)
 void TileGridView::relayout()
 {
     const int width = viewport()->width();
-    const QList<QRectF> frames = m_layout.frames(width, int(m_cells.size()));
     for (int i = 0; i < m_cells.size(); ++i) {
         if (m_cells.at(i))
-            m_cells.at(i)->setGeometry(frames.at(i).toRect());
+            m_cells.at(i)->setGeometry(m_layout.frame(width, i).toRect());
     }
     const int height = qCeil(m_layout.contentHeight(width, int(m_cells.size())));
     m_content->resize(width, qMax(height, viewport()->height()));
+    makeCellsInView();
 }
 
 int TileGridView::indexAt(const QPoint &contentPos) const
 {
-    const QList<QRectF> frames = m_layout.frames(viewport()->width(), int(m_cells.size()));
-    for (int i = 0; i < frames.size(); ++i) {
-        if (frames.at(i).contains(contentPos))
-            return i;
+    const int width = viewport()->width();
+    const int columns = std::max(1, m_layout.columns(width));
+    const double rowHeight = std::max(1.0, m_layout.itemSize.height() + m_layout.lineSpacing);
+    const int row = std::max(0, int((contentPos.y() - m_layout.insets.top()) / rowHeight));
+    // The tiles of that row and its neighbours: the frames decide.
+    const qsizetype first = std::min<qsizetype>(m_cells.size(), qsizetype(std::max(0, row - 1)) * columns);
+    const qsizetype end = std::min<qsizetype>(m_cells.size(), (qsizetype(row) + 2) * columns);
+    for (qsizetype i = first; i < end; ++i) {
+        if (m_layout.frame(width, int(i)).contains(contentPos))
+            return int(i);
     }
     return -1;
 }

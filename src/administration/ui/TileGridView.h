@@ -27,10 +27,15 @@ public:
     TileGridLayout tileLayout() const { return m_layout; }
     void setCellFactory(CellFactory factory) { m_factory = std::move(factory); }
 
-    // Throws the tiles away and makes `count` new ones.
+    // Throws the tiles away and takes `count` new ones. Only the tiles in
+    // view (and a screen's height around it) are made; the others are made
+    // as they scroll into view or are asked for.
     void reloadData(int count);
     int count() const { return int(m_cells.size()); }
+    // The tile's widget, made now when it was not yet.
     QWidget *cellAt(int index) const;
+    // How many tile widgets exist at the moment.
+    int madeCount() const;
     // The tile's frame in the grid's content.
     QRectF frameAt(int index) const;
 
@@ -43,12 +48,14 @@ protected:
 
 private:
     void relayout();
+    void makeCellsInView();
+    QWidget *makeCell(int index) const;
     int indexAt(const QPoint &contentPos) const;
 
     TileGridLayout m_layout;
     CellFactory m_factory;
     QWidget *m_content;
-    QList<QPointer<QWidget>> m_cells;
+    mutable QList<QPointer<QWidget>> m_cells; // null: not made yet
     int m_pressed = -1;
     QPoint m_pressAt;
 };

@@ -12,6 +12,7 @@
 #include "core/ApiUrl.h"
 #include "core/CommonTools.h"
 #include "core/Helper.h"
+#include "core/ImageCache.h"
 #include "core/JsonValue.h"
 #include "session/ModifyMode.h"
 #include "core/PlistFile.h"
@@ -316,6 +317,8 @@ void ViewController::HomePageOverView()
     schoolFont.setPixelSize(18);
     m_schoolTxt->setFont(schoolFont);
     m_schoolTxt->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+    // The name comes from the server: shown as the text it is, never as markup.
+    m_schoolTxt->setTextFormat(Qt::PlainText);
 }
 
 void ViewController::viewWillAppear(bool animated)
@@ -361,6 +364,7 @@ void ViewController::loadPortrait(const QString &url)
     m_portraitUrl = url;
     QPointer<ViewController> self(this);
     RequestOperation::get(address)
+        ->setMaxBodySize(ImageCache::maxBodyBytes) // a picture, not a JSON reply
         ->setOwner(this)
         ->onSuccess([self, url](RequestOperation *, const QByteArray &body) {
             if (!self || self->m_portraitUrl != url)
@@ -538,10 +542,15 @@ void ViewController::teacherInfoDecoded(const Reply::StoredReply &stored)
     shareModify->schoolInf = school;
     GetCamList();
     // Only a reply that reached its file counts as downloaded.
-    if (stored.written)
+    if (stored.written) {
         qCInfo(lcHome) << "下载用户信息成功";
-    else
+    } else {
         qCWarning(lcHome) << "下载用户信息失败" << (reply ? "(file not written)" : "(no object)");
+        // The reply came, the device could not keep it (a full disk): say so
+        // here, where it happened.
+        if (reply)
+            ProgressHUD::showErrorWithStatus(QStringLiteral("无法写入文件"));
+    }
     TakeSelectClassView();
 }
 

@@ -157,10 +157,10 @@ void DownloadHelp::haveGetStuAsm(quint64 jobId)
 void DownloadHelp::unzipFileAndReadInfo(quint64 jobId)
 {
     const Job job = m_jobs.value(jobId);
-    const QString zipPath = job.zipPath, folder = job.folder, stuId = job.stu->stuId;
-    m_unpackQueue.async([this, jobId, zipPath, folder, stuId] {
+    const QString zipPath = job.zipPath, folder = job.folder, stuId = job.stu->stuId, asmId = job.asmId;
+    m_unpackQueue.async([this, jobId, zipPath, folder, stuId, asmId] {
         QStringList files;
-        const bool ok = AnswerPackage::unpack(zipPath, folder, stuId, &files);
+        const bool ok = AnswerPackage::unpack(zipPath, folder, stuId, &files, asmId);
         Dispatch::onMain([this, jobId, ok, files] { unpacked(jobId, ok, files); }, this);
     });
 }

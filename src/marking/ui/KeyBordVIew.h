@@ -50,12 +50,14 @@ private:
     void setImages(QPushButton *button, const QString &normal, const QString &highlighted);
     void setSpeakHighlighted(bool highlighted);
 
-    bool m_cannotEdit;
+    // The event filter sees the text field's events while the buttons
+    // after it are still being made: every pointer starts out null.
+    bool m_cannotEdit = false;
     WeakDelegate<KeyBordVIewDelegate> m_delegate;
-    QPushButton *m_voiceBtn;
-    QLineEdit *m_textField;
-    QPushButton *m_speakBtn;
-    QPushButton *m_addBtn;
+    QPushButton *m_voiceBtn = nullptr;
+    QLineEdit *m_textField = nullptr;
+    QPushButton *m_speakBtn = nullptr;
+    QPushButton *m_addBtn = nullptr;
     QPair<QString, QString> m_voiceImages;
     bool m_speakInside = false;
     bool m_speakDown = false;

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
+#include "platform/AtomicFile.h"
 #include <QVariant>
 
 #include <limits>
@@ -255,8 +255,7 @@ QString ImMessageStore::writeMediaLocked(qint64 id, const ImMessage &m)
     if (suffix.isEmpty())
         return {};
     const QString name = QStringLiteral("%1.%2").arg(id).arg(suffix);
-    QSaveFile file(m_folder + QStringLiteral("/media/") + name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(m.media) != m.media.size() || !file.commit()) {
+    if (!AtomicFile::write(m_folder + QStringLiteral("/media/") + name, m.media)) {
         qCWarning(lcImStore) << "media file not written for message" << id;
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "core/ApiUrl.h"
 #include "core/Helper.h"
+#include "core/ImageCache.h"
 #include "core/JsonValue.h"
 #include "core/Reply.h"
 #include "core/ReplyHandler.h"
@@ -191,6 +192,7 @@ void PersonalInfoViewController::loadPortrait(PersonalInfoCell *cell)
         return;
     QPointer<QLabel> target(view);
     RequestOperation::get(url)
+        ->setMaxBodySize(ImageCache::maxBodyBytes) // a picture, not a JSON reply
         ->onSuccess([target, thumb](RequestOperation *, const QByteArray &body) {
             QImage image;
             if (!image.loadFromData(body))

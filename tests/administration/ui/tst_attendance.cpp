@@ -16,6 +16,7 @@
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QWebEngineView>
 
@@ -415,6 +416,29 @@ private slots:
         QCOMPARE(screen->monthButton()->geometry(), QRect(300, 51, 80, 30));
         QCOMPARE(screen->batchButton()->geometry(), QRect(390, 51, 80, 30));
         QCOMPARE(screen->ATStatusLabel()->geometry(), QRect(5, 66, 380, 20));
+    }
+
+    // A day of thousands of records draws the tiles in view only; the
+    // others are made as they scroll into view, and still answer a tap.
+    void longDayDrawsOnlyTheTilesInView()
+    {
+        QStringList statuses;
+        for (int i = 0; i < 3000; ++i)
+            statuses << u"1"_s;
+        f->server.route(kDay, day(statuses, 3000, 3000, 0));
+        AttendanceViewController *screen = open();
+        TileGridView *grid = screen->CollectionView();
+        QTRY_COMPARE(grid->count(), 3000);
+        QVERIFY2(grid->madeCount() < 200, qPrintable(QString::number(grid->madeCount())));
+
+        grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+        QWidget *last = grid->cellAt(2999);
+        QVERIFY(last && last->isVisible());
+        QCOMPARE(last->geometry(), grid->frameAt(2999).toRect());
+        QVERIFY2(grid->madeCount() < 400, qPrintable(QString::number(grid->madeCount())));
+        const QPoint inView = grid->widget()->mapTo(grid->viewport(), grid->frameAt(2999).center().toPoint());
+        QVERIFY(grid->viewport()->rect().contains(inView));
+        QVERIFY(tapTile(screen, 2999));
     }
 
     void signedInElsewhereKeepsTheDay()

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void entriesPushTheirScreens_data();
     void entriesPushTheirScreens();
     void logOutLeavesHomeAndSignIn();
+    void schoolNameIsShownAsText();
 };
 
 void TestHomeScreen::layout_data()
@@ -284,7 +285,7 @@ void TestHomeScreen::teacherInfoFile()
     m_server->route(QStringLiteral("TeacherInfo.action?getTeacherInfoV2"), Action::gzipJson(text));
     if (!writable) {
         QVERIFY(QDir().mkpath(infoPath())); // a folder where the file belongs
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot write property list")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot open")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^下载用户信息失败")));
     }
     startApp();
@@ -293,8 +294,11 @@ void TestHomeScreen::teacherInfoFile()
     QCOMPARE(m_vc->schoolTxt()->text(), s("向阳花幼儿园"));
     if (!writable) {
         QCOMPARE(m_vc->classSelectView()->ClassSelectTableView()->rowCount(), 0);
+        // The teacher learns that the device could not keep the reply.
+        QVERIFY(m_errors.contains(s("无法写入文件")));
         return;
     }
+    QVERIFY(m_errors.isEmpty());
     QCOMPARE(m_vc->classSelectView()->ClassSelectTableView()->rowCount(), 2);
     const QVariantMap stored = PlistFile::read(infoPath()).toMap();
     QCOMPARE(stored, teacherInfo().toVariantMap()); // the null came back as ""
@@ -518,6 +522,21 @@ void TestHomeScreen::logOutLeavesHomeAndSignIn()
     QCOMPARE(login->TF_password->text(), QString());
     QTest::qWait(50);
     QCOMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), 1);
+}
+
+// The school name is the server's text: markup in it is shown, not obeyed
+// (no picture fetched from elsewhere, no link, no styling).
+void TestHomeScreen::schoolNameIsShownAsText()
+{
+    QJsonObject info = teacherInfo();
+    const QString name = QStringLiteral("<img src=\"http://127.0.0.2/x.png\"><b>向阳花</b>");
+    info.insert(QStringLiteral("schoolName"), name);
+    m_server->route(QStringLiteral("TeacherInfo.action?getTeacherInfoV2"), Action::gzipJson(info));
+    startApp();
+    signIn();
+    QTRY_VERIFY(m_vc->classSelectView());
+    QCOMPARE(m_vc->schoolTxt()->text(), name);
+    QCOMPARE(m_vc->schoolTxt()->textFormat(), Qt::PlainText);
 }
 
 QTEST_MAIN(TestHomeScreen)

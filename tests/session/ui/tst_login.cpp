@@ -25,6 +25,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -557,6 +558,10 @@ void TestLogin::transportFailure_data()
         << Action::status(500, R"({"resultCode":1,"tokenId":"x"})", "application/json");
     QTest::newRow("a reply that is not JSON") << Action::bytes("<html>busy</html>", "text/html");
     QTest::newRow("no answer within the time-out") << Action::silence();
+    // One byte now and then never trips the idle time-out; the whole call
+    // still has its deadline, and then the screen takes input again.
+    QTest::newRow("a trickle past the deadline")
+        << Action::trickle(100, R"({"resultCode":1,"msg":"ok","tokenId":"t","userId":"1","userName":"t01"})");
 }
 
 void TestLogin::transportFailure()
@@ -564,6 +569,11 @@ void TestLogin::transportFailure()
     QFETCH(Action, answer);
 
     AppSettings::instance().shortTimeoutMs = 300;
+    AppSettings::instance().shortDeadlineMs = 1500;
+    auto restore = qScopeGuard([] {
+        AppSettings::instance().shortTimeoutMs = 2000;
+        AppSettings::instance().shortDeadlineMs = AppSettings().shortDeadlineMs;
+    });
     m_server->route(QStringLiteral("TeacherLogin.action?iosLogin"), answer);
     startApp();
     typeCredentials(QStringLiteral("t01"), QStringLiteral("pw"));
@@ -574,10 +584,11 @@ void TestLogin::transportFailure()
 
     QTRY_COMPARE_WITH_TIMEOUT(NotificationCenter::defaultCenter().postCount(QStringLiteral("__loginFailed_not")), 1,
                               5000);
-    AppSettings::instance().shortTimeoutMs = 2000;
     // The error's own description, once.
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(!m_errors[0].isEmpty());
+    if (answer.trickleMs > 0)
+        QCOMPARE(m_errors[0], QStringLiteral("请求超时。"));
     LoginPageViewController *screen = login();
     QVERIFY(screen->isUserInteractionEnabled());
     QCOMPARE(screen->TF_account->text(), QStringLiteral("t01"));
