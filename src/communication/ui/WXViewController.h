@@ -119,6 +119,9 @@ private:
     void handleAnswer(const ClassCircleFeed::Request &request, const QByteArray &body, const QByteArray &contentType);
     void endRefreshing(const ClassCircleFeed::Request &request);
     void loadTextData();
+    // Lays out the next slice of new posts and shows the rows built so far;
+    // asks for another slice on the next turn while posts are left.
+    void buildRowSlice();
     // Sends one of the actions' requests; the answer is only logged.
     void sendAction(const QUrl &url);
     void deletePost(const CirclePostRef &target);
@@ -134,6 +137,7 @@ private:
     RefreshControl *m_footer = nullptr;
     QPointer<MessageTypeView> m_typeChooser;
     int m_cellsMade = 0;
+    bool m_rowSliceDue = false;
 
     QPointer<WFPopView> m_operationView;
     int m_selectedIndexPath = -1;
