@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -66,6 +67,103 @@ inline double medianMs(int runs, const std::function<void()> &fn)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// Ours beside its anchor: the median of each, and the median of the pair
+// ratios (ours / anchor), the pairs run alternately so that a burst of load
+// from elsewhere falls on both sides alike.
+struct Paired
+{
+    double ours = 0;
+    double anchor = 0;
+    double ratio = 0; // -1: no pair had an anchor above 0
+    bool ok = true;   // every run of both sides gave a figure (>= 0)
+};
+
+// The number of pairs: one in quick runs, else five.
+inline int pairsFor(bool quick)
+{
+    return quick ? 1 : 5;
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The figures of pairs already run (ours, anchor); a negative figure marks
+// a failed run.
+inline Paired fromPairs(const std::vector<std::pair<double, double>> &pairs)
+{
+    std::vector<double> o, a, r;
+    Paired p;
+    for (const auto &[x, y] : pairs) {
+        if (x < 0 || y < 0) {
+            p.ok = false;
+            continue;
+        }
+        o.push_back(x);
+        a.push_back(y);
+        if (y > 0)
+            r.push_back(x / y);
+    }
+    p.ok = p.ok && !o.empty();
+    p.ours = median(o);
+    p.anchor = median(a);
+    p.ratio = r.empty() ? -1 : median(r);
+    return p;
+}
+
+// Runs pair `i` of `ours` and `anchor`: which side goes first alternates
+// with i, so that neither always meets the caches the other warmed.
+template <typename Ours, typename Anchor> auto inTurn(int i, Ours &&ours, Anchor &&anchor)
+{
+    using O = decltype(ours());
+    using A = decltype(anchor());
+    if (i % 2 == 0) {
+        O o = ours();
+        return std::pair<O, A>(std::move(o), anchor());
+    }
+    A a = anchor();
+    return std::pair<O, A>(ours(), std::move(a));
+}
+
+// `ours` and `anchor` each give one figure (a time, or any figure where
+// smaller is better), run alternately `pairs` times.
+inline Paired paired(int pairs, const std::function<double()> &ours, const std::function<double()> &anchor)
+{
+    std::vector<std::pair<double, double>> runs;
+    for (int i = 0; i < pairs; ++i)
+        runs.push_back(inTurn(i, ours, anchor));
+    return fromPairs(runs);
+}
+
+// Milliseconds that `fn` takes.
+inline double timeMs(const std::function<void()> &fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The same with both sides timed in milliseconds.
+inline Paired pairedMs(int pairs, const std::function<void()> &ours, const std::function<void()> &anchor)
+{
+    return paired(
+        pairs, [&] { return timeMs(ours); }, [&] { return timeMs(anchor); });
+}
+
+// A row of a paired figure: the medians and the median pair ratio.
+inline void row(const QString &figure, const Paired &p, int decimals = 1)
+{
+    textRow(figure, p.ok ? QString::number(p.ours, 'f', decimals) : QStringLiteral("failed"),
+            QString::number(p.anchor, 'f', decimals),
+            p.ok && p.ratio >= 0 ? QString::number(p.ratio, 'f', 2) : QStringLiteral("-"));
 }
 
 // Runs a command line to its end; false (and a message) when it fails.

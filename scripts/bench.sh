@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release (build-bench/) and runs each beside its
-# anchor, then prints one table: figure, ours, anchor, ratio (ours/anchor).
+# anchor, then prints one table: figure, ours, anchor, ratio (ours/anchor),
+# and writes it also to DIR/bench.tsv (tab-separated, one row per figure) so
+# that two runs can be compared. Each ratio is the median of several pairs
+# of runs, ours and the anchor in turn.
 #   --quick      one small run of each (the test command does this)
 #   --build DIR  use that already built folder instead of the Release build
 set -euo pipefail
@@ -50,6 +53,10 @@ for bench in "$dir"/bench/tc-bench-*; do
   grep '^ROW' "$runtime/out" >>"$rows" || { echo "$name printed no rows" >&2; status=1; }
 done
 [ -f "$rows" ] || exit 1
+{
+  printf 'figure\tours\tanchor\tratio\n'
+  cut -f2- "$rows"
+} >"$dir/bench.tsv"
 awk -F'\t' 'BEGIN { printf "%-78s %10s %10s %7s\n", "figure", "ours", "anchor", "ratio" }
             { printf "%-78s %10s %10s %7s\n", $2, $3, $4, $5 }' "$rows"
 exit $status

@@ -10,7 +10,7 @@ packages=(
   fonts-wqy-microhei fonts-urw-base35 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav pulseaudio
   gnome-keyring dbus libsecret-tools xvfb xauth
   clang libclang-rt-14-dev
-  curl unzip sqlite3 lame
+  curl unzip sqlite3 lame ffmpeg
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -65,20 +65,6 @@ std::optional<Start> startOnce(const QString &program, const QStringList &args, 
     return std::nullopt;
 }
 
-// The median start of `runs` starts (by time to the first frame).
-std::optional<Start> start(int runs, const QString &program, const QStringList &args, bool app = false)
-{
-    std::vector<Start> all;
-    for (int i = 0; i < runs; ++i) {
-        const auto s = startOnce(program, args, app);
-        if (!s)
-            return std::nullopt;
-        all.push_back(*s);
-    }
-    std::sort(all.begin(), all.end(), [](const Start &a, const Start &b) { return a.frameMs < b.frameMs; });
-    return all[all.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -97,21 +83,30 @@ int main(int argc, char **argv)
     const QString bare = QFileInfo(self).dir().filePath(QStringLiteral("tc-bare-window"));
     QTemporaryDir home;
 
-    const auto anchor = start(runs, bare, {});
-    const auto linked = start(runs, self, {QStringLiteral("--child-bare")});
-    // A fresh home: no remembered account, so the sign-in screen waits.
-    const auto ours = start(runs, self,
-                            {QStringLiteral("--child-app"), QStringLiteral("--home"), home.path(),
-                             QStringLiteral("--server"), QStringLiteral("http://127.0.0.1:9")},
-                            true);
-    if (!anchor || !linked || !ours)
-        return 1;
+    // The bare window, the same linked with everything, and the app start in
+    // turn, several rounds; each figure beside the bare window of its round.
+    std::vector<std::pair<double, double>> app, blank, linked, memory;
+    for (int i = 0; i < runs; ++i) {
+        const auto anchor = startOnce(bare, {});
+        const auto withAll = startOnce(self, {QStringLiteral("--child-bare")});
+        // A fresh home: no remembered account, so the sign-in screen waits.
+        const auto ours = startOnce(self,
+                                    {QStringLiteral("--child-app"), QStringLiteral("--home"), home.path(),
+                                     QStringLiteral("--server"), QStringLiteral("http://127.0.0.1:9")},
+                                    true);
+        if (!anchor || !withAll || !ours)
+            return 1;
+        app.emplace_back(ours->frameMs - kLaunchWaitMs, anchor->frameMs);
+        blank.emplace_back(ours->blankMs, 0);
+        linked.emplace_back(withAll->frameMs, anchor->frameMs);
+        memory.emplace_back(withAll->rssMb, anchor->rssMb);
+    }
     bench::row(QStringLiteral("start to drawn sign-in screen, less the %1 ms launch wait (ms, aim <= 1.5x)")
                    .arg(kLaunchWaitMs),
-               ours->frameMs - kLaunchWaitMs, anchor->frameMs, 0);
-    bench::row(QStringLiteral("shown window blank before the sign-in screen (ms)"), ours->blankMs, std::nullopt, 0);
-    bench::row(QStringLiteral("bare window linked with the web engine: start (ms)"), linked->frameMs, anchor->frameMs,
-               0);
-    bench::row(QStringLiteral("bare window linked with the web engine: memory (MB)"), linked->rssMb, anchor->rssMb, 0);
+               bench::fromPairs(app), 0);
+    bench::row(QStringLiteral("shown window blank before the sign-in screen (ms)"), bench::fromPairs(blank).ours,
+               std::nullopt, 0);
+    bench::row(QStringLiteral("bare window linked with the web engine: start (ms)"), bench::fromPairs(linked), 0);
+    bench::row(QStringLiteral("bare window linked with the web engine: memory (MB)"), bench::fromPairs(memory), 0);
     return 0;
 }

@@ -73,9 +73,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the list did not arrive\n");
         return 1;
     }
-    const bench::Frames ours = bench::scrollFrames(table, step);
-    const auto built = table->viewport()->findChildren<TaskListTableViewCell *>(Qt::FindDirectChildrenOnly).size();
-
     // The anchor: a plain list widget of 300 icon-and-text rows, same size.
     QListWidget plain;
     plain.resize(table->viewport()->size());
@@ -86,12 +83,17 @@ int main(int argc, char **argv)
     }
     plain.show();
     QCoreApplication::processEvents();
-    const bench::Frames anchor = bench::scrollFrames(&plain, step);
+    std::vector<std::pair<double, double>> mean, longest;
+    for (int i = 0; i < bench::pairsFor(quick); ++i) {
+        const auto [ours, anchor] = bench::inTurn(
+            i, [&] { return bench::scrollFrames(table, step); }, [&] { return bench::scrollFrames(&plain, step); });
+        mean.emplace_back(ours.meanMs(), anchor.meanMs());
+        longest.emplace_back(ours.maxMs, anchor.maxMs);
+    }
+    const auto built = table->viewport()->findChildren<TaskListTableViewCell *>(Qt::FindDirectChildrenOnly).size();
 
-    bench::textRow("300 rows: mean scrolled frame (ms)", QString::number(ours.meanMs(), 'f', 2),
-                   QString::number(anchor.meanMs(), 'f', 2), QString::number(ours.meanMs() / anchor.meanMs(), 'f', 2));
-    bench::textRow("300 rows: longest scrolled frame (ms)", QString::number(ours.maxMs, 'f', 2),
-                   QString::number(anchor.maxMs, 'f', 2), QString::number(ours.maxMs / anchor.maxMs, 'f', 2));
+    bench::row(QStringLiteral("300 rows: mean scrolled frame (ms)"), bench::fromPairs(mean), 2);
+    bench::row(QStringLiteral("300 rows: longest scrolled frame (ms)"), bench::fromPairs(longest), 2);
     bench::textRow("300 rows: row objects built", QString::number(built), QStringLiteral("-"), QStringLiteral("-"));
     return 0;
 }

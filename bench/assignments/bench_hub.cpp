@@ -219,7 +219,6 @@ int main(int argc, char **argv)
     StudentGridView *grid = hub->grid();
     grid->resize(grid->width(), 160); // short enough to scroll
     QCoreApplication::processEvents();
-    const double ours = bench::scrollFrames(grid, quick ? 40 : 4).meanMs();
     QStringListModel names;
     QStringList texts;
     for (int i = 0; i < kChildren; ++i)
@@ -233,8 +232,10 @@ int main(int argc, char **argv)
     bare.resize(grid->size());
     bare.show();
     QCoreApplication::processEvents();
-    const double anchor = bench::scrollFrames(&bare, quick ? 40 : 4).meanMs();
-    bench::textRow("40 tiles: mean scrolled frame (ms)", ms(ours), ms(anchor), ms(ours / anchor));
+    const bench::Paired tiles = bench::paired(
+        bench::pairsFor(quick), [&] { return bench::scrollFrames(grid, quick ? 40 : 4).meanMs(); },
+        [&] { return bench::scrollFrames(&bare, quick ? 40 : 4).meanMs(); });
+    bench::row(QStringLiteral("40 tiles: mean scrolled frame (ms)"), tiles, 2);
 
     // The PDF: from the tap to page 1 on screen.
     QPdfDocument plain;

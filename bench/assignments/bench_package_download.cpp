@@ -4,6 +4,7 @@
 //   tc-bench-package-download [--quick]
 // Full: a 200 MB package; --quick: 20 MB. The package is served by a child
 // process (this program with --serve), so the server's memory is not ours.
+#include "../BenchSupport.h"
 #include "assignments/AsmList.h"
 #include "assignments/AsmMode.h"
 #include "assignments/QuestionPackageDownloads.h"
@@ -116,40 +117,46 @@ int main(int argc, char **argv)
     QObject::connect(&sampler, &QTimer::timeout, &app, [&] { peak = std::max(peak, residentKiB()); });
     sampler.start(5);
     QuestionPackageDownloads &downloads = QuestionPackageDownloads::shared();
-    bool finished = false, ok = false;
-    QElapsedTimer t;
-    t.start();
-    RequestOperation *op = RequestOperation::download(url, target);
-    op->onDownloadProgress([op](qint64, qint64 read, qint64 expected) {
-          op->progress = expected > 0 ? double(read) / double(expected) : 0;
-          QuestionPackageDownloads::shared().reportProgress(QStringLiteral("88"), read, expected);
-      })
-        ->onSuccess([&](RequestOperation *, const QByteArray &) { ok = finished = true; })
-        ->onFailure([&](RequestOperation *, const RequestError &) { finished = true; });
-    downloads.add(QStringLiteral("88"), op);
-    op->start();
-    while (!finished)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double ours = t.nsecsElapsed() / 1e6;
+    const auto ours = [&] {
+        bool finished = false, ok = false;
+        QFile::remove(target);
+        QElapsedTimer t;
+        t.start();
+        RequestOperation *op = RequestOperation::download(url, target);
+        op->onDownloadProgress([op](qint64, qint64 read, qint64 expected) {
+              op->progress = expected > 0 ? double(read) / double(expected) : 0;
+              QuestionPackageDownloads::shared().reportProgress(QStringLiteral("88"), read, expected);
+          })
+            ->onSuccess([&](RequestOperation *, const QByteArray &) { ok = finished = true; })
+            ->onFailure([&](RequestOperation *, const RequestError &) { finished = true; });
+        downloads.add(QStringLiteral("88"), op);
+        op->start();
+        while (!finished)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double ms = t.nsecsElapsed() / 1e6;
+        downloads.remove(QStringLiteral("88"));
+        return ok && QFileInfo(target).size() == bytes ? ms : -1.0;
+    };
+    // The first download alone for the process's growth, then in turn with
+    // `curl`, several pairs.
+    const double first = ours();
     sampler.stop();
     peak = std::max(peak, residentKiB());
-    downloads.remove(QStringLiteral("88"));
-    if (!ok || QFileInfo(target).size() != bytes) {
+    if (first < 0) {
         std::fprintf(stderr, "the download failed\n");
         return 1;
     }
-
-    t.restart();
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("-o"), dir.filePath(QStringLiteral("c.zip")), url.toString()});
-    curl.waitForFinished(300000);
-    const double anchor = t.nsecsElapsed() / 1e6;
+    const bench::Paired p = bench::paired(bench::pairsFor(quick), ours, [&] {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = bench::run(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"),
+                                                            dir.filePath(QStringLiteral("c.zip")), url.toString()});
+        return ok ? t.nsecsElapsed() / 1e6 : -1.0;
+    });
     server.kill();
     server.waitForFinished();
 
-    row(quick ? "download 20 MB package (ms)" : "download 200 MB package (ms)", QString::number(ours, 'f', 0),
-        QString::number(anchor, 'f', 0), QString::number(ours / anchor, 'f', 2));
+    bench::row(QString::fromUtf8(quick ? "download 20 MB package (ms)" : "download 200 MB package (ms)"), p, 0);
     row("process growth while streaming (MB)", QString::number((peak - before) / 1024.0, 'f', 1), QStringLiteral("-"),
         QStringLiteral("-"));
     return 0;

@@ -4,6 +4,7 @@
 // worker.
 //   tc-bench-package-unpack [--quick]
 // Full: a 50 MB package of 200 mixed entries; --quick: 5 MB of 20.
+#include "../BenchSupport.h"
 #include "assignments/QuestionPackage.h"
 #include "support/Fixtures.h"
 
@@ -53,12 +54,6 @@ QList<Fixtures::ZipEntry> entries(int count, qint64 totalBytes)
     return list;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -79,7 +74,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QList<double> ours, anchor;
+    std::vector<std::pair<double, double>> pairs;
     for (int i = 0; i < runs; ++i) {
         QDir(paths.unpacked).removeRecursively();
         QElapsedTimer t;
@@ -88,7 +83,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "unpacking failed\n");
             return 1;
         }
-        ours << t.nsecsElapsed() / 1e6;
+        const double ours = t.nsecsElapsed() / 1e6;
 
         const QString target = dir.filePath(QStringLiteral("unzip"));
         QDir(target).removeRecursively();
@@ -100,11 +95,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "unzip failed: %s\n", unzip.readAllStandardError().constData());
             return 1;
         }
-        anchor << t.nsecsElapsed() / 1e6;
+        pairs.emplace_back(ours, t.nsecsElapsed() / 1e6);
     }
-    const double a = median(ours), b = median(anchor);
-    row(quick ? "unpack 5 MB / 20 entries (ms)" : "unpack 50 MB / 200 entries (ms)", QString::number(a, 'f', 1),
-        QString::number(b, 'f', 1), QString::number(a / b, 'f', 2));
+    bench::row(QString::fromUtf8(quick ? "unpack 5 MB / 20 entries (ms)" : "unpack 50 MB / 200 entries (ms)"),
+               bench::fromPairs(pairs));
 
     // The longest gap between ticks of a 1 ms timer on the main thread while
     // the package unpacks on the worker.

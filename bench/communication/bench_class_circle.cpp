@@ -1,11 +1,15 @@
-// The class circle with 1,000 posts: rebuilding the rows' layout models
-// (what every page does) beside Qt laying out the same texts on its own, and
-// scrolling the feed from top to bottom beside a plain QListWidget of 1,000
-// text rows scrolled the same way. Both are QBENCHMARK measurements; the
-// rows below are taken from QTest's own results.
-//   tc-bench-class-circle [--quick] [measurement…]
+// The class circle with 1,000 posts (and 3,000 for the longest pass): from
+// the push of the screen to its first rows painted, and the longest pass of
+// the main thread on the way; rebuilding the rows' layout models beside Qt
+// laying out the same texts on its own; and scrolling the feed from top to
+// bottom. Anchors: a plain list that fetches the same answer from the same
+// server and shows its posts (uniform rows, as tall as ours on average), and
+// Qt's own text layout. Ours and the anchor run in turn, several pairs.
+//   tc-bench-class-circle [--quick]
+#include "../BenchSupport.h"
 #include "communication/ClassCircleFeed.h"
 #include "communication/RichTextLayout.h"
+#include "communication/ui/ReusableTableView.h"
 #include "communication/ui/WXViewController.h"
 #include "core/Helper.h"
 #include "core/RequestOperation.h"
@@ -17,19 +21,17 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QFile>
 #include <QJsonArray>
-#include <QListWidget>
+#include <QJsonDocument>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScrollBar>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTextLayout>
-#include <QtTest>
-
-#include <cstdio>
 
 namespace {
-
-int gPosts = 1000;
 
 const char *const kTexts[] = {
     "今天的手工课，小朋友们做了漂亮的纸灯笼[em:1:][em:5:]",
@@ -63,166 +65,69 @@ QJsonObject post(int i, const QString &picture)
                        {QStringLiteral("commentList"), comments}};
 }
 
+QJsonObject answer(int posts, const QString &picture)
+{
+    QJsonArray list;
+    for (int i = 0; i < posts; ++i)
+        list.append(post(i, picture));
+    return QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")}, {QStringLiteral("clsMsgInfoList"), list}};
+}
+
+struct Opening
+{
+    double firstRowsMs = -1; // from the push to the first rows painted
+    double longestPassMs = -1;
+    double scrollMs = -1;
+    int pitch = 0; // mean row height
+};
+
+// Runs `start`, then the event loop pass by pass until `done`, painting
+// `viewport()` after each pass: the time until `shown` (the first rows
+// painted) and the longest pass on the way to `done` (every row built).
+void measure(Opening &o, const std::function<void()> &start, const std::function<bool()> &shown,
+             const std::function<bool()> &done, const std::function<QWidget *()> &viewport)
+{
+    QElapsedTimer total, pass;
+    total.start();
+    pass.start();
+    start();
+    double longest = double(pass.nsecsElapsed()) / 1e6;
+    while (!(shown() && done()) && total.elapsed() < 120000) {
+        pass.restart();
+        QApplication::processEvents();
+        const bool first = o.firstRowsMs < 0 && shown();
+        if (first)
+            viewport()->repaint();
+        longest = std::max(longest, double(pass.nsecsElapsed()) / 1e6);
+        if (first)
+            o.firstRowsMs = double(total.nsecsElapsed()) / 1e6;
+    }
+    if (!done() || !shown()) {
+        o.firstRowsMs = -1;
+        return;
+    }
+    if (o.firstRowsMs < 0) {
+        pass.restart();
+        viewport()->repaint();
+        longest = std::max(longest, double(pass.nsecsElapsed()) / 1e6);
+        o.firstRowsMs = double(total.nsecsElapsed()) / 1e6;
+    }
+    o.longestPassMs = longest;
+}
+
 // Top to bottom in steps, every frame painted at once.
-void scrollThrough(QAbstractScrollArea *area, int step)
+double scrollThrough(QAbstractScrollArea *area, int step)
 {
     QScrollBar *bar = area->verticalScrollBar();
+    QElapsedTimer t;
+    t.start();
     for (int y = 0; y <= bar->maximum(); y += step) {
         bar->setValue(y);
         area->viewport()->repaint();
     }
+    const double ms = double(t.nsecsElapsed()) / 1e6;
     bar->setValue(0);
-}
-
-} // namespace
-
-class ClassCircleBench : public QObject
-{
-    Q_OBJECT
-
-    TestServer server;
-    QTemporaryDir home;
-    WFMessageBodyList posts;
-    QStringList texts; // every display text the models lay out, for the anchor
-    std::unique_ptr<AppWindow> window;
-    QPointer<WXViewController> screen;
-    int step = 8;
-
-public:
-    int rowWidgets = 0;
-
-private Q_SLOTS:
-    void initTestCase()
-    {
-        step = gPosts < 1000 ? 60 : 24;
-        AppSettings::instance().server = server.baseUrl();
-        AppSettings::instance().home = home.path();
-        AppSettings::instance().size = QSize(360, 640);
-        HttpClient::resetCache();
-        Helper::shared().tokenId = QStringLiteral("bench");
-        Helper::shared().userName = QStringLiteral("李晓梅");
-        ModifyMode::shared().selectedClassId = QStringLiteral("201");
-
-        QImage image(480, 360, QImage::Format_RGB32);
-        image.fill(QColor(250, 200, 120));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        server.routePath(QStringLiteral("/pic.png"), TestServer::Action::bytes(png, "image/png"));
-
-        QJsonArray list;
-        for (int i = 0; i < gPosts; ++i)
-            list.append(post(i, server.baseUrl() + QStringLiteral("/pic.png")));
-        const QJsonObject answer{{QStringLiteral("errorCode"), QStringLiteral("0")},
-                                 {QStringLiteral("clsMsgInfoList"), list}};
-        server.route(QStringLiteral("Common.action?refreshClassSnsMessage"), TestServer::Action::json(answer));
-
-        ClassCircleFeed feed;
-        feed.apply(feed.pullDown(), QJsonValue(answer), Helper::shared().userName);
-        posts = feed.contentDataSource;
-        for (const auto &row : ClassCircleFeed::buildRows(posts, 360)) {
-            texts << row->completionShuoshuo << row->completionFavour;
-            texts += row->completionReplySource;
-        }
-    }
-
-    void rebuildModels()
-    {
-        QBENCHMARK
-        {
-            const YMTextDataList rows = ClassCircleFeed::buildRows(posts, 360);
-            QCOMPARE(rows.size(), posts.size());
-        }
-    }
-
-    // Qt's own layout of the same display texts at the same width, each once.
-    void rebuildModels_anchor()
-    {
-        QBENCHMARK
-        {
-            for (const QString &text : std::as_const(texts)) {
-                QTextLayout layout(text, RichTextLayout::font());
-                QTextOption option;
-                option.setWrapMode(QTextOption::WrapAnywhere);
-                layout.setTextOption(option);
-                layout.beginLayout();
-                while (true) {
-                    QTextLine line = layout.createLine();
-                    if (!line.isValid())
-                        break;
-                    line.setLineWidth(290);
-                }
-                layout.endLayout();
-            }
-        }
-    }
-
-    void scrollFeed()
-    {
-        window = std::make_unique<AppWindow>();
-        auto *nav = new NavigationController(new BaseViewController);
-        window->setRootViewController(nav);
-        window->show();
-        screen = new WXViewController;
-        nav->pushViewController(screen, false);
-        QTRY_COMPARE_WITH_TIMEOUT(screen->tableDataSource().size(), posts.size(), 60000);
-        QBENCHMARK
-        {
-            scrollThrough(screen->CCMainTable(), step);
-        }
-        rowWidgets = screen->cellsMade();
-    }
-
-    void scrollFeed_anchor()
-    {
-        if (!screen)
-            QSKIP("runs beside scrollFeed");
-        QListWidget plain;
-        plain.resize(screen->CCMainTable()->viewport()->size());
-        plain.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        const ReusableTableView *table = screen->CCMainTable();
-        for (int i = 0; i < posts.size(); ++i) {
-            auto *item =
-                new QListWidgetItem(posts.at(i)->posterName + QLatin1Char(' ') + posts.at(i)->posterContent, &plain);
-            item->setSizeHint(QSize(360, int(table->rectForRow(i).height())));
-        }
-        plain.show();
-        QCoreApplication::processEvents();
-        QBENCHMARK
-        {
-            scrollThrough(&plain, step);
-        }
-    }
-
-    void cleanupTestCase()
-    {
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
-
-namespace {
-
-// "function","tag","metric",value,... lines of QTest's CSV results.
-QHash<QString, double> readResults(const QString &path)
-{
-    QHash<QString, double> results;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return results;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(',');
-        if (fields.size() >= 4)
-            results.insert(QString::fromUtf8(fields.at(0)).remove(QLatin1Char('"')), fields.at(3).toDouble());
-    }
-    return results;
-}
-
-void row(const QString &figure, double ours, double anchor)
-{
-    std::printf("ROW\t%s\t%.2f\t%.2f\t%.2f\n", qPrintable(figure), ours, anchor, anchor > 0 ? ours / anchor : 0.0);
-    std::fflush(stdout);
+    return ms;
 }
 
 } // namespace
@@ -232,29 +137,138 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
-    gPosts = quick ? 60 : 1000;
+    const bool quick = bench::quick(argc, argv);
+    const int pairs = bench::pairsFor(quick);
 
-    QTemporaryDir out;
-    const QString csv = out.filePath(QStringLiteral("results.csv"));
-    QStringList args{app.arguments().first(), QStringLiteral("-o"), csv + QStringLiteral(",csv")};
-    if (quick)
-        args << QStringLiteral("-iterations") << QStringLiteral("1");
-    // Any other argument names the measurements to run (all by default).
-    for (const QString &arg : app.arguments().mid(1))
-        if (arg != QStringLiteral("--quick"))
-            args << arg;
-    ClassCircleBench bench;
-    if (QTest::qExec(&bench, args) != 0)
-        return 1;
-    const QHash<QString, double> r = readResults(csv);
-    const QString posts = QString::number(gPosts);
-    row(posts + QStringLiteral(" posts: rebuild the row models (ms)"), r.value(QStringLiteral("rebuildModels")),
-        r.value(QStringLiteral("rebuildModels_anchor")));
-    row(posts + QStringLiteral(" posts: scroll top to bottom (ms)"), r.value(QStringLiteral("scrollFeed")),
-        r.value(QStringLiteral("scrollFeed_anchor")));
-    std::printf("ROW\t%s posts: row widgets made\t%d\t-\t-\n", qPrintable(posts), bench.rowWidgets);
+    TestServer server;
+    QTemporaryDir home;
+    AppSettings::instance().server = server.baseUrl();
+    AppSettings::instance().home = home.path();
+    AppSettings::instance().size = QSize(360, 640);
+    HttpClient::resetCache();
+    Helper::shared().tokenId = QStringLiteral("bench");
+    Helper::shared().userName = QStringLiteral("李晓梅");
+    ModifyMode::shared().selectedClassId = QStringLiteral("201");
+
+    QImage image(480, 360, QImage::Format_RGB32);
+    image.fill(QColor(250, 200, 120));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    server.routePath(QStringLiteral("/pic.png"), TestServer::Action::bytes(png, "image/png"));
+    const QString picture = server.baseUrl() + QStringLiteral("/pic.png");
+    const QUrl url(server.baseUrl() + QStringLiteral("/velmora/mobile/Common.action?refreshClassSnsMessage&tokenId=b"));
+
+    AppWindow window(QSize(360, 640));
+    auto *nav = new NavigationController(new BaseViewController);
+    window.setRootViewController(nav);
+    window.show();
+    QNetworkAccessManager network;
+
+    for (const int posts : quick ? QList<int>{60} : QList<int>{1000, 3000}) {
+        const QJsonObject feedAnswer = answer(posts, picture);
+        server.route(QStringLiteral("Common.action?refreshClassSnsMessage"), TestServer::Action::json(feedAnswer));
+        const bool scroll = posts <= 1000;
+        const int step = posts < 1000 ? 60 : 24;
+        int pitch = 100;
+
+        const auto ours = [&] {
+            Opening o;
+            QPointer<WXViewController> screen = new WXViewController;
+            measure(
+                o, [&] { nav->pushViewController(screen, false); }, [&] { return screen->cellsMade() > 0; },
+                [&] { return screen->tableDataSource().size() == posts; },
+                [&] { return screen->CCMainTable()->viewport(); });
+            if (o.firstRowsMs >= 0) {
+                pitch = std::max(1, int(screen->CCMainTable()->contentHeight() / posts));
+                if (scroll)
+                    o.scrollMs = scrollThrough(screen->CCMainTable(), step);
+            }
+            nav->popViewController(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return o;
+        };
+        const auto plain = [&] {
+            Opening o;
+            QListView list(&window);
+            QStringListModel model;
+            list.setModel(&model);
+            list.setUniformItemSizes(true);
+            list.setGridSize(QSize(window.width(), pitch));
+            list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+            list.setGeometry(QRect(QPoint(0, 0), window.size()));
+            measure(
+                o,
+                [&] {
+                    list.show();
+                    QNetworkReply *reply = network.get(QNetworkRequest(url));
+                    QObject::connect(reply, &QNetworkReply::finished, &list, [&model, reply] {
+                        reply->deleteLater();
+                        const QJsonObject a = QJsonDocument::fromJson(reply->readAll()).object();
+                        QStringList rows;
+                        for (const QJsonValue &p : a.value(QStringLiteral("clsMsgInfoList")).toArray())
+                            rows << p[QStringLiteral("creatorName")].toString() + QLatin1Char(' ') +
+                                        p[QStringLiteral("content")].toString();
+                        model.setStringList(rows);
+                    });
+                },
+                [&] { return model.rowCount() == posts; }, [&] { return model.rowCount() == posts; },
+                [&] { return list.viewport(); });
+            if (o.firstRowsMs >= 0 && scroll)
+                o.scrollMs = scrollThrough(&list, step);
+            return o;
+        };
+        std::vector<std::pair<double, double>> first, longest, scrolled;
+        for (int i = 0; i < pairs; ++i) {
+            const auto [o, a] = bench::inTurn(i, ours, plain);
+            first.emplace_back(o.firstRowsMs, a.firstRowsMs);
+            longest.emplace_back(o.longestPassMs, a.longestPassMs);
+            scrolled.emplace_back(o.scrollMs, a.scrollMs);
+        }
+        const QString n = QString::number(posts);
+        const bench::Paired firstRows = bench::fromPairs(first);
+        bench::row(n + QStringLiteral(" posts: push to first rows painted (ms, aim <= 2x)"), firstRows);
+        bench::row(n + QStringLiteral(" posts: longest main-thread pass on the way (ms, aim <= 50)"),
+                   bench::fromPairs(longest));
+        if (!firstRows.ok)
+            return 1;
+        if (scroll)
+            bench::row(n + QStringLiteral(" posts: scroll top to bottom (ms)"), bench::fromPairs(scrolled));
+
+        if (posts > 1000)
+            continue;
+        // The layout models of every post beside Qt laying out their texts.
+        ClassCircleFeed feed;
+        feed.apply(feed.pullDown(), QJsonValue(feedAnswer), Helper::shared().userName);
+        QStringList texts;
+        for (const auto &row : ClassCircleFeed::buildRows(feed.contentDataSource, 360)) {
+            texts << row->completionShuoshuo << row->completionFavour;
+            texts += row->completionReplySource;
+        }
+        const bench::Paired models = bench::pairedMs(
+            pairs,
+            [&] {
+                if (ClassCircleFeed::buildRows(feed.contentDataSource, 360).size() != posts)
+                    qFatal("rows missing");
+            },
+            [&] {
+                for (const QString &text : std::as_const(texts)) {
+                    QTextLayout layout(text, RichTextLayout::font());
+                    QTextOption option;
+                    option.setWrapMode(QTextOption::WrapAnywhere);
+                    layout.setTextOption(option);
+                    layout.beginLayout();
+                    while (true) {
+                        QTextLine line = layout.createLine();
+                        if (!line.isValid())
+                            break;
+                        line.setLineWidth(290);
+                    }
+                    layout.endLayout();
+                }
+            });
+        bench::row(n + QStringLiteral(" posts: rebuild the row models (ms)"), models);
+    }
     return 0;
 }
-
-#include "bench_class_circle.moc"

@@ -1,6 +1,8 @@
-// Answer-item rows into the per-user database: one call per row, one batch,
-// and the `sqlite3` command line filing the same rows in one transaction;
-// and how long the main thread waits while a batch runs on the worker.
+// Answer-item rows into the per-user database: one batch, as a whole process
+// of its own (this program with --file N FOLDER) beside the `sqlite3`
+// command line filing the same rows in one transaction (the two in turn,
+// several pairs); one call per row; and how long the main thread waits while
+// a batch runs on the worker.
 #include "../BenchSupport.h"
 #include "core/DataBase.h"
 #include "platform/AppSettings.h"
@@ -41,9 +43,25 @@ QString sqlText(const QString &text)
 
 } // namespace
 
+// The child: N rows in one batch into a new database under FOLDER.
+int fileRows(int rows, const QString &folder)
+{
+    AppSettings::instance().home = folder;
+    DataBase &db = DataBase::sharedDataBase();
+    db.createDataBaseWithUserName(QStringLiteral("bench"));
+    const QString name = QStringLiteral("AnswerItemList_1_2");
+    DataBase::Batch b;
+    b.createTable(Item(), name);
+    for (int i = 0; i < rows; ++i)
+        b.insert(Item(i), name);
+    return db.runBatch(b).ok ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--file")
+        return fileRows(QByteArray(argv[2]).toInt(), QString::fromLocal8Bit(argv[3]));
     const bool quick = bench::quick(argc, argv);
     QTemporaryDir dir;
     AppSettings::instance().home = dir.path();
@@ -74,22 +92,26 @@ int main(int argc, char **argv)
         sql += QStringLiteral("COMMIT;\n");
         f.write(sql.toUtf8());
     }
-    int anchorRun = 0;
-    const double anchor = bench::medianMs(quick ? 1 : 3, [&] {
-        bench::run(QStringLiteral("sqlite3"), {dir.filePath(QStringLiteral("anchor%1.db").arg(anchorRun++))}, script);
-    });
-
-    int table = 0;
-    const double batch = bench::medianMs(quick ? 1 : 3, [&] {
-        const QString name = QStringLiteral("AnswerItemList_1_%1").arg(++table);
-        DataBase::Batch b;
-        b.createTable(Item(), name);
-        for (int i = 0; i < rows; ++i)
-            b.insert(Item(i), name);
-        if (!db.runBatch(b).ok)
-            qFatal("batch failed");
-    });
-    bench::row(QStringLiteral("%1 rows in one batch (ms, aim <= 2x)").arg(rows), batch, anchor, 1);
+    int anchorRun = 0, child = 0;
+    const bench::Paired batch = bench::paired(
+        bench::pairsFor(quick),
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            const bool ok = bench::run(QCoreApplication::applicationFilePath(),
+                                       {QStringLiteral("--file"), QString::number(rows),
+                                        dir.filePath(QStringLiteral("child%1").arg(++child))});
+            return ok ? double(t.nsecsElapsed()) / 1e6 : -1.0;
+        },
+        [&] {
+            QElapsedTimer t;
+            t.start();
+            const bool ok = bench::run(QStringLiteral("sqlite3"),
+                                       {dir.filePath(QStringLiteral("anchor%1.db").arg(anchorRun++))}, script);
+            return ok ? double(t.nsecsElapsed()) / 1e6 : -1.0;
+        });
+    bench::row(QStringLiteral("%1 rows in one batch, whole process (ms, aim <= 1.5x)").arg(rows), batch, 1);
+    const double anchor = batch.anchor;
 
     QElapsedTimer t;
     t.start();

@@ -111,7 +111,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     AppSettings::instance().home = dir.path();
     const qint64 timedMb = quick ? 8 : 100, memoryMb = quick ? 16 : 300;
-    const int runs = quick ? 1 : 3;
+    const int runs = bench::pairsFor(quick);
 
     const QString source = dir.filePath(QStringLiteral("source.bin"));
     if (!makeFile(source, timedMb))
@@ -120,15 +120,16 @@ int main(int argc, char **argv)
         FileServer server(source);
         const QString target = dir.filePath(QStringLiteral("ours.zip"));
         bool ok = true;
-        const double ours = bench::medianMs(runs, [&] { ok = download(server.url(), target) && ok; });
-        const double curl = bench::medianMs(runs, [&] {
-            ok = bench::run(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"),
-                                                     dir.filePath(QStringLiteral("curl.zip")), server.url()}) &&
-                 ok;
-        });
+        const bench::Paired p = bench::pairedMs(
+            runs, [&] { ok = download(server.url(), target) && ok; },
+            [&] {
+                ok = bench::run(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"),
+                                                         dir.filePath(QStringLiteral("curl.zip")), server.url()}) &&
+                     ok;
+            });
         if (!ok || QFileInfo(target).size() != timedMb * 1024 * 1024)
             return 1;
-        bench::row(QStringLiteral("download %1 MB over loopback (ms)").arg(timedMb), ours, curl, 0);
+        bench::row(QStringLiteral("download %1 MB over loopback (ms)").arg(timedMb), p, 0);
     }
 
     if (!makeFile(source, memoryMb))

@@ -64,7 +64,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const bool quick = bench::quick(argc, argv);
-    const int runs = quick ? 1 : 3;
+    const int runs = bench::pairsFor(quick);
     QTemporaryDir dir;
     const int files = quick ? 100 : 1000;
     QList<Fixtures::ZipEntry> entries;
@@ -80,24 +80,32 @@ int main(int argc, char **argv)
                    {QStringLiteral("-q"), QStringLiteral("-o"), zip, QStringLiteral("-d"), theirs});
     };
 
-    const double freshOurs = bench::medianMs(runs, [&] {
-        QDir(ours).removeRecursively();
-        Utilities::unzipFile(zip, ours);
-    });
-    const double freshAnchor = bench::medianMs(runs, [&] {
-        QDir(theirs).removeRecursively();
-        unzipCli();
-    });
-    bench::row(QStringLiteral("unzip %1 files into a new folder (ms)").arg(files), freshOurs, freshAnchor, 1);
-    const double overOurs = bench::medianMs(runs, [&] { Utilities::unzipFile(zip, ours); });
-    const double overAnchor = bench::medianMs(runs, unzipCli);
-    bench::row(QStringLiteral("unzip %1 files over existing ones (ms)").arg(files), overOurs, overAnchor, 1);
-    const double strict = bench::medianMs(runs, [&] {
-        QDir(ours).removeRecursively();
-        if (!Utilities::unzipFileStrict(zip, ours))
-            qFatal("strict unzip failed");
-    });
-    bench::row(QStringLiteral("strict unzip %1 files into a new folder (ms)").arg(files), strict, freshAnchor, 1);
+    const bench::Paired fresh = bench::pairedMs(
+        runs,
+        [&] {
+            QDir(ours).removeRecursively();
+            Utilities::unzipFile(zip, ours);
+        },
+        [&] {
+            QDir(theirs).removeRecursively();
+            unzipCli();
+        });
+    bench::row(QStringLiteral("unzip %1 files into a new folder (ms)").arg(files), fresh, 1);
+    const bench::Paired over = bench::pairedMs(
+        runs, [&] { Utilities::unzipFile(zip, ours); }, unzipCli);
+    bench::row(QStringLiteral("unzip %1 files over existing ones (ms)").arg(files), over, 1);
+    const bench::Paired strict = bench::pairedMs(
+        runs,
+        [&] {
+            QDir(ours).removeRecursively();
+            if (!Utilities::unzipFileStrict(zip, ours))
+                qFatal("strict unzip failed");
+        },
+        [&] {
+            QDir(theirs).removeRecursively();
+            unzipCli();
+        });
+    bench::row(QStringLiteral("strict unzip %1 files into a new folder (ms)").arg(files), strict, 1);
 
     // A teacher-information reply of about 5 MB (1.7 MB in quick runs).
     const QByteArray json = QJsonDocument(teacherInformation(quick ? 10000 : 30000)).toJson(QJsonDocument::Compact);

@@ -166,11 +166,20 @@ private:
     QStringListModel m_model;
 };
 
-void rows(const QString &what, const Timing &ours, const Timing &anchor)
+// Ours and the anchor, run by `pair(i)` in turn (which side goes first
+// alternates with i); one row per figure, over the pairs.
+void rows(const QString &what, int pairs, const std::function<std::pair<Timing, Timing>(int)> &pair)
 {
-    bench::row(QStringLiteral("%1: the tap itself (ms)").arg(what), ours.tapMs, anchor.tapMs);
-    bench::row(QStringLiteral("%1: tap to rows shown (ms)").arg(what), ours.shownMs, anchor.shownMs);
-    bench::row(QStringLiteral("%1: longest main-thread stall (ms)").arg(what), ours.stallMs, anchor.stallMs);
+    std::vector<std::pair<double, double>> tap, shown, stall;
+    for (int i = 0; i < pairs; ++i) {
+        const auto [ours, anchor] = pair(i);
+        tap.emplace_back(ours.tapMs, anchor.tapMs);
+        shown.emplace_back(ours.shownMs, anchor.shownMs);
+        stall.emplace_back(ours.stallMs, anchor.stallMs);
+    }
+    bench::row(QStringLiteral("%1: the tap itself (ms)").arg(what), bench::fromPairs(tap));
+    bench::row(QStringLiteral("%1: tap to rows shown (ms)").arg(what), bench::fromPairs(shown));
+    bench::row(QStringLiteral("%1: longest main-thread stall (ms)").arg(what), bench::fromPairs(stall));
 }
 
 } // namespace
@@ -219,36 +228,83 @@ int main(int argc, char **argv)
     // The library opens on the listen tab with its first category.
     waitFor([&] { return root->TBListenVC() && shows(root->TBListenVC(), count, 100000); });
 
-    // A tab switch: look asks for its categories, then the first one's items.
+    const int pairs = bench::pairsFor(quick);
+    // A tab switch: look asks for its categories, then the first one's items
+    // (once per process: the first time look shows).
     LookViewController *look = root->TBLookVC();
-    const Timing tab = measure([&] { QTest::mouseClick(root->TTabBar()->tabBar()->buttonAt(1), Qt::LeftButton); },
+    rows(QStringLiteral("browse, first tab switch to %1 items").arg(count), 1, [&](int i) {
+        return bench::inTurn(
+            i,
+            [&] {
+                return measure([&] { QTest::mouseClick(root->TTabBar()->tabBar()->buttonAt(1), Qt::LeftButton); },
                                [&] { return shows(look, count, 100000); }, &window); // its table is made when it loads
-    rows(QStringLiteral("browse, tab switch to %1 items").arg(count), tab, anchor.fetch(listUrl, count));
+            },
+            [&] { return anchor.fetch(listUrl, count); });
+    });
 
-    // A category switch within the tab.
-    server.route(QStringLiteral("Common.action?getLibraryByCate2"), Action::json(answer(count, 200000)));
-    QPushButton *second = look->BtnCate2BtnView()->buttons().value(1);
-    const Timing category = measure([&] { QTest::mouseClick(second, Qt::LeftButton); },
-                                    [&] { return shows(look, count, 200000); }, look->TBTableView()->viewport());
-    rows(QStringLiteral("browse, category switch to %1 items").arg(count), category, anchor.fetch(listUrl, count));
+    // A category switch within the tab, to the second category and back.
+    int answerId = 200000;
+    rows(QStringLiteral("browse, category switch to %1 items").arg(count), pairs, [&](int i) {
+        answerId += 10000;
+        const int expected = answerId;
+        server.route(QStringLiteral("Common.action?getLibraryByCate2"), Action::json(answer(count, expected)));
+        QPushButton *button = look->BtnCate2BtnView()->buttons().value(i % 2 ? 0 : 1);
+        return bench::inTurn(
+            i,
+            [&] {
+                return measure([&] { QTest::mouseClick(button, Qt::LeftButton); },
+                               [&] { return shows(look, count, expected); }, look->TBTableView()->viewport());
+            },
+            [&] { return anchor.fetch(listUrl, count); });
+    });
 
-    // A search: the results screen asks when it shows.
+    // Look shown again: its tree and its first category's items once more.
+    rows(QStringLiteral("browse, tab switch back to %1 items").arg(count), pairs, [&](int i) {
+        QTest::mouseClick(root->TTabBar()->tabBar()->buttonAt(0), Qt::LeftButton);
+        waitFor([&] { return root->TTabBar()->selectedIndex() == 0; });
+        answerId += 10000;
+        const int expected = answerId;
+        server.route(QStringLiteral("Common.action?getLibraryByCate2"), Action::json(answer(count, expected)));
+        return bench::inTurn(
+            i,
+            [&] {
+                return measure([&] { QTest::mouseClick(root->TTabBar()->tabBar()->buttonAt(1), Qt::LeftButton); },
+                               [&] { return shows(look, count, expected); }, &window);
+            },
+            [&] { return anchor.fetch(listUrl, count); });
+    });
+
+    // A search: the results screen asks when it shows (once).
     SearchResultViewController *results = nullptr;
-    const Timing search = measure(
-        [&] {
-            results = new SearchResultViewController;
-            results->InitSearchKey(QStringLiteral("小星星"));
-            nav->pushViewController(results, false);
-        },
-        [&] { return shows(results, count, 300000); }, &window); // the screen's table is made when it loads
-    rows(QStringLiteral("search, %1 results").arg(count), search, anchor.fetch(searchUrl, count));
+    rows(QStringLiteral("search, %1 results").arg(count), 1, [&](int i) {
+        return bench::inTurn(
+            i,
+            [&] {
+                return measure(
+                    [&] {
+                        results = new SearchResultViewController;
+                        results->InitSearchKey(QStringLiteral("小星星"));
+                        nav->pushViewController(results, false);
+                    },
+                    [&] { return shows(results, count, 300000); }, &window); // its table is made when it loads
+            },
+            [&] { return anchor.fetch(searchUrl, count); });
+    });
 
     // Searching again in place.
-    server.route(QStringLiteral("Common.action?getSearchResults"), Action::json(answer(count, 400000)));
     results->SearchPanel()->SearchText()->setText(QStringLiteral("第1"));
-    const Timing again = measure([&] { QTest::mouseClick(results->SearchPanel()->DoBtn(), Qt::LeftButton); },
-                                 [&] { return shows(results, count, 400000); }, results->TBTableView()->viewport());
-    rows(QStringLiteral("search again in place, %1 results").arg(count), again, anchor.fetch(searchUrl, count));
+    rows(QStringLiteral("search again in place, %1 results").arg(count), pairs, [&](int i) {
+        answerId += 10000;
+        const int expected = answerId;
+        server.route(QStringLiteral("Common.action?getSearchResults"), Action::json(answer(count, expected)));
+        return bench::inTurn(
+            i,
+            [&] {
+                return measure([&] { QTest::mouseClick(results->SearchPanel()->DoBtn(), Qt::LeftButton); },
+                               [&] { return shows(results, count, expected); }, results->TBTableView()->viewport());
+            },
+            [&] { return anchor.fetch(searchUrl, count); });
+    });
 
     bench::row(QStringLiteral("row widgets for %1 browse items").arg(count),
                int(look->TBTableView()->viewport()->findChildren<TLibTableViewCell *>().size()), std::nullopt, 0);

@@ -97,12 +97,28 @@ int main(int argc, char **argv)
 
     const QString url =
         server.base() + QStringLiteral("/velmora/mobile/Common.action?downloadLibraryFile&tokenId=t&&libId=1");
-    const double curl = bench::medianMs(1, [&] {
-        ok = bench::run(QStringLiteral("curl"),
-                        {QStringLiteral("-s"), QStringLiteral("-o"), home.filePath(QStringLiteral("curl.bin")), url});
-    });
-    bench::row(QStringLiteral("download %1 MB into the library folder (ms)").arg(megabytes), ours,
-               ok ? std::optional<double>(curl) : std::nullopt, 0);
+    // The time: the first download beside `curl`, then more pairs in turn.
+    std::vector<std::pair<double, double>> pairs;
+    const auto curl = [&] {
+        QElapsedTimer t;
+        t.start();
+        const bool fetched = bench::run(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"),
+                                                                 home.filePath(QStringLiteral("curl.bin")), url});
+        return fetched ? double(t.nsecsElapsed()) / 1e6 : -1.0;
+    };
+    const auto again = [&] {
+        QFile::remove(LibraryFiles::localPath(*item));
+        QElapsedTimer t;
+        t.start();
+        runner.start(item);
+        loop.exec();
+        return ok ? double(t.nsecsElapsed()) / 1e6 : -1.0;
+    };
+    pairs.emplace_back(ours, curl());
+    for (int i = 1; i < bench::pairsFor(quick); ++i)
+        pairs.push_back(bench::inTurn(i, again, curl));
+    bench::row(QStringLiteral("download %1 MB into the library folder (ms)").arg(megabytes), bench::fromPairs(pairs),
+               0);
     bench::row(QStringLiteral("download %1 MB: process growth (MB)").arg(megabytes), double(peak - before) / 1024.0);
     bench::row(QStringLiteral("ring updates per second (aim <= 10)"), announcements / std::max(0.001, ours / 1000.0));
     return 0;

@@ -92,19 +92,12 @@ int main(int argc, char **argv)
     AppSettings::instance().home = home.path();
     const QByteArray body = answer(count);
 
-    // Ours: the answer read into records and shown in the list.
+    // Ours: the answer read into records and shown in the list; the anchor:
+    // the same titles in a bare list view. In turn, several pairs.
     BenchList list;
     list.resize(360, 640);
     list.loadViewIfNeeded();
     list.show();
-    QApplication::processEvents();
-    const double oursShow = bench::medianMs(1, [&] {
-        const std::optional<QJsonValue> reply = Reply::textJson(body, "application/json");
-        list.LibTableViewWith(libItemsFromJson(Reply::object(reply).value(QStringLiteral("libraryList")).toArray()));
-        list.TBTableView()->viewport()->repaint();
-    });
-
-    // The anchor: the same titles in a bare list view.
     QListView view;
     QStringListModel model;
     view.setModel(&model);
@@ -112,25 +105,40 @@ int main(int argc, char **argv)
     view.resize(360, 640);
     view.show();
     QApplication::processEvents();
-    const double anchorShow = bench::medianMs(1, [&] {
-        const std::optional<QJsonValue> reply = Reply::textJson(body, "application/json");
-        QStringList titles;
-        for (const QJsonValue &item : Reply::object(reply).value(QStringLiteral("libraryList")).toArray())
-            titles << item[QStringLiteral("libName")].toString();
-        model.setStringList(titles);
-        view.viewport()->repaint();
-    });
-    bench::row(QStringLiteral("read and show %1 items (ms)").arg(count), oursShow, anchorShow);
+    const bench::Paired show = bench::pairedMs(
+        bench::pairsFor(quick),
+        [&] {
+            const std::optional<QJsonValue> reply = Reply::textJson(body, "application/json");
+            list.LibTableViewWith(
+                libItemsFromJson(Reply::object(reply).value(QStringLiteral("libraryList")).toArray()));
+            list.TBTableView()->viewport()->repaint();
+        },
+        [&] {
+            const std::optional<QJsonValue> reply = Reply::textJson(body, "application/json");
+            QStringList titles;
+            for (const QJsonValue &item : Reply::object(reply).value(QStringLiteral("libraryList")).toArray())
+                titles << item[QStringLiteral("libName")].toString();
+            model.setStringList(titles);
+            view.viewport()->repaint();
+        });
+    bench::row(QStringLiteral("read and show %1 items (ms)").arg(count), show);
 
     const int rowHeight = list.rowHeight();
-    const Scroll ours = scrollThrough(list.TBTableView(), rowHeight / 2);
     // The anchor's rows are lower: it scrolls the same number of steps.
     const int anchorRow = std::max(1, view.sizeHintForRow(0));
-    const Scroll anchor = scrollThrough(&view, std::max(1, anchorRow / 2));
-    bench::row(QStringLiteral("scroll through %1 rows, painting every half row (ms)").arg(count), ours.totalMs,
-               anchor.totalMs);
-    bench::row(QStringLiteral("slowest scroll step (ms)"), ours.worstMs, anchor.worstMs, 2);
-    bench::row(QStringLiteral("scroll steps over one 60 Hz frame"), ours.late, anchor.late, 0);
+    std::vector<std::pair<double, double>> total, worst, late;
+    for (int i = 0; i < bench::pairsFor(quick); ++i) {
+        const auto [ours, anchor] = bench::inTurn(
+            i, [&] { return scrollThrough(list.TBTableView(), rowHeight / 2); },
+            [&] { return scrollThrough(&view, std::max(1, anchorRow / 2)); });
+        total.emplace_back(ours.totalMs, anchor.totalMs);
+        worst.emplace_back(ours.worstMs, anchor.worstMs);
+        late.emplace_back(ours.late, anchor.late);
+    }
+    bench::row(QStringLiteral("scroll through %1 rows, painting every half row (ms)").arg(count),
+               bench::fromPairs(total));
+    bench::row(QStringLiteral("slowest scroll step (ms)"), bench::fromPairs(worst), 2);
+    bench::row(QStringLiteral("scroll steps over one 60 Hz frame"), bench::fromPairs(late), 0);
     bench::row(QStringLiteral("row widgets for %1 items").arg(count),
                int(list.TBTableView()->viewport()->findChildren<TLibTableViewCell *>().size()), std::nullopt, 0);
     return 0;

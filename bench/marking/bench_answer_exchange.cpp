@@ -1,7 +1,8 @@
 // The answer exchange under load:
 //  - the download queue fetching, unpacking and filing N answer packages
-//    beside `curl` fetching the same packages in turn, with the longest
-//    stall of the main thread while the queue runs;
+//    beside `curl` fetching and `unzip` unpacking the same packages one
+//    after the other (the two in turn, several pairs, new children each
+//    pair), with the longest stall of the main thread while the queue runs;
 //  - unpacking one large package beside `unzip -q`;
 //  - filing a package of 500 items;
 //  - packing a marked child with five photos and three voice comments (time
@@ -11,6 +12,7 @@
 //   tc-bench-answer-exchange [--quick]
 // Full: 10 × 20 MB, 50 MB, 12 MP photos, a 50 MB upload at 4 MB/s;
 // --quick: 3 × 2 MB, 5 MB, 1 MP photos, a 2 MB upload at 1 MB/s.
+#include "../BenchSupport.h"
 #include "core/DataBase.h"
 #include "core/Helper.h"
 #include "core/StringHelper.h"
@@ -106,11 +108,6 @@ bool writePackage(const QString &path, const QString &stuId, int megabytes, int 
          Fixtures::ZipEntry::file(QStringLiteral("q/photo.bin"), noise(qint64(megabytes) << 20, stuId.toUInt()))});
 }
 
-double megabytesPerSecond(qint64 bytes, double ms)
-{
-    return ms > 0 ? (bytes / 1048576.0) / (ms / 1000.0) : 0;
-}
-
 class Hub : public NoticeDelegate, public comitTaskDelegate
 {
 public:
@@ -174,8 +171,6 @@ int main(int argc, char **argv)
     // ---- the server: packages by studentId, uploads read at a fixed rate
     const QString served = dir.filePath(QStringLiteral("served"));
     QDir().mkpath(served);
-    for (int i = 0; i < packages; ++i)
-        writePackage(QStringLiteral("%1/%2.zip").arg(served).arg(100 + i), QString::number(100 + i), packageMb);
     httplib::Server server;
     std::atomic<qint64> uploaded{0};
     server.Get(".*", [&](const httplib::Request &req, httplib::Response &res) {
@@ -207,62 +202,85 @@ int main(int argc, char **argv)
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
     AppSettings::instance().server = base;
 
-    // ---- downloads through the queue, then curl in turn
+    // ---- downloads through the queue beside curl + unzip, in turn
     Hub hub;
     DownloadHelp &help = DownloadHelp::shareDownloadHelp();
     help.setdelegate(&hub);
-    double ours = 0;
     qint64 stall = 0;
-    {
-        StallMeter meter;
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < packages; ++i) {
-            auto stu = QSharedPointer<StuAsmMode>::create();
-            stu->stuId = QString::number(100 + i);
-            stu->stuName = stu->stuId;
-            stu->statusId = QStringLiteral("5");
-            help.downLoadStuAssignment(stu, QStringLiteral("88"));
-        }
-        while (help.downloadCount() > 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        ours = t.nsecsElapsed() / 1e6;
-        stall = meter.worst();
-    }
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < packages; ++i) {
-        QProcess curl;
-        curl.start(QStringLiteral("curl"),
-                   {QStringLiteral("-s"), QStringLiteral("-o"), dir.filePath(QStringLiteral("c.zip")),
+    std::vector<std::pair<double, double>> exchange;
+    for (int pair = 0; pair < bench::pairsFor(quick); ++pair) {
+        // New children each pair, so that nothing is found in place already.
+        const int first = 100 + 100 * pair;
+        for (int i = 0; i < packages; ++i)
+            writePackage(QStringLiteral("%1/%2.zip").arg(served).arg(first + i), QString::number(first + i), packageMb);
+        const auto ours = [&] {
+            StallMeter meter;
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < packages; ++i) {
+                auto stu = QSharedPointer<StuAsmMode>::create();
+                stu->stuId = QString::number(first + i);
+                stu->stuName = stu->stuId;
+                stu->statusId = QStringLiteral("5");
+                help.downLoadStuAssignment(stu, QStringLiteral("88"));
+            }
+            while (help.downloadCount() > 0)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            stall = std::max(stall, meter.worst());
+            return t.nsecsElapsed() / 1e6;
+        };
+        const auto anchor = [&] {
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < packages; ++i) {
+                const QString zip = dir.filePath(QStringLiteral("c.zip"));
+                const QString url =
                     QStringLiteral("%1/velmora/mobile/TeacherAssignment.action?downloadAnswerZip&studentId=%2")
                         .arg(base)
-                        .arg(100 + i)});
-        curl.waitForFinished(300000);
+                        .arg(first + i);
+                if (!bench::run(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), zip, url}) ||
+                    !bench::run(QStringLiteral("unzip"),
+                                {QStringLiteral("-q"), QStringLiteral("-o"), zip, QStringLiteral("-d"),
+                                 dir.filePath(QStringLiteral("curl/%1").arg(first + i))}))
+                    return -1.0;
+            }
+            return t.nsecsElapsed() / 1e6;
+        };
+        exchange.push_back(bench::inTurn(pair, ours, anchor));
+        for (int i = 0; i < packages; ++i)
+            QFile::remove(QStringLiteral("%1/%2.zip").arg(served).arg(first + i));
+        QDir(dir.filePath(QStringLiteral("curl"))).removeRecursively();
     }
-    const double curlMs = t.nsecsElapsed() / 1e6;
-    const qint64 total = qint64(packages) * packageMb << 20;
-    row(qPrintable(QStringLiteral("fetch, unpack and file %1 x %2 MB (MB/s)").arg(packages).arg(packageMb)),
-        num(megabytesPerSecond(total, ours)), num(megabytesPerSecond(total, curlMs)), num(curlMs / ours, 2));
+    bench::row(QStringLiteral("fetch, unpack and file %1 x %2 MB (ms)").arg(packages).arg(packageMb),
+               bench::fromPairs(exchange), 0);
     row("longest main-thread stall while the queue runs (ms)", QString::number(stall), QStringLiteral("-"),
         QStringLiteral("-"));
 
     // ---- unpacking one large package
     const QString big = dir.filePath(QStringLiteral("big.zip"));
     writePackage(big, QStringLiteral("7"), bigMb);
-    t.restart();
-    const bool unpacked = AnswerPackage::unpack(big, dir.filePath(QStringLiteral("ours")), QStringLiteral("7"));
-    const double unpackMs = t.nsecsElapsed() / 1e6;
-    QDir().mkpath(dir.filePath(QStringLiteral("theirs")));
-    t.restart();
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), big, QStringLiteral("-d"),
-                                          dir.filePath(QStringLiteral("theirs"))});
-    unzip.waitForFinished(300000);
-    const double unzipMs = t.nsecsElapsed() / 1e6;
-    row(qPrintable(QStringLiteral("unpack a %1 MB package (ms)").arg(bigMb)),
-        unpacked ? num(unpackMs, 0) : QStringLiteral("failed"), num(unzipMs, 0), num(unpackMs / unzipMs, 2));
+    const bench::Paired unpack = bench::paired(
+        bench::pairsFor(quick),
+        [&] {
+            QDir(dir.filePath(QStringLiteral("ours"))).removeRecursively();
+            QElapsedTimer clock;
+            clock.start();
+            const bool ok = AnswerPackage::unpack(big, dir.filePath(QStringLiteral("ours")), QStringLiteral("7"));
+            return ok ? clock.nsecsElapsed() / 1e6 : -1.0;
+        },
+        [&] {
+            QDir(dir.filePath(QStringLiteral("theirs"))).removeRecursively();
+            QDir().mkpath(dir.filePath(QStringLiteral("theirs")));
+            QElapsedTimer clock;
+            clock.start();
+            const bool ok =
+                bench::run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), big,
+                                                     QStringLiteral("-d"), dir.filePath(QStringLiteral("theirs"))});
+            return ok ? clock.nsecsElapsed() / 1e6 : -1.0;
+        });
+    bench::row(QStringLiteral("unpack a %1 MB package (ms)").arg(bigMb), unpack, 0);
 
+    QElapsedTimer t;
     // ---- filing 500 items
     {
         const QString folder = dir.filePath(QStringLiteral("filing"));

@@ -2,7 +2,9 @@
 // pictures, voice recordings and videos, all real files): the time from the
 // push to the first painted conversation, a full scroll painted frame by
 // frame, and the longest stall of the event loop on the way; beside a plain
-// QListWidget of as many rows scrolled the same way.
+// list that reads the same rows from the same table and shows their items,
+// shown and scrolled the same way. Ours and the plain list run in turn,
+// several pairs (a new screen and a new list each time).
 //   tc-bench-marking [--quick]
 #include "../BenchSupport.h"
 #include "assignments/AsmMode.h"
@@ -28,7 +30,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QListWidget>
+#include <QListView>
+#include <QStringListModel>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtMath>
@@ -153,45 +156,74 @@ int main(int argc, char **argv)
     window.show();
     QCoreApplication::processEvents();
 
-    auto *screen = new StuTaskInfViewController;
-    screen->setDelegate(hub, task, stu);
-    QElapsedTimer t;
-    t.start();
-    nav->pushViewController(screen, false);
-    screen->ChatTableView()->viewport()->repaint();
-    QCoreApplication::processEvents();
-    const double firstPaint = t.nsecsElapsed() / 1e6;
-    const bench::Frames ours = bench::scrollFrames(screen->ChatTableView(), 40, true);
-    // Once more: what a teacher scrolling back meets.
-    screen->ChatTableView()->setContentOffset(0);
-    const bench::Frames again = bench::scrollFrames(screen->ChatTableView(), 40, true);
-
-    QListWidget plain;
-    plain.resize(screen->ChatTableView()->viewport()->size());
-    plain.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    for (int i = 0; i < number; ++i) {
-        auto *item = new QListWidgetItem(QStringLiteral("第%1条：今天画了一朵很大的向日葵").arg(i), &plain);
-        item->setSizeHint(QSize(360, 120));
+    struct Run
+    {
+        double firstPaint = -1, firstPass = -1, secondPass = -1, stall = -1;
+    };
+    int rowPitch = 120; // ours' mean row height, which the plain list takes on
+    const auto ours = [&] {
+        auto *screen = new StuTaskInfViewController;
+        screen->setDelegate(hub, task, stu);
+        Run r;
+        QElapsedTimer t;
+        t.start();
+        nav->pushViewController(screen, false);
+        screen->ChatTableView()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        r.firstPaint = t.nsecsElapsed() / 1e6;
+        QAbstractScrollArea *area = screen->ChatTableView();
+        rowPitch = std::max(1, (area->verticalScrollBar()->maximum() + area->viewport()->height()) / number);
+        const bench::Frames first = bench::scrollFrames(screen->ChatTableView(), 40, true);
+        // Once more: what a teacher scrolling back meets.
+        screen->ChatTableView()->setContentOffset(0);
+        const bench::Frames again = bench::scrollFrames(screen->ChatTableView(), 40, true);
+        r.firstPass = first.totalMs;
+        r.secondPass = again.totalMs;
+        r.stall = std::max({r.firstPaint, first.maxMs, again.maxMs});
+        nav->popViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return r;
+    };
+    // The anchor: the same rows read from the same table into a plain list
+    // of their items (uniform rows as tall as ours on average), on the same
+    // screen.
+    const auto plain = [&] {
+        Run r;
+        QElapsedTimer t;
+        t.start();
+        QListView list(&window);
+        QStringListModel model;
+        QStringList items;
+        for (const DataBase::Row &row : DataBase::sharedDataBase().selectAllItemInTable(table, AnswerItemMode()))
+            items << row.value(QStringLiteral("answerItem"));
+        model.setStringList(items);
+        list.setModel(&model);
+        list.setUniformItemSizes(true);
+        list.setGridSize(QSize(window.width(), rowPitch));
+        list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        list.setGeometry(QRect(QPoint(0, 0), window.size()));
+        list.show();
+        list.viewport()->repaint();
+        QCoreApplication::processEvents();
+        r.firstPaint = t.nsecsElapsed() / 1e6;
+        const bench::Frames first = bench::scrollFrames(&list, 40, true);
+        r.firstPass = r.secondPass = first.totalMs;
+        r.stall = std::max(r.firstPaint, first.maxMs);
+        return r;
+    };
+    std::vector<std::pair<double, double>> firstPaint, firstPass, secondPass, stall;
+    for (int i = 0; i < bench::pairsFor(quick); ++i) {
+        const auto [o, a] = bench::inTurn(i, ours, plain);
+        firstPaint.emplace_back(o.firstPaint, a.firstPaint);
+        firstPass.emplace_back(o.firstPass, a.firstPass);
+        secondPass.emplace_back(o.secondPass, a.firstPass);
+        stall.emplace_back(o.stall, a.stall);
     }
-    plain.show();
-    QCoreApplication::processEvents();
-    QElapsedTimer a;
-    a.start();
-    plain.viewport()->repaint();
-    const double anchorFirst = a.nsecsElapsed() / 1e6;
-    const bench::Frames anchor = bench::scrollFrames(&plain, 40, true);
 
-    const auto ratio = [](double x, double y) { return y > 0 ? QString::number(x / y, 'f', 1) : QStringLiteral("-"); };
     const QString n = QString::number(number);
-    bench::textRow(n + QStringLiteral(" items: first paint (ms)"), QString::number(firstPaint, 'f', 1),
-                   QString::number(anchorFirst, 'f', 1), ratio(firstPaint, anchorFirst));
-    bench::textRow(n + QStringLiteral(" items: full scroll, first pass (ms)"), QString::number(ours.totalMs, 'f', 1),
-                   QString::number(anchor.totalMs, 'f', 1), ratio(ours.totalMs, anchor.totalMs));
-    bench::textRow(n + QStringLiteral(" items: full scroll, second pass (ms)"), QString::number(again.totalMs, 'f', 1),
-                   QString::number(anchor.totalMs, 'f', 1), ratio(again.totalMs, anchor.totalMs));
-    const double stall = std::max({firstPaint, ours.maxMs, again.maxMs});
-    bench::textRow(n + QStringLiteral(" items: longest event-loop stall (ms)"), QString::number(stall, 'f', 1),
-                   QString::number(std::max(anchorFirst, anchor.maxMs), 'f', 1),
-                   ratio(stall, std::max(anchorFirst, anchor.maxMs)));
+    bench::row(n + QStringLiteral(" items: first paint (ms)"), bench::fromPairs(firstPaint));
+    bench::row(n + QStringLiteral(" items: full scroll, first pass (ms)"), bench::fromPairs(firstPass));
+    bench::row(n + QStringLiteral(" items: full scroll, second pass (ms)"), bench::fromPairs(secondPass));
+    bench::row(n + QStringLiteral(" items: longest event-loop stall (ms)"), bench::fromPairs(stall));
     return 0;
 }

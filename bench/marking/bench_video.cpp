@@ -1,10 +1,15 @@
-// tc-bench-video OUT.mp4 | --quick
+// tc-bench-video [--quick] [OUT.mp4]
 //
-// Prints how many frames a second a segment encodes (the test pattern, 640 x
-// 480, on two cores: live recording needs 30), then records three one-second
-// segments of the test pattern with the video recorder (silent without a
-// sound server), joins them into OUT.mp4 and prints the join's time and
-// frames. --quick writes into a temporary folder and encodes fewer frames.
+// Encodes the test pattern (640 x 480, 30 frames a second, with silent
+// stereo sound) as a segment writer does, on two cores, beside `ffmpeg`
+// encoding the same pictures with the same settings (libx264, the writer's
+// preset, a picture group of two seconds, AAC at 96 kbit/s), once with one
+// encoder thread and once with its default threads; the two in turn, several
+// pairs. Then records three one-second segments of the test pattern with the
+// video recorder (silent without a sound server), joins them (into OUT.mp4
+// when given) and prints the join's time and frames. --quick encodes fewer
+// frames, one pair.
+#include "../BenchSupport.h"
 #include "marking/Mp4Writer.h"
 #include "marking/TestPatternSource.h"
 #include "marking/ui/SBCaptureToolKit.h"
@@ -19,21 +24,19 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <sched.h>
+#include <vector>
 
 namespace {
 
-QTextStream out(stdout);
+constexpr int kPictures = 30; // distinct pictures, repeated
+constexpr int kSamplesPerFrame = Mp4Writer::kSampleRate / 30;
 
-void row(const QString &figure, const QString &ours, const QString &anchor = QStringLiteral("-"),
-         const QString &ratio = QStringLiteral("-"))
-{
-    out << "ROW\t" << figure << '\t' << ours << '\t' << anchor << '\t' << ratio << Qt::endl;
-}
-
-// Frames a second that a segment writer encodes on at most two cores.
-double encodingFps(const QString &dir, int frames)
+// Runs `fn` on at most two of the process's cores; a child started meanwhile
+// inherits the same two.
+template <typename Fn> auto onTwoCores(Fn fn)
 {
     cpu_set_t all, two;
     sched_getaffinity(0, sizeof all, &all);
@@ -44,21 +47,76 @@ double encodingFps(const QString &dir, int frames)
             ++taken;
         }
     sched_setaffinity(0, sizeof two, &two);
-    QList<QImage> pictures;
-    for (int i = 0; i < 30; ++i)
-        pictures << TestPatternSource::frameAt(i * 33);
+    const auto result = fn();
+    sched_setaffinity(0, sizeof all, &all);
+    return result;
+}
+
+// Milliseconds a segment writer takes for `frames` pictures with their sound.
+double oursMs(const QString &dir, const QList<QImage> &pictures, int frames)
+{
     Mp4Writer writer;
     Mp4Writer::Options options;
     options.timeBaseDen = 30;
+    const std::vector<qint16> silence(size_t(kSamplesPerFrame) * Mp4Writer::kChannels, 0);
     QElapsedTimer t;
     t.start();
-    bool ok = writer.open(QDir(dir).filePath(QStringLiteral("fps.mp4")), options);
+    bool ok = writer.open(QDir(dir).filePath(QStringLiteral("ours.mp4")), options);
     for (int i = 0; ok && i < frames; ++i)
-        ok = writer.writeImage(pictures[i % pictures.size()], i);
+        ok = writer.writeImage(pictures[i % pictures.size()], i) && writer.writeAudio(silence.data(), kSamplesPerFrame);
     ok = ok && writer.finish();
-    const double seconds = t.nsecsElapsed() / 1e9;
-    sched_setaffinity(0, sizeof all, &all);
-    return ok ? frames / seconds : -1;
+    return ok ? t.nsecsElapsed() / 1e6 : -1;
+}
+
+// Milliseconds `ffmpeg` takes for the same pictures (raw, in `raw`) and as
+// much silence, with the writer's settings; `threads` "1" or "auto".
+double ffmpegMs(const QString &ffmpeg, const QString &raw, const QString &out, int frames, const QString &threads)
+{
+    const Mp4Writer::Options options;
+    const QStringList args{QStringLiteral("-nostdin"),
+                           QStringLiteral("-loglevel"),
+                           QStringLiteral("error"),
+                           QStringLiteral("-y"),
+                           QStringLiteral("-stream_loop"),
+                           QStringLiteral("-1"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("rawvideo"),
+                           QStringLiteral("-pix_fmt"),
+                           QStringLiteral("bgra"),
+                           QStringLiteral("-s"),
+                           QStringLiteral("%1x%2").arg(options.width).arg(options.height),
+                           QStringLiteral("-framerate"),
+                           QString::number(options.frameRate),
+                           QStringLiteral("-i"),
+                           raw,
+                           QStringLiteral("-f"),
+                           QStringLiteral("lavfi"),
+                           QStringLiteral("-i"),
+                           QStringLiteral("anullsrc=r=%1:cl=stereo").arg(Mp4Writer::kSampleRate),
+                           QStringLiteral("-frames:v"),
+                           QString::number(frames),
+                           QStringLiteral("-t"),
+                           QString::number(double(frames) / options.frameRate, 'f', 3),
+                           QStringLiteral("-c:v"),
+                           QStringLiteral("libx264"),
+                           QStringLiteral("-preset"),
+                           options.preset,
+                           QStringLiteral("-g"),
+                           QString::number(options.frameRate * 2),
+                           QStringLiteral("-pix_fmt"),
+                           QStringLiteral("yuv420p"),
+                           QStringLiteral("-c:a"),
+                           QStringLiteral("aac"),
+                           QStringLiteral("-b:a"),
+                           QStringLiteral("96k"),
+                           QStringLiteral("-threads"),
+                           threads,
+                           out};
+    QElapsedTimer t;
+    t.start();
+    if (!bench::run(ffmpeg, args))
+        return -1;
+    return t.nsecsElapsed() / 1e6;
 }
 
 struct Joined : SBVideoRecorderDelegate
@@ -85,17 +143,51 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    const bool quick = args.contains(QStringLiteral("--quick"));
+    QStringList rest = args;
+    const bool quick = rest.removeAll(QStringLiteral("--quick")) > 0;
     QTemporaryDir tmp;
-    const QString output = quick ? tmp.filePath(QStringLiteral("joined.mp4")) : args.value(0);
-    if (output.isEmpty()) {
-        QTextStream(stderr) << "usage: tc-bench-video OUT.mp4 | --quick\n";
+    if (rest.size() > 1) {
+        QTextStream(stderr) << "usage: tc-bench-video [--quick] [OUT.mp4]\n";
         return 2;
     }
+    const QString output = rest.isEmpty() ? tmp.filePath(QStringLiteral("joined.mp4")) : rest.first();
 
-    const double fps = encodingFps(tmp.path(), quick ? 60 : 300);
-    row(QStringLiteral("segment encoding, frames per second on 2 cores (live needs 30)"),
-        fps < 0 ? QStringLiteral("failed") : QString::number(fps, 'f', 1));
+    const int frames = quick ? 60 : 300;
+    QList<QImage> pictures;
+    QFile raw(tmp.filePath(QStringLiteral("pictures.raw")));
+    if (!raw.open(QIODevice::WriteOnly))
+        return 1;
+    for (int i = 0; i < kPictures; ++i) {
+        pictures << TestPatternSource::frameAt(i * 33);
+        raw.write(reinterpret_cast<const char *>(pictures.last().constBits()), pictures.last().sizeInBytes());
+    }
+    raw.close();
+    const QString figure = QStringLiteral("encode %1 frames 640x480 with sound on 2 cores (ms), ffmpeg %2").arg(frames);
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    double oursMedian = -1;
+    if (ffmpeg.isEmpty()) {
+        oursMedian = onTwoCores([&] { return oursMs(tmp.path(), pictures, frames); });
+        bench::textRow(figure.arg(QStringLiteral("missing")), QString::number(oursMedian, 'f', 1));
+    } else {
+        for (const QString &threads : {QStringLiteral("1"), QStringLiteral("auto")}) {
+            const bench::Paired p = onTwoCores([&] {
+                return bench::paired(
+                    bench::pairsFor(quick), [&] { return oursMs(tmp.path(), pictures, frames); },
+                    [&] {
+                        return ffmpegMs(ffmpeg, raw.fileName(), tmp.filePath(QStringLiteral("ffmpeg.mp4")), frames,
+                                        threads);
+                    });
+            });
+            bench::row(figure.arg(threads == QLatin1String("1") ? QStringLiteral("one thread")
+                                                                : QStringLiteral("default threads")),
+                       p);
+            if (!p.ok)
+                return 1;
+            oursMedian = p.ours;
+        }
+    }
+    bench::textRow(QStringLiteral("segment encoding, frames per second on 2 cores (live needs 30)"),
+                   oursMedian <= 0 ? QStringLiteral("failed") : QString::number(frames / (oursMedian / 1000), 'f', 1));
 
     // The recorder writes under a home folder of its own.
     AppSettings::instance().home = tmp.filePath(QStringLiteral("home"));
@@ -111,8 +203,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    row(QStringLiteral("segments recorded"), QString::number(recorder.getVideoCount()));
-    row(QStringLiteral("pictures dropped while recording"), QString::number(recorder.droppedFrames()));
+    bench::textRow(QStringLiteral("segments recorded"), QString::number(recorder.getVideoCount()));
+    bench::textRow(QStringLiteral("pictures dropped while recording"), QString::number(recorder.droppedFrames()));
 
     QElapsedTimer t;
     t.start();
@@ -128,9 +220,9 @@ int main(int argc, char **argv)
         return 1;
     }
     const MediaProbe probe = MediaProbe::of(output);
-    row(QStringLiteral("join of 3 one-second segments, ms"), QString::number(joinMs, 'f', 0));
-    row(QStringLiteral("joined picture"), QStringLiteral("%1x%2").arg(probe.width).arg(probe.height));
-    row(QStringLiteral("joined frames"), QString::number(probe.videoFrames));
-    row(QStringLiteral("joined sound, s"), QString::number(probe.audioSeconds, 'f', 2));
+    bench::textRow(QStringLiteral("join of 3 one-second segments, ms"), QString::number(joinMs, 'f', 0));
+    bench::textRow(QStringLiteral("joined picture"), QStringLiteral("%1x%2").arg(probe.width).arg(probe.height));
+    bench::textRow(QStringLiteral("joined frames"), QString::number(probe.videoFrames));
+    bench::textRow(QStringLiteral("joined sound, s"), QString::number(probe.audioSeconds, 'f', 2));
     return 0;
 }

@@ -1,12 +1,13 @@
-// tc-bench-voice IN.wav OUT.mp3 | --quick
+// tc-bench-voice [--quick] [IN.wav OUT.mp3]
 //
-// Encodes the WAV's sound (44.1 kHz, stereo, 16 bits) with the voice
-// recorder's encoder into OUT.mp3 and prints how many seconds of sound it
-// encodes per second, beside the `lame` command on the same WAV when it is
-// installed; then the time from the end of a 120 s recording to the MP3 in
-// place (the recorder's live encoder, caught up with the file as it is while
-// recording; aim: 200 ms). --quick runs once on a generated 3 s tone and
-// 5 s of recording.
+// Encodes a WAV's sound (44.1 kHz, stereo, 16 bits) with the voice
+// recorder's encoder and prints the time it takes beside the `lame` command
+// on the same WAV (the two in turn, several pairs); then the time from the
+// end of a 120 s recording to the MP3 in place (the recorder's live encoder,
+// caught up with the file as it is while recording; aim: 200 ms). Without
+// files it encodes a generated 60 s tone (--quick: 3 s, one pair, and 5 s of
+// recording); with them it encodes IN.wav and keeps the MP3 as OUT.mp3.
+#include "../BenchSupport.h"
 #include "marking/LiveMp3Encoder.h"
 #include "marking/Mp3Encoder.h"
 
@@ -23,14 +24,6 @@
 #include <thread>
 
 namespace {
-
-QTextStream out(stdout);
-
-void row(const QString &figure, const QString &ours, const QString &anchor = QStringLiteral("-"),
-         const QString &ratio = QStringLiteral("-"))
-{
-    out << "ROW\t" << figure << '\t' << ours << '\t' << anchor << '\t' << ratio << Qt::endl;
-}
 
 QByteArray tone(double seconds)
 {
@@ -99,21 +92,16 @@ QByteArray readWav(const QString &path, QString *error)
     return {};
 }
 
-// Seconds the `lame` command takes on the WAV (with the recorder's bit rate,
-// mode and quality), or a negative value.
-double lameSeconds(const QString &wav, const QString &mp3)
+// Milliseconds the `lame` command takes on the WAV (with the recorder's bit
+// rate, mode and quality), or a negative value.
+double lameMs(const QString &lame, const QString &wav, const QString &mp3)
 {
-    const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
-    if (lame.isEmpty())
-        return -1;
-    QProcess p;
     QElapsedTimer t;
     t.start();
-    p.start(lame, {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("88"), QStringLiteral("-m"),
-                   QStringLiteral("j"), QStringLiteral("-q"), QStringLiteral("2"), wav, mp3});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+    if (!bench::run(lame, {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("88"), QStringLiteral("-m"),
+                           QStringLiteral("j"), QStringLiteral("-q"), QStringLiteral("2"), wav, mp3}))
         return -1;
-    return t.nsecsElapsed() / 1e9;
+    return t.nsecsElapsed() / 1e6;
 }
 
 // The live encoder on a file that already holds `pcm`, as it stands while
@@ -149,19 +137,19 @@ double stopToSaved(const QString &dir, const QByteArray &pcm)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    const bool quick = args.contains(QStringLiteral("--quick"));
+    QStringList args = app.arguments().mid(1);
+    const bool quick = args.removeAll(QStringLiteral("--quick")) > 0;
     QTemporaryDir tmp;
     QString wav, mp3;
-    if (quick) {
+    if (args.isEmpty()) {
         wav = tmp.filePath(QStringLiteral("tone.wav"));
         mp3 = tmp.filePath(QStringLiteral("tone.mp3"));
-        writeWav(wav, tone(3.0));
+        writeWav(wav, tone(quick ? 3.0 : 60.0));
     } else if (args.size() == 2) {
         wav = args[0];
         mp3 = args[1];
     } else {
-        QTextStream(stderr) << "usage: tc-bench-voice IN.wav OUT.mp3 | --quick\n";
+        QTextStream(stderr) << "usage: tc-bench-voice [--quick] [IN.wav OUT.mp3]\n";
         return 2;
     }
     QString error;
@@ -172,10 +160,26 @@ int main(int argc, char **argv)
     }
     const double audioSeconds = pcm.size() / 176400.0;
 
-    QElapsedTimer t;
-    t.start();
-    const std::optional<QByteArray> encoded = Mp3Encoder::encodePcm(pcm);
-    const double ours = t.nsecsElapsed() / 1e9;
+    std::optional<QByteArray> encoded;
+    const auto ours = [&] {
+        QElapsedTimer t;
+        t.start();
+        encoded = Mp3Encoder::encodePcm(pcm);
+        return encoded ? t.nsecsElapsed() / 1e6 : -1.0;
+    };
+    const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
+    const QString figure = QStringLiteral("encode %1 s of sound to MP3 (ms)").arg(audioSeconds, 0, 'f', 1);
+    if (!lame.isEmpty()) {
+        const bench::Paired p = bench::paired(bench::pairsFor(quick), ours, [&] {
+            return lameMs(lame, wav, tmp.filePath(QStringLiteral("anchor.mp3")));
+        });
+        bench::row(figure, p);
+        if (!p.ok)
+            return 1;
+    } else {
+        const double ms = ours();
+        bench::row(figure, ms);
+    }
     if (!encoded) {
         QTextStream(stderr) << "LAME failed\n";
         return 1;
@@ -186,22 +190,11 @@ int main(int argc, char **argv)
         return 1;
     }
     outFile.close();
-    const double oursRate = audioSeconds / ours;
-    const double lame = lameSeconds(wav, tmp.filePath(QStringLiteral("anchor.mp3")));
-    if (lame > 0) {
-        const double lameRate = audioSeconds / lame;
-        row(QStringLiteral("encoding, seconds of sound per second (%1 s)").arg(audioSeconds, 0, 'f', 1),
-            QString::number(oursRate, 'f', 1), QString::number(lameRate, 'f', 1),
-            QString::number(oursRate / lameRate, 'f', 2));
-    } else {
-        row(QStringLiteral("encoding, seconds of sound per second (%1 s)").arg(audioSeconds, 0, 'f', 1),
-            QString::number(oursRate, 'f', 1));
-    }
-    row(QStringLiteral("MP3 bytes"), QString::number(encoded->size()));
+    bench::row(QStringLiteral("MP3 bytes"), double(encoded->size()), std::nullopt, 0);
 
     const double recording = quick ? 5.0 : 120.0;
     const double ms = stopToSaved(tmp.path(), tone(recording));
-    row(QStringLiteral("stop to SaveFileDone, ms (%1 s recorded; aim 200)").arg(recording, 0, 'f', 0),
-        ms < 0 ? QStringLiteral("failed") : QString::number(ms, 'f', 1));
+    bench::textRow(QStringLiteral("stop to SaveFileDone, ms (%1 s recorded; aim 200)").arg(recording, 0, 'f', 0),
+                   ms < 0 ? QStringLiteral("failed") : QString::number(ms, 'f', 1));
     return ms < 0 ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include "core/JsonValue.h"
 #include "core/Reply.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -106,18 +107,40 @@ bool ClassCircleFeed::holdsPost(const QJsonValue &answer, const QString &userNam
 
 YMTextDataList ClassCircleFeed::buildRows(const WFMessageBodyList &posts, float width)
 {
+    return buildRows(posts, width, {}, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+YMTextDataList ClassCircleFeed::buildRows(const WFMessageBodyList &posts, float width, const YMTextDataList &previous,
+                                          const QDeadlineTimer &deadline)
+{
+    QHash<const WFMessageBody *, QSharedPointer<YMTextData>> built;
+    built.reserve(previous.size());
+    for (const QSharedPointer<YMTextData> &row : previous)
+        if (row->messageBody() && row->measuredWidth == width)
+            built.insert(row->messageBody().get(), row);
     YMTextDataList rows;
     rows.reserve(posts.size());
+    int measured = 0;
     for (const QSharedPointer<WFMessageBody> &post : posts) {
+        if (const QSharedPointer<YMTextData> row = built.value(post.get())) {
+            rows.append(row);
+            continue;
+        }
+        if (measured >= kRowsPerSlice && deadline.hasExpired())
+            break;
         auto row = QSharedPointer<YMTextData>::create();
         row->setMessageBody(post);
-        row->shuoshuoHeight = row->calculateShuoshuoHeightWithWidth(width, false);
-        row->unFoldShuoHeight = row->calculateShuoshuoHeightWithWidth(width, true);
-        row->replyHeight = row->calculateReplyHeightWithWidth(width);
-        row->favourHeight = row->calculateFavourHeightWithWidth(width);
+        row->measureForWidth(width);
         rows.append(row);
+        ++measured;
     }
     return rows;
+}
+
+void ClassCircleFeed::foldAll(const YMTextDataList &rows)
+{
+    for (const QSharedPointer<YMTextData> &row : rows)
+        row->foldOrNot = true;
 }
 
 float ClassCircleFeed::rowHeight(const YMTextData &row, bool pad)

@@ -3,6 +3,7 @@
 #include "communication/WFMessageBody.h"
 #include "communication/YMTextData.h"
 
+#include <QDeadlineTimer>
 #include <QJsonValue>
 #include <QString>
 #include <optional>
@@ -70,6 +71,15 @@ public:
 
     // One layout model per loaded post, measured for the view's width.
     static YMTextDataList buildRows(const WFMessageBodyList &posts, float width);
+    // The rows of `posts` as far as they are built by `deadline`: a row of
+    // `previous` for the same post, measured for the same width, is kept as
+    // it is; the others are measured, at least kRowsPerSlice of them however
+    // late it is. The rows made are the first ones of `posts`, in order.
+    static constexpr int kRowsPerSlice = 50;
+    static YMTextDataList buildRows(const WFMessageBodyList &posts, float width, const YMTextDataList &previous,
+                                    const QDeadlineTimer &deadline);
+    // Folds every row's text again (a new page keeps the rows built).
+    static void foldAll(const YMTextDataList &rows);
     // A row's height from its model: 60 on a phone, 100 on a pad, plus its
     // stored block heights.
     static float rowHeight(const YMTextData &row, bool pad);

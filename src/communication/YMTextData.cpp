@@ -83,6 +83,23 @@ float YMTextData::pictureSide()
     return (s - deviceConstant() - 20 - 5) / 3 - 2;
 }
 
+void YMTextData::measureForWidth(float width)
+{
+    completionShuoshuo = displayText(showShuoShuo);
+    matchString(completionShuoshuo, Kind::Body);
+    RichTextLayout layout;
+    layout.setWidth(textWidth(width));
+    layout.setText(showShuoShuo, completionShuoshuo);
+    shuoshuoHeight = float(layout.textHeight(true));
+    unFoldShuoHeight = float(layout.textHeight(false));
+    islessLimit = layout.lineCount() <= RichTextLayout::kFoldLines;
+    completionReplySource.clear();
+    attributedDataReply.clear();
+    replyHeight = calculateReplyHeightWithWidth(width);
+    favourHeight = calculateFavourHeightWithWidth(width);
+    measuredWidth = width;
+}
+
 float YMTextData::calculateShuoshuoHeightWithWidth(float width, bool unFoldState)
 {
     completionShuoshuo = displayText(showShuoShuo);

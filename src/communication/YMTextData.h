@@ -47,7 +47,12 @@ public:
     QString showFavour;         // the favour names joined by ","
     QString completionFavour;   // its display text
     bool islessLimit = false;   // the whole text takes at most four lines
+    float measuredWidth = 0;    // the view width measureForWidth() last measured for
 
+    // Measures every block for the view width from one layout of each text:
+    // the text's folded and whole heights (the folded one from the same
+    // lines), the comments, the favour line and the pictures.
+    void measureForWidth(float width);
     // The text's height for the width, folded or not; sets islessLimit,
     // completionShuoshuo and attributedDataShuoshuo.
     float calculateShuoshuoHeightWithWidth(float width, bool unFoldState);

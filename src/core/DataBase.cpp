@@ -66,6 +66,37 @@ std::optional<std::pair<quint64, quint64>> fileIdentity(const QString &path)
     return std::pair<quint64, quint64>(quint64(st.st_dev), quint64(st.st_ino));
 }
 
+// The record's present fields: their names and texts, in order.
+std::pair<QStringList, QStringList> presentFields(const Record &record)
+{
+    QStringList names, values;
+    for (const QString &field : record.fieldNames()) {
+        if (const auto v = record.value(field)) {
+            names << field;
+            values << *v;
+        }
+    }
+    return {names, values};
+}
+
+// The INSERT of the named columns into the table, with one value mark per
+// column; with `onlyIfEmpty`, an insert that adds nothing once the table
+// holds a row. Nothing when a name cannot be expressed.
+std::optional<QString> insertText(const QString &table, const QStringList &names, bool onlyIfEmpty)
+{
+    const auto name = quoted(table);
+    const auto columns = quotedAll(names);
+    if (!name || !columns)
+        return std::nullopt;
+    const QString marks = QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    const QString head = QStringLiteral("INSERT INTO ") + *name + QStringLiteral(" (") +
+                         columns->join(QLatin1Char(',')) + QStringLiteral(") ");
+    if (onlyIfEmpty)
+        return head + QStringLiteral("SELECT ") + marks + QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ") + *name +
+               QLatin1Char(')');
+    return head + QStringLiteral("VALUES (") + marks + QLatin1Char(')');
+}
+
 // Batches handed to the background run here, one after the other.
 WorkQueue &batchQueue()
 {
@@ -129,14 +160,12 @@ void DataBase::createDataBaseWithUserName(const QString &name)
         qCWarning(lcDb).noquote() << QStringLiteral("数据库创建失败！！");
 }
 
-bool DataBase::execute(sqlite3 *db, const Batch::Item &item, QList<Row> *rows, sqlite3_stmt **reuse,
-                       QByteArray *reuseSql)
+bool DataBase::execute(sqlite3 *db, const Batch::Item &item, QList<Row> *rows, sqlite3_stmt **reuse, QString *reuseSql)
 {
     if (item.sql.isEmpty())
         return false;
-    const QByteArray sql = item.sql.toUtf8();
     sqlite3_stmt *stmt = nullptr;
-    if (reuse && *reuse && *reuseSql == sql) {
+    if (reuse && *reuse && *reuseSql == item.sql) {
         stmt = *reuse;
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
@@ -145,6 +174,7 @@ bool DataBase::execute(sqlite3 *db, const Batch::Item &item, QList<Row> *rows, s
             sqlite3_finalize(*reuse);
             *reuse = nullptr;
         }
+        const QByteArray sql = item.sql.toUtf8();
         if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK ||
             !stmt) {
             qCWarning(lcDb) << "statement not prepared:" << sqlite3_errmsg(db);
@@ -180,7 +210,7 @@ bool DataBase::execute(sqlite3 *db, const Batch::Item &item, QList<Row> *rows, s
     if (reuse) {
         sqlite3_reset(stmt); // ends the statement; it stays prepared for the next one alike
         *reuse = stmt;
-        *reuseSql = sql;
+        *reuseSql = item.sql;
     } else {
         sqlite3_finalize(stmt);
     }
@@ -220,7 +250,7 @@ DataBase::BatchResult DataBase::runBatch(const Batch &batch, BatchMode mode)
         return result;
     }
     sqlite3_stmt *reuse = nullptr;
-    QByteArray reuseSql;
+    QString reuseSql;
     bool allOk = true;
     for (const Batch::Item &item : batch.m_items) {
         QList<Row> rows;
@@ -301,25 +331,25 @@ DataBase::Batch &DataBase::Batch::createTable(const Record &record, const QStrin
 
 DataBase::Batch &DataBase::Batch::insert(const Record &record, const QString &table)
 {
-    QStringList names, values;
-    for (const QString &field : record.fieldNames()) {
-        if (const auto v = record.value(field)) {
-            names << field;
-            values << *v;
+    const auto [names, values] = presentFields(record);
+    for (const InsertText &known : std::as_const(m_insertTexts)) {
+        if (known.table == table && known.columns == names) {
+            add(Item{known.sql, values, {}, false});
+            return *this;
         }
     }
-    const auto name = quoted(table);
-    const auto columns = quotedAll(names);
-    if (!name || !columns) {
-        add(std::nullopt);
-        return *this;
-    }
-    const QStringList marks(values.size(), QStringLiteral("?"));
-    add(Item{QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                 .arg(*name, columns->join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-             values,
-             {},
-             false});
+    const auto sql = insertText(table, names, false);
+    if (sql)
+        m_insertTexts.append({table, names, *sql});
+    add(sql ? std::optional<Item>(Item{*sql, values, {}, false}) : std::nullopt);
+    return *this;
+}
+
+DataBase::Batch &DataBase::Batch::insertIfEmpty(const Record &record, const QString &table)
+{
+    const auto [names, values] = presentFields(record);
+    const auto sql = insertText(table, names, true);
+    add(sql ? std::optional<Item>(Item{*sql, values, {}, false}) : std::nullopt);
     return *this;
 }
 

@@ -39,6 +39,8 @@ public:
     public:
         Batch &createTable(const Record &record, const QString &table);
         Batch &insert(const Record &record, const QString &table);
+        // The same, only while the table has no row at all.
+        Batch &insertIfEmpty(const Record &record, const QString &table);
         Batch &update(const Record &record, const QString &table, const QString &keyColumn, const QString &keyValue);
         Batch &deleteRows(const QString &table, const QString &column, const QString &value);
         Batch &dropTable(const QString &table);
@@ -60,6 +62,15 @@ public:
             bool isSelect = false;
         };
         void add(std::optional<Item> item);
+        // The INSERT text once per table and column set, shared by every row
+        // that has them.
+        struct InsertText
+        {
+            QString table;
+            QStringList columns;
+            QString sql;
+        };
+        QList<InsertText> m_insertTexts;
         QList<Item> m_items;
     };
 
@@ -136,7 +147,7 @@ private:
     // Runs one statement on `db` (lock held): binds, steps, and with `rows`
     // reads every row over `columns`.
     bool execute(sqlite3 *db, const Batch::Item &item, QList<Row> *rows, sqlite3_stmt **reuse = nullptr,
-                 QByteArray *reuseSql = nullptr);
+                 QString *reuseSql = nullptr);
     // One statement on its own, under the lock.
     bool run(const Batch::Item &item, QList<Row> *rows = nullptr);
 

@@ -186,6 +186,53 @@ private Q_SLOTS:
         QVERIFY(rows.first()->messageBody() == feed.contentDataSource.first());
     }
 
+    // A page appended lays out only its own posts; a long answer is laid out
+    // a slice at a time, the rows built so far first, and each post's text
+    // once: the folded height comes from the same lines as the whole one.
+    void laysOutOnlyWhatIsNew()
+    {
+        ClassCircleFeed feed;
+        QStringList first;
+        for (int i = 0; i < ClassCircleFeed::kRowsPerSlice + 10; ++i)
+            first << QString::number(i);
+        feed.apply(feed.pullDown(), page(first), {});
+        const QString longText = QString(u'长').repeated(200);
+        feed.contentDataSource[1]->posterContent = longText;
+
+        // The deadline has passed: one slice of rows, then the rest.
+        YMTextDataList rows = ClassCircleFeed::buildRows(feed.contentDataSource, 320, {}, QDeadlineTimer(0));
+        QCOMPARE(rows.size(), ClassCircleFeed::kRowsPerSlice);
+        const YMTextDataList slice = rows;
+        rows = ClassCircleFeed::buildRows(feed.contentDataSource, 320, rows, QDeadlineTimer(0));
+        QCOMPARE(rows.size(), first.size());
+        for (int i = 0; i < slice.size(); ++i)
+            QVERIFY(rows.at(i) == slice.at(i));
+        YMTextData whole;
+        whole.setMessageBody(feed.contentDataSource[1]);
+        QCOMPARE(rows.at(1)->shuoshuoHeight, whole.calculateShuoshuoHeightWithWidth(320, false));
+        QCOMPARE(rows.at(1)->unFoldShuoHeight, whole.calculateShuoshuoHeightWithWidth(320, true));
+        QVERIFY(rows.at(1)->unFoldShuoHeight > rows.at(1)->shuoshuoHeight);
+        QVERIFY(!rows.at(1)->islessLimit);
+
+        // The next page: the rows built stay, folded again; the new post is laid out.
+        rows.at(1)->foldOrNot = false;
+        feed.apply(feed.pullUp(), page({u"new"_s}), {});
+        ClassCircleFeed::foldAll(rows);
+        const YMTextDataList more =
+            ClassCircleFeed::buildRows(feed.contentDataSource, 320, rows, QDeadlineTimer(QDeadlineTimer::Forever));
+        QCOMPARE(more.size(), first.size() + 1);
+        QVERIFY(more.at(1) == rows.at(1));
+        QVERIFY(more.at(1)->foldOrNot);
+        QVERIFY(more.last()->messageBody() == feed.contentDataSource.last());
+        QCOMPARE(more.last()->shuoshuoHeight, 25.0f);
+
+        // Another width measures every row again.
+        const YMTextDataList wider =
+            ClassCircleFeed::buildRows(feed.contentDataSource, 480, more, QDeadlineTimer(QDeadlineTimer::Forever));
+        QVERIFY(wider.first() != more.first());
+        QCOMPARE(wider.first()->measuredWidth, 480.0f);
+    }
+
     void addsRowHeights_data()
     {
         QTest::addColumn<bool>("pad");

@@ -402,6 +402,45 @@ private slots:
         QCOMPARE(result.selections[0], stored);
     }
 
+    // Rows of one batch that go to different tables, or leave out different
+    // fields, each get the columns they have, in the order they were added.
+    void batchMixesTablesAndColumnSets()
+    {
+        const QString a = QStringLiteral("ExitAnsList_1"), b = QStringLiteral("ExitAnsList_2");
+        DataBase::Batch batch;
+        batch.createTable(ChildRow(), a).createTable(ChildRow(), b);
+        for (int i = 0; i < 6; ++i) {
+            ChildRow child(QString::number(i), QStringLiteral("n%1").arg(i), QStringLiteral("5"));
+            if (i % 3 == 1)
+                child.stuName.clear(); // another column set
+            if (i % 3 == 2)
+                child.score = QStringLiteral("A");
+            batch.insert(child, i % 2 ? b : a);
+        }
+        QVERIFY(db().runBatch(batch).ok);
+        QCOMPARE(db().selectAllItemInTable(a, ChildRow()),
+                 (QList<Row>{row({{"stuId", "0"}, {"stuName", "n0"}, {"statusId", "5"}}),
+                             row({{"stuId", "2"}, {"stuName", "n2"}, {"statusId", "5"}, {"score", "A"}}),
+                             row({{"stuId", "4"}, {"statusId", "5"}})}));
+        QCOMPARE(db().selectAllItemInTable(b, ChildRow()),
+                 (QList<Row>{row({{"stuId", "1"}, {"statusId", "5"}}),
+                             row({{"stuId", "3"}, {"stuName", "n3"}, {"statusId", "5"}}),
+                             row({{"stuId", "5"}, {"stuName", "n5"}, {"statusId", "5"}, {"score", "A"}})}));
+
+        // A row for an empty table only.
+        DataBase::Batch once;
+        once.insertIfEmpty(ChildRow(QStringLiteral("9"), QStringLiteral("x"), QStringLiteral("1")), a)
+            .createTable(ChildRow(), QStringLiteral("ExitAnsList_3"))
+            .insertIfEmpty(ChildRow(QStringLiteral("8"), QStringLiteral("y"), QStringLiteral("1")),
+                           QStringLiteral("ExitAnsList_3"))
+            .insertIfEmpty(ChildRow(QStringLiteral("7"), QStringLiteral("z"), QStringLiteral("1")),
+                           QStringLiteral("ExitAnsList_3"));
+        QVERIFY(db().runBatch(once).ok);
+        QCOMPARE(db().selectAllItemInTable(a, ChildRow()).size(), 3);
+        QCOMPARE(db().selectAllItemInTable(QStringLiteral("ExitAnsList_3"), ChildRow()),
+                 QList<Row>{row({{"stuId", "8"}, {"stuName", "y"}, {"statusId", "1"}})});
+    }
+
     // On the worker: the caller's thread goes on, the result comes back on
     // the main thread, and not at all when its receiver is gone.
     void batchOnWorker()

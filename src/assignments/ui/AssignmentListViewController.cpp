@@ -274,11 +274,15 @@ void AssignmentListViewController::unpacked(const QSharedPointer<AsmMode> &recor
 {
     const QString id = record->assignmentId;
     if (ok) {
-        DataBase &db = DataBase::sharedDataBase();
-        db.deleteTable(AsmMode::tableName(), QStringLiteral("assignmentId"), id);
-        // Stored as it is at this moment: still downloading, isDown as last computed.
-        db.insertWithObject(*record, AsmMode::tableName());
-        qCInfo(lcAsmList) << "assignmentList rows:" << db.selectAllItemInTable(AsmMode::tableName(), AsmMode()).size();
+        // Stored as it is at this moment (still downloading, isDown as last
+        // computed), on the database's worker.
+        DataBase::Batch batch;
+        batch.deleteRows(AsmMode::tableName(), QStringLiteral("assignmentId"), id)
+            .insert(*record, AsmMode::tableName())
+            .select(AsmMode::tableName(), AsmMode());
+        DataBase::sharedDataBase().runBatchAsync(batch, nullptr, [](const DataBase::BatchResult &result) {
+            qCInfo(lcAsmList) << "assignmentList rows:" << result.selections.value(0).size();
+        });
         record->setDowning(false);
         record->setDown(true);
     } else {

@@ -30,6 +30,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcCircle, "tc.communication.circle")
 
@@ -207,8 +208,26 @@ void WXViewController::endRefreshing(const ClassCircleFeed::Request &request)
 
 void WXViewController::loadTextData()
 {
-    m_tableDataSource = ClassCircleFeed::buildRows(m_feed.contentDataSource, float(width()));
+    // Posts already laid out keep their rows, folded again; the new ones are
+    // laid out a slice per turn of the event loop, so that a long page never
+    // holds the screen.
+    ClassCircleFeed::foldAll(m_tableDataSource);
+    buildRowSlice();
+}
+
+void WXViewController::buildRowSlice()
+{
+    constexpr int kSliceMs = 16;
+    m_tableDataSource = ClassCircleFeed::buildRows(m_feed.contentDataSource, float(width()), m_tableDataSource,
+                                                   QDeadlineTimer(kSliceMs));
     m_table->reloadData();
+    if (m_tableDataSource.size() < m_feed.contentDataSource.size() && !m_rowSliceDue) {
+        m_rowSliceDue = true;
+        QTimer::singleShot(0, this, [this] {
+            m_rowSliceDue = false;
+            buildRowSlice();
+        });
+    }
 }
 
 int WXViewController::numberOfRows(ReusableTableView *)

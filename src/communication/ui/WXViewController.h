@@ -120,6 +120,9 @@ private:
     void handleAnswer(const ClassCircleFeed::Request &request, const QByteArray &body, const QByteArray &contentType);
     void endRefreshing(const ClassCircleFeed::Request &request);
     void loadTextData();
+    // Lays out the next slice of new posts and shows the rows built so far;
+    // asks for another slice on the next turn while posts are left.
+    void buildRowSlice();
     // Sends one of the actions' requests. A refusal (any code but "0", or
     // no JSON) runs `undo`, so the row shows what the server holds, and
     // tells her; success hands the answer to `done`.
@@ -138,6 +141,7 @@ private:
     RefreshControl *m_footer = nullptr;
     QPointer<MessageTypeView> m_typeChooser;
     int m_cellsMade = 0;
+    bool m_rowSliceDue = false;
 
     QPointer<WFPopView> m_operationView;
     int m_selectedIndexPath = -1;

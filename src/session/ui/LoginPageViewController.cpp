@@ -332,15 +332,15 @@ void LoginPageViewController::loginAccepted(const QJsonObject &reply, const QStr
     shareHelp->portraitUrl = text("portraitUrl");
     shareHelp->thumbPortraitUrl = text("thumbPortraitUrl");
 
-    // The one "UserInfo" row: written into an empty table only, without the token.
-    db->createTableWithObject(*shareHelp, kUserInfoTable);
-    if (db->selectAllItemInTable(kUserInfoTable, *shareHelp).isEmpty()) {
-        Helper row = *shareHelp;
-        row.tokenId = QString();
-        row.version = QString();
-        row.phoneNum = QString();
-        db->insertWithObject(row, kUserInfoTable);
-    }
+    // The one "UserInfo" row: written into an empty table only, without the
+    // token, on the database's worker.
+    Helper row = *shareHelp;
+    row.tokenId = QString();
+    row.version = QString();
+    row.phoneNum = QString();
+    DataBase::Batch batch;
+    batch.createTable(*shareHelp, kUserInfoTable).insertIfEmpty(row, kUserInfoTable);
+    db->runBatchAsync(batch, nullptr, nullptr);
 
     UserSite = &UserDefaults::standard();
     UserSite->setValue(kAccountKey, account);

@@ -144,6 +144,8 @@ void SettingViewController::ClearCaches()
     // by the account as typed; the user name stands in when there is none.
     const QString dbName = session.account.text().isEmpty() ? session.userName.text() : session.account.text();
     ModifyMode::shareModify().WipeData();
+    // Nothing handed to the database's worker may land in the file removed here.
+    DataBase::sharedDataBase().waitForBatches();
     QFile::remove(StringHelper::getSqlitePath(dbName));
     QDir(StringHelper::getAssignmentDictrity()).removeRecursively();
     QDir(StringHelper::GetTreasuryPath()).removeRecursively();
@@ -155,8 +157,9 @@ void SettingViewController::ClearCaches()
     base.createDataBaseWithUserName(dbName);
     Helper row = session;
     row.tokenId = QString(); // the token is never stored
-    base.createTableWithObject(row, QStringLiteral("UserInfo"));
-    base.insertWithObject(row, QStringLiteral("UserInfo"));
+    DataBase::Batch batch;
+    batch.createTable(row, QStringLiteral("UserInfo")).insert(row, QStringLiteral("UserInfo"));
+    base.runBatchAsync(batch, nullptr, nullptr);
     ProgressHUD::showSuccessWithStatus(QStringLiteral("已清空数据"));
 }
 

@@ -20,6 +20,7 @@ namespace {
 QList<QList<QPair<QString, QString>>> storedRows()
 {
     QList<QList<QPair<QString, QString>>> rows;
+    DataBase::sharedDataBase().waitForBatches(); // rows are written on the database's worker
     const auto path = DataBase::sharedDataBase().databasePath();
     sqlite3 *db = nullptr;
     if (!path || sqlite3_open_v2(path->toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)

@@ -36,13 +36,18 @@ QJsonObject cate2(const QString &id, const QString &name, const QJsonArray &cate
 
 // Five categories, so the bar scrolls: nine albums, exactly eight, none, a
 // text id with markup in its name, and two albums.
-Action tree()
+// With `englishFirst`, the same with the last category moved to the front.
+Action tree(bool englishFirst = false)
 {
-    const QJsonArray cate2s{cate2(QStringLiteral("11"), QStringLiteral("儿歌"), albums(9, 301)),
-                            cate2(QStringLiteral("012"), QStringLiteral("故事"), albums(8, 401)),
-                            cate2(QStringLiteral("13"), QStringLiteral("国学"), QJsonArray()),
-                            cate2(QStringLiteral("music"), QStringLiteral("<img src=x>"), albums(1, 501)),
-                            cate2(QStringLiteral("15"), QStringLiteral("英语"), albums(2, 601))};
+    QJsonArray cate2s{cate2(QStringLiteral("11"), QStringLiteral("儿歌"), albums(9, 301)),
+                      cate2(QStringLiteral("012"), QStringLiteral("故事"), albums(8, 401)),
+                      cate2(QStringLiteral("13"), QStringLiteral("国学"), QJsonArray()),
+                      cate2(QStringLiteral("music"), QStringLiteral("<img src=x>"), albums(1, 501))};
+    const QJsonObject english = cate2(QStringLiteral("15"), QStringLiteral("英语"), albums(2, 601));
+    if (englishFirst)
+        cate2s.prepend(english);
+    else
+        cate2s.append(english);
     return Action::json(
         QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")}, {QStringLiteral("cate2List"), cate2s}});
 }
@@ -75,6 +80,8 @@ private Q_SLOTS:
     void comingBackFromSearch();
     void overtakenAnswersAreDropped();
     void emptyTreeAsksForNoItems();
+    void treeAgainAsksForItemsAtOnce_data();
+    void treeAgainAsksForItemsAtOnce();
 
 private:
     TreasuryViewController *open();
@@ -445,6 +452,53 @@ void TestCategoryBrowsers::emptyTreeAsksForNoItems()
     QVERIFY(listen->BtnCate2BtnView()->buttons().isEmpty());
     QVERIFY(listen->BLShowLibArr().isEmpty());
     QVERIFY(listen->BtnCate3BtnView()->isBlank());
+}
+
+void TestCategoryBrowsers::treeAgainAsksForItemsAtOnce_data()
+{
+    QTest::addColumn<bool>("sameFirst");
+    QTest::newRow("the tree starts as before") << true;
+    QTest::newRow("another category comes first") << false;
+}
+
+// Look asks for its tree every time it shows; from the second time on, the
+// items of the category the tree started with go out beside the tree, and
+// only when the tree starts with another one are that one's items asked
+// for after it.
+void TestCategoryBrowsers::treeAgainAsksForItemsAtOnce()
+{
+    QFETCH(bool, sameFirst);
+    open();
+    waitForRows(m_root->TBListenVC(), 3);
+    tapTab(1);
+    LookViewController *look = m_root->TBLookVC();
+    waitForRows(look, 3);
+    tapTab(0);
+
+    f->server.clearRequests();
+    f->server.route(QStringLiteral("Common.action?getCagetInfo"), Action::delayed(300, tree(!sameFirst)));
+    f->server.routeSequence(
+        QStringLiteral("Common.action?getLibraryByCate2"),
+        {listAnswer(items(QStringLiteral("guess-"), 4)), listAnswer(items(QStringLiteral("new-"), 2))});
+    tapTab(1);
+    // Both are out before the tree has answered.
+    QTRY_COMPARE(queries(QStringLiteral("getLibraryByCate2")).size(), 1);
+    QVERIFY(queries(QStringLiteral("getLibraryByCate2")).first().contains(QStringLiteral("cate2Id=11")));
+    QCOMPARE(queries(QStringLiteral("getCagetInfo")).size(), 1);
+    if (sameFirst) {
+        waitForRows(look, 4);
+        QTest::qWait(600); // the tree has answered by now: nothing more is asked
+        QCOMPARE(queries(QStringLiteral("getLibraryByCate2")).size(), 1);
+        QCOMPARE(look->BLShowLibArr().first()->libId.text(), QStringLiteral("guess-0"));
+        QCOMPARE(look->ReqInfArr().value(QStringLiteral("cate2Id")), QStringLiteral("11"));
+        QVERIFY(cate2Button(look, 0)->isChecked());
+    } else {
+        QTRY_COMPARE(queries(QStringLiteral("getLibraryByCate2")).size(), 2);
+        QVERIFY(queries(QStringLiteral("getLibraryByCate2")).last().contains(QStringLiteral("cate2Id=15")));
+        waitForRows(look, 2);
+        QCOMPARE(look->BLShowLibArr().first()->libId.text(), QStringLiteral("new-0"));
+        QCOMPARE(look->ReqInfArr().value(QStringLiteral("cate2Id")), QStringLiteral("15"));
+    }
 }
 
 QTEST_MAIN(TestCategoryBrowsers)

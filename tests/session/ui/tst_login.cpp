@@ -266,6 +266,7 @@ void TestLogin::clickLogin()
 
 QList<DataBase::Row> TestLogin::userInfoRows() const
 {
+    DataBase::sharedDataBase().waitForBatches(); // the row is written on the database's worker
     return DataBase::sharedDataBase().selectAllItemInTable(QStringLiteral("UserInfo"), Helper::staticFieldNames());
 }
 

@@ -48,6 +48,7 @@ void writeFile(const QString &path)
 
 QStringList tables(const QString &dbPath)
 {
+    DataBase::sharedDataBase().waitForBatches(); // rows are written on the database's worker
     QStringList names;
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
