@@ -32,7 +32,6 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -140,12 +139,12 @@ int main(int argc, char *argv[])
     AdministrationActions::install(server);
     AdministrationPages::install(server);
     CameraClips::install(server, clips);
-    // The live camera's segments come and go while it runs: a folder of this run.
-    QTemporaryDir liveFolder;
+    // The live camera's segments come and go while it runs, in the data
+    // folder ("live", emptied when the stream starts).
     const auto liveCamera = store.one("SELECT name FROM camera WHERE id = ?", {CameraClips::kLiveCameraId});
     std::unique_ptr<CameraLive> live;
-    if (liveCamera && liveFolder.isValid()) {
-        live = std::make_unique<CameraLive>(liveFolder.path(), CameraClips::kLiveCameraId,
+    if (liveCamera) {
+        live = std::make_unique<CameraLive>(QDir(dataDir).filePath(QStringLiteral("live")), CameraClips::kLiveCameraId,
                                             liveCamera->value(QStringLiteral("name")).toString());
         live->install(server);
     }
