@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
 
 using namespace Qt::StringLiterals;
 using namespace admin_test;
