@@ -134,7 +134,8 @@ private slots:
                 [&frames](const QVideoFrame &frame) { frames += frame.isValid(); });
         QTRY_VERIFY_WITH_TIMEOUT(frames >= 10, 30000);
         QCOMPARE(player->isLiveStream(), live);
-        player->setControlsVisible(true);
+        if (!player->controlsVisible())
+            f->tapAt(player, player->rect().center());
         QCOMPARE(player->positionSlider()->isVisible(), !live);
         QCOMPARE(player->remainingLabel()->isVisible(), !live);
         QVERIFY(player->doneButton()->isVisible());

@@ -173,7 +173,8 @@ void TestMoviePlayer::pauseSeekAndDone()
     QVERIFY(!player->isLiveStream());
     QVERIFY(player->remainingLabel()->text().startsWith(QStringLiteral("-00:2")));
 
-    // The play button pauses and plays again.
+    // The play button pauses and plays again (the controls up, as after a tap).
+    player->setControlsVisible(true);
     QTest::mouseClick(player->playButton(), Qt::LeftButton);
     QTRY_COMPARE(player->moviePlayer()->playbackState(), QMediaPlayer::PausedState);
     // A tap on the slider's track towards its end moves the position there.
