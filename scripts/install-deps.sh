@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev qt6-webengine-dev qt6-webchannel-dev qt6-websockets-dev qt6-pdf-dev libqt6sql6-sqlite
   libminizip-dev libmp3lame-dev libsqlite3-dev zlib1g-dev libcpp-httplib-dev libplist-dev qtkeychain-qt6-dev
   libavformat-dev libavcodec-dev libswscale-dev libopencore-amrnb-dev
+  gstreamer1.0-plugins-bad
   fonts-wqy-microhei fonts-urw-base35 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav pulseaudio
   gnome-keyring dbus libsecret-tools xvfb xauth
   clang libclang-rt-14-dev

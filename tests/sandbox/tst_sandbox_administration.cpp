@@ -175,9 +175,13 @@ private Q_SLOTS:
     {
         const QJsonArray cameras = common("getCameraList", "Common.action?").value(u"cameraList"_s).toArray();
         QCOMPARE(cameras.size(), 3);
+        int clips = 0;
         for (const QJsonValue &camera : cameras) {
             const QUrl url(camera.toObject().value(u"cameraUrl"_s).toString());
             QCOMPARE(url.port(), QUrl(m_sandbox->baseUrl()).port());
+            if (url.path().endsWith(u".m3u8"_s))
+                continue; // the live camera: liveCamera()
+            ++clips;
             auto res = m_sandbox->client().Get(url.path().toStdString().c_str(), {{"Range", "bytes=0-99"}});
             QVERIFY(res);
             QCOMPARE(res->status, 206);
@@ -201,6 +205,50 @@ private Q_SLOTS:
             QCOMPARE(uchar(clip.at(avcC + 5)), uchar(66)); // Baseline
             QVERIFY(uchar(clip.at(avcC + 6)) & 0x40);      // constrained
         }
+        QCOMPARE(clips, 2);
+    }
+
+    // One camera streams live over HLS: a playlist without an end whose
+    // window moves on, naming MPEG-TS segments that are served beside it.
+    void liveCamera()
+    {
+        const QJsonArray cameras = common("getCameraList", "Common.action?").value(u"cameraList"_s).toArray();
+        QStringList live;
+        for (const QJsonValue &camera : cameras) {
+            const QUrl url(camera.toObject().value(u"cameraUrl"_s).toString());
+            if (url.path().endsWith(u".m3u8"_s))
+                live << url.path();
+        }
+        QCOMPARE(live.size(), 1);
+        const std::string playlistPath = live.first().toStdString();
+        auto playlist = [&] {
+            auto res = m_sandbox->client().Get(playlistPath.c_str());
+            return res && res->status == 200 ? QString::fromStdString(res->body) : QString();
+        };
+        auto segmentsOf = [](const QString &text) {
+            return text.split(u'\n').filter(QRegularExpression(u"^[^#].*\\.ts$"_s));
+        };
+        auto res = m_sandbox->client().Get(playlistPath.c_str());
+        QVERIFY(res);
+        QCOMPARE(res->status, 200);
+        QCOMPARE(QString::fromStdString(res->get_header_value("Content-Type")), u"application/vnd.apple.mpegurl"_s);
+        const QString first = QString::fromStdString(res->body);
+        QVERIFY(first.startsWith(u"#EXTM3U"_s));
+        QVERIFY(!first.contains(u"#EXT-X-ENDLIST"_s));
+        const QStringList segments = segmentsOf(first);
+        QVERIFY(!segments.isEmpty());
+        const QString folder = live.first().section(u'/', 0, -2);
+        res = m_sandbox->client().Get((folder + u'/' + segments.first()).toStdString().c_str());
+        QVERIFY(res);
+        QCOMPARE(res->status, 200);
+        QCOMPARE(QString::fromStdString(res->get_header_value("Content-Type")), u"video/mp2t"_s);
+        QVERIFY(res->body.size() > 188 && uchar(res->body[0]) == 0x47 && uchar(res->body[188]) == 0x47);
+        // Live: a while later the playlist ends with a segment it did not name.
+        auto newest = [&] {
+            const QStringList now = segmentsOf(playlist());
+            return now.isEmpty() ? segments.last() : now.last();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!segments.contains(newest()), 20000);
     }
 
 private:

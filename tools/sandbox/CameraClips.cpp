@@ -5,12 +5,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <QTime>
 
+#include <functional>
 #include <memory>
 
 extern "C" {
@@ -113,12 +116,24 @@ bool drain(AVCodecContext *codec, AVFormatContext *out, AVStream *stream, AVPack
     }
 }
 
-bool encode(const QString &path, const QString &name, int seconds, QString *error)
+// Where the pictures go: an MP4 file, or a live HLS playlist and its
+// segments. `frames` < 0 runs until `beforeFrame` says stop; `beforeFrame`
+// (when set) runs before each picture and may wait for its time.
+struct Target
 {
-    const QByteArray file = QFile::encodeName(path);
+    QString path;
+    const char *format = "mp4";
+    QList<std::pair<const char *, QByteArray>> options;
+    int frames = 0;
+    std::function<bool(int frame)> beforeFrame;
+};
+
+bool encode(const Target &target, const QString &name, QString *error)
+{
+    const QByteArray file = QFile::encodeName(target.path);
     AVFormatContext *rawOut = nullptr;
-    if (avformat_alloc_output_context2(&rawOut, nullptr, "mp4", file.constData()) < 0 || !rawOut)
-        return fail(error, QStringLiteral("no MP4 writer"));
+    if (avformat_alloc_output_context2(&rawOut, nullptr, target.format, file.constData()) < 0 || !rawOut)
+        return fail(error, QStringLiteral("no %1 writer").arg(QString::fromLatin1(target.format)));
     std::unique_ptr<AVFormatContext, OutputDeleter> out(rawOut);
 
     const AVCodec *h264 = avcodec_find_encoder_by_name("libx264");
@@ -148,11 +163,14 @@ bool encode(const QString &path, const QString &name, int seconds, QString *erro
     avcodec_parameters_from_context(stream->codecpar, codec.get());
     stream->time_base = codec->time_base;
 
-    rc = avio_open(&out->pb, file.constData(), AVIO_FLAG_WRITE);
-    if (rc < 0)
-        return fail(error, QStringLiteral("open %1: %2").arg(path, avError(rc)));
+    if (!(out->oformat->flags & AVFMT_NOFILE)) {
+        rc = avio_open(&out->pb, file.constData(), AVIO_FLAG_WRITE);
+        if (rc < 0)
+            return fail(error, QStringLiteral("open %1: %2").arg(target.path, avError(rc)));
+    }
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "movflags", "faststart", 0); // the index goes first
+    for (const auto &[key, value] : target.options)
+        av_dict_set(&options, key, value.constData(), 0);
     rc = avformat_write_header(out.get(), &options);
     av_dict_free(&options);
     if (rc < 0)
@@ -174,8 +192,9 @@ bool encode(const QString &path, const QString &name, int seconds, QString *erro
         return fail(error, QStringLiteral("no colour conversion"));
 
     QImage image(codec->width, codec->height, QImage::Format_RGB32);
-    const int frames = seconds * CameraClips::kFps;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; target.frames < 0 || i < target.frames; ++i) {
+        if (target.beforeFrame && !target.beforeFrame(i))
+            break;
         drawFrame(image, name, i);
         if (av_frame_make_writable(frame.get()) < 0)
             return fail(error, QStringLiteral("frame buffer"));
@@ -210,16 +229,56 @@ QString CameraClips::fileName(qint64 cameraId)
     return QStringLiteral("%1.mp4").arg(cameraId);
 }
 
+QString CameraClips::livePlaylistName(qint64 cameraId)
+{
+    return QStringLiteral("%1.m3u8").arg(cameraId);
+}
+
 QString CameraClips::url(const SandboxServer &server, qint64 cameraId)
 {
+    if (cameraId == kLiveCameraId)
+        return server.baseUrl() + QStringLiteral("/velmora/live/") + livePlaylistName(cameraId);
     return server.baseUrl() + QStringLiteral("/velmora/camera/") + fileName(cameraId);
+}
+
+bool CameraClips::streamLive(const QString &folder, qint64 cameraId, const QString &cameraName,
+                             const std::function<bool()> &keepGoing, QString *error)
+{
+    Target target;
+    target.path = QDir(folder).filePath(livePlaylistName(cameraId));
+    target.format = "hls";
+    // A sliding window without an end; segments and playlist are written
+    // under temporary names and renamed, so a reader never sees half a file.
+    target.options = {
+        {"hls_time", QByteArray::number(kLiveSegmentSeconds)},
+        {"hls_list_size", QByteArray::number(kLiveSegments)},
+        {"hls_flags", "delete_segments+temp_file+omit_endlist"},
+        {"hls_segment_filename", QFile::encodeName(QDir(folder).filePath(QStringLiteral("%1-%d.ts").arg(cameraId)))}};
+    target.frames = -1;
+    QElapsedTimer clock;
+    clock.start();
+    target.beforeFrame = [&](int frame) {
+        // Each picture at its time, as a camera sends it.
+        const qint64 due = qint64(frame) * 1000 / kFps;
+        while (clock.elapsed() < due) {
+            if (!keepGoing())
+                return false;
+            QThread::msleep(std::min<qint64>(50, due - clock.elapsed() + 1));
+        }
+        return keepGoing();
+    };
+    return encode(target, cameraName, error);
 }
 
 bool CameraClips::write(const QString &path, const QString &cameraName, int seconds, QString *error)
 {
     const QString part = path + QStringLiteral(".part");
     QFile::remove(part);
-    if (!encode(part, cameraName, seconds, error)) {
+    Target target;
+    target.path = part;
+    target.options = {{"movflags", "faststart"}}; // the index goes first
+    target.frames = seconds * kFps;
+    if (!encode(target, cameraName, error)) {
         QFile::remove(part);
         return false;
     }
@@ -237,8 +296,9 @@ bool CameraClips::makeMissing(SandboxStore &store, const QString &folder, QStrin
         return fail(error, QStringLiteral("cannot create %1").arg(folder));
     const auto cameras = store.query("SELECT id, name FROM camera ORDER BY position, id");
     for (const auto &camera : cameras) {
-        const QString path = QDir(folder).filePath(fileName(camera.value(QStringLiteral("id")).toLongLong()));
-        if (QFile::exists(path))
+        const qint64 id = camera.value(QStringLiteral("id")).toLongLong();
+        const QString path = QDir(folder).filePath(fileName(id));
+        if (id == kLiveCameraId || QFile::exists(path))
             continue;
         if (!write(path, camera.value(QStringLiteral("name")).toString(), kSeconds, error))
             return false;

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 class SandboxServer;
 class SandboxStore;
 
@@ -10,6 +12,9 @@ class SandboxStore;
 // 320×240 at 15 frames a second, in an MP4 whose index comes first, so a
 // player can start while it downloads; it shows the camera's name and a
 // running clock.
+//
+// One camera (kLiveCameraId) streams live over HLS instead, as campus
+// cameras usually do: /velmora/live/<camera id>.m3u8 (CameraLive).
 class CameraClips
 {
 public:
@@ -17,6 +22,9 @@ public:
     static constexpr int kHeight = 240;
     static constexpr int kFps = 15;
     static constexpr int kSeconds = 60;
+    static constexpr qint64 kLiveCameraId = 3;
+    static constexpr int kLiveSegmentSeconds = 2;
+    static constexpr int kLiveSegments = 5;
 
     // The folder next to the sandbox binary, where the build puts the clips.
     static QString defaultFolder();
@@ -30,6 +38,12 @@ public:
     // Writes one clip (through a temporary file, so a half-written clip is
     // never served).
     static bool write(const QString &path, const QString &cameraName, int seconds, QString *error);
+    // Streams the camera live into `folder` ("<camera id>.m3u8" and its
+    // segments, the last kLiveSegments of them kept), one picture at each
+    // frame's time, until `keepGoing` answers false.
+    static bool streamLive(const QString &folder, qint64 cameraId, const QString &cameraName,
+                           const std::function<bool()> &keepGoing, QString *error);
+    static QString livePlaylistName(qint64 cameraId);
 
     static void install(SandboxServer &server, const QString &folder);
 };

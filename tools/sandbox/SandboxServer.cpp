@@ -61,6 +61,8 @@ QByteArray contentTypeFor(const QString &name, const QByteArray &data)
         return "audio/mpeg";
     if (suffix == QLatin1String("mp4"))
         return "video/mp4";
+    if (suffix == QLatin1String("ts"))
+        return "video/mp2t";
     if (suffix == QLatin1String("json"))
         return "application/json;charset=UTF-8";
     if (suffix == QLatin1String("html"))

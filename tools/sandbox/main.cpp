@@ -13,6 +13,7 @@
 #include "AdministrationPages.h"
 #include "AssignmentActions.h"
 #include "CameraClips.h"
+#include "CameraLive.h"
 #include "ChatSandbox.h"
 #include "ClassCircleActions.h"
 #include "ClassCircleChanges.h"
@@ -138,6 +139,15 @@ int main(int argc, char *argv[])
     AdministrationActions::install(server);
     AdministrationPages::install(server);
     CameraClips::install(server, clips);
+    // The live camera's segments come and go while it runs, in the data
+    // folder ("live", emptied when the stream starts).
+    const auto liveCamera = store.one("SELECT name FROM camera WHERE id = ?", {CameraClips::kLiveCameraId});
+    std::unique_ptr<CameraLive> live;
+    if (liveCamera) {
+        live = std::make_unique<CameraLive>(QDir(dataDir).filePath(QStringLiteral("live")), CameraClips::kLiveCameraId,
+                                            liveCamera->value(QStringLiteral("name")).toString());
+        live->install(server);
+    }
     HandInActions::install(server);
 
     if (!server.bind(quint16(port))) {

@@ -56,9 +56,9 @@ void YMShowImageView::configScrollViewWith(int tag, const QStringList &urls)
     palette.setColor(QPalette::Window, Qt::white);
     m_scrollView->setPalette(palette);
     m_scrollView->setGeometry(0, 0, m_selfFrame.width(), m_selfFrame.height());
-    // Every page is made now, and every picture starts loading; a post holds
-    // nine pictures at most.
-    const qsizetype n = std::min<qsizetype>(urls.size(), maxPages);
+    // Every page is made now, one for each picture of the post, and every
+    // picture starts loading.
+    const qsizetype n = urls.size();
     for (qsizetype i = 0; i < n; ++i)
         m_pages.append(new YMShowImagePage(int(i), urls.at(i), m_selfFrame.size(), m_scrollView));
     const int first = std::clamp(tag - 9999, 0, std::max(0, int(n) - 1));

@@ -26,7 +26,6 @@ class YMShowImageView : public QWidget
     Q_OBJECT
     Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
 public:
-    static constexpr int maxPages = 9;
     static constexpr int fadeInMs = 400;
     static constexpr int pagingMs = 300;
     static constexpr double doubleClickScale = 1.9;

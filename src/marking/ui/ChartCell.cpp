@@ -7,14 +7,18 @@
 #include "marking/MarkingFiles.h"
 #include "marking/ui/ActivityIndicatorView.h"
 #include "marking/ui/MarkingImages.h"
+#include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
+#include "platform/PhotoLibrary.h"
 #include "session/ModifyMode.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPropertyAnimation>
 
 namespace {
 
@@ -30,7 +34,8 @@ QString markingFolder(const ChartMessage &m)
     return StringHelper::getSaveZipFile(m.assignmentId, modify.selectedStuId, modify.selectedClassId);
 }
 
-WorkQueue &copyQueue()
+// Copies of videos and photo-library look-ups run here, one at a time.
+WorkQueue &mediaQueue()
 {
     static WorkQueue queue(1);
     return queue;
@@ -139,9 +144,33 @@ void ChartCell::showPicture(const ChartMessage &m)
     m_chartView->contentLabel()->hide();
     m_chartView->audioDurationTimeLabel()->hide();
     m_chartView->mediaImageView()->clear();
-    const QImage image =
-        ConversationMedia::shared().picture(MarkingFiles::findItemFile(childFolder(m), markingFolder(m), m.content));
-    m_frame.changeRectwith(image, m.messageType);
+    if (!m.assetPropertyURL.isEmpty()) {
+        // A photo of the library: the library answers later, off the main
+        // thread; the picture goes to this row unless it shows another entry
+        // by then. No answer, or no such photo, leaves the bubble as it is.
+        QPointer<ChartCell> self(this);
+        const QUrl url = m.assetPropertyURL;
+        const QString folder = AppSettings::instance().photosDir;
+        mediaQueue().async([self, url, folder] {
+            const std::optional<Asset> asset = PhotoLibrary(folder).assetForUrl(url);
+            if (!asset)
+                return;
+            const QImage image = asset->fullScreenImage();
+            Dispatch::onMain([self, url, image] {
+                if (self && self->m_frame.chartMessage().assetPropertyURL == url &&
+                    self->m_frame.chartMessage().contentType == ChartMessage::Picture)
+                    self->placePicture(image);
+            });
+        });
+        return;
+    }
+    placePicture(
+        ConversationMedia::shared().picture(MarkingFiles::findItemFile(childFolder(m), markingFolder(m), m.content)));
+}
+
+void ChartCell::placePicture(const QImage &image)
+{
+    m_frame.changeRectwith(image, m_frame.chartMessage().messageType);
     m_chartView->setFrame(m_frame.chartViewRect.toRect());
     m_chartView->mediaImageView()->setGeometry(m_frame.mediaViewRect.toRect());
     m_chartView->mediaImageView()->setPixmap(QPixmap::fromImage(image));
@@ -197,7 +226,7 @@ void ChartCell::showVideo(const ChartMessage &m)
     // unless it shows another entry by then.
     QPointer<ChartCell> self(this);
     const QString content = m.content;
-    copyQueue().async([self, path, copy, content] {
+    mediaQueue().async([self, path, copy, content] {
         MarkingFiles::ensurePlayableCopy(path);
         Dispatch::onMain([self, copy, content] {
             if (self && self->m_frame.chartMessage().content == content)
@@ -223,8 +252,23 @@ void ChartCell::stopAudioPlayAnimation()
 
 void ChartCell::chartContentViewTapPress(ChartContentView *view, const QString &content)
 {
-    // The bubble blinks, then the owner hears of the tap.
-    view->setWindowOpacity(0.1);
+    // The bubble blinks: it fades to 0.1 over 0.1 s and is whole again at
+    // once; the owner hears of the tap as the blink starts.
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(view->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(view);
+        view->setGraphicsEffect(effect);
+    }
+    effect->setEnabled(true);
+    auto *blink = new QPropertyAnimation(effect, "opacity", effect);
+    blink->setDuration(Dispatch::scaled(blinkMs));
+    blink->setStartValue(1.0);
+    blink->setEndValue(0.1);
+    connect(blink, &QPropertyAnimation::finished, effect, [effect] {
+        effect->setOpacity(1.0);
+        effect->setEnabled(false);
+    });
+    blink->start(QAbstractAnimation::DeleteWhenStopped);
     if (ChartCellDelegate *d = m_delegate.get())
         d->chartCellTapContent(this, content);
 }

@@ -15,9 +15,11 @@ class QMenu;
 // ChartCellFrame: the time, the sender's picture and name, and the bubble
 // with the text, the picture, the voice symbol and length, or the video's
 // marked still. Media files are found in the child folder, then in the
-// marking folder (a voice entry there as "<question>/<n>.cmaud"). A tap on
-// the bubble goes to the owner; a long press on a teacher's bubble offers
-// "删除", which asks the owner to delete the row's entry.
+// marking folder (a voice entry there as "<question>/<n>.cmaud"); a picture
+// that names a photo-library address comes from the photo library. A tap on
+// the bubble makes it blink and goes to the owner; a long press on a
+// teacher's bubble offers "删除", which asks the owner to delete the row's
+// entry.
 class ChartCell : public TableViewCell, public ChartContentViewDelegate
 {
     Q_OBJECT
@@ -46,10 +48,14 @@ public:
     void deleteCell();
 
     static QString timeText(const QString &seconds);
+    // How long the bubble takes to fade on a tap.
+    static constexpr int blinkMs = 100;
 
 private:
     void setBackground(const QString &childSide, const QString &teacherSide);
     void showPicture(const ChartMessage &m);
+    // Lays the bubble out for the picture and shows it.
+    void placePicture(const QImage &image);
     void showAudio(const ChartMessage &m);
     void showVideo(const ChartMessage &m);
 

@@ -1,19 +1,23 @@
 #include "MoviePlayerViewController.h"
+#include "MovieVideoView.h"
+#include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 
 #include <QAudioDevice>
+#include <QApplication>
 #include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
-#include <QVideoWidget>
 
 Q_LOGGING_CATEGORY(lcPlayer, "tc.platform.player")
 
@@ -23,7 +27,7 @@ const QString MoviePlayerViewController::playbackDidFinishNotification =
 namespace {
 
 constexpr int kTopBarHeight = 44;
-constexpr int kBottomBarHeight = 44;
+constexpr int kBottomBarHeight = 48;
 
 // The play and pause signs, drawn white.
 QIcon controlIcon(bool pause)
@@ -62,9 +66,11 @@ QString clock(qint64 ms)
 } // namespace
 
 MoviePlayerViewController::MoviePlayerViewController(const QUrl &url, QWidget *parent)
-    : BaseViewController(parent), m_url(url), m_player(new QMediaPlayer(this))
+    : BaseViewController(parent), m_url(url), m_player(new QMediaPlayer(this)), m_hideTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("moviePlayer"));
+    m_hideTimer->setSingleShot(true);
+    connect(m_hideTimer, &QTimer::timeout, this, &MoviePlayerViewController::hideControlsIfIdle);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
@@ -85,7 +91,16 @@ MoviePlayerViewController::MoviePlayerViewController(const QUrl &url, QWidget *p
         if (error != QMediaPlayer::NoError)
             finish(FinishReason::PlaybackError, text);
     });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] { updateControls(); });
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] {
+        updateControls();
+        // Paused, the controls stay; playing again, they go after a while.
+        if (isPlaying() && controlsVisible())
+            restartHideTimer();
+        else
+            m_hideTimer->stop();
+    });
+    connect(m_player, &QMediaPlayer::hasVideoChanged, this, [this] { updateControls(); });
+    connect(m_player, &QMediaPlayer::seekableChanged, this, [this] { updateControls(); });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this] { updateControls(); });
     connect(m_player, &QMediaPlayer::positionChanged, this, [this] { updateControls(); });
 }
@@ -111,12 +126,13 @@ bool MoviePlayerViewController::isPlayableUrl(const QUrl &url)
 
 void MoviePlayerViewController::viewDidLoad()
 {
-    m_video = new QVideoWidget(this);
-    m_video->setObjectName(QStringLiteral("movieVideo"));
-    m_player->setVideoOutput(m_video);
+    m_video = new MovieVideoView(this);
+    m_player->setVideoSink(m_video->videoSink());
     buildControls();
     layoutControls();
     updateControls();
+    // The controls show as it opens, so that the way back is seen.
+    setControlsVisible(true);
 }
 
 void MoviePlayerViewController::viewWillAppear(bool animated)
@@ -152,6 +168,7 @@ void MoviePlayerViewController::buildControls()
     m_done->setObjectName(QStringLiteral("movieDoneButton"));
     m_done->setText(QStringLiteral("完成"));
     m_done->setCursor(Qt::PointingHandCursor);
+    m_done->setMinimumSize(64, kTopBarHeight);
     m_done->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; background: transparent;"
                                          " font-size: 17px; padding: 0 12px; }"));
     connect(m_done, &QToolButton::clicked, this, &MoviePlayerViewController::done);
@@ -167,32 +184,62 @@ void MoviePlayerViewController::buildControls()
     m_playPause = new QToolButton(m_bottomBar);
     m_playPause->setObjectName(QStringLiteral("moviePlayButton"));
     m_playPause->setIconSize(QSize(32, 32));
+    m_playPause->setMinimumSize(44, 44);
     m_playPause->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     m_playPause->setCursor(Qt::PointingHandCursor);
-    connect(m_playPause, &QToolButton::clicked, this, [this] { isPlaying() ? pause() : play(); });
+    connect(m_playPause, &QToolButton::clicked, this, [this] {
+        isPlaying() ? pause() : play();
+        setControlsVisible(true);
+    });
+    const QString timeStyle = QStringLiteral("color: white; background: transparent; font-size: 12px;");
+    m_elapsed = new QLabel(m_bottomBar);
+    m_elapsed->setObjectName(QStringLiteral("movieElapsed"));
+    m_elapsed->setStyleSheet(timeStyle);
     m_slider = new QSlider(Qt::Horizontal, m_bottomBar);
     m_slider->setObjectName(QStringLiteral("moviePosition"));
     m_slider->setRange(0, 0);
-    connect(m_slider, &QSlider::sliderPressed, this, [this] { m_seeking = true; });
+    // A thin track with a round knob, large enough for a finger.
+    m_slider->setMinimumHeight(36);
+    m_slider->setStyleSheet(QStringLiteral(
+        "QSlider::groove:horizontal { height: 3px; background: rgba(255, 255, 255, 90); border-radius: 1px; }"
+        "QSlider::sub-page:horizontal { background: white; border-radius: 1px; }"
+        "QSlider::handle:horizontal { background: white; width: 16px; height: 16px; margin: -7px 0;"
+        " border-radius: 8px; }"
+        "QSlider::handle:horizontal:disabled { background: rgba(255, 255, 255, 120); }"));
+    connect(m_slider, &QSlider::sliderPressed, this, [this] {
+        m_seeking = true;
+        m_hideTimer->stop();
+    });
     connect(m_slider, &QSlider::sliderReleased, this, [this] {
         m_seeking = false;
         seek(m_slider->value());
+        setControlsVisible(true);
     });
-    // A click on the groove or a key moves the value without a drag.
+    connect(m_slider, &QSlider::sliderMoved, this, [this](int value) {
+        m_elapsed->setText(clock(value));
+        m_remaining->setText(QStringLiteral("-") + clock(m_player->duration() - value));
+    });
+    // A tap on the track or a key moves the value without a drag.
     connect(m_slider, &QSlider::actionTriggered, this, [this](int) {
         if (!m_seeking)
             QMetaObject::invokeMethod(
-                this, [this] { seek(m_slider->value()); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    seek(m_slider->value());
+                    setControlsVisible(true);
+                },
+                Qt::QueuedConnection);
     });
-    m_time = new QLabel(m_bottomBar);
-    m_time->setObjectName(QStringLiteral("movieTime"));
-    m_time->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 12px;"));
+    m_remaining = new QLabel(m_bottomBar);
+    m_remaining->setObjectName(QStringLiteral("movieRemaining"));
+    m_remaining->setStyleSheet(timeStyle);
     auto *bottom = new QHBoxLayout(m_bottomBar);
     bottom->setContentsMargins(6, 0, 10, 0);
     bottom->setSpacing(8);
     bottom->addWidget(m_playPause);
+    bottom->addWidget(m_elapsed);
     bottom->addWidget(m_slider, 1);
-    bottom->addWidget(m_time);
+    bottom->addWidget(m_remaining);
 }
 
 void MoviePlayerViewController::layoutControls()
@@ -212,9 +259,76 @@ void MoviePlayerViewController::resizeEvent(QResizeEvent *event)
     layoutControls();
 }
 
-QString MoviePlayerViewController::timeText() const
+bool MoviePlayerViewController::isLiveStream() const
 {
-    return clock(m_player->position()) + QStringLiteral(" / ") + clock(m_player->duration());
+    // A stream's kind shows in its address: an HLS playlist or RTSP. It is
+    // live when it has no length (GStreamer still calls a live playlist
+    // seekable); a file whose length shows only while it plays is not.
+    const QString scheme = m_url.scheme().toLower();
+    const QString path = m_url.path().toLower();
+    const bool stream = scheme == QLatin1String("rtsp") || path.endsWith(QLatin1String(".m3u8")) ||
+                        path.endsWith(QLatin1String(".m3u"));
+    if (!stream)
+        return false;
+    switch (m_player->mediaStatus()) {
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferingMedia:
+    case QMediaPlayer::BufferedMedia:
+    case QMediaPlayer::StalledMedia:
+        return m_player->duration() <= 0;
+    default:
+        return false;
+    }
+}
+
+bool MoviePlayerViewController::controlsVisible() const
+{
+    return m_topBar && m_topBar->isVisibleTo(this);
+}
+
+void MoviePlayerViewController::setControlsVisible(bool visible)
+{
+    if (!m_topBar)
+        return;
+    m_topBar->setVisible(visible);
+    m_bottomBar->setVisible(visible);
+    if (visible)
+        restartHideTimer();
+    else
+        m_hideTimer->stop();
+}
+
+void MoviePlayerViewController::restartHideTimer()
+{
+    m_hideTimer->start(Dispatch::scaled(controlsHideMs));
+}
+
+void MoviePlayerViewController::hideControlsIfIdle()
+{
+    // Sound without a picture keeps its controls: there is nothing to uncover.
+    if (isPlaying() && m_player->hasVideo() && !m_seeking)
+        setControlsVisible(false);
+}
+
+void MoviePlayerViewController::mousePressEvent(QMouseEvent *event)
+{
+    // The bars take their own presses; this is a press on the picture.
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_pressAt = event->position();
+    }
+    event->accept();
+}
+
+void MoviePlayerViewController::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    // A tap, not a drag, shows the controls, or hides them when they show.
+    if ((event->position() - m_pressAt).manhattanLength() <= QApplication::startDragDistance())
+        setControlsVisible(!controlsVisible() || !m_player->hasVideo());
+    event->accept();
 }
 
 void MoviePlayerViewController::updateControls()
@@ -224,13 +338,18 @@ void MoviePlayerViewController::updateControls()
     m_playPause->setIcon(controlIcon(isPlaying()));
     m_playPause->setToolTip(isPlaying() ? QStringLiteral("暂停") : QStringLiteral("播放"));
     const qint64 duration = m_player->duration();
-    m_slider->setEnabled(duration > 0 && m_player->isSeekable());
+    const qint64 position = m_player->position();
+    const bool live = isLiveStream();
+    m_slider->setVisible(!live);
+    m_remaining->setVisible(!live);
+    m_slider->setEnabled(duration > 0 && m_player->isSeekable() && !m_finished);
     if (!m_seeking) {
         const QSignalBlocker block(m_slider);
         m_slider->setRange(0, int(std::min<qint64>(duration, INT_MAX)));
-        m_slider->setValue(int(std::min<qint64>(m_player->position(), INT_MAX)));
+        m_slider->setValue(int(std::min<qint64>(position, INT_MAX)));
+        m_elapsed->setText(clock(position));
+        m_remaining->setText(QStringLiteral("-") + clock(std::max<qint64>(0, duration - position)));
     }
-    m_time->setText(timeText());
 }
 
 void MoviePlayerViewController::play()
@@ -252,9 +371,12 @@ bool MoviePlayerViewController::isPlaying() const
 
 void MoviePlayerViewController::seek(qint64 ms)
 {
-    if (m_finished)
+    // A seek makes the length known at that moment the point where playing
+    // stops. An MP3 without an info frame has none until it has played a
+    // little: a seek then would end it at once, so there is none.
+    if (m_finished || m_player->duration() <= 0)
         return;
-    m_player->setPosition(std::clamp<qint64>(ms, 0, std::max<qint64>(0, m_player->duration())));
+    m_player->setPosition(std::clamp<qint64>(ms, 0, m_player->duration()));
 }
 
 void MoviePlayerViewController::done()

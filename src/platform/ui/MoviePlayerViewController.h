@@ -1,20 +1,29 @@
 #pragma once
 #include "BaseViewController.h"
+#include "MovieVideoView.h"
 
+#include <QPointF>
 #include <QUrl>
 
 class QAudioOutput;
 class QLabel;
 class QMediaPlayer;
 class QSlider;
+class QTimer;
 class QToolButton;
-class QVideoWidget;
 
 // The full-screen movie player for audio and video: a local file, or an
-// http, https or rtsp address (other schemes do not play: they end at once
-// as an error). The caller presents it over the current screen; it starts
-// playing as it first appears, with play/pause, the position (drag to
-// seek), the elapsed and total time, and "完成" at the top.
+// http, https or rtsp address (HLS playlists and live streams included;
+// other schemes do not play: they end at once as an error). The caller
+// presents it over the current screen; it starts playing as it first
+// appears.
+//
+// Its controls lie over the picture: "完成" at the top; play/pause, the
+// elapsed time, the position (drag or tap to seek) and the remaining time at
+// the bottom. A live stream has no position and no remaining time. They
+// show when it opens and on a tap on the picture (mouse or finger), and hide
+// again after controlsHideMs of playing a video, or on the next tap. They
+// stay while it is paused, and always for sound without a picture.
 //
 // Playback finishes exactly once: at the end of the media, on an error, or
 // on "完成". Then it stops, emits playbackFinished() and posts
@@ -37,6 +46,8 @@ public:
     Q_ENUM(FinishReason)
 
     static const QString playbackDidFinishNotification;
+    // How long the controls stay after they show (scaled by Dispatch).
+    static constexpr int controlsHideMs = 4000;
 
     explicit MoviePlayerViewController(const QUrl &url, QWidget *parent = nullptr);
     ~MoviePlayerViewController() override;
@@ -46,13 +57,13 @@ public:
 
     QUrl contentUrl() const { return m_url; }
     QMediaPlayer *moviePlayer() const { return m_player; }
-    QVideoWidget *videoView() const { return m_video; }
+    MovieVideoView *videoView() const { return m_video; }
     bool hasAudioOutput() const { return m_audio != nullptr; }
 
     void play();
     void pause();
     bool isPlaying() const;
-    // Moves to `ms` from the start.
+    // Moves to `ms` from the start, once the length is known.
     void seek(qint64 ms);
     // The "完成" control: stops and finishes.
     void done();
@@ -62,11 +73,22 @@ public:
     // What the error was ("" unless it finished with an error).
     QString errorString() const { return m_error; }
 
+    // A live stream (an HLS playlist or RTSP without a length, as a camera
+    // sends): no position to seek and no remaining time.
+    bool isLiveStream() const;
+
+    bool controlsVisible() const;
+    // Shows the controls (and starts their hiding time) or hides them.
+    void setControlsVisible(bool visible);
+
     // The controls, for tests and screens that style them.
+    QWidget *topBar() const { return m_topBar; }
+    QWidget *bottomBar() const { return m_bottomBar; }
     QToolButton *doneButton() const { return m_done; }
     QToolButton *playButton() const { return m_playPause; }
     QSlider *positionSlider() const { return m_slider; }
-    QString timeText() const;
+    QLabel *elapsedLabel() const { return m_elapsed; }
+    QLabel *remainingLabel() const { return m_remaining; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -76,23 +98,31 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     void buildControls();
     void layoutControls();
     void updateControls();
+    void restartHideTimer();
+    void hideControlsIfIdle();
     void finish(FinishReason reason, const QString &error = {});
 
     QUrl m_url;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_audio = nullptr;
-    QVideoWidget *m_video = nullptr;
+    MovieVideoView *m_video = nullptr;
     QWidget *m_topBar = nullptr;
     QWidget *m_bottomBar = nullptr;
     QToolButton *m_done = nullptr;
     QToolButton *m_playPause = nullptr;
     QSlider *m_slider = nullptr;
-    QLabel *m_time = nullptr;
+    QLabel *m_elapsed = nullptr;
+    QLabel *m_remaining = nullptr;
+    QTimer *m_hideTimer = nullptr;
+    QPointF m_pressAt;
+    bool m_pressed = false;
     bool m_started = false;
     bool m_finished = false;
     bool m_seeking = false; // the teacher holds the slider

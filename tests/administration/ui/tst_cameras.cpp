@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
 
 using namespace Qt::StringLiterals;
 using namespace admin_test;
@@ -84,6 +83,11 @@ private slots:
         QVERIFY(!player->isFinished());
         QCOMPARE(player->contentUrl(), QUrl(f->server.baseUrl() + u"/velmora/camera/1.mp4"_s));
 
+        // The way back: a tap on the picture brings the controls up when
+        // they have gone.
+        if (!player->controlsVisible())
+            QTest::mouseClick(player, Qt::LeftButton, {}, player->rect().center());
+        QVERIFY(player->doneButton()->isVisible());
         QTest::mouseClick(player->doneButton(), Qt::LeftButton);
         QTRY_VERIFY(!screen->presentedViewController());
         QVERIFY(screen->isVisible());

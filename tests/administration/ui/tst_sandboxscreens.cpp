@@ -19,7 +19,8 @@
 #include <QPushButton>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
+#include <QSlider>
+#include <QToolButton>
 #include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
@@ -103,23 +104,42 @@ private slots:
         QTRY_COMPARE(screen->ATStatusLabel()->text(), u"已到/总数:1/6    请假:0"_s);
     }
 
-    // The camera list from the sandbox, and its first clip playing.
+    // The camera list from the sandbox and its streams playing: a clip over
+    // HTTP, and the live camera over HLS, without a position to seek. The
+    // way back ("完成") shows.
+    void cameraPlays_data()
+    {
+        QTest::addColumn<int>("tile");
+        QTest::addColumn<bool>("live");
+        QTest::newRow("progressive mp4") << 0 << false;
+        QTest::newRow("live hls") << 2 << true;
+    }
     void cameraPlays()
     {
+        QFETCH(int, tile);
+        QFETCH(bool, live);
         ModifyMode::shareModify().UpdateCamList(Helper::shareHelper().tokenId);
         QTRY_COMPARE(ModifyMode::shareModify().CamArr.size(), 3);
+        QCOMPARE(ModifyMode::shareModify().CamArr.at(tile)->cameraUrl.endsWith(u".m3u8"_s), live);
         auto *screen = new CameraManageViewController;
         f->nav->pushViewController(screen, false);
         TileGridView *grid = screen->collectionView();
         QCOMPARE(grid->count(), 3);
-        f->tapAt(grid->widget(), grid->frameAt(0).center().toPoint());
+        f->tapAt(grid->widget(), grid->frameAt(tile).center().toPoint());
         auto *player = qobject_cast<MoviePlayerViewController *>(screen->presentedViewController());
         QVERIFY(player);
+        QVERIFY(player->controlsVisible());
         int frames = 0;
         connect(player->videoView()->videoSink(), &QVideoSink::videoFrameChanged, this,
                 [&frames](const QVideoFrame &frame) { frames += frame.isValid(); });
-        QTRY_VERIFY_WITH_TIMEOUT(frames >= 10, 20000);
-        player->done();
+        QTRY_VERIFY_WITH_TIMEOUT(frames >= 10, 30000);
+        QCOMPARE(player->isLiveStream(), live);
+        if (!player->controlsVisible())
+            f->tapAt(player, player->rect().center());
+        QCOMPARE(player->positionSlider()->isVisible(), !live);
+        QCOMPARE(player->remainingLabel()->isVisible(), !live);
+        QVERIFY(player->doneButton()->isVisible());
+        f->tapAt(player->doneButton(), player->doneButton()->rect().center());
         QTRY_VERIFY(!screen->presentedViewController());
     }
 

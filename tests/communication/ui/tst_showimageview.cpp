@@ -8,6 +8,7 @@
 #include "core/ImageCache.h"
 
 #include <QBuffer>
+#include <QScreen>
 #include <QStyleHints>
 
 using namespace circle_test;
@@ -30,10 +31,9 @@ struct Browser
 {
     Browser(Fixture &f, int pictures, int tappedIndex)
     {
-        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
         for (int i = 0; i < pictures; ++i) {
             const QString path = u"/big/%1.png"_s.arg(i);
-            f.server.routePath(path, Action::bytes(png(colours[i % 3]), "image/png"));
+            f.server.routePath(path, Action::bytes(png(colour(i)), "image/png"));
             urls << f.server.baseUrl() + path;
         }
         host = f.nav->viewControllers().first();
@@ -68,6 +68,20 @@ struct Browser
         QApplication::sendEvent(view, &event);
     }
     YMShowImagePage *page(int i) const { return view->pageAt(i); }
+    // Picture i's own colour: red, green, blue, then other hues.
+    static QColor colour(int i)
+    {
+        const QColor first[] = {Qt::red, Qt::green, Qt::blue};
+        return i < 3 ? first[i] : QColor::fromHsv((i * 37) % 360, 255, 255);
+    }
+    // What the window shows (its last painted picture) in the browser's middle.
+    QColor shownInTheMiddle() const
+    {
+        QWidget *window = view->window();
+        const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+        const QPoint middle = view->mapTo(window, view->rect().center());
+        return shown.pixelColor(middle * shown.devicePixelRatio());
+    }
     static int interval() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
 
     QStringList urls;
@@ -83,7 +97,42 @@ class TestShowImageView : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // It opens on the tapped picture, shown as soon as it has arrived; with
+    // more than nine pictures (the tenth tapped) as well.
+    void opensOnTheTappedPicture_data()
+    {
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<int>("tapped");
+        QTest::newRow("third of three") << 3 << 2;
+        QTest::newRow("tenth of twelve") << 12 << 9;
+        QTest::newRow("first of one") << 1 << 0;
+    }
     void opensOnTheTappedPicture()
+    {
+        QFETCH(int, pictures);
+        QFETCH(int, tapped);
+        Fixture f;
+        Browser b(f, pictures, tapped);
+        QCOMPARE(b.view->pageCount(), pictures);
+        QCOMPARE(b.view->page(), tapped);
+        QCOMPARE(b.view->contentOffset(), double(tapped) * b.view->width());
+        QCOMPARE(b.page(tapped)->geometry().topLeft(), QPoint(0, 0));
+        b.show();
+        QTRY_VERIFY(!b.page(tapped)->image().isNull());
+        QTRY_COMPARE(b.view->opacity(), 1.0);
+        QTRY_COMPARE(b.shownInTheMiddle(), Browser::colour(tapped));
+        // Paging on and back shows the neighbours' pictures, then this one again.
+        if (pictures > tapped + 1) {
+            QTest::keyClick(b.view, Qt::Key_Right);
+            QTRY_COMPARE(b.view->page(), tapped + 1);
+            QTRY_COMPARE(b.shownInTheMiddle(), Browser::colour(tapped + 1));
+            QTest::keyClick(b.view, Qt::Key_Left);
+            QTRY_COMPARE(b.view->page(), tapped);
+            QTRY_COMPARE(b.shownInTheMiddle(), Browser::colour(tapped));
+        }
+    }
+
+    void fadesInAndLoadsEveryPicture()
     {
         Fixture f;
         Browser b(f, 3, 2);
@@ -104,15 +153,6 @@ private Q_SLOTS:
         QCOMPARE(ImageCache::decodesOnMainThread(), 0);
         for (const QString &url : b.urls)
             QCOMPARE(f.server.count(QUrl(url).path()), 1);
-    }
-
-    // A post holds nine pictures at most: no more pages are built.
-    void buildsNinePagesAtMost()
-    {
-        Fixture f;
-        Browser b(f, 12, 11);
-        QCOMPARE(b.view->pageCount(), 9);
-        QCOMPARE(b.view->page(), 8);
     }
 
     void pagesByDraggingAndKeys()

@@ -1,14 +1,17 @@
 // The answer bubble row and its layout frame: the rectangles for each side
-// and kind, the picture relayout, the delete menu on the teacher's bubbles
-// only, and a video's playable copy with its still.
+// and kind, the picture relayout, a photo from the photo library, the blink
+// of a tapped bubble, the delete menu on the teacher's bubbles only, and a
+// video's playable copy with its still.
 #include "MarkingFixture.h"
 
 #include "marking/ChartCellFrame.h"
 #include "marking/MarkingFiles.h"
 #include "marking/ui/ChartCell.h"
 #include "marking/ui/ChartContentView.h"
+#include "platform/PhotoLibrary.h"
 #include "support/VideoFixture.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 
@@ -110,6 +113,70 @@ private Q_SLOTS:
 
         cell->chartView()->tapPress();
         QCOMPARE(owner.taps, (QStringList{u"好"_qs}));
+    }
+
+    // A tap makes the bubble fade to 0.1 and come back whole; the owner
+    // hears of it at once, and a second tap within 0.3 s is lost.
+    void aTapBlinksTheBubble()
+    {
+        Fixture f;
+        Owner owner;
+        auto *cell = new ChartCell(u"row"_qs, f.window.get());
+        cell->setDelegate(&owner);
+        ChartCellFrame teacher;
+        teacher.setChartMessage(message(1, 1, u"好"_qs));
+        cell->setCellFrame(teacher);
+        cell->show();
+        ChartContentView *bubble = cell->chartView();
+        QTest::mouseClick(bubble, Qt::LeftButton, {}, bubble->rect().center());
+        QCOMPARE(owner.taps, (QStringList{u"好"_qs}));
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(bubble->graphicsEffect());
+        QVERIFY(effect);
+        QVERIFY(effect->isEnabled());
+        qreal faintest = effect->opacity();
+        connect(effect, &QGraphicsOpacityEffect::opacityChanged, this,
+                [&faintest](qreal opacity) { faintest = std::min(faintest, opacity); });
+        QTRY_VERIFY(faintest < 0.2);
+        QTRY_COMPARE(effect->opacity(), 1.0);
+        QVERIFY(!effect->isEnabled());
+        QTest::mouseClick(bubble, Qt::LeftButton, {}, bubble->rect().center());
+        QTRY_COMPARE(owner.taps.size(), 2);
+    }
+
+    // A picture entry that names a photo-library address shows that photo,
+    // its bubble laid out for it; an address of no photo changes nothing.
+    void aPictureFromThePhotoLibrary()
+    {
+        Fixture f;
+        QVERIFY(QDir().mkpath(AppSettings::instance().photosDir));
+        QImage photo(200, 100, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        QVERIFY(photo.save(AppSettings::instance().photosDir + u"/IMG_1.PNG"_qs));
+        const QList<Asset> assets = PhotoLibrary().assets();
+        QCOMPARE(assets.size(), 1);
+
+        ChartCell cell(u"row"_qs);
+        ChartCellFrame frame;
+        ChartMessage m = message(0, 2, u"q1/none.png"_qs);
+        m.assetPropertyURL = assets.first().url();
+        frame.setChartMessage(m);
+        cell.setCellFrame(frame);
+        QTRY_VERIFY(!cell.chartView()->mediaImageView()->pixmap().isNull());
+        QCOMPARE(cell.chartView()->mediaImageView()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
+        ChartCellFrame expected = frame;
+        expected.changeRectwith(assets.first().fullScreenImage(), 0);
+        QCOMPARE(cell.cellFrame().chartViewRect, expected.chartViewRect);
+        QCOMPARE(cell.chartView()->geometry(), expected.chartViewRect.toRect());
+        QCOMPARE(cell.chartView()->mediaImageView()->geometry(), expected.mediaViewRect.toRect());
+        QCOMPARE(expected.mediaViewRect.width(), 2 * expected.mediaViewRect.height());
+
+        // A photo that has gone: the bubble stays as it was.
+        QVERIFY(QFile::remove(assets.first().path()));
+        ChartCell other(u"row"_qs);
+        other.setCellFrame(frame);
+        QTest::qWait(200);
+        QVERIFY(other.chartView()->mediaImageView()->pixmap().isNull());
+        QCOMPARE(other.cellFrame().chartViewRect, frame.chartViewRect);
     }
 
     void videoStillComesFromItsCopy()

@@ -1,5 +1,7 @@
 // The movie player: plays local files and web streams over the current
-// screen and reports the end exactly once (end, error or "完成").
+// screen and reports the end exactly once (end, error or "完成"); its
+// controls lie over the picture, show on a tap and hide again.
+#include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/MoviePlayerViewController.h"
@@ -7,6 +9,7 @@
 #include "support/VideoFixture.h"
 
 #include <QAudioDevice>
+#include <QLabel>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSignalSpy>
@@ -14,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include <QtTest>
 
 using Reason = MoviePlayerViewController::FinishReason;
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void playsToTheEndOnce_data();
     void playsToTheEndOnce();
     void pauseSeekAndDone();
+    void controlsShowOnATapAndHide();
     void failuresFinishAsErrors_data();
     void failuresFinishAsErrors();
 
@@ -167,15 +170,22 @@ void TestMoviePlayer::pauseSeekAndDone()
     QVERIFY(player->moviePlayer()->duration() <= 30000);
     QTRY_VERIFY(player->positionSlider()->isEnabled());
     QCOMPARE(player->positionSlider()->maximum(), int(player->moviePlayer()->duration()));
-    QVERIFY(player->timeText().endsWith(QStringLiteral(" / 00:29")));
+    QVERIFY(!player->isLiveStream());
+    QVERIFY(player->remainingLabel()->text().startsWith(QStringLiteral("-00:2")));
 
-    // The play button pauses and plays again.
+    // The play button pauses and plays again (the controls up, as after a tap).
+    player->setControlsVisible(true);
     QTest::mouseClick(player->playButton(), Qt::LeftButton);
     QTRY_COMPARE(player->moviePlayer()->playbackState(), QMediaPlayer::PausedState);
+    // A tap on the slider's track towards its end moves the position there.
+    QSlider *slider = player->positionSlider();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 2, slider->height() / 2));
+    QTRY_VERIFY(player->moviePlayer()->position() > 0);
     player->seek(20000);
     QTRY_VERIFY(player->moviePlayer()->position() >= 19000);
     QTRY_COMPARE(player->positionSlider()->value(), int(player->moviePlayer()->position()));
-    QVERIFY(player->timeText().startsWith(QStringLiteral("00:2")));
+    QTRY_VERIFY(player->elapsedLabel()->text().startsWith(QStringLiteral("00:2")));
+    QTRY_COMPARE(player->remainingLabel()->text().left(4), QStringLiteral("-00:"));
     QTest::mouseClick(player->playButton(), Qt::LeftButton);
     QTRY_VERIFY(player->isPlaying());
     QCOMPARE(finished.count(), 0);
@@ -188,6 +198,60 @@ void TestMoviePlayer::pauseSeekAndDone()
     QCOMPARE(m_host->presentedViewController(), nullptr);
     QTest::qWait(300);
     QCOMPARE(finished.count(), 1);
+}
+
+// The controls show as the player opens, go after a while of playing, come
+// back on a tap on the picture and go again; a second tap hides them at
+// once. While paused they stay. They are drawn over the picture.
+void TestMoviePlayer::controlsShowOnATapAndHide()
+{
+    Dispatch::setDelayScale(0.05);
+    auto restore = qScopeGuard([] { Dispatch::setDelayScale(1.0); });
+    Fixtures::VideoShape shape;
+    shape.frames = 300;
+    const QString path = video(QStringLiteral("long.mp4"), shape);
+    QVERIFY(!path.isEmpty());
+    MoviePlayerViewController *player = m_host->play(QUrl::fromLocalFile(path));
+    QVERIFY(player->controlsVisible());
+    QCOMPARE(player->doneButton()->text(), QStringLiteral("完成"));
+    QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && player->moviePlayer()->hasVideo(), kPlayTimeoutMs);
+    QTRY_VERIFY(player->videoView()->currentFrame().isValid());
+
+    // Over the picture: the bars lie inside it, and what is on screen at the
+    // done button is the bar, not the picture.
+    QVERIFY(player->videoView()->geometry().contains(player->topBar()->geometry()));
+    QVERIFY(player->videoView()->geometry().contains(player->bottomBar()->geometry()));
+    const QPoint doneAt = player->doneButton()->mapTo(player, player->doneButton()->rect().center());
+    QCOMPARE(player->childAt(doneAt), player->doneButton());
+
+    QTRY_VERIFY(!player->controlsVisible());
+    QVERIFY(player->isPlaying());
+    const QPoint middle = player->rect().center();
+    QTest::mouseClick(player, Qt::LeftButton, {}, middle);
+    QVERIFY(player->controlsVisible());
+    QVERIFY(player->doneButton()->isVisible() && player->positionSlider()->isVisible());
+    QTRY_VERIFY(!player->controlsVisible());
+    QTest::mouseClick(player, Qt::LeftButton, {}, middle);
+    QVERIFY(player->controlsVisible());
+    QTest::mouseClick(player, Qt::LeftButton, {}, middle);
+    QVERIFY(!player->controlsVisible());
+
+    // Paused, they stay; playing again, they go.
+    QTest::mouseClick(player, Qt::LeftButton, {}, middle);
+    QTest::mouseClick(player->playButton(), Qt::LeftButton);
+    QTRY_COMPARE(player->moviePlayer()->playbackState(), QMediaPlayer::PausedState);
+    QTest::qWait(Dispatch::scaled(MoviePlayerViewController::controlsHideMs) * 3);
+    QVERIFY(player->controlsVisible());
+    QTest::mouseClick(player->playButton(), Qt::LeftButton);
+    QTRY_VERIFY(player->isPlaying());
+    QTRY_VERIFY(!player->controlsVisible());
+
+    // The way back is there after a tap.
+    QSignalSpy finished(player, &MoviePlayerViewController::playbackFinished);
+    QTest::mouseClick(player, Qt::LeftButton, {}, middle);
+    QTest::mouseClick(player->doneButton(), Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().value<Reason>(), Reason::UserExited);
 }
 
 void TestMoviePlayer::failuresFinishAsErrors_data()

@@ -1,18 +1,61 @@
-// The movie player with a sound server: the sound goes to its output.
-// (Without one, tst_movieplayer shows it playing muted.) The devices are
-// read once per process, so the server starts before anything asks.
+// The movie player with a sound server: the sound goes to its output, and
+// a tune plays to its end with its progress showing. (Without a server,
+// tst_movieplayer shows it playing muted.) The devices are read once per
+// process, so the server starts before anything asks.
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/MoviePlayerViewController.h"
+#include "support/Mp3Frames.h"
 #include "support/PulseAudioServer.h"
+#include "support/TestServer.h"
 #include "support/VideoFixture.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
+#include <lame/lame.h>
+
+namespace {
+
+// A tune as the sandbox's songs are made: LAME at 64 kbit/s, mono, and no
+// info frame ("Xing"/"Info") in front, so a player learns the length only
+// from the stream itself.
+QByteArray tuneWithoutInfoFrame(double seconds)
+{
+    constexpr int rate = 44100;
+    QList<short> pcm(qsizetype(seconds * rate));
+    for (qsizetype i = 0; i < pcm.size(); ++i)
+        pcm[i] = short(8000 * std::sin(2 * M_PI * (330 + 110 * (i / rate)) * double(i) / rate));
+    lame_global_flags *lame = lame_init();
+    lame_set_in_samplerate(lame, rate);
+    lame_set_num_channels(lame, 1);
+    lame_set_mode(lame, MONO);
+    lame_set_brate(lame, 64);
+    lame_set_bWriteVbrTag(lame, 0);
+    QByteArray out;
+    if (lame_init_params(lame) >= 0) {
+        QByteArray buffer(int(1.25 * pcm.size() + 7200), Qt::Uninitialized);
+        const int n = lame_encode_buffer(lame, pcm.constData(), nullptr, int(pcm.size()),
+                                         reinterpret_cast<unsigned char *>(buffer.data()), int(buffer.size()));
+        const int tail = n < 0 ? -1
+                               : lame_encode_flush(lame, reinterpret_cast<unsigned char *>(buffer.data()) + n,
+                                                   int(buffer.size()) - n);
+        if (n >= 0 && tail >= 0)
+            out = buffer.left(n + tail);
+    }
+    lame_close(lame);
+    return out;
+}
+
+} // namespace
 
 class TestMoviePlayerSound : public QObject
 {
@@ -21,6 +64,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void soundGoesToTheOutput();
+    void aTunePlaysToItsEnd_data();
+    void aTunePlaysToItsEnd();
 
 private:
     QTemporaryDir m_dir;
@@ -62,6 +107,61 @@ void TestMoviePlayerSound::soundGoesToTheOutput()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QCOMPARE(finished.first().first().value<MoviePlayerViewController::FinishReason>(),
              MoviePlayerViewController::FinishReason::PlaybackEnded);
+}
+
+void TestMoviePlayerSound::aTunePlaysToItsEnd_data()
+{
+    QTest::addColumn<bool>("overHttp");
+    QTest::newRow("local file") << false;
+    QTest::newRow("over http") << true;
+}
+
+// The tune plays through: the player stays until the sound has reached its
+// end, with the controls up all the while showing the progress.
+void TestMoviePlayerSound::aTunePlaysToItsEnd()
+{
+    QFETCH(bool, overHttp);
+    constexpr double seconds = 5;
+    const QByteArray mp3 = tuneWithoutInfoFrame(seconds);
+    const Mp3Frames::Stream stream = Mp3Frames::parse(mp3);
+    QVERIFY(stream.wholeFrames);
+    QVERIFY(!stream.hasInfoFrame(mp3));
+    const QString path = m_dir.filePath(QStringLiteral("儿歌.mp3"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(mp3) == mp3.size());
+    file.close();
+    QUrl url = QUrl::fromLocalFile(path);
+    TestServer server;
+    if (overHttp) {
+        server.routePath(QStringLiteral("/songs/1.mp3"), TestServer::Action::file(path, "audio/mpeg"));
+        url = QUrl(server.baseUrl() + QStringLiteral("/songs/1.mp3"));
+    }
+
+    AppWindow window(QSize(320, 480));
+    auto *host = new BaseViewController;
+    window.setRootViewController(host);
+    window.show();
+    auto *player = new MoviePlayerViewController(url);
+    QSignalSpy finished(player, &MoviePlayerViewController::playbackFinished);
+    host->presentViewController(player, false);
+    QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && player->moviePlayer()->position() > 0, 20000);
+    QElapsedTimer played;
+    played.start();
+    qint64 furthest = 0;
+    bool controlsStayed = true;
+    connect(player->moviePlayer(), &QMediaPlayer::positionChanged, this, [&](qint64 at) {
+        furthest = std::max(furthest, at);
+        controlsStayed = controlsStayed && player->controlsVisible() && player->positionSlider()->isVisible();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QCOMPARE(finished.first().first().value<MoviePlayerViewController::FinishReason>(),
+             MoviePlayerViewController::FinishReason::PlaybackEnded);
+    // It ended at the tune's end, not at the start of the stream.
+    QVERIFY2(furthest >= (seconds - 1) * 1000, qPrintable(QString::number(furthest)));
+    QVERIFY2(played.elapsed() >= (seconds - 1.5) * 1000, qPrintable(QString::number(played.elapsed())));
+    QVERIFY(controlsStayed);
+    QCOMPARE(player->positionSlider()->maximum(), int(player->moviePlayer()->duration()));
+    QVERIFY(std::abs(player->moviePlayer()->duration() - seconds * 1000) < 300);
 }
 
 QTEST_MAIN(TestMoviePlayerSound)
