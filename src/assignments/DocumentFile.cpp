@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace DocumentFile {
 
 namespace {
@@ -35,6 +37,8 @@ Kind kindOf(const QString &suffix)
                 {"mid", "ogg", "xmf", "m4a", "wav", "flac", "mmf", "ape",  "mp2", "acc", "m4r",  "wv",  "mp3", "wma",
                  "aac", "avi", "3gp", "flv", "mov", "mkv",  "mpg", "mpeg", "vob", "ogv", "webm", "mp4", "wmv", "m4v"}))
         return Kind::Media;
+    if (OfficeConverter::handles(suffix))
+        return Kind::Office;
     if (!suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix.toLatin1()))
         return Kind::Picture;
     return Kind::Unsupported;
@@ -42,10 +46,14 @@ Kind kindOf(const QString &suffix)
 
 QString viewingCopyPath(const QString &path, const QString &suffix)
 {
-    return path + QLatin1Char('.') + suffix;
+    const QString copy = path + QLatin1Char('.') + suffix;
+    return kindOf(suffix) == Kind::Office ? copy + QStringLiteral(".pdf") : copy;
 }
 
-CopyResult makeViewingCopy(const QString &path, const QString &copyPath)
+namespace {
+
+// Whether a copy may be made: std::nullopt when it may, else the answer.
+std::optional<CopyResult> checkCopy(const QString &path, const QString &copyPath)
 {
     const QFileInfo copy(copyPath);
     if (copy.isSymLink())
@@ -57,6 +65,33 @@ CopyResult makeViewingCopy(const QString &path, const QString &copyPath)
         return CopyResult::Failed;
     if (!source.isFile())
         return CopyResult::Missing;
+    return std::nullopt;
+}
+
+} // namespace
+
+CopyResult makePdfCopy(const QString &path, const QString &suffix, const QString &copyPath,
+                       const OfficeConverter::Options &options, const OfficeConverter::CancelFlag &cancel)
+{
+    if (const auto answer = checkCopy(path, copyPath))
+        return *answer;
+    switch (OfficeConverter::toPdf(path, suffix, copyPath, options, cancel)) {
+    case OfficeConverter::Result::Converted:
+        return CopyResult::Copied;
+    case OfficeConverter::Result::Cancelled:
+        return CopyResult::Cancelled;
+    case OfficeConverter::Result::Unavailable:
+    case OfficeConverter::Result::Failed:
+    case OfficeConverter::Result::TimedOut:
+        break;
+    }
+    return CopyResult::Unconvertible;
+}
+
+CopyResult makeViewingCopy(const QString &path, const QString &copyPath)
+{
+    if (const auto answer = checkCopy(path, copyPath))
+        return *answer;
 
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))

@@ -208,9 +208,13 @@ void TestQuestionContent::documentKinds_data()
     QTest::newRow("avi") << u"avi"_s << Kind::Media;
     QTest::newRow("m4a") << u"m4a"_s << Kind::Media;
     QTest::newRow("wav") << u"wav"_s << Kind::Media;
-    QTest::newRow("docx") << u"docx"_s << Kind::Unsupported;
-    QTest::newRow("xls") << u"xls"_s << Kind::Unsupported;
-    QTest::newRow("pptx") << u"pptx"_s << Kind::Unsupported;
+    QTest::newRow("doc") << u"doc"_s << Kind::Office;
+    QTest::newRow("docx") << u"docx"_s << Kind::Office;
+    QTest::newRow("xls") << u"xls"_s << Kind::Office;
+    QTest::newRow("xlsx") << u"xlsx"_s << Kind::Office;
+    QTest::newRow("ppt") << u"ppt"_s << Kind::Office;
+    QTest::newRow("pptx") << u"pptx"_s << Kind::Office;
+    QTest::newRow("odt") << u"odt"_s << Kind::Unsupported;
 }
 
 void TestQuestionContent::documentKinds()

@@ -134,12 +134,13 @@ QImage portrait(int seed)
     return image;
 }
 
-bool saveIfMissing(const QDir &dir, const QString &name, const std::function<QImage()> &draw)
+bool saveIfMissing(const QDir &dir, const QString &name, const std::function<QImage()> &draw,
+                   const char *format = "PNG")
 {
     if (!SandboxServer::isPlainFileName(name))
         return false;
     const QString path = dir.filePath(name);
-    return QFile::exists(path) || draw().save(path, "PNG");
+    return QFile::exists(path) || draw().save(path, format);
 }
 
 } // namespace
@@ -225,5 +226,19 @@ bool ClassCircleDemo::drawMissingPictures(const QString &folder)
     }
     for (int i = 1; i <= 3; ++i)
         ok &= saveIfMissing(dir, QStringLiteral("portrait-%1.png").arg(i), [i] { return portrait(i); });
+    return ok;
+}
+
+bool ClassCircleDemo::drawMissingPhotos(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QDir dir(folder);
+    bool ok = true;
+    for (int n = 1; n <= kPhotos; ++n)
+        ok &= saveIfMissing(
+            dir, QStringLiteral("IMG_%1.JPG").arg(n, 4, 10, QLatin1Char('0')),
+            [n] { return scene(n * 5, n % 2 ? QSize(1200, 900) : QSize(900, 1200), QStringLiteral("照片 %1").arg(n)); },
+            "JPG");
     return ok;
 }

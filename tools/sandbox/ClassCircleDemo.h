@@ -17,4 +17,8 @@ public:
     // Draws the posts' pictures (each with its thumbnail) and the parents'
     // portraits that are not in `folder` yet.
     static bool drawMissingPictures(const QString &folder);
+    // Draws the photos of a phone's photo library (kPhotos JPEG pictures,
+    // landscape and portrait) that are not in `folder` yet.
+    static constexpr int kPhotos = 6;
+    static bool drawMissingPhotos(const QString &folder);
 };

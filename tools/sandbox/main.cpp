@@ -3,10 +3,12 @@
 //   tc-sandbox --port N --data DIR [--clips DIR] [--im-port N]
 //   tc-sandbox --data DIR --parent-token CHILD_ID
 //   tc-sandbox --make-clips DIR
+//   tc-sandbox --make-photos DIR
 // Port 0 picks a free port. The state lives in DIR/sandbox.db, made with the
 // demo school on first start. The cameras' clips live in the clips folder
 // (beside the binary unless given); the build writes them with
-// --make-clips, and a start writes any that are missing.
+// --make-clips, and a start writes any that are missing. --make-photos
+// draws a few photos for the app's photo library (its --photos folder).
 #include "AnswerActions.h"
 #include "AdministrationActions.h"
 #include "AdministrationDemo.h"
@@ -17,6 +19,7 @@
 #include "ChatSandbox.h"
 #include "ClassCircleActions.h"
 #include "ClassCircleChanges.h"
+#include "ClassCircleDemo.h"
 #include "CommonActions.h"
 #include "CommonPhoneActions.h"
 #include "ComposerActions.h"
@@ -61,6 +64,10 @@ int main(int argc, char *argv[])
     parser.addOption(dataOption);
     parser.addOption(clipsOption);
     parser.addOption(makeClipsOption);
+    const QCommandLineOption makePhotosOption(QStringLiteral("make-photos"),
+                                              QStringLiteral("Draw a few demo photos into DIR and exit."),
+                                              QStringLiteral("DIR"));
+    parser.addOption(makePhotosOption);
     ChatSandbox chat;
     chat.addOptions(parser);
     parser.process(app);
@@ -72,6 +79,15 @@ int main(int argc, char *argv[])
         if (!demo.open(QStringLiteral(":memory:"), &error) || !DemoData::seedIfEmpty(demo) ||
             !CameraClips::makeMissing(demo, parser.value(makeClipsOption), &error)) {
             std::fprintf(stderr, "tc-sandbox: cannot make the clips: %s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
+
+    if (parser.isSet(makePhotosOption)) {
+        if (!ClassCircleDemo::drawMissingPhotos(parser.value(makePhotosOption))) {
+            std::fprintf(stderr, "tc-sandbox: cannot draw the photos into %s\n",
+                         qPrintable(parser.value(makePhotosOption)));
             return 1;
         }
         return 0;

@@ -4,6 +4,7 @@
 #include "core/ui/Common.h"
 #include "core/ui/ReplyHandlerUi.h"
 #include "marking/Recoder.h"
+#include "platform/AppLanguage.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhotoPickerController.h"
+#include "platform/ui/ScrollIndicators.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -36,6 +38,8 @@ int AppDelegate::run(int argc, char **argv)
         }
     }
     QApplication app(argc, argv);
+    AppLanguage::install();
+    ScrollIndicators::install();
     const QStringList args = app.arguments();
     QString error;
     if (!AppSettings::instance().load(args, &error)) {

@@ -39,24 +39,55 @@ DocumentViewController::DocumentViewController(QWidget *parent) : RootViewContro
     layout->setContentsMargins(0, 0, 0, 0);
 }
 
-DocumentViewController::~DocumentViewController() = default;
+DocumentViewController::~DocumentViewController()
+{
+    stopCopying();
+}
 
 void DocumentViewController::viewDidLoad()
 {
     RootViewController::viewDidLoad();
     ProgressHUD::show();
+    m_copying = true;
     const QString source = m_path;
+    const QString suffix = m_suffix;
     const QString copy = viewingCopyPath();
+    const OfficeConverter::Options office = OfficeConverter::defaults();
+    const OfficeConverter::CancelFlag cancel = m_cancel;
     auto *watcher = new QFutureWatcher<DocumentFile::CopyResult>(this);
     connect(watcher, &QFutureWatcher<DocumentFile::CopyResult>::finished, this, [this, watcher] {
         watcher->deleteLater();
         copied(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([source, copy] { return DocumentFile::makeViewingCopy(source, copy); }));
+    watcher->setFuture(QtConcurrent::run([source, suffix, copy, office, cancel] {
+        if (DocumentFile::kindOf(suffix) == DocumentFile::Kind::Office)
+            return DocumentFile::makePdfCopy(source, suffix, copy, office, cancel);
+        return DocumentFile::makeViewingCopy(source, copy);
+    }));
+}
+
+void DocumentViewController::viewWillDisappear(bool animated)
+{
+    RootViewController::viewWillDisappear(animated);
+    // Leaving while the copy is being made: the spinner goes with the
+    // screen, and a conversion nobody waits for stops.
+    stopCopying();
+}
+
+void DocumentViewController::stopCopying()
+{
+    if (!m_copying)
+        return;
+    m_copying = false;
+    m_cancel->store(true);
+    ProgressHUD::dismiss();
 }
 
 void DocumentViewController::copied(DocumentFile::CopyResult result)
 {
+    if (!m_copying)
+        return; // the screen was left meanwhile
+    m_copying = false;
     ProgressHUD::dismiss();
     m_copyResult = result;
     switch (result) {
@@ -67,7 +98,11 @@ void DocumentViewController::copied(DocumentFile::CopyResult result)
     case DocumentFile::CopyResult::Missing:
         showMessage(QStringLiteral("文件不存在"));
         break;
+    case DocumentFile::CopyResult::Unconvertible:
+        showMessage(DocumentFile::unsupportedMessage(m_suffix));
+        break;
     case DocumentFile::CopyResult::Failed:
+    case DocumentFile::CopyResult::Cancelled:
         qCWarning(lcDocument) << "no viewing copy of a" << m_suffix << "attachment";
         showMessage(QStringLiteral("无法打开附件"));
         break;
@@ -78,7 +113,8 @@ void DocumentViewController::copied(DocumentFile::CopyResult result)
 void DocumentViewController::showCopy(const QString &file)
 {
     switch (DocumentFile::kindOf(m_suffix)) {
-    case DocumentFile::Kind::Pdf: {
+    case DocumentFile::Kind::Pdf:
+    case DocumentFile::Kind::Office: {
         m_pdf = new QPdfDocument(this);
         if (m_pdf->load(file) != QPdfDocument::Error::None) {
             showMessage(QStringLiteral("无法打开附件"));

@@ -14,7 +14,9 @@ class QPlainTextEdit;
 // Shows one attachment of a question. Opening makes the viewing copy (the
 // attachment's path, ".", the suffix) beside the attachment on a worker
 // (a copy made earlier is used as it is), then shows the copy by its kind:
-// a PDF page by page (pages render as they scroll into view), text read
+// a PDF page by page (pages render as they scroll into view), a Word, Excel
+// or PowerPoint file as the PDF that LibreOffice makes of it (the viewing
+// copy is that PDF, made on a worker; leaving the screen stops it), text read
 // only, a page's text, a picture in the zoomable viewer (a tap closes it and
 // the screen), audio and video in the movie player (closing it leaves the
 // screen too). Other kinds show "无法在本设备上打开此类文件（.docx）", a
@@ -39,6 +41,7 @@ public:
     QString viewingCopyPath() const { return DocumentFile::viewingCopyPath(m_path, m_suffix); }
 
     void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
 
     // What the screen shows now.
     Shown shown() const { return m_shown; }
@@ -62,6 +65,7 @@ protected:
 
 private:
     void copied(DocumentFile::CopyResult result);
+    void stopCopying();
     void showCopy(const QString &file);
     void showMessage(const QString &text);
     void showContent(QWidget *content, Shown shown);
@@ -69,6 +73,8 @@ private:
 
     QString m_path, m_suffix, m_fileName;
     Shown m_shown = Shown::Nothing;
+    bool m_copying = false;
+    OfficeConverter::CancelFlag m_cancel = OfficeConverter::makeCancelFlag();
     DocumentFile::CopyResult m_copyResult = DocumentFile::CopyResult::Failed;
     QPdfDocument *m_pdf = nullptr;
     QPdfView *m_pdfView = nullptr;

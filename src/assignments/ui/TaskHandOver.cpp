@@ -1,5 +1,6 @@
 #include "assignments/ui/TaskHandOver.h"
 
+#include "assignments/ui/QuestionPanel.h"
 #include "assignments/ui/TaskViewController.h"
 #include "core/CommonTools.h"
 #include "core/ui/CommonStatusBar.h"
@@ -14,6 +15,19 @@
 TaskHandOver::TaskHandOver(TaskViewController *hub) : QObject(hub), m_hub(hub)
 {
     DownloadHelp::shareDownloadHelp().setdelegate(this);
+}
+
+QWidget *TaskHandOver::GetResourceView(BaseViewController *host, int width)
+{
+    if (!m_hub || !host)
+        return nullptr;
+    // One question panel per screen, living with it: what it opens (viewer,
+    // player, document) stands over that screen.
+    auto *panel = host->findChild<QuestionPanel *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!panel)
+        panel = new QuestionPanel(host, assignmentId());
+    panel->setContent(m_hub->jsonDic());
+    return panel->GetResourceView(width);
 }
 
 QString TaskHandOver::assignmentId() const

@@ -15,7 +15,8 @@ class TaskViewController;
 // child's marking screen (or the download picker); the children chosen in
 // the picker go to the answer download queue; the queues' texts go to the
 // status window, and the grid follows when a queue runs empty; the marking
-// screen's "下一个" opens the next child.
+// screen's "下一个" opens the next child, and its header shows the hub's
+// attachment box, opening the attachments over the marking screen.
 //
 // Owned by the hub (its QObject parent); all on the main thread.
 class TaskHandOver : public QObject,
@@ -39,6 +40,7 @@ public:
     void showComitStatus(const QString &text) override;
     void comitFinish() override;
     void NextStuTaskView() override;
+    QWidget *GetResourceView(BaseViewController *host, int width) override;
 
     // The child of the marking screen opened last.
     QSharedPointer<StuAsmMode> sMode() const { return m_sMode; }

@@ -23,6 +23,9 @@ QLabel *makeLabel(QWidget *parent, const QRect &frame, const QColor &color, int 
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
     label->setTextFormat(Qt::PlainText);
+    // The whole row is one tap target: no line keeps a tap for itself (a
+    // rich-text line would take it for its links).
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
 
@@ -49,6 +52,7 @@ void TaskTitleTableViewCell::TitileView()
     m_image = new QLabel(this);
     m_image->setGeometry(5, 10, icon, icon);
     m_image->setScaledContents(true);
+    m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     const int x = icon + 10;
     const int labelWidth = w - 10 - icon - 30;

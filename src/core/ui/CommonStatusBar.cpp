@@ -5,9 +5,10 @@
 
 #include <QCoreApplication>
 #include <QFont>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 constexpr int kAnimationMs = 500;
@@ -41,23 +42,15 @@ void CommonStatusBar::attach()
     if (!m_strip) {
         m_strip = new QWidget(area);
         m_strip->setObjectName(QStringLiteral("CommonStatusBar"));
+        // The window's alpha is in its colours, not in an opacity effect:
+        // a label redrawn under an effect left the old text showing through.
         m_strip->setAutoFillBackground(true);
-        QPalette pal = m_strip->palette();
-        pal.setColor(QPalette::Window, Qt::black);
-        m_strip->setPalette(pal);
         m_label = new QLabel(m_strip);
         m_label->setObjectName(QStringLiteral("MesStatusLabel"));
         m_label->setAlignment(Qt::AlignCenter);
-        m_label->setAutoFillBackground(true);
-        QPalette lp = m_label->palette();
-        lp.setColor(QPalette::Window, Qt::black);
-        lp.setColor(QPalette::WindowText, Qt::white);
-        m_label->setPalette(lp);
         QFont font;
         font.setPixelSize(14);
         m_label->setFont(font);
-        m_effect = new QGraphicsOpacityEffect(m_strip);
-        m_strip->setGraphicsEffect(m_effect);
     } else {
         m_strip->setParent(area);
     }
@@ -72,7 +65,13 @@ void CommonStatusBar::apply()
     if (!m_strip)
         return;
     m_label->setText(m_text);
-    m_effect->setOpacity(m_alpha);
+    const int alpha = qRound(255 * std::clamp(m_alpha, 0.0, 1.0));
+    QPalette pal = m_strip->palette();
+    pal.setColor(QPalette::Window, QColor(0, 0, 0, alpha));
+    m_strip->setPalette(pal);
+    QPalette lp = m_label->palette();
+    lp.setColor(QPalette::WindowText, QColor(255, 255, 255, alpha));
+    m_label->setPalette(lp);
     if (m_hidden) {
         m_strip->hide();
     } else {

@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QString>
 
-class QGraphicsOpacityEffect;
 class QLabel;
 class QVariantAnimation;
 class QWidget;
@@ -38,7 +37,6 @@ private:
 
     QPointer<QWidget> m_strip;
     QPointer<QLabel> m_label;
-    QPointer<QGraphicsOpacityEffect> m_effect;
     QVariantAnimation *m_fade;
     QString m_text;
     bool m_hidden = true;

@@ -5,7 +5,6 @@
 #include "marking/ui/MarkingImages.h"
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTransform>
@@ -116,11 +115,6 @@ void MarkingHeaderView::SetTask(const AsmMode &task)
                         .arg(text.left(cut).toHtmlEscaped(), text.mid(cut).toHtmlEscaped()));
 }
 
-void MarkingHeaderView::setResources(const QJsonArray &resources)
-{
-    m_resources = resources;
-}
-
 void MarkingHeaderView::showScore(int count, bool enabled)
 {
     for (int i = 0; i < m_flowers.size(); ++i) {
@@ -153,26 +147,17 @@ void MarkingHeaderView::FoldBtn()
         m_text = new QWidget(this);
         m_text->setObjectName(QStringLiteral("TextView"));
         m_text->setGeometry(0, titleHeight, m_width, 10);
+        // The box below, in a strip 10 higher, as the hub shows it.
         m_attach = new QWidget(this);
         m_attach->setObjectName(QStringLiteral("AttachView"));
-        const int rows = int(m_resources.size());
-        auto *heading = new QLabel(QStringLiteral("附件(%1)").arg(rows), m_attach);
-        heading->setGeometry(10, 0, m_width - 20, 40);
-        heading->setFont(systemFont(15));
-        for (int i = 0; i < rows; ++i) {
-            const QJsonObject entry = m_resources.at(i).toObject();
-            auto *row = new QPushButton(m_attach);
-            row->setObjectName(QStringLiteral("resource%1").arg(i));
-            row->setGeometry(0, 40 + 30 * i, m_width, 30);
-            row->setFocusPolicy(Qt::NoFocus);
-            row->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-            QWidget *tile = Common::resourceItem({}, QImage(), entry.value(QStringLiteral("resourceName")).toString(),
-                                                 QRectF(0, 0, m_width, 30));
-            tile->setParent(row);
-            tile->setAttribute(Qt::WA_TransparentForMouseEvents);
-            connect(row, &QPushButton::clicked, this, [this, i] { Q_EMIT resourceTapped(i); });
+        QWidget *box = m_resourceSource ? m_resourceSource(m_width) : nullptr;
+        int boxBottom = 0;
+        if (box) {
+            box->setParent(m_attach);
+            box->show();
+            boxBottom = box->geometry().bottom() + 1;
         }
-        m_attach->setGeometry(0, titleHeight + 10, m_width, 40 + 30 * rows);
+        m_attach->setGeometry(0, titleHeight + 10, m_width, boxBottom + 10);
         m_text->show();
         m_attach->show();
     }

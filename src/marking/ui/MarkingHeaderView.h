@@ -2,16 +2,18 @@
 #include "assignments/AsmMode.h"
 #include "platform/ui/TableViewCell.h"
 
-#include <QJsonArray>
 #include <QList>
+
+#include <functional>
 
 class QLabel;
 class QPushButton;
 
 // The head of the marking conversation, scrolling with it: the assignment's
 // title row (type icon, title, "发布:… 截止:…", fold arrow), which unfolds to
-// the question's text area and attachment box, and below it the score row of
-// five flowers. It is the table's first row.
+// the question's text area and attachment box (the task hub's own box, whose
+// rows open the attachments), and below it the score row of five flowers.
+// It is the table's first row.
 class MarkingHeaderView : public TableViewCell
 {
     Q_OBJECT
@@ -23,8 +25,9 @@ public:
 
     // Fills the title row from the assignment.
     void SetTask(const AsmMode &task);
-    // The attachments the unfolded box lists ("resourceList" entries).
-    void setResources(const QJsonArray &resources);
+    // Makes the attachment box, `width` wide, each time the header unfolds;
+    // without one (or when it gives none) the box stays empty.
+    void setResourceViewSource(std::function<QWidget *(int width)> source) { m_resourceSource = std::move(source); }
 
     // Lights the flowers up to `count` and sets whether they take touches.
     void showScore(int count, bool enabled);
@@ -51,8 +54,6 @@ Q_SIGNALS:
     void flowerTapped(int index);
     // The folding changed the header's height.
     void heightChanged();
-    // An attachment row was tapped (its index in the list).
-    void resourceTapped(int index);
 
 private:
     void layoutRows();
@@ -68,7 +69,7 @@ private:
     QWidget *m_attach = nullptr;
     QWidget *m_score;
     QList<QPushButton *> m_flowers;
-    QJsonArray m_resources;
+    std::function<QWidget *(int)> m_resourceSource;
     bool m_folded = true;
     qreal m_angle = 0;
 };

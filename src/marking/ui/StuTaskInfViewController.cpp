@@ -149,13 +149,16 @@ void StuTaskInfViewController::viewDidLoad()
     const int W = AppSettings::instance().effectiveSize().width();
     m_header = new MarkingHeaderView(W);
     m_header->SetTask(*m_tMode);
-    m_header->setResources(m_jsonDic.value(QStringLiteral("resourceList")).toArray());
+    // The attachment box is the hub's: its rows open the attachments over this screen.
+    m_header->setResourceViewSource([this](int width) -> QWidget * {
+        TaskInfDelegate *hub = m_delegate.get();
+        return hub ? hub->GetResourceView(this, width) : nullptr;
+    });
     connect(m_header, &MarkingHeaderView::flowerTapped, this, &StuTaskInfViewController::setScore);
     connect(m_header, &MarkingHeaderView::heightChanged, this, [this] {
         if (m_table)
             m_table->reloadData();
     });
-    connect(m_header, &MarkingHeaderView::resourceTapped, this, &StuTaskInfViewController::resourceItemTap);
 
     m_table = new TableView(this);
     m_table->setObjectName(QStringLiteral("ChatTableView"));
@@ -707,20 +710,4 @@ void StuTaskInfViewController::stopVoice()
     if (m_currentPlayAudioCell)
         m_currentPlayAudioCell->stopAudioPlayAnimation();
     m_currentPlayAudioCell = nullptr;
-}
-
-void StuTaskInfViewController::resourceItemTap(int index)
-{
-    const QJsonObject entry = m_jsonDic.value(QStringLiteral("resourceList")).toArray().at(index).toObject();
-    const QString path =
-        StringHelper::join(StringHelper::getAssignmentDictrity(m_tMode->assignmentId), m_tMode->assignmentId);
-    const QString file = MarkingFiles::resolve(path, entry.value(QStringLiteral("filePath")).toString());
-    const QString suffix = entry.value(QStringLiteral("fileSuffix")).toString().toLower();
-    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("png") || suffix == QLatin1String("gif"))
-        showDownLoadPic(file);
-    else if ((suffix == QLatin1String("mp3") || suffix == QLatin1String("mp4") || suffix == QLatin1String("wmv")) &&
-             !file.isEmpty() && QFileInfo::exists(file))
-        playVideo(file);
-    else if (suffix == QLatin1String("rmvb"))
-        ProgressHUD::showErrorWithStatus(QStringLiteral("暂不支持此格式视频播放"));
 }

@@ -154,7 +154,6 @@ private:
     void showDownLoadPic(const QString &path);
     void playVideo(const QString &path);
     void playVoice(ChartTableViewCell *cell, const QString &path);
-    void resourceItemTap(int index);
     void saveFailed();
 
     WeakDelegate<TaskInfDelegate> m_delegate;

@@ -1,8 +1,10 @@
 #include "Keyboard.h"
 #include "AppWindow.h"
 #include "platform/AppSettings.h"
+#include "platform/Dispatch.h"
 
 #include <QApplication>
+#include <QPropertyAnimation>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -81,11 +83,13 @@ void Keyboard::update()
         const int h = keyboardHeight() + (m_accessory ? m_accessory->height() : 0);
         m_frame = QRect(0, window->height() - h, window->width(), h);
         m_visible = true;
+        slidePanel(window, true);
         Q_EMIT keyboardWillShow(m_frame, animationDurationMs);
     } else if (m_visible) {
         m_visible = false;
         m_input = nullptr;
         placeAccessory(nullptr);
+        slidePanel(nullptr, false);
         Q_EMIT keyboardWillHide(m_frame, animationDurationMs);
     }
 }
@@ -106,6 +110,52 @@ void Keyboard::placeAccessory(QWidget *window)
     next->setGeometry(0, window->height() - keyboardHeight() - h, window->width(), h);
     next->show();
     next->raise();
+}
+
+// The keyboard's face rises from the window's bottom edge to its frame under
+// the accessory, and slides back down when the keyboard hides.
+void Keyboard::slidePanel(QWidget *window, bool up)
+{
+    if (up && !m_panel) {
+        m_panel = new QWidget(window);
+        m_panel->setObjectName(QStringLiteral("keyboardStandIn"));
+        m_panel->setAutoFillBackground(true);
+        QPalette pal = m_panel->palette();
+        pal.setColor(QPalette::Window, QColor(209, 212, 217));
+        m_panel->setPalette(pal);
+    }
+    if (!m_panel)
+        return;
+    QWidget *host = up ? window : m_panel->parentWidget();
+    if (!host)
+        return;
+    if (m_panel->parentWidget() != host)
+        m_panel->setParent(host);
+    const int kh = keyboardHeight();
+    const QRect shown(0, host->height() - kh, host->width(), kh);
+    const QRect below = shown.translated(0, kh);
+    const bool wasUp = m_panel->isVisible() && m_panel->y() < host->height();
+    // A slide under way gives way to the new one, from where it got to.
+    for (QPropertyAnimation *old : m_panel->findChildren<QPropertyAnimation *>(QString(), Qt::FindDirectChildrenOnly))
+        old->stop();
+    auto *slide = new QPropertyAnimation(m_panel, "geometry", m_panel);
+    slide->setDuration(Dispatch::scaled(animationDurationMs));
+    slide->setStartValue(up && !wasUp ? below : m_panel->geometry());
+    slide->setEndValue(up ? shown : below);
+    if (up) {
+        m_panel->setGeometry(slide->startValue().toRect());
+        m_panel->show();
+        m_panel->raise();
+        if (m_accessory)
+            m_accessory->raise();
+    } else {
+        QPointer<QWidget> panel = m_panel;
+        connect(slide, &QPropertyAnimation::finished, m_panel, [this, panel] {
+            if (panel && !m_visible)
+                panel->hide();
+        });
+    }
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void Keyboard::endEditing()

@@ -8,8 +8,10 @@ class QWidget;
 // Stand-in for the phone's on-screen keyboard. When a text input inside an
 // app window takes the focus the keyboard "shows": it announces a frame of
 // the phone's keyboard height along the bottom of that window. When the
-// focus leaves text input it announces that it hides. Nothing is drawn;
-// screens move their content in answer, as they do on the phone.
+// focus leaves text input it announces that it hides. Screens move their
+// content in answer, as they do on the phone; the keyboard itself is a plain
+// panel of its height that rises from the window's bottom edge and goes
+// down again (typing comes from the computer's keyboard).
 //
 // An input may carry an accessory view (a KeyboardToolbar): while that
 // input edits, the announced frame grows upward by the accessory's height
@@ -29,6 +31,8 @@ public:
     QRect frame() const { return m_visible ? m_frame : QRect(); }
     // The text input the keyboard types into, or null.
     QWidget *input() const { return m_input; }
+    // The drawn keyboard (null before the first showing).
+    QWidget *panel() const { return m_panel; }
 
     // Ends editing: the text input loses the focus and the keyboard hides.
     void endEditing();
@@ -51,10 +55,12 @@ private:
     void scheduleUpdate();
     void update();
     void placeAccessory(QWidget *window);
+    void slidePanel(QWidget *window, bool up);
 
     bool m_visible = false;
     bool m_pending = false;
     QRect m_frame;
     QPointer<QWidget> m_input;
     QPointer<QWidget> m_accessory; // shown now
+    QPointer<QWidget> m_panel;
 };

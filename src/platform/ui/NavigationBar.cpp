@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -34,6 +35,13 @@ QSize itemSize(QWidget *w, int maxWidth, int maxHeight)
     QSize s = w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint();
     if (!s.isValid() || s.isEmpty())
         s = QSize(maxHeight, maxHeight);
+    // A button with a caption is never narrower than its caption.
+    if (auto *button = qobject_cast<QAbstractButton *>(w); button && !button->text().isEmpty()) {
+        int caption = button->fontMetrics().horizontalAdvance(button->text()) + 8;
+        if (!button->icon().isNull())
+            caption += button->iconSize().width() + 4;
+        s.setWidth(std::max(s.width(), caption));
+    }
     return s.boundedTo(QSize(std::max(0, maxWidth), maxHeight));
 }
 
@@ -108,6 +116,9 @@ void NavigationBar::take(QWidget *w)
         return;
     if (w->parentWidget() != this)
         w->setParent(this);
+    // An item that changes its caption or size (a "完成(2/9)" button) is
+    // laid out again, so that it fits its caption inside the bar.
+    w->installEventFilter(this);
     w->show();
 }
 
@@ -117,6 +128,7 @@ void NavigationBar::giveBack(QWidget *w)
 {
     if (!w || w->parentWidget() != this)
         return;
+    w->removeEventFilter(this);
     if (auto *owner = qobject_cast<QWidget *>(m_owner.data())) {
         w->setParent(owner);
         // Hidden for good: a widget that is only hidden by the move would
@@ -165,8 +177,25 @@ void NavigationBar::refresh()
     update();
 }
 
+bool NavigationBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_relayingOut && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) &&
+        watched->parent() == this && itemWidgets().contains(static_cast<QWidget *>(watched)))
+        relayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool NavigationBar::event(QEvent *event)
+{
+    // A child's size hint changed (its text, its font).
+    if (event->type() == QEvent::LayoutRequest && !m_relayingOut)
+        relayout();
+    return QWidget::event(event);
+}
+
 void NavigationBar::relayout()
 {
+    const QScopedValueRollback<bool> guard(m_relayingOut, true);
     const int w = width(), h = height();
     int leftEdge = 0, rightEdge = 0;
     for (QWidget *left : leftWidgets()) {

@@ -53,6 +53,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void refresh();
@@ -66,6 +68,7 @@ private:
     QList<QPointer<QWidget>> m_lefts;     // item widgets now in the bar
     QPointer<QWidget> m_right, m_titleView;
     QPointer<QObject> m_owner; // their owning screen
+    bool m_relayingOut = false;
     QLabel *m_title;
     QPushButton *m_back;
     bool m_canGoBack = false;

@@ -13,7 +13,11 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/RefreshControl.h"
 
+#include "administration/ui/DatePickerView.h"
+#include "platform/AppLanguage.h"
+
 #include <QCalendarWidget>
+#include <QToolButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -458,6 +462,34 @@ private slots:
         QVERIFY(!screen->findChild<ATStatusView *>());
         QCOMPARE(screen->CollectionView()->count(), 5);
         QCOMPARE(screen->ATStatusLabel()->text(), u"已到/总数:2/5    请假:1"_s);
+    }
+
+    // With the app's language (as it starts), the calendar overlay and the
+    // date picker name months and weekdays in Chinese; weeks start on Monday.
+    // Last: the language stays for the rest of the run.
+    void calendarsSpeakChinese()
+    {
+        QVERIFY(AppLanguage::install()); // Qt's own translations are installed
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo") == u"&Undo"_s, false);
+        AttendanceViewController *screen = open();
+        QTRY_COMPARE(screen->CollectionView()->count(), 5);
+        f->tap(screen->TimeBtn());
+        auto *overlay = screen->findChild<ATCalendarView *>();
+        QVERIFY(overlay);
+        DatePickerView picker(QRect(0, 0, 360, 640), nullptr);
+        const QStringList weekdays{u"周一"_s, u"周二"_s, u"周三"_s, u"周四"_s, u"周五"_s, u"周六"_s, u"周日"_s};
+        for (QCalendarWidget *calendar : {overlay->calendar(), picker.ASdatePicker()}) {
+            calendar->setCurrentPage(2026, 12);
+            auto *month = calendar->findChild<QToolButton *>(u"qt_calendar_monthbutton"_s);
+            QVERIFY(month);
+            QCOMPARE(month->text(), u"十二月"_s);
+            auto *days = calendar->findChild<QTableView *>();
+            QVERIFY(days);
+            QStringList header;
+            for (int column = 0; column < 7; ++column)
+                header << days->model()->index(0, column).data().toString();
+            QCOMPARE(header, weekdays);
+        }
     }
 
 private:

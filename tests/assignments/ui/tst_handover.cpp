@@ -6,6 +6,8 @@
 #include "HubFixture.h"
 #include "MarkingSteps.h"
 
+#include "assignments/ui/DocumentViewController.h"
+#include "assignments/ui/QuestionPanel.h"
 #include "assignments/ui/TaskHandOver.h"
 #include "assignments/ui/TaskViewController.h"
 #include "core/ui/CommonStatusBar.h"
@@ -21,6 +23,8 @@
 #include "platform/ui/KeyboardToolbar.h"
 #include "support/Fixtures.h"
 #include "support/ZipContents.h"
+#include "platform/OfficeConverter.h"
+#include "support/VideoFixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,6 +129,8 @@ BatchJobsView *openBatch(TaskViewController *hub)
 
 } // namespace
 
+Q_DECLARE_METATYPE(DocumentViewController::Shown)
+
 class TestHandOver : public QObject
 {
     Q_OBJECT
@@ -192,6 +198,80 @@ private slots:
         QVERIFY(marking);
         QCOMPARE(marking->sMode()->stuId.text(), u"2"_s);
         QCOMPARE(ModifyMode::shared().selectedStuId, u"2"_s);
+    }
+
+    void markingScreenOpensAttachmentsAsTheHub_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("opens");
+        QTest::addColumn<DocumentViewController::Shown>("shown");
+        using Shown = DocumentViewController::Shown;
+        QTest::newRow("PNG") << 0 << u"picture viewer"_s << Shown::Nothing;
+        QTest::newRow("jpeg") << 1 << u"document viewer"_s << Shown::Picture;
+        QTest::newRow("pdf") << 2 << u"document viewer"_s << Shown::Pdf;
+        QTest::newRow("MP4") << 3 << u"movie player"_s << Shown::Nothing;
+        QTest::newRow("rmvb") << 4 << u"alert"_s << Shown::Nothing;
+        QTest::newRow("docx") << 5 << u"document viewer"_s << Shown::Message;
+        QTest::newRow("txt") << 6 << u"document viewer"_s << Shown::Text;
+    }
+
+    void markingScreenOpensAttachmentsAsTheHub()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, opens);
+        QFETCH(DocumentViewController::Shown, shown);
+        const OfficeConverter::Options office = OfficeConverter::defaults();
+        HubFixture f;
+        OfficeConverter::defaults().program = f.home.filePath(u"no-office/soffice"_s);
+        Fixtures::VideoShape shape;
+        shape.frames = 40;
+        QVERIFY(Fixtures::writeVideo(HubFixture::unpacked() + u"/res/clip"_s, shape));
+        HubFixture::localRow(u"2"_s, u"5"_s);
+        f.server->route(kHandIn, handInReply({handIn(u"2"_s, u"5"_s)}));
+        TaskViewController *hub = f.pushHub();
+        hub->didSelectTile(0);
+        auto *marking = qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
+        QVERIFY(marking);
+
+        // Unfolded, the header shows the hub's attachment box.
+        QTest::mouseClick(marking->TaskView()->TaskDetailView(), Qt::LeftButton);
+        QWidget *attach = marking->TaskView()->AttachView();
+        QVERIFY(attach);
+        QWidget *box = attach->findChild<QWidget *>(u"resourceBox"_s);
+        QVERIFY(box);
+        QCOMPARE(box->findChild<QLabel *>(u"resourceCount"_s)->text(), u"附件: 共7个"_s);
+        QCOMPARE(box->geometry(), QRect(5, 0, marking->width() - 20, 7 * 30 + 40));
+        QCOMPARE(attach->height(), box->height() + 10);
+        QWidget *row = box->findChild<QWidget *>(u"resource%1"_s.arg(index));
+        QVERIFY(row);
+        QCOMPARE(row->property("iconName").toString(),
+                 QuestionContent::iconName(f.resources.at(index).toObject().value(u"fileSuffix"_s).toString()));
+
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        auto *panel = marking->findChild<QuestionPanel *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(panel);
+        if (opens == u"picture viewer"_s) {
+            QTRY_VERIFY(panel->pictureViewer() && panel->pictureViewer()->isVisible());
+            QCOMPARE(panel->pictureViewer()->parentWidget(), marking);
+            QTRY_COMPARE(panel->pictureViewer()->geometry(), marking->rect());
+        } else if (opens == u"movie player"_s) {
+            QTRY_VERIFY(panel->moviePlayer());
+            QCOMPARE(f.nav->presentedViewController(), static_cast<BaseViewController *>(panel->moviePlayer()));
+            panel->moviePlayer()->done();
+            QTRY_VERIFY(!f.nav->presentedViewController());
+        } else if (opens == u"alert"_s) {
+            AlertView *alert = AlertView::findOpen(u"暂不支持此格式视频播放"_s);
+            QVERIFY(alert);
+            alert->clickButton(u"确定"_s);
+        } else {
+            DocumentViewController *viewer = nullptr;
+            QTRY_VERIFY((viewer = qobject_cast<DocumentViewController *>(f.nav->topViewController())));
+            QTRY_VERIFY(viewer->shown() != DocumentViewController::Shown::Nothing);
+            QCOMPARE(viewer->shown(), shown);
+            f.nav->popViewController(false);
+        }
+        QTRY_COMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(marking));
+        OfficeConverter::defaults() = office;
     }
 
     void broadcastTileWithoutAnswersDoesNothing()

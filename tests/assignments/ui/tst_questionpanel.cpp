@@ -5,6 +5,7 @@
 #include "assignments/ui/HubFixture.h"
 #include "assignments/ui/QuestionPanel.h"
 #include "core/ui/ZoomImageView.h"
+#include "platform/OfficeConverter.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationBar.h"
 #include "support/VideoFixture.h"
@@ -36,6 +37,23 @@ DocumentViewController *openedDocument(NavigationController *nav)
     return viewer;
 }
 
+// A stand-in for LibreOffice: a script in `folder` with this body.
+QString officeStandIn(const QString &folder, const QString &name, const QByteArray &body)
+{
+    const QString path = folder + u"/"_s + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + body + "\n") < 0)
+        return {};
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+bool processRuns(qint64 pid)
+{
+    return QFileInfo::exists(u"/proc/%1"_s.arg(pid));
+}
+
 } // namespace
 
 class TestQuestionPanel : public QObject
@@ -53,11 +71,15 @@ private slots:
     void pdfIsCopiedOnceAndShown();
     void movieIsPlayedFromACopy();
     void missingDocumentSaysSo();
+    void officeDocumentWithoutConversion_data();
+    void officeDocumentWithoutConversion();
+    void leavingStopsTheConversion();
     void rmvbOnlyAlerts();
     void unusableAttachmentsDoNotOpen_data();
     void unusableAttachmentsDoNotOpen();
 
 private:
+    OfficeConverter::Options settings;
     std::unique_ptr<HubFixture> f;
     TaskViewController *hub = nullptr;
 };
@@ -69,7 +91,10 @@ void TestQuestionPanel::initTestCase()
 
 void TestQuestionPanel::init()
 {
+    settings = OfficeConverter::defaults();
     f = std::make_unique<HubFixture>();
+    // LibreOffice answers at once: it cannot read the fixture's docx.
+    OfficeConverter::defaults().program = officeStandIn(f->home.path(), u"office-fails"_s, "exit 1");
     f->server->route(kHandIn, handInReply({handIn(u"1"_s, u"4"_s)}));
     hub = f->pushHub();
 }
@@ -78,6 +103,7 @@ void TestQuestionPanel::cleanup()
 {
     hub = nullptr;
     f.reset();
+    OfficeConverter::defaults() = settings;
 }
 
 void TestQuestionPanel::boxShowsEveryAttachment()
@@ -141,7 +167,9 @@ void TestQuestionPanel::documentsOpenByKind()
     QCOMPARE(viewer->shown(), shown);
     QCOMPARE(viewer->fileSufferx(), suffix);
     QCOMPARE(viewer->message(), message);
-    QVERIFY(QFile::exists(viewer->path() + u"."_s + suffix));
+    // A copy beside the attachment, except of a document that could not be converted.
+    QCOMPARE(QFile::exists(viewer->path() + u"."_s + suffix), shown != DocumentViewController::Shown::Message);
+    QVERIFY(!QFile::exists(viewer->path() + u".docx.pdf"_s));
     QCOMPARE(viewer->navigationItem()->title(), QString());
     if (shown == DocumentViewController::Shown::Text)
         QCOMPARE(viewer->textView()->toPlainText(), u"家长须知：按时完成。"_s);
@@ -217,6 +245,58 @@ void TestQuestionPanel::missingDocumentSaysSo()
     QCOMPARE(viewer->shown(), DocumentViewController::Shown::Message);
     QCOMPARE(viewer->message(), u"文件不存在"_s);
     QVERIFY(!QFile::exists(HubFixture::unpacked() + u"/res/P.pdf"_s));
+}
+
+void TestQuestionPanel::officeDocumentWithoutConversion_data()
+{
+    QTest::addColumn<QByteArray>("script"); // empty: LibreOffice is not installed
+    QTest::addColumn<int>("timeoutMs");
+    QTest::newRow("not installed") << QByteArray() << 60000;
+    QTest::newRow("makes no PDF") << QByteArray("echo 'Error: source file could not be loaded'; exit 0") << 60000;
+    QTest::newRow("makes a non-PDF") << QByteArray("for a; do d=$a; done; echo text > \"${d%/in/*}/out/document.pdf\"")
+                                     << 60000;
+    QTest::newRow("past the time limit") << QByteArray("exec sleep 60") << 300;
+}
+
+void TestQuestionPanel::officeDocumentWithoutConversion()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, timeoutMs);
+    OfficeConverter::defaults().program = script.isEmpty() ? f->home.filePath(u"no-office/soffice"_s)
+                                                           : officeStandIn(f->home.path(), u"office"_s, script);
+    OfficeConverter::defaults().timeoutMs = timeoutMs;
+    HubFixture::tapAttachment(hub, 5);
+    DocumentViewController *viewer = openedDocument(f->nav);
+    QVERIFY(viewer);
+    // The clear message stays, and no copy is left behind.
+    QCOMPARE(viewer->shown(), DocumentViewController::Shown::Message);
+    QCOMPARE(viewer->copyResult(), DocumentFile::CopyResult::Unconvertible);
+    QCOMPARE(viewer->message(), u"无法在本设备上打开此类文件（.docx）"_s);
+    QVERIFY(!QFile::exists(viewer->viewingCopyPath()));
+    QVERIFY(!ProgressHUD::shared().isVisible());
+}
+
+void TestQuestionPanel::leavingStopsTheConversion()
+{
+    // LibreOffice is slow to answer; the teacher goes back meanwhile.
+    const QString pidFile = f->home.filePath(u"office.pid"_s);
+    OfficeConverter::defaults().program =
+        officeStandIn(f->home.path(), u"office-slow"_s, "echo $$ > '" + pidFile.toUtf8() + "'; exec sleep 60");
+    HubFixture::tapAttachment(hub, 5);
+    QTRY_VERIFY(documentOnTop(f->nav));
+    DocumentViewController *viewer = documentOnTop(f->nav);
+    QTRY_VERIFY(QFile::exists(pidFile) && !readFile(pidFile).trimmed().isEmpty());
+    const qint64 pid = readFile(pidFile).trimmed().toLongLong();
+    QVERIFY(processRuns(pid));
+    QVERIFY(ProgressHUD::shared().isVisible());
+    QCOMPARE(viewer->shown(), DocumentViewController::Shown::Nothing);
+
+    Fixture::tap(f->nav->navigationBar()->leftWidget());
+    QTRY_COMPARE(f->nav->topViewController(), static_cast<BaseViewController *>(hub));
+    // The spinner goes with the screen, and so does LibreOffice.
+    QVERIFY(!ProgressHUD::shared().isVisible());
+    QTRY_VERIFY(!processRuns(pid));
+    QVERIFY(!QFile::exists(HubFixture::unpacked() + u"/res/plan.docx.docx.pdf"_s));
 }
 
 void TestQuestionPanel::rmvbOnlyAlerts()

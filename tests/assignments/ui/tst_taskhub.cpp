@@ -33,6 +33,8 @@ private slots:
     void laterAnswers_data();
     void laterAnswers();
     void titleRowFoldsTheQuestion();
+    void titleRowTakesATapAnywhere_data();
+    void titleRowTakesATapAnywhere();
     void deletion_data();
     void deletion();
     void listOpensTheHub();
@@ -260,6 +262,50 @@ void TestTaskHub::titleRowFoldsTheQuestion()
     Fixture::tap(title);
     QVERIFY(!hub->tableView()->isExpanded(0, 0));
     QCOMPARE(hub->panel()->y(), 70);
+}
+
+void TestTaskHub::titleRowTakesATapAnywhere_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("icon") << u"icon"_s;
+    QTest::newRow("title") << u"title"_s;
+    QTest::newRow("deadline on the date line") << u"deadline"_s;
+    QTest::newRow("publishing date") << u"published"_s;
+    QTest::newRow("class line") << u"class"_s;
+    QTest::newRow("blank right edge") << u"edge"_s;
+}
+
+void TestTaskHub::titleRowTakesATapAnywhere()
+{
+    QFETCH(QString, where);
+    HubFixture f;
+    f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"4"_s)}));
+    TaskViewController *hub = f.pushHub();
+    TaskTitleTableViewCell *title = hub->titleCell();
+    const auto centreOf = [title](QWidget *w) { return w->mapTo(title, w->rect().center()); };
+    const QRect line = title->TaskCreateTime()->geometry();
+    QPoint point;
+    if (where == u"icon"_s)
+        point = centreOf(title->ImageView());
+    else if (where == u"title"_s)
+        point = centreOf(title->TaskTitle());
+    else if (where == u"deadline"_s)
+        point = QPoint(line.left() + line.width() * 3 / 4, line.center().y());
+    else if (where == u"published"_s)
+        point = QPoint(line.left() + 10, line.center().y());
+    else if (where == u"class"_s)
+        point = centreOf(title->TaskStatus());
+    else
+        point = QPoint(title->width() - 5, title->height() / 2);
+
+    // The tap goes where the window sends it: to the view under the finger.
+    for (bool expanded : {true, false}) {
+        QWidget *target = title->childAt(point);
+        if (!target)
+            target = title;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(title, point));
+        QTRY_COMPARE(hub->tableView()->isExpanded(0, 0), expanded);
+    }
 }
 
 void TestTaskHub::deletion_data()

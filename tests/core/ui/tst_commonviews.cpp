@@ -15,6 +15,8 @@
 #include "platform/ui/NavigationController.h"
 
 #include <QElapsedTimer>
+#include <QScreen>
+#include <QWindow>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void statusWindowShowsTextAfterItsAnimation();
     void statusWindowHidesAfterItsFade();
     void showDuringAFadeKeepsTheWindow();
+    void replacedMessageLeavesNoTrace();
 
     void webPageTakesThePageTitleAndReloads();
     void rootScreenTurnsWhiteOnEveryAppearance();
@@ -322,6 +325,41 @@ void TestCommonViews::showDuringAFadeKeepsTheWindow()
     QVERIFY(bar->statusWindow()->isVisible());
     QCOMPARE(bar->text(), QStringLiteral("second"));
     QCOMPARE(bar->alpha(), 0.8);
+    bar->hide();
+    QTRY_VERIFY(bar->isHidden());
+}
+
+void TestCommonViews::replacedMessageLeavesNoTrace()
+{
+    // What the window shows on the screen (its drawn pixels, not a fresh rendering).
+    const auto onScreen = [this] {
+        return m_window->windowHandle()->screen()->grabWindow(m_window->winId()).toImage();
+    };
+    CommonStatusBar *bar = CommonStatusBar::shareStatusBar();
+    const QString first = QStringLiteral("正在下载杨梓萱作业:60%！剩余1个学生未下载！");
+    const QString second = QStringLiteral("刷新");
+    bar->showStatusMessage(first);
+    QTRY_COMPARE(bar->MesStatusLabel()->text(), first);
+    QVERIFY(!onScreen().isNull());
+    bar->showStatusMessage(second);
+    QTRY_COMPARE(bar->MesStatusLabel()->text(), second);
+
+    // Left and right of the new, short text the strip is plain: nothing of
+    // the old, long one shows through.
+    const QRect strip = bar->statusWindow()->geometry();
+    const int textWidth = QFontMetrics(bar->MesStatusLabel()->font()).horizontalAdvance(second);
+    const int textLeft = strip.center().x() - textWidth / 2 - 4, textRight = strip.center().x() + textWidth / 2 + 4;
+    const auto plainAround = [&] {
+        const QImage shot = onScreen();
+        const qreal dpr = shot.devicePixelRatio();
+        const QRgb background = shot.pixel(int(2 * dpr), int(strip.center().y() * dpr));
+        for (int y = strip.top() + 1; y < strip.bottom(); ++y)
+            for (int x = strip.left() + 1; x < strip.right(); ++x)
+                if ((x < textLeft || x > textRight) && shot.pixel(int(x * dpr), int(y * dpr)) != background)
+                    return false;
+        return true;
+    };
+    QTRY_VERIFY(plainAround());
     bar->hide();
     QTRY_VERIFY(bar->isHidden());
 }

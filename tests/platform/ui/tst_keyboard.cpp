@@ -63,6 +63,13 @@ void TestKeyboard::focusShowsAndHidesTheKeyboard()
     QVERIFY(keyboard.isVisible());
     QCOMPARE(keyboard.frame(), expected);
     QCOMPARE(keyboard.input(), account);
+    // Drawn along the window's bottom edge, from which it rose.
+    QWidget *panel = keyboard.panel();
+    QVERIFY(panel);
+    QCOMPARE(panel->parentWidget(), &window);
+    QVERIFY(panel->isVisible());
+    QVERIFY(panel->y() > expected.y() || panel->geometry() == expected);
+    QTRY_COMPARE(panel->geometry(), expected);
 
     // Moving to another field shows again and never hides in between.
     notes->setFocus();
@@ -75,6 +82,7 @@ void TestKeyboard::focusShowsAndHidesTheKeyboard()
     QCOMPARE(hides.last().at(0).toRect(), expected);
     QVERIFY(!keyboard.isVisible());
     QCOMPARE(keyboard.frame(), QRect());
+    QTRY_VERIFY(!panel->isVisible());
 
     // Ending editing from the screen hides it as well.
     account->setFocus();

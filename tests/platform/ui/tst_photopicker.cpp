@@ -158,6 +158,26 @@ private slots:
         QTRY_VERIFY(s.picker.isNull());
     }
 
+    // "完成(n/max)" grows as pictures are ticked and stays whole inside the bar.
+    void doneButtonFitsItsCaption()
+    {
+        Shown s = showPicker(0, 9);
+        QWidget *bar = s.picker->navigationBar();
+        for (int ticked = 1; ticked <= kPictures; ++ticked) {
+            tap(s.picker, ticked - 1);
+            QPushButton *doneButton = done(s.picker);
+            QVERIFY(doneButton);
+            QCOMPARE(doneButton->text(), u"完成(%1/9)"_s.arg(ticked));
+            QTRY_VERIFY(doneButton->width() >= doneButton->fontMetrics().horizontalAdvance(doneButton->text()));
+            QVERIFY2(bar->rect().contains(doneButton->geometry()),
+                     qPrintable(u"%1,%2 %3x%4 in a bar %5 wide"_s.arg(doneButton->x())
+                                    .arg(doneButton->y())
+                                    .arg(doneButton->width())
+                                    .arg(doneButton->height())
+                                    .arg(bar->width())));
+        }
+    }
+
     void doneWaitsForTheMinimum()
     {
         Shown s = showPicker(1, 5);
