@@ -438,7 +438,8 @@ void RequestOperation::onReplyFinished()
     if (m_tooLarge) {
         ok = false;
         error.code = QNetworkReply::UnknownContentError;
-        error.localizedDescription = QStringLiteral("数据过大");
+        // A download stops at the free space, any other reply at its ceiling.
+        error.localizedDescription = m_file ? QStringLiteral("存储空间不足") : QStringLiteral("数据过大");
     } else if (m_pastDeadline) {
         ok = false;
         error.code = QNetworkReply::TimeoutError;

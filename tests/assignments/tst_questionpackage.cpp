@@ -133,8 +133,9 @@ void TestQuestionPackage::packagePastItsRoomLeavesNothing()
     auto restore = qScopeGuard([&] { settings.freeSpaceMarginBytes = margin; });
     if (kind == u"bomb"_s) {
         // 40 MiB of zeros pack to a few dozen KiB.
-        QVERIFY(Fixtures::writeZip(paths.package, {ZipEntry::file(u"88.json"_s, "{}"),
-                                                   ZipEntry::file(u"q1/pad.bin"_s, QByteArray(40 << 20, '\0'))}));
+        QVERIFY(
+            Fixtures::writeZip(paths.package, {Fixtures::ZipEntry::file(u"88.json"_s, "{}"),
+                                               Fixtures::ZipEntry::file(u"q1/pad.bin"_s, QByteArray(40 << 20, '\0'))}));
         QVERIFY(QFileInfo(paths.package).size() < 1024 * 1024);
     } else {
         QVERIFY(package_test::writePackage(paths.package, u"88"_s));

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 
 using Action = TestServer::Action;
 Q_DECLARE_METATYPE(TestServer::Action)
@@ -251,19 +252,22 @@ void TestRequest::downloadStreamsIntoFile()
 
 void TestRequest::downloadFailureLeavesNoFile_data()
 {
-    QTest::addColumn<bool>("diskFull");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text"); // empty: not checked
-    QTest::newRow("http 404") << false << QString();
-    QTest::newRow("file cannot be written whole") << true << QStringLiteral("无法写入文件");
+    QTest::newRow("http 404") << QStringLiteral("404") << QString();
+    QTest::newRow("file cannot be written whole") << QStringLiteral("full") << QStringLiteral("无法写入文件");
+    // A download never eats into the free space the device keeps.
+    QTest::newRow("past the free space") << QStringLiteral("no room") << QStringLiteral("存储空间不足");
 }
 
 void TestRequest::downloadFailureLeavesNoFile()
 {
-    QFETCH(bool, diskFull);
+    QFETCH(QString, kind);
     QFETCH(QString, text);
+    const bool diskFull = kind == QLatin1String("full");
     m_server->route(QStringLiteral("TeacherAssignment.action?downloadAnswerZip"),
-                    diskFull ? Action::bytes(QByteArray(256 * 1024, 'z'), "application/zip")
-                             : Action::status(404, "gone"));
+                    kind == QLatin1String("404") ? Action::status(404, "gone")
+                                                 : Action::bytes(QByteArray(256 * 1024, 'z'), "application/zip"));
     const QString target =
         m_home.filePath(QStringLiteral("dl/%1.zip").arg(QString::fromLatin1(QTest::currentDataTag())));
     const QString part = target + QStringLiteral(".part");
@@ -274,6 +278,10 @@ void TestRequest::downloadFailureLeavesNoFile()
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), part));
     }
+    const qint64 margin = AppSettings::instance().freeSpaceMarginBytes;
+    const auto restoreMargin = qScopeGuard([&] { AppSettings::instance().freeSpaceMarginBytes = margin; });
+    if (kind == QLatin1String("no room"))
+        AppSettings::instance().freeSpaceMarginBytes = std::numeric_limits<qint64>::max() / 2;
     // The short timeout of the other tests could beat the write error on a
     // loaded machine.
     AppSettings &settings = AppSettings::instance();
