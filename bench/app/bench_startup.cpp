@@ -85,10 +85,10 @@ int main(int argc, char **argv)
 
     // The bare window, the same linked with everything, and the app start in
     // turn, several rounds; each figure beside the bare window of its round.
-    std::vector<std::pair<double, double>> app, blank, linked, memory;
+    std::vector<std::pair<double, double>> started, blank, linked, memory;
     for (int i = 0; i < runs; ++i) {
-        const auto anchor = startOnce(bare, {});
-        const auto withAll = startOnce(self, {QStringLiteral("--child-bare")});
+        const auto anchor = startOnce(bare, {}, false);
+        const auto withAll = startOnce(self, {QStringLiteral("--child-bare")}, false);
         // A fresh home: no remembered account, so the sign-in screen waits.
         const auto ours = startOnce(self,
                                     {QStringLiteral("--child-app"), QStringLiteral("--home"), home.path(),
@@ -96,14 +96,14 @@ int main(int argc, char **argv)
                                     true);
         if (!anchor || !withAll || !ours)
             return 1;
-        app.emplace_back(ours->frameMs - kLaunchWaitMs, anchor->frameMs);
+        started.emplace_back(ours->frameMs - kLaunchWaitMs, anchor->frameMs);
         blank.emplace_back(ours->blankMs, 0);
         linked.emplace_back(withAll->frameMs, anchor->frameMs);
         memory.emplace_back(withAll->rssMb, anchor->rssMb);
     }
     bench::row(QStringLiteral("start to drawn sign-in screen, less the %1 ms launch wait (ms, aim <= 1.5x)")
                    .arg(kLaunchWaitMs),
-               bench::fromPairs(app), 0);
+               bench::fromPairs(started), 0);
     bench::row(QStringLiteral("shown window blank before the sign-in screen (ms)"), bench::fromPairs(blank).ours,
                std::nullopt, 0);
     bench::row(QStringLiteral("bare window linked with the web engine: start (ms)"), bench::fromPairs(linked), 0);
