@@ -73,8 +73,10 @@ LiveMp3Encoder::Result LiveMp3Encoder::run()
     if (!encoder.finish())
         return Result::Failed;
 
+    // Unbuffered: a write the disk refuses fails here, not silently in commit().
     QSaveFile out(m_mp3Path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(encoder.data()) != encoder.data().size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(encoder.data()) != encoder.data().size() ||
+        !out.commit()) {
         qCWarning(lcMp3) << "cannot write the MP3:" << out.errorString();
         return Result::Failed;
     }
