@@ -138,7 +138,7 @@ void AudioRecorder::stop()
     }
     m_pace.stop();
     writeDue();
-    if (!m_source || !m_io || m_bytesWritten >= dueBytes()) {
+    if (!m_source || !m_io || m_writeError || m_bytesWritten >= dueBytes()) {
         close();
         return;
     }
