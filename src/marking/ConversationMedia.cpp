@@ -4,13 +4,24 @@
 #include "marking/Mp3Duration.h"
 #include "platform/AppSettings.h"
 
+#include "platform/Dispatch.h"
+
 #include <QDateTime>
-#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMediaPlayer>
-#include <QTimer>
-#include <QUrl>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+WorkQueue &lengthQueue()
+{
+    static WorkQueue queue(1);
+    return queue;
+}
+} // namespace
 
 ConversationMedia &ConversationMedia::shared()
 {
@@ -104,29 +115,16 @@ QImage ConversationMedia::videoThumb(const QString &path)
     return thumb;
 }
 
-// The media framework's idea of the length, waited for at most a second.
-static double frameworkSeconds(const QString &path)
+double ConversationMedia::containerSeconds(const QString &path)
 {
-    QMediaPlayer player;
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&player, &QMediaPlayer::durationChanged, &loop, [&loop](qint64 ms) {
-        if (ms > 0)
-            loop.quit();
-    });
-    QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
-    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&loop](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia)
-            loop.quit();
-    });
-    player.setSource(QUrl::fromLocalFile(path));
-    if (player.duration() <= 0 && player.error() == QMediaPlayer::NoError) {
-        limit.start(1000);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return player.duration() > 0 ? player.duration() / 1000.0 : 0.0;
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return 0;
+    double seconds = 0;
+    if (avformat_find_stream_info(format, nullptr) >= 0 && format->duration > 0)
+        seconds = double(format->duration) / AV_TIME_BASE;
+    avformat_close_input(&format);
+    return seconds;
 }
 
 double ConversationMedia::voiceSeconds(const QString &path)
@@ -137,13 +135,30 @@ double ConversationMedia::voiceSeconds(const QString &path)
     const auto it = m_seconds.constFind(key);
     if (it != m_seconds.constEnd())
         return *it;
-    double seconds = 0;
-    if (const auto mp3 = Mp3Duration::fileSeconds(path))
-        seconds = *mp3;
-    else
-        seconds = frameworkSeconds(path);
-    m_seconds.insert(key, seconds);
-    return seconds;
+    if (const auto mp3 = Mp3Duration::fileSeconds(path)) {
+        m_seconds.insert(key, *mp3);
+        return *mp3;
+    }
+    // Another format: read on the worker, told when known.
+    if (!m_reading.contains(key)) {
+        m_reading.insert(key);
+        lengthQueue().async([this, key, path] {
+            const double seconds = containerSeconds(path);
+            Dispatch::onMain(
+                [this, key, path, seconds] {
+                    m_reading.remove(key);
+                    m_seconds.insert(key, seconds);
+                    Q_EMIT voiceSecondsKnown(path);
+                },
+                this);
+        });
+    }
+    return 0;
+}
+
+void ConversationMedia::waitForVoiceLengths()
+{
+    lengthQueue().waitForDone();
 }
 
 void ConversationMedia::clear()
@@ -152,4 +167,5 @@ void ConversationMedia::clear()
     m_sizes.clear();
     m_thumbs.clear();
     m_seconds.clear();
+    m_reading.clear();
 }

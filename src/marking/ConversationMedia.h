@@ -1,6 +1,8 @@
 #pragma once
 #include <QHash>
 #include <QImage>
+#include <QObject>
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 
@@ -10,9 +12,13 @@
 // picture at its display size, the video's marked first frame at its display
 // size, and the voice length. A file that changes is read anew.
 //
-// Main thread (one instance per thread would do as well: no locks).
-class ConversationMedia
+// Main thread. The length of a voice file that is not MP3 is read on a
+// worker: until it is known it counts as 0, and voiceSecondsKnown() tells
+// when it is, so the conversation lays itself out again from the event loop
+// (never from inside a layout).
+class ConversationMedia : public QObject
 {
+    Q_OBJECT
 public:
     static ConversationMedia &shared();
 
@@ -28,10 +34,21 @@ public:
     // The first frame with the "movie_thumb" mark, at display size; null
     // when no frame is had.
     QImage videoThumb(const QString &path);
-    // The voice length in seconds: from the MP3 frame headers, else from the
-    // media framework; 0 when the file cannot be read.
+    // The voice length in seconds: from the MP3 frame headers; for another
+    // format 0 until the worker has read it (see voiceSecondsKnown); 0 when
+    // the file cannot be read.
     double voiceSeconds(const QString &path);
+    // The length of any sound file by libavformat (any thread); 0 when
+    // unknown.
+    static double containerSeconds(const QString &path);
+    // Waits until the lengths being read are in (tests).
+    void waitForVoiceLengths();
 
+Q_SIGNALS:
+    // The length of the voice file at `path` is now known.
+    void voiceSecondsKnown(const QString &path);
+
+public:
     static QSizeF displaySize(const QImage &image);
     void clear();
 
@@ -43,4 +60,5 @@ private:
     QHash<QString, QSizeF> m_sizes;
     QHash<QString, QImage> m_thumbs;
     QHash<QString, double> m_seconds;
+    QSet<QString> m_reading; // keys whose length a worker reads
 };

@@ -29,6 +29,7 @@ struct Recoder::Job
     std::mutex mutex; // guards delegate
     WeakDelegate<RecoderDelegate> delegate;
     std::atomic<bool> running{true};
+    std::atomic<bool> writeFailed{false}; // the raw recording could not be written whole
 };
 
 namespace {
@@ -59,6 +60,10 @@ Recoder::~Recoder()
     // Dropped in the middle of a recording: throw it away.
     if (m_recorder && !m_ended && (m_recorder->isRecording() || m_job))
         touchOut();
+    // Dropped while the input still owes sound of a stopped recording: save
+    // what is there.
+    if (m_recorder && !m_recorder->isFinished())
+        m_recorder->abort();
 }
 
 QString Recoder::recordingPrompt()
@@ -151,6 +156,8 @@ void Recoder::startRecord()
         m_job = job;
         encoderQueue().async([job] {
             const LiveMp3Encoder::Result result = job->encoder.run();
+            if (job->writeFailed)
+                QFile::remove(job->encoder.pcmPath());
             RecoderDelegate *delegate = nullptr;
             {
                 std::lock_guard lock(job->mutex);
@@ -158,7 +165,7 @@ void Recoder::startRecord()
             }
             if (delegate && result == LiveMp3Encoder::Result::Saved)
                 delegate->SaveFileDone();
-            else if (delegate && result == LiveMp3Encoder::Result::Failed)
+            else if (delegate && (result == LiveMp3Encoder::Result::Failed || job->writeFailed))
                 delegate->SaveFileFailed();
             job->running = false;
         });
@@ -184,11 +191,25 @@ void Recoder::stopRecord()
     m_ended = true;
     if (m_voiceView)
         m_voiceView->setTitleString(convertingPrompt(), Qt::transparent);
-    // The recorder writes its last bytes before the encoder hears the end.
-    if (m_recorder)
-        m_recorder->stop();
-    if (m_job)
+    // The recorder writes its last bytes (the input may still owe some of
+    // the time held) before the encoder hears the end.
+    if (m_recorder && m_job) {
+        std::shared_ptr<Job> job = m_job;
+        AudioRecorder *recorder = m_recorder.get();
+        auto end = [job, recorder] {
+            // A recording the disk did not take whole is no comment: say so.
+            job->writeFailed = recorder->hasWriteError();
+            job->encoder.finish(!job->writeFailed);
+        };
+        if (recorder->isFinished()) {
+            end();
+        } else {
+            connect(recorder, &AudioRecorder::finished, recorder, end);
+            recorder->stop();
+        }
+    } else if (m_job) {
         m_job->encoder.finish(true);
+    }
     m_timer.stop();
 }
 
@@ -200,7 +221,7 @@ void Recoder::touchOut()
     if (m_voiceView)
         m_voiceView->hide();
     if (m_recorder)
-        m_recorder->stop();
+        m_recorder->abort();
     if (m_job)
         m_job->encoder.finish(false);
     if (m_recorder)

@@ -71,4 +71,14 @@ bool isInFolder(const QString &path)
     return !path.isEmpty() && StringHelper::isInside(folder, path) && QDir::cleanPath(path) != QDir::cleanPath(folder);
 }
 
+int removeLeftovers()
+{
+    QDir dir(folderPath());
+    int removed = 0;
+    const QStringList names = dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        removed += dir.remove(name) ? 1 : 0;
+    return removed;
+}
+
 } // namespace VideoFiles

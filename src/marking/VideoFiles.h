@@ -16,5 +16,9 @@ QString newSegmentPath(const QDateTime &now = QDateTime::currentDateTime());
 QString newMergePath(const QDateTime &now = QDateTime::currentDateTime());
 // Whether `path` lies inside the folder (lexically, after "." and "..").
 bool isInFolder(const QString &path);
+// Removes the hidden unfinished files (".<name>.part") that a writer ended
+// mid-way (the app was killed) left in the folder; their number. Run at
+// start-up, before any writer.
+int removeLeftovers();
 
 } // namespace VideoFiles

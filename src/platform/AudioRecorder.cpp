@@ -10,6 +10,9 @@ Q_LOGGING_CATEGORY(lcAudioRecorder, "tc.platform.audiorecorder")
 namespace {
 constexpr float kSilenceDb = -160.0f;
 constexpr qint64 kChunkUs = 20000;
+constexpr int kPaceMs = 50;
+// Sound ahead of the clock kept in memory at most.
+constexpr qint64 kMostAheadUs = 10000000;
 
 float toDb(double level)
 {
@@ -26,11 +29,19 @@ AudioRecorder::AudioRecorder(const QString &path, const QAudioFormat &format, co
     const int channels = std::max(1, m_format.channelCount());
     m_average.fill(kSilenceDb, channels);
     m_peak.fill(kSilenceDb, channels);
+    m_pace.setInterval(kPaceMs);
+    connect(&m_pace, &QTimer::timeout, this, &AudioRecorder::writeDue);
+    m_late.setSingleShot(true);
+    connect(&m_late, &QTimer::timeout, this, [this] {
+        qCInfo(lcAudioRecorder) << "the input owes" << (dueBytes() - m_bytesWritten) << "bytes; ending without them";
+        close();
+    });
 }
 
 AudioRecorder::~AudioRecorder()
 {
-    stop();
+    blockSignals(true);
+    abort();
 }
 
 QAudioFormat AudioRecorder::voiceFormat()
@@ -62,6 +73,11 @@ bool AudioRecorder::prepareToRecord()
         return false;
     }
     m_bytesWritten = 0;
+    m_recordedNs = 0;
+    m_clock.invalidate();
+    m_ahead.clear();
+    m_finished = false;
+    m_writeError = false;
     m_partial.clear();
     m_ring.fill(0, std::max(1, m_format.sampleRate() / 10) * m_format.channelCount());
     m_ringNext = m_ringFilled = 0;
@@ -73,8 +89,12 @@ bool AudioRecorder::prepareToRecord()
         if (state == QAudio::StoppedState && m_recording && !m_stopping) {
             qCWarning(lcAudioRecorder) << "the input stopped:" << m_source->error();
             drain();
+            m_recordedNs += m_clock.nsecsElapsed();
+            m_clock.invalidate();
             m_recording = false;
-            m_file.close();
+            m_pace.stop();
+            writeDue();
+            m_io = nullptr; // nothing more to wait for
             Q_EMIT interrupted();
         }
     });
@@ -99,27 +119,68 @@ bool AudioRecorder::record()
         connect(m_io, &QIODevice::readyRead, this, &AudioRecorder::drain);
     }
     m_recording = m_source->error() == QAudio::NoError;
+    if (m_recording) {
+        m_clock.start();
+        m_pace.start();
+    }
     return m_recording;
 }
 
 void AudioRecorder::stop()
 {
+    if (!m_prepared || m_stopping)
+        return;
+    if (m_recording) {
+        drain();
+        m_recordedNs += m_clock.nsecsElapsed();
+        m_clock.invalidate();
+        m_recording = false;
+    }
+    m_pace.stop();
+    writeDue();
+    if (!m_source || !m_io || m_writeError || m_bytesWritten >= dueBytes()) {
+        close();
+        return;
+    }
+    // The input still owes part of the recorded time: wait for it.
+    m_stopping = true;
+    m_late.start(lateSoundMs);
+}
+
+void AudioRecorder::abort()
+{
     if (!m_prepared)
         return;
-    m_stopping = true;
-    if (m_source) {
-        drain();
-        m_source->stop();
+    if (m_recording) {
+        m_recordedNs += m_clock.nsecsElapsed();
+        m_clock.invalidate();
+        m_recording = false;
     }
+    close();
+}
+
+void AudioRecorder::close()
+{
+    m_late.stop();
+    m_pace.stop();
+    m_stopping = true; // the input's own stop is no interruption
+    if (m_io)
+        disconnect(m_io, nullptr, this, nullptr);
+    if (m_source)
+        m_source->stop();
     m_stopping = false;
     m_recording = false;
     m_prepared = false;
     m_io = nullptr;
     m_source.reset();
+    m_ahead.clear();
     if (m_file.isOpen()) {
-        m_file.flush();
+        if (!m_file.flush())
+            m_writeError = true;
         m_file.close();
     }
+    m_finished = true;
+    Q_EMIT finished();
 }
 
 bool AudioRecorder::deleteRecording()
@@ -133,8 +194,18 @@ bool AudioRecorder::deleteRecording()
 
 double AudioRecorder::currentTime() const
 {
-    const int bytesPerSecond = m_format.bytesForDuration(1000000);
-    return bytesPerSecond > 0 ? double(m_bytesWritten) / bytesPerSecond : 0.0;
+    if (m_finished) {
+        const int bytesPerSecond = m_format.bytesForDuration(1000000);
+        return bytesPerSecond > 0 ? double(m_bytesWritten) / bytesPerSecond : 0.0;
+    }
+    const qint64 ns = m_recordedNs + (m_clock.isValid() ? m_clock.nsecsElapsed() : 0);
+    return double(ns) / 1e9;
+}
+
+qint64 AudioRecorder::dueBytes() const
+{
+    const qint64 ns = m_recordedNs + (m_clock.isValid() ? m_clock.nsecsElapsed() : 0);
+    return m_format.bytesForDuration(ns / 1000);
 }
 
 void AudioRecorder::drain()
@@ -144,13 +215,35 @@ void AudioRecorder::drain()
     const QByteArray data = m_io->readAll();
     if (data.isEmpty())
         return;
-    const qint64 written = m_file.write(data);
-    m_file.flush();
-    if (written != data.size())
-        qCWarning(lcAudioRecorder) << "cannot write the recording:" << m_file.errorString();
+    meter(data);
+    m_ahead.append(data);
+    const qint64 most = m_format.bytesForDuration(kMostAheadUs);
+    if (m_ahead.size() > most)
+        m_ahead.truncate(most);
+    writeDue();
+    if (m_stopping && m_bytesWritten >= dueBytes())
+        close();
+}
+
+void AudioRecorder::writeDue()
+{
+    if (!m_file.isOpen() || m_ahead.isEmpty())
+        return;
+    const int frame = std::max(1, m_format.bytesPerFrame());
+    qint64 n = std::min<qint64>(dueBytes() - m_bytesWritten, m_ahead.size());
+    n -= n % frame;
+    if (n <= 0)
+        return;
+    const qint64 written = m_file.write(m_ahead.constData(), n);
+    const bool flushed = m_file.flush();
+    if (written != n || !flushed) {
+        if (!m_writeError)
+            qCWarning(lcAudioRecorder) << "cannot write the recording:" << m_file.errorString();
+        m_writeError = true;
+    }
     if (written > 0)
         m_bytesWritten += written;
-    meter(data);
+    m_ahead.remove(0, n);
 }
 
 void AudioRecorder::meter(const QByteArray &data)

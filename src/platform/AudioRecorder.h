@@ -1,9 +1,11 @@
 #pragma once
 #include <QAudioDevice>
 #include <QAudioFormat>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVector>
 #include <memory>
 
@@ -14,6 +16,13 @@ class QIODevice;
 // PCM (no header) into one file, with level meters. It lives on the main
 // thread; the file grows while it records (every chunk is flushed at once),
 // so another thread may follow it.
+//
+// The file holds the sound of the time it recorded, by the clock, and no
+// more: some sound servers hand a new stream seconds of sound at once, ahead
+// of time (PulseAudio's generated sources give 4 s two seconds after the
+// start). What runs ahead of the clock waits in memory and goes to the file
+// as the clock reaches it; after stop() the input stays open until the file
+// holds the recorded time (at most a few seconds), then finished() comes.
 class AudioRecorder : public QObject
 {
     Q_OBJECT
@@ -33,15 +42,25 @@ public:
     bool prepareToRecord();
     // Starts or resumes recording (preparing first when needed).
     bool record();
-    // Stops: everything the input has delivered is in the file, flushed and
-    // closed, when this returns.
+    // Ends the recording at this moment of the clock. The file is complete,
+    // flushed and closed once finished() has come (at once when the input
+    // has already delivered the recorded time; else when it has, or after
+    // at most lateSoundMs). Whatever the input delivers beyond is dropped.
     void stop();
+    // Ends at once, without waiting for late sound (a discarded recording).
+    void abort();
     // Removes the file; refused while recording.
     bool deleteRecording();
 
     bool isRecording() const { return m_recording; }
-    // Seconds of sound in the file.
+    // Stopped and the file complete.
+    bool isFinished() const { return m_finished; }
+    // Seconds recorded: the clock while recording (pauses of the input
+    // excluded); once finished, the length of the sound in the file.
     double currentTime() const;
+    // Whether writing the file failed (a full disk); the recording is then
+    // incomplete.
+    bool hasWriteError() const { return m_writeError; }
     QString path() const { return m_file.fileName(); }
     QAudioFormat format() const { return m_format; }
     qint64 bytesWritten() const { return m_bytesWritten; }
@@ -55,12 +74,21 @@ public:
     float averagePower(int channel) const;
     float peakPower(int channel) const;
 
+    // How long stop() waits at most for sound the input still owes.
+    static constexpr int lateSoundMs = 2500;
+
 Q_SIGNALS:
     // The input stopped by itself (device gone, error).
     void interrupted();
+    // After stop(): the file is complete.
+    void finished();
 
 private:
     void drain();
+    // Moves what the clock allows from m_ahead into the file.
+    void writeDue();
+    qint64 dueBytes() const;
+    void close();
     void meter(const QByteArray &data);
 
     QAudioFormat m_format;
@@ -71,7 +99,16 @@ private:
     bool m_prepared = false;
     bool m_recording = false;
     bool m_stopping = false;
+    bool m_finished = false;
+    bool m_writeError = false;
     qint64 m_bytesWritten = 0;
+    // The clock: nanoseconds recorded before the running stretch, and the
+    // running stretch.
+    qint64 m_recordedNs = 0;
+    QElapsedTimer m_clock;
+    QByteArray m_ahead; // delivered ahead of the clock
+    QTimer m_pace;      // writes m_ahead as the clock goes on
+    QTimer m_late;      // ends the wait for late sound after stop()
 
     bool m_metering = false;
     QVector<qint16> m_ring; // the last 0.1 s of frames, interleaved

@@ -363,6 +363,32 @@ private slots:
         QVERIFY(!QFile::exists(mp3Path));
     }
 
+    // A full disk under the raw recording (the file is /dev/full behind a
+    // link): the recording is no comment, and the owner hears so.
+    void reportsFullDisk()
+    {
+        if (!startPulse())
+            QSKIP("no private sound server (pulseaudio is not installed)");
+        if (!QFileInfo(u"/dev/full"_s).exists())
+            QSKIP("no /dev/full");
+        const QString pcmPath = path(u"full.wmv"_s), mp3Path = path(u"full.cmaud"_s);
+        QVERIFY(QFile::link(u"/dev/full"_s, pcmPath));
+        Delegate delegate;
+        Recoder recoder(nullptr);
+        recoder.setDelegate(&delegate);
+        recoder.setRecoder(pcmPath, mp3Path);
+        recoder.startRecord();
+        QTRY_VERIFY_WITH_TIMEOUT(recoder.recorder()->currentTime() >= 1.2, 10000);
+        recoder.stopRecord();
+        QTRY_VERIFY_WITH_TIMEOUT(!recoder.isEncoding(), 10000);
+        QVERIFY(recoder.recorder()->hasWriteError());
+        QCOMPARE(delegate.failed.load(), 1);
+        QCOMPARE(delegate.done.load(), 0);
+        QVERIFY(!QFile::exists(mp3Path));
+        QVERIFY(QFileInfo(u"/dev/full"_s).exists());
+        QFile::remove(pcmPath);
+    }
+
     // A file where the MP3's folder must be: a failure, and nothing written.
     void reportsFailedWrite()
     {

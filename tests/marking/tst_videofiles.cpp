@@ -83,6 +83,21 @@ private slots:
         QCOMPARE(QFileInfo(VideoFiles::newMergePath(t)).fileName(), u"20240305090807merge-1.mp4"_s);
     }
 
+    // A segment's hidden unfinished file left by a killed run goes at
+    // start-up; finished videos stay.
+    void leftoversGoAtStartUp()
+    {
+        QDir dir(videos());
+        for (const QString &name : {u".20240305090809.mp4.part"_s, u"20240305090810.mp4"_s}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(VideoFiles::removeLeftovers(), 1);
+        QVERIFY(!dir.exists(u".20240305090809.mp4.part"_s));
+        QVERIFY(dir.exists(u"20240305090810.mp4"_s));
+        QVERIFY(dir.remove(u"20240305090810.mp4"_s));
+    }
+
     void onlyTheVideosFolder_data()
     {
         QTest::addColumn<QString>("path");

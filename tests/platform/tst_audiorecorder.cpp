@@ -2,13 +2,17 @@
 #include "support/PulseAudioServer.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QMediaDevices>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(PulseAudioServer::Source)
 
 // The microphone recorder against a private sound server: a tone on the
 // default input, then silence.
@@ -28,7 +32,10 @@ private:
         if (!QTest::qWaitFor([&] { return recorder.currentTime() >= seconds; }, 10000))
             return {};
         recorder.updateMeters();
+        QSignalSpy finished(&recorder, &AudioRecorder::finished);
         recorder.stop();
+        if (finished.isEmpty() && !finished.wait(AudioRecorder::lateSoundMs + 5000))
+            return {};
         QFile file(recorder.path());
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -86,6 +93,43 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    // The file holds the time between record() and stop(), from an input that
+    // follows the clock and from one that hands over seconds at once (4 s two
+    // seconds after the start): nothing from ahead of the clock.
+    void fileHoldsTheTimeRecorded_data()
+    {
+        QTest::addColumn<PulseAudioServer::Source>("source");
+        QTest::newRow("steady input") << PulseAudioServer::Source::Sine;
+        QTest::newRow("input in blocks") << PulseAudioServer::Source::Generated;
+    }
+    void fileHoldsTheTimeRecorded()
+    {
+        QFETCH(PulseAudioServer::Source, source);
+        QAudioDevice input;
+        for (const QAudioDevice &d : QMediaDevices::audioInputs())
+            if (d.id() == PulseAudioServer::sourceName(source).toUtf8())
+                input = d;
+        QVERIFY(!input.isNull());
+        const QString path = m_dir.filePath(u"held.wmv"_s);
+        AudioRecorder recorder(path, AudioRecorder::voiceFormat(), input);
+        QSignalSpy finished(&recorder, &AudioRecorder::finished);
+        QElapsedTimer held;
+        QVERIFY(recorder.record());
+        held.start();
+        QTest::qWait(2500); // the length of the recording, not a wait for an event
+        QVERIFY(recorder.currentTime() >= 2.5);
+        recorder.stop();
+        const double seconds = held.elapsed() / 1000.0;
+        QVERIFY(!recorder.isRecording());
+        QVERIFY(finished.size() == 1 || finished.wait(AudioRecorder::lateSoundMs + 5000));
+        QVERIFY(recorder.isFinished());
+        const double inFile = QFileInfo(path).size() / 176400.0;
+        QVERIFY2(std::abs(inFile - seconds) <= 0.3,
+                 qPrintable(u"%1 s in the file for %2 s held"_s.arg(inFile).arg(seconds)));
+        QCOMPARE(recorder.currentTime(), inFile);
+        QVERIFY(!recorder.hasWriteError());
+    }
+
     void silenceMetersAsFloor()
     {
         // A named input instead of the default one.
@@ -122,7 +166,8 @@ private slots:
         QVERIFY(recorder.record());
         QVERIFY(!recorder.deleteRecording());
         QVERIFY(QFile::exists(path));
-        recorder.stop();
+        recorder.abort();
+        QVERIFY(recorder.isFinished());
         QVERIFY(recorder.deleteRecording());
         QVERIFY(!QFile::exists(path));
     }

@@ -45,7 +45,15 @@ bool PulseAudioServer::isInstalled()
 
 QString PulseAudioServer::sourceName(Source source)
 {
-    return source == Source::Sine ? QStringLiteral("tc_sine") : QStringLiteral("tc_silence");
+    switch (source) {
+    case Source::Sine:
+        return QStringLiteral("tc_sine");
+    case Source::Silence:
+        return QStringLiteral("tc_silence");
+    case Source::Generated:
+        break;
+    }
+    return QStringLiteral("tc_generated");
 }
 
 PulseAudioServer::PulseAudioServer(const QString &folder, Source defaultSource, int sineFrequency)
@@ -75,12 +83,13 @@ PulseAudioServer::PulseAudioServer(const QString &folder, Source defaultSource, 
     }
     const QString pipe =
         u"load-module module-pipe-source source_name=%1 file=%2 format=s16le rate=44100 channels=2\n"_s;
-    const QString text = u"load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"_s.arg(socket) +
-                         u"load-module module-null-sink sink_name=tc_speaker\n"_s +
-                         pipe.arg(sourceName(Source::Sine), fifo(Source::Sine)) +
-                         pipe.arg(sourceName(Source::Silence), fifo(Source::Silence)) +
-                         u"set-default-sink tc_speaker\n"_s +
-                         u"set-default-source %1\n"_s.arg(sourceName(defaultSource));
+    const QString text =
+        u"load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"_s.arg(socket) +
+        u"load-module module-null-sink sink_name=tc_speaker\n"_s +
+        pipe.arg(sourceName(Source::Sine), fifo(Source::Sine)) +
+        pipe.arg(sourceName(Source::Silence), fifo(Source::Silence)) +
+        u"load-module module-sine-source source_name=%1 frequency=440\n"_s.arg(sourceName(Source::Generated)) +
+        u"set-default-sink tc_speaker\n"_s + u"set-default-source %1\n"_s.arg(sourceName(defaultSource));
     file.write(text.toUtf8());
     file.close();
 

@@ -27,8 +27,11 @@ class PulseAudioServer
 {
 public:
     enum class Source {
-        Sine,    // a steady tone, amplitude 8000 of 32767
-        Silence, // digital silence
+        Sine,      // a steady tone, amplitude 8000 of 32767
+        Silence,   // digital silence
+        Generated, // the server's own "module-sine-source" at 440 Hz: hands a new stream 4 s of
+                   // sound two seconds after its start, then 2 s every 2 s (as some real inputs
+                   // hand over large blocks)
     };
 
     // Whether the pulseaudio and pactl programs are there.

@@ -5,6 +5,7 @@
 #include "core/ui/ReplyHandlerUi.h"
 #include "marking/Recoder.h"
 #include "platform/AppLanguage.h"
+#include "marking/VideoFiles.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
@@ -49,6 +50,8 @@ int AppDelegate::run(int argc, char **argv)
     UserDefaults::standard().reload();
     // Raw voice recordings of a run that ended mid-recording.
     Recoder::removeLeftoverRecordings();
+    // Unfinished video files of a run that was killed mid-segment.
+    VideoFiles::removeLeftovers();
     HttpClient::resetCache();
     Common::registerImages();
     ReplyHandlerUi::install();

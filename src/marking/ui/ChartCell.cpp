@@ -48,6 +48,9 @@ ChartCell::ChartCell(const QString &reuseIdentifier, QWidget *parent)
       m_name(new QLabel(this)), m_chartView(new ChartContentView(QRect(), this))
 {
     MarkingImages::registerImages();
+    // Names and texts come from the server and the children: never markup.
+    m_time->setTextFormat(Qt::PlainText);
+    m_name->setTextFormat(Qt::PlainText);
     m_time->setObjectName(QStringLiteral("time"));
     m_time->setAlignment(Qt::AlignCenter);
     QFont twelve;

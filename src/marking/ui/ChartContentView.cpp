@@ -15,6 +15,8 @@ ChartContentView::ChartContentView(const QRect &frame, QWidget *parent)
     m_back->setObjectName(QStringLiteral("backImageView"));
     m_back->setScaledContents(true);
     m_label->setObjectName(QStringLiteral("contentLabel"));
+    m_label->setTextFormat(Qt::PlainText); // a child's text, never markup
+    m_duration->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont labelFont(QStringLiteral("HelveticaNeue"));

@@ -122,6 +122,9 @@ ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier,
 {
     MarkingImages::registerImages();
     m_delegate.set(delegate);
+    // Names and texts come from the server and the children: never markup.
+    for (QLabel *label : {m_itemTime, m_itemName, m_text, m_audioTime})
+        label->setTextFormat(Qt::PlainText);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kBackground);

@@ -23,6 +23,7 @@ QWidget *rowView(const QString &name, bool checked, int height)
     layout->setContentsMargins(15, 0, 15, 0);
     auto *label = new QLabel(name);
     label->setObjectName(QStringLiteral("name"));
+    label->setTextFormat(Qt::PlainText); // a child's name, never markup
     QFont font;
     font.setPixelSize(AppSettings::instance().isPad() ? 24 : 18);
     label->setFont(font);

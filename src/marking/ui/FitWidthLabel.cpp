@@ -3,7 +3,9 @@
 #include <QPainter>
 
 FitWidthLabel::FitWidthLabel(QWidget *parent) : QLabel(parent)
-{}
+{
+    setTextFormat(Qt::PlainText); // children's names, never markup
+}
 
 int FitWidthLabel::fittedPixelSize() const
 {

@@ -38,6 +38,9 @@ MarkingHeaderView::MarkingHeaderView(int width, QWidget *parent)
       m_fold(new QLabel(m_detail)), m_score(new QWidget(this))
 {
     MarkingImages::registerImages();
+    // The assignment's name and time come from the server: never markup.
+    m_title->setTextFormat(Qt::PlainText);
+    m_time->setTextFormat(Qt::PlainText);
     setObjectName(QStringLiteral("TaskView"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();

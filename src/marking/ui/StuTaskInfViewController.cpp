@@ -63,14 +63,88 @@ QImage readPicture(const QString &path)
     return reader.read();
 }
 
+// Picture comments are decoded, encoded and written here, one after the
+// other, for every marking screen: a write goes on when its screen is gone.
+WorkQueue &pictureQueue()
+{
+    static WorkQueue queue(1);
+    return queue;
+}
+
 } // namespace
 
-StuTaskInfViewController::StuTaskInfViewController(QWidget *parent) : BaseViewController(parent), m_fileQueue(1)
+// One voice comment on its way from the press to its filing: its number and
+// target are fixed when the recording starts. Once the recording is stopped
+// it lives on its own until the recorder has written the MP3 (or failed),
+// so the comment is filed to its child even when the screen is gone or the
+// next child is open by then.
+class VoiceCommentFiler : public RecoderDelegate
+{
+public:
+    VoiceCommentFiler(StuTaskInfViewController *screen, const CommentTarget &target, int number)
+        : m_screen(screen), m_target(target), m_number(number)
+    {}
+    int number() const { return m_number; }
+
+    void recoderTimeOut() override
+    {
+        if (m_screen)
+            m_screen->recoderTimeOut();
+    }
+    void SaveFileDone() override
+    {
+        Dispatch::onMain([this] { done(true); });
+    }
+    void SaveFileFailed() override
+    {
+        Dispatch::onMain([this] { done(false); });
+    }
+
+private:
+    void done(bool ok)
+    {
+        if (ok) {
+            const ChartMessage entry = MarkingConversation::teacherEntry(
+                entryContext(), ChartMessage::Voice,
+                MarkingFiles::teacherFileName(m_target.questionId, m_number, u"cmaud"_qs), m_number, nowSeconds());
+            TeacherComments::store(m_target, entry);
+        }
+        if (m_screen) {
+            m_screen->voiceFiled(m_number, ok);
+        } else {
+            RecoderShowView::shareRecoderView()->hide();
+            if (!ok)
+                ProgressHUD::showErrorWithStatus(QStringLiteral("保存失败"));
+        }
+        delete this;
+    }
+    MarkingConversation::Context entryContext() const
+    {
+        MarkingConversation::Context c;
+        c.assignmentId = m_target.assignmentId();
+        c.questionId = m_target.questionId;
+        c.classId = m_target.classId;
+        c.stuId = m_target.stuId();
+        c.teacherName = Helper::shared().userName;
+        c.teacherPortrait = Helper::shared().portraitUrl;
+        return c;
+    }
+
+    QPointer<StuTaskInfViewController> m_screen;
+    const CommentTarget m_target;
+    const int m_number;
+};
+
+StuTaskInfViewController::StuTaskInfViewController(QWidget *parent) : BaseViewController(parent)
 {}
 
 StuTaskInfViewController::~StuTaskInfViewController()
 {
-    m_fileQueue.waitForDone();
+    // A recording still running is thrown away with its recorder; one being
+    // encoded is filed by its filer.
+    m_recoder.reset();
+    if (m_recording)
+        delete m_voiceFiler;
 }
 
 void StuTaskInfViewController::setDelegate(TaskInfDelegate *delegate, const QSharedPointer<AsmMode> &tMode,
@@ -81,16 +155,24 @@ void StuTaskInfViewController::setDelegate(TaskInfDelegate *delegate, const QSha
     m_sMode = sMode;
 }
 
+CommentTarget StuTaskInfViewController::target() const
+{
+    CommentTarget t;
+    t.tMode = m_tMode;
+    t.sMode = m_sMode;
+    t.classId = m_classId.isNull() ? ModifyMode::shared().selectedClassId : m_classId;
+    t.questionId = m_questionId;
+    return t;
+}
+
 QString StuTaskInfViewController::childFolder() const
 {
-    return StringHelper::getStuAsmDictrity(m_tMode->assignmentId, ModifyMode::shared().selectedStuId,
-                                           ModifyMode::shared().selectedClassId);
+    return target().childFolder();
 }
 
 QString StuTaskInfViewController::markingFolder() const
 {
-    return StringHelper::getSaveZipFile(m_tMode->assignmentId, ModifyMode::shared().selectedStuId,
-                                        ModifyMode::shared().selectedClassId);
+    return target().markingFolder();
 }
 
 QString StuTaskInfViewController::itemTable() const
@@ -111,8 +193,8 @@ MarkingConversation::Context StuTaskInfViewController::context() const
     MarkingConversation::Context c;
     c.assignmentId = m_tMode->assignmentId;
     c.questionId = m_questionId;
-    c.classId = ModifyMode::shared().selectedClassId;
-    c.stuId = ModifyMode::shared().selectedStuId;
+    c.classId = target().classId;
+    c.stuId = m_sMode->stuId;
     c.stuName = m_sMode->stuName;
     c.stuPortrait = m_sMode->portraitUrl;
     c.teacherName = Helper::shared().userName;
@@ -125,6 +207,11 @@ MarkingConversation::Context StuTaskInfViewController::context() const
 
 void StuTaskInfViewController::viewDidLoad()
 {
+    // The screen works on its own child of its own class from now on,
+    // whichever child or class is selected later.
+    m_classId = ModifyMode::shared().selectedClassId;
+    if (m_classId.isNull())
+        m_classId = QLatin1String("");
     Keyboard &keyboard = Keyboard::shared();
     connect(&keyboard, &Keyboard::keyboardWillShow, this, [this](const QRect &frame, int) {
         if (isOnScreen())
@@ -173,6 +260,13 @@ void StuTaskInfViewController::viewDidLoad()
         // Starting to drag the conversation ends any typing.
         if (Keyboard::shared().isVisible())
             Keyboard::shared().endEditing();
+    });
+
+    // A voice length read on a worker lays the conversation out again, from
+    // the event loop.
+    connect(&ConversationMedia::shared(), &ConversationMedia::voiceSecondsKnown, this, [this] {
+        if (m_table)
+            m_table->reloadData();
     });
 
     InitData();
@@ -400,24 +494,7 @@ void StuTaskInfViewController::textFiledBegin(KeyBordVIew *, QLineEdit *)
 
 void StuTaskInfViewController::SaveMessageDB(const ChartMessage &entry)
 {
-    ModifyMode &modify = ModifyMode::shared();
-    const QString asmId = m_tMode->assignmentId;
-    const AnswerItems::Item item = MarkingConversation::itemDictionary(entry, m_questionId);
-    auto lists = modify.dataCountDic.find(modify.selectedStuId);
-    if (lists != modify.dataCountDic.end() && MarkingConversation::appendItem(*lists, item))
-        modify.updateStuAnswer(asmId);
-
-    DataBase &db = DataBase::sharedDataBase();
-    const AnswerItemMode row = MarkingConversation::modeForDic(item, m_questionId);
-    const QString table = MarkingConversation::storeRow(db, m_sMode->AnsItemTableName, asmId, m_sMode->stuId, row);
-    if (!table.isEmpty() && table != m_sMode->AnsItemTableName.text()) {
-        m_sMode->AnsItemTableName = table;
-        // The row is found again after a restart even if the screen is never
-        // left: the children table learns the name at once.
-        StuAsmMode nameOnly;
-        nameOnly.AnsItemTableName = table;
-        db.updateWithObject(nameOnly, childTable(asmId), QStringLiteral("stuId"), m_sMode->stuId);
-    }
+    TeacherComments::store(target(), entry);
     getCurrentAnswer();
 }
 
@@ -433,27 +510,59 @@ void StuTaskInfViewController::beginRecord()
         return;
     m_recording = true;
     m_fileName = QStringLiteral("%1.wmv").arg(QDateTime::currentMSecsSinceEpoch());
+    // The number is the recording's own from the press on: a second
+    // recording begun while this one is still encoded takes the next one.
+    const int number = takeNumber();
+    m_pendingNumbers.insert(number);
+    m_voiceFiler = new VoiceCommentFiler(this, target(), number);
     m_recoder = std::make_unique<Recoder>(RecoderShowView::shareRecoderView());
-    m_recoder->setDelegate(this);
+    m_recoder->setDelegate(m_voiceFiler);
     const QString folder = MarkingFiles::questionFolder(markingFolder(), m_questionId);
     QDir().mkpath(folder);
     QDir().mkpath(Recoder::recordingFolder());
-    m_recordingNumber = m_currentAnswerItem;
     m_recoder->setRecoder(QDir(Recoder::recordingFolder()).filePath(m_fileName),
-                          folder + QStringLiteral("/%1.cmaud").arg(m_recordingNumber));
+                          folder + QStringLiteral("/%1.cmaud").arg(number));
     m_recoder->startRecord();
+}
+
+void StuTaskInfViewController::dropRecording()
+{
+    if (m_voiceFiler) {
+        m_pendingNumbers.remove(m_voiceFiler->number());
+        delete m_voiceFiler;
+        m_voiceFiler = nullptr;
+    }
+    getCurrentAnswer();
+}
+
+void StuTaskInfViewController::voiceFiled(int number, bool ok)
+{
+    m_pendingNumbers.remove(number);
+    if (m_recoder && !m_recording)
+        m_recoder->hideview();
+    getCurrentAnswer();
+    if (!ok) {
+        saveFailed();
+        return;
+    }
+    ChartTableViewToLastItem();
 }
 
 void StuTaskInfViewController::finishRecord()
 {
+    if (!m_recording)
+        return;
     m_recording = false;
     if (!m_recoder)
         return;
     AudioRecorder *recorder = m_recoder->recorder();
-    if (!recorder || recorder->currentTime() < shortestRecording)
+    if (!recorder || recorder->currentTime() < shortestRecording || !m_recoder->isEncoding()) {
         m_recoder->touchOut();
-    else
+        dropRecording();
+    } else {
         m_recoder->stopRecord();
+        m_voiceFiler = nullptr; // files the comment, or reports the failure
+    }
 }
 
 void StuTaskInfViewController::recoderTimeOut()
@@ -476,38 +585,20 @@ void StuTaskInfViewController::ReRecord()
 
 void StuTaskInfViewController::touchOut()
 {
+    if (!m_recording)
+        return;
     m_recording = false;
     if (m_recoder)
         m_recoder->touchOut();
+    dropRecording();
 }
 
+// Each recording reports to its own filer; these stay for the interface.
 void StuTaskInfViewController::SaveFileDone()
-{
-    Dispatch::onMain(
-        [this] {
-            const int number = m_recordingNumber;
-            m_currentAnswerItem = std::max(m_currentAnswerItem, number + 1);
-            const ChartMessage entry = MarkingConversation::teacherEntry(
-                context(), ChartMessage::Voice, MarkingFiles::teacherFileName(m_questionId, number, u"cmaud"_qs),
-                number, nowSeconds());
-            SaveMessageDB(entry);
-            if (m_recoder)
-                m_recoder->hideview();
-            ChartTableViewToLastItem();
-        },
-        this);
-}
+{}
 
 void StuTaskInfViewController::SaveFileFailed()
-{
-    Dispatch::onMain(
-        [this] {
-            if (m_recoder)
-                m_recoder->hideview();
-            saveFailed();
-        },
-        this);
-}
+{}
 
 void StuTaskInfViewController::addBtnClick()
 {
@@ -529,8 +620,10 @@ void StuTaskInfViewController::imagePickerControllerDidCancel(PhotoPickerControl
 void StuTaskInfViewController::imagePickerControllerDidSelectAssets(PhotoPickerController *, const QList<Asset> &assets,
                                                                     bool)
 {
-    const QString folder = markingFolder();
+    const CommentTarget target = this->target();
+    const QString folder = target.markingFolder();
     const QSize screen = AppSettings::instance().effectiveSize();
+    const QPointer<StuTaskInfViewController> self(this);
     for (const Asset &asset : assets) {
         if (!asset.isValid())
             continue;
@@ -543,7 +636,9 @@ void StuTaskInfViewController::imagePickerControllerDidSelectAssets(PhotoPickerC
         const QString source = asset.path();
         // Decoding, PNG encoding and the write run on the worker, one picture
         // after the other; each is filed on the main thread once written.
-        m_fileQueue.async([this, entry, path, source, screen, number] {
+        // The result is filed to this child whether or not the screen is still
+        // there by then.
+        pictureQueue().async([self, target, entry, path, source, screen, number] {
             QImage image = readPicture(source);
             if (!image.isNull() && (image.width() > screen.width() || image.height() > screen.height()))
                 image = image.scaled(screen, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -552,24 +647,29 @@ void StuTaskInfViewController::imagePickerControllerDidSelectAssets(PhotoPickerC
             buffer.open(QIODevice::WriteOnly);
             const bool ok = !image.isNull() && !path.isEmpty() && image.save(&buffer, "PNG") &&
                             MarkingFiles::writeAtomically(path, png);
-            Dispatch::onMain(
-                [this, entry, ok, number] {
-                    m_pendingNumbers.remove(number);
-                    if (!ok) {
-                        saveFailed();
-                        return;
-                    }
-                    SaveMessageDB(entry);
-                    ChartTableViewToLastItem();
-                },
-                this);
+            Dispatch::onMain([self, target, entry, ok, number] {
+                if (ok)
+                    TeacherComments::store(target, entry);
+                if (!self) {
+                    if (!ok)
+                        ProgressHUD::showErrorWithStatus(QStringLiteral("保存失败"));
+                    return;
+                }
+                self->m_pendingNumbers.remove(number);
+                self->getCurrentAnswer();
+                if (!ok) {
+                    self->saveFailed();
+                    return;
+                }
+                self->ChartTableViewToLastItem();
+            });
         });
     }
 }
 
 void StuTaskInfViewController::waitForFileWrites()
 {
-    m_fileQueue.waitForDone();
+    pictureQueue().waitForDone();
 }
 
 // ---- Deleting
@@ -605,7 +705,7 @@ void StuTaskInfViewController::actionSheetClickedButtonAtIndex(ActionSheet *shee
         MarkingConversation::deleteTeacherRow(DataBase::sharedDataBase(), itemTable(), entry.content,
                                               entry.resourceIndex);
         ModifyMode &modify = ModifyMode::shared();
-        auto lists = modify.dataCountDic.find(modify.selectedStuId);
+        auto lists = modify.dataCountDic.find(m_sMode->stuId);
         if (lists != modify.dataCountDic.end() &&
             MarkingConversation::removeItem(*lists, entry.content, entry.resourceIndex))
             modify.updateStuAnswer(m_tMode->assignmentId);

@@ -8,6 +8,7 @@
 #include "marking/ui/ChartTabelCellDelegate.h"
 #include "marking/ui/KeyBordVIew.h"
 #include "marking/ui/TaskInfDelegate.h"
+#include "marking/ui/TeacherComments.h"
 #include "platform/Dispatch.h"
 #include "platform/WeakDelegate.h"
 #include "platform/ui/ActionSheet.h"
@@ -21,6 +22,7 @@
 #include <memory>
 
 class ChartTableViewCell;
+class VoiceCommentFiler;
 
 class MarkingHeaderView;
 class QAudioOutput;
@@ -126,7 +128,11 @@ public:
 
     // Waits until the picture files handed to the worker are written and
     // their results are queued to the main thread (tests).
-    void waitForFileWrites();
+    static void waitForFileWrites();
+
+    // Where a comment begun now goes: this screen's assignment, child, class
+    // and question.
+    CommentTarget target() const;
 
     static constexpr int barHeight = 44;
     // A recording shorter than this is discarded.
@@ -155,6 +161,11 @@ private:
     void playVideo(const QString &path);
     void playVoice(ChartTableViewCell *cell, const QString &path);
     void saveFailed();
+    friend class VoiceCommentFiler;
+    // A voice comment of this screen has been filed (or could not be).
+    void voiceFiled(int number, bool ok);
+    // The recording in progress is thrown away: its number is free again.
+    void dropRecording();
 
     WeakDelegate<TaskInfDelegate> m_delegate;
     QSharedPointer<AsmMode> m_tMode;
@@ -165,7 +176,8 @@ private:
     int m_currentAnswerItem = 1;
     QList<AnswerItemMode> m_rows;
     ChartMessageList m_messages;
-    QSet<int> m_pendingNumbers; // pictures handed out and being written
+    QSet<int> m_pendingNumbers; // pictures and recordings handed out and being written
+    QString m_classId;          // the class of the child, as selected when the screen opened
 
     MarkingHeaderView *m_header = nullptr;
     TableView *m_table = nullptr;
@@ -175,12 +187,11 @@ private:
     std::unique_ptr<Recoder> m_recoder;
     bool m_recording = false;
     QString m_fileName;
-    int m_recordingNumber = 0;
+    VoiceCommentFiler *m_voiceFiler = nullptr; // the recording in progress; owns itself once stopped
 
     QMediaPlayer *m_audioPlayer = nullptr;
     QAudioOutput *m_audioOutput = nullptr;
     QPointer<ChartTableViewCell> m_currentPlayAudioCell;
 
     bool m_tapToHide = false;
-    WorkQueue m_fileQueue;
 };

@@ -13,6 +13,7 @@
 #include "platform/ui/TableView.h"
 
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -195,6 +196,84 @@ private Q_SLOTS:
         }
         QCOMPARE(firstListItems(), (QStringList{u"c1"_qs, u"q1/7.cmimg"_qs, u"q1/8.cmimg"_qs}));
         QCOMPARE(screen->currentAnswerItem(), 9);
+    }
+
+    QList<Asset> pictures(Fixture &f, int count)
+    {
+        QList<Asset> assets;
+        for (int i = 0; i < count; ++i) {
+            QImage image(1200, 800, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(60 * i, 200, 200));
+            const QString path = f.home.filePath(QStringLiteral("photos/l%1.jpg").arg(i));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (image.save(path))
+                assets.append(*Asset::fromFile(path));
+        }
+        return assets;
+    }
+
+    // Pictures still being written when the teacher moves on ("下一个"
+    // selects the next child) or leaves (the screen is deleted): each is
+    // filed to the child it was chosen for, in the rows, the lists and the
+    // answers file, and no picture file is left without its item.
+    void latePicturesStayWithTheirChild_data()
+    {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("next child") << false;
+        QTest::newRow("back to the hub") << true;
+    }
+    void latePicturesStayWithTheirChild()
+    {
+        QFETCH(bool, leave);
+        Fixture f;
+        const QList<DataBase::Row> rows{row(u"c1"_qs, 1, 1, 1, false)};
+        f.addRows(rows);
+        f.fileLists(rows);
+        ModifyMode &state = ModifyMode::shared();
+        const QVariantMap other{{u"answerItem"_qs, u"她的画"_qs}, {u"answerNum"_qs, u"1"_qs}};
+        state.dataCountDic.insert(u"302"_qs, {{other}});
+        QPointer<StuTaskInfViewController> screen = open(f);
+        const QList<Asset> assets = pictures(f, 2);
+        QCOMPARE(assets.size(), 2);
+        screen->imagePickerControllerDidSelectAssets(nullptr, assets, false);
+        // Before any result is back on the main thread:
+        if (leave) {
+            screen->BackToPre();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(screen.isNull());
+        } else {
+            state.selectedStuId = u"302"_qs;
+        }
+        StuTaskInfViewController::waitForFileWrites();
+        QTRY_COMPARE(f.tableRows().size(), 3);
+        QCOMPARE(numbersOf(f.tableRows()), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs}));
+        QCOMPARE(firstListItems(), (QStringList{u"c1"_qs, u"q1/2.cmimg"_qs, u"q1/3.cmimg"_qs}));
+        QCOMPARE(savedFirstListItems(), firstListItems());
+        QCOMPARE(state.dataCountDic.value(u"302"_qs), (QList<QList<QVariantMap>>{{other}}));
+        QCOMPARE(QDir(f.markingFolder() + u"/q1"_qs).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"2.cmimg"_qs, u"3.cmimg"_qs}));
+    }
+
+    // A child's text and names are shown as they are, never as markup.
+    void childTextIsPlainText()
+    {
+        Fixture f;
+        f.stu->stuName = u"<b>小明</b>"_qs;
+        const QString text = u"<img src=\"/etc/x.png\"><i>画</i>"_qs;
+        const QList<DataBase::Row> rows{row(text, 1, 1, 1700000001, false)};
+        f.addRows(rows);
+        f.fileLists(rows);
+        auto *screen = open(f);
+        ChartTableViewCell *cell = cellFor(screen, 1);
+        QVERIFY(cell);
+        int seen = 0;
+        for (QLabel *label : cell->findChildren<QLabel *>()) {
+            if (label->text() == text || label->text() == f.stu->stuName.text()) {
+                ++seen;
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+            }
+        }
+        QCOMPARE(seen, 2);
     }
 
     void pictureThatCannotBeWrittenIsNotFiled()

@@ -1,6 +1,7 @@
 // A voice comment recorded on the marking screen from a private sound
-// server: held for 2.5 s it becomes a whole-frame MP3 in the question's
-// folder and a voice item; released within a second it leaves nothing.
+// server whose input hands over seconds of sound at once: held for 2.5 s it
+// becomes a whole-frame MP3 of the time held in the question's folder and a
+// voice item; released within a second it leaves nothing.
 #include "MarkingFixture.h"
 
 #include "marking/ui/KeyBordVIew.h"
@@ -8,6 +9,7 @@
 #include "support/Mp3Frames.h"
 #include "support/PulseAudioServer.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 
 using namespace marking_test;
@@ -19,11 +21,16 @@ class TestVoiceComment : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<PulseAudioServer> m_pulse;
 
-    void hold(QPushButton *talk, int ms)
+    // Holds the talk button for `ms` (the length of the press, not a wait
+    // for an event); the seconds it was held.
+    double hold(QPushButton *talk, int ms)
     {
+        QElapsedTimer held;
         QTest::mousePress(talk, Qt::LeftButton, {}, talk->rect().center());
+        held.start();
         QTest::qWait(ms);
         QTest::mouseRelease(talk, Qt::LeftButton, {}, talk->rect().center());
+        return held.elapsed() / 1000.0;
     }
 
 private Q_SLOTS:
@@ -31,7 +38,7 @@ private Q_SLOTS:
     {
         if (!PulseAudioServer::isInstalled())
             QSKIP("pulseaudio is not installed");
-        m_pulse = std::make_unique<PulseAudioServer>(m_dir.filePath(u"pa"_qs));
+        m_pulse = std::make_unique<PulseAudioServer>(m_dir.filePath(u"pa"_qs), PulseAudioServer::Source::Generated);
         QVERIFY2(m_pulse->isRunning(), qPrintable(m_pulse->errorString()));
     }
 
@@ -59,7 +66,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(f.markingFolder() + u"/q1/2.cmaud"_qs));
         QCOMPARE(screen->currentAnswerItem(), 2);
 
-        hold(talk, 2500);
+        const double held = hold(talk, 2500);
         QTRY_COMPARE_WITH_TIMEOUT(f.tableRows().size(), 2, 10000);
         const DataBase::Row voice = f.tableRows().last();
         QCOMPARE(voice.value(u"answerType"_qs), u"3"_qs);
@@ -69,10 +76,56 @@ private Q_SLOTS:
         QVERIFY(mp3.open(QIODevice::ReadOnly));
         const Mp3Frames::Stream stream = Mp3Frames::parse(mp3.readAll());
         QVERIFY(stream.wholeFrames);
-        QVERIFY2(qAbs(stream.seconds() - 2.5) < 0.5, qPrintable(QString::number(stream.seconds())));
+        // The sound of the press and nothing else.
+        QVERIFY2(qAbs(stream.seconds() - held) <= 0.3,
+                 qPrintable(u"%1 s of MP3 for %2 s held"_qs.arg(stream.seconds()).arg(held)));
         const auto lists = ModifyMode::shared().dataCountDic.value(kStu);
         QCOMPARE(lists.value(0).last().value(u"answerItem"_qs).toString(), u"q1/2.cmaud"_qs);
         QCOMPARE(screen->currentAnswerItem(), 3);
+    }
+
+    // A second recording begun while the first is still being written
+    // ("转码中") takes its own number and file; and both are filed to the
+    // child they were made for although the next child is selected by then.
+    void recordingsInARowKeepTheirNumbersAndChild()
+    {
+        Fixture f;
+        Dispatch::setDelayScale(1.0);
+        const QList<DataBase::Row> rows{row(u"画"_qs, 1, 1, 1700000001, false)};
+        f.addRows(rows);
+        f.fileLists(rows);
+        auto *screen = new StuTaskInfViewController;
+        screen->setDelegate(f.hub, f.task, f.stu);
+        f.nav->pushViewController(screen, false);
+        QCoreApplication::processEvents();
+        KeyBordVIew *bar = screen->ChatkeyBordView();
+        QTest::mouseClick(bar->voiceBtn(), Qt::LeftButton);
+        QPushButton *talk = bar->speakBtn();
+
+        hold(talk, 1500);
+        QVERIFY(f.tableRows().size() == 1); // the first is still being written
+        hold(talk, 1500);
+        // "下一个": the hub selects the next child, whose lists are filed too.
+        ModifyMode &state = ModifyMode::shared();
+        const QVariantMap other{{u"answerItem"_qs, u"她的画"_qs}, {u"answerNum"_qs, u"1"_qs}};
+        state.dataCountDic.insert(u"302"_qs, {{other}});
+        state.selectedStuId = u"302"_qs;
+
+        QTRY_COMPARE_WITH_TIMEOUT(f.tableRows().size(), 3, 15000);
+        QStringList items;
+        for (const DataBase::Row &r : f.tableRows())
+            items << r.value(u"answerItem"_qs);
+        QCOMPARE(items, (QStringList{u"画"_qs, u"q1/2.cmaud"_qs, u"q1/3.cmaud"_qs}));
+        for (const QString &name : {u"2.cmaud"_qs, u"3.cmaud"_qs}) {
+            QFile mp3(f.markingFolder() + u"/q1/"_qs + name);
+            QVERIFY2(mp3.open(QIODevice::ReadOnly), qPrintable(name));
+            const Mp3Frames::Stream stream = Mp3Frames::parse(mp3.readAll());
+            QVERIFY(stream.wholeFrames);
+            QVERIFY2(qAbs(stream.seconds() - 1.5) <= 0.3, qPrintable(QString::number(stream.seconds())));
+        }
+        QCOMPARE(state.dataCountDic.value(kStu).value(0).size(), 3);
+        QCOMPARE(state.dataCountDic.value(u"302"_qs), (QList<QList<QVariantMap>>{{other}}));
+        QCOMPARE(screen->currentAnswerItem(), 4);
     }
 };
 

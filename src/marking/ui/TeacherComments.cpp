@@ -1,0 +1,46 @@
+#include "marking/ui/TeacherComments.h"
+
+#include "core/DataBase.h"
+#include "core/StringHelper.h"
+#include "marking/AnswerFiling.h"
+#include "marking/MarkingConversation.h"
+#include "session/ModifyMode.h"
+
+QString CommentTarget::childFolder() const
+{
+    return StringHelper::getStuAsmDictrity(assignmentId(), stuId(), classId);
+}
+
+QString CommentTarget::markingFolder() const
+{
+    return StringHelper::getSaveZipFile(assignmentId(), stuId(), classId);
+}
+
+namespace TeacherComments {
+
+void store(const CommentTarget &target, const ChartMessage &entry)
+{
+    if (!target.tMode || !target.sMode)
+        return;
+    ModifyMode &modify = ModifyMode::shared();
+    const QString asmId = target.assignmentId();
+    const AnswerItems::Item item = MarkingConversation::itemDictionary(entry, target.questionId);
+    auto lists = modify.dataCountDic.find(target.stuId());
+    if (lists != modify.dataCountDic.end() && MarkingConversation::appendItem(*lists, item))
+        modify.updateStuAnswer(asmId);
+
+    DataBase &db = DataBase::sharedDataBase();
+    const AnswerItemMode row = MarkingConversation::modeForDic(item, target.questionId);
+    StuAsmMode &stu = *target.sMode;
+    const QString table = MarkingConversation::storeRow(db, stu.AnsItemTableName, asmId, stu.stuId, row);
+    if (!table.isEmpty() && table != stu.AnsItemTableName.text()) {
+        stu.AnsItemTableName = table;
+        // The row is found again after a restart even if the screen is never
+        // left: the children table learns the name at once.
+        StuAsmMode nameOnly;
+        nameOnly.AnsItemTableName = table;
+        db.updateWithObject(nameOnly, AnswerFiling::childTableName(asmId), QStringLiteral("stuId"), stu.stuId);
+    }
+}
+
+} // namespace TeacherComments
