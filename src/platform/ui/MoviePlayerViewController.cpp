@@ -82,6 +82,7 @@ MoviePlayerViewController::MoviePlayerViewController(const QUrl &url, QWidget *p
     }
 
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        updateControls();
         if (status == QMediaPlayer::EndOfMedia)
             finish(FinishReason::PlaybackEnded);
         else if (status == QMediaPlayer::InvalidMedia)
@@ -99,7 +100,12 @@ MoviePlayerViewController::MoviePlayerViewController(const QUrl &url, QWidget *p
         else
             m_hideTimer->stop();
     });
-    connect(m_player, &QMediaPlayer::hasVideoChanged, this, [this] { updateControls(); });
+    connect(m_player, &QMediaPlayer::hasVideoChanged, this, [this] {
+        updateControls();
+        // A picture has turned up: the controls may go after a while now.
+        if (m_player->hasVideo() && isPlaying() && controlsVisible() && !m_hideTimer->isActive())
+            restartHideTimer();
+    });
     connect(m_player, &QMediaPlayer::seekableChanged, this, [this] { updateControls(); });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this] { updateControls(); });
     connect(m_player, &QMediaPlayer::positionChanged, this, [this] { updateControls(); });

@@ -120,7 +120,7 @@ private slots:
         QFETCH(bool, live);
         ModifyMode::shareModify().UpdateCamList(Helper::shareHelper().tokenId);
         QTRY_COMPARE(ModifyMode::shareModify().CamArr.size(), 3);
-        QCOMPARE(ModifyMode::shareModify().CamArr.at(tile)->cameraUrl.endsWith(u".m3u8"_s), live);
+        QCOMPARE(ModifyMode::shareModify().CamArr.at(tile)->cameraUrl.text().endsWith(u".m3u8"_s), live);
         auto *screen = new CameraManageViewController;
         f->nav->pushViewController(screen, false);
         TileGridView *grid = screen->collectionView();

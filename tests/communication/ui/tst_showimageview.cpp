@@ -72,7 +72,7 @@ struct Browser
     static QColor colour(int i)
     {
         const QColor first[] = {Qt::red, Qt::green, Qt::blue};
-        return i < 3 ? first[i] : QColor::fromHsv((i * 37) % 360, 255, 255);
+        return i < 3 ? first[i] : QColor(QColor::fromHsv((i * 37) % 360, 255, 255).rgb());
     }
     // What the window shows (its last painted picture) in the browser's middle.
     QColor shownInTheMiddle() const
