@@ -4,6 +4,7 @@
 // pull-to-refresh.
 #include "LibraryScreenFixture.h"
 #include "library/SearchHistory.h"
+#include "library/ui/LibItemOpener.h"
 #include "library/ui/SearchAlbumCell.h"
 #include "library/ui/SearchBarPanel.h"
 #include "library/ui/SearchDetailViewController.h"
