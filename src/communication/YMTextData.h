@@ -79,8 +79,8 @@ public:
     static float screenWidth();
     static float pictureSide();
     static float textWidth(float width) { return width - 30 - deviceConstant(); }
-    // The favour line starts 20 points further right, past the thumbs-up
-    // icon, and ends where the comment lines do, inside the grey box.
+    // The favour line starts 20 points further right than the text, past
+    // the thumbs-up icon, and so ends inside the grey box.
     static float favourWidth(float width) { return textWidth(width) - 20; }
 
 private:

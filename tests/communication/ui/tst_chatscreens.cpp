@@ -354,9 +354,10 @@ void TestChatScreens::textPicturesAndVoiceReachTheParent()
     QVERIFY(bar->switchButton()->x() < bar->inputTextView()->x());
     QVERIFY(bar->emojiButton()->x() > bar->inputTextView()->geometry().right());
     // It opens the album and camera board: it shows the album's picture.
-    const QImage shownIcon = bar->emojiButton()->icon().pixmap(30).toImage();
-    QCOMPARE(shownIcon, ImKitIcons::icon(ImKitIcons::Icon::Album, 30).toImage().convertToFormat(shownIcon.format()));
-    QVERIFY(shownIcon != ImKitIcons::icon(ImKitIcons::Icon::Emoji, 30).toImage().convertToFormat(shownIcon.format()));
+    const auto drawn = [](const QIcon &icon) { return icon.pixmap(30).toImage(); };
+    const QImage shownIcon = drawn(bar->emojiButton()->icon());
+    QCOMPARE(shownIcon, drawn(QIcon(ImKitIcons::icon(ImKitIcons::Icon::Album, 30))));
+    QVERIFY(shownIcon != drawn(QIcon(ImKitIcons::icon(ImKitIcons::Icon::Emoji, 30))));
 
     ImPluginBoardView *board = chat->pluginBoardView();
     QVERIFY(!board->isVisible());
