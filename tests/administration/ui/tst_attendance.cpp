@@ -60,6 +60,8 @@ class TestAttendance : public QObject
     Q_OBJECT
 
 private slots:
+    // As the app starts: Chinese before the first widget.
+    void initTestCase() { QVERIFY(AppLanguage::install()); }
     void init()
     {
         f = std::make_unique<Fixture>();
@@ -464,9 +466,9 @@ private slots:
         QCOMPARE(screen->ATStatusLabel()->text(), u"已到/总数:2/5    请假:1"_s);
     }
 
-    // With the app's language (as it starts), the calendar overlay and the
-    // date picker name months and weekdays in Chinese; weeks start on Monday.
-    // Last: the language stays for the rest of the run.
+    // With the app's language, the calendar overlay and the date picker name
+    // months and weekdays in Chinese; weeks start on Sunday, as on a phone
+    // set to Chinese (China).
     void calendarsSpeakChinese()
     {
         QVERIFY(AppLanguage::install()); // Qt's own translations are installed
@@ -477,7 +479,7 @@ private slots:
         auto *overlay = screen->findChild<ATCalendarView *>();
         QVERIFY(overlay);
         DatePickerView picker(QRect(0, 0, 360, 640), nullptr);
-        const QStringList weekdays{u"周一"_s, u"周二"_s, u"周三"_s, u"周四"_s, u"周五"_s, u"周六"_s, u"周日"_s};
+        const QStringList weekdays{u"周日"_s, u"周一"_s, u"周二"_s, u"周三"_s, u"周四"_s, u"周五"_s, u"周六"_s};
         for (QCalendarWidget *calendar : {overlay->calendar(), picker.ASdatePicker()}) {
             calendar->setCurrentPage(2026, 12);
             auto *month = calendar->findChild<QToolButton *>(u"qt_calendar_monthbutton"_s);

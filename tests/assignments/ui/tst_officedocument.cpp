@@ -91,8 +91,10 @@ void TestOfficeDocument::wordDocumentShowsItsText()
              (QStringList{u"plan.docx"_s, u"plan.docx.docx.pdf"_s}));
 
     // The second opening shows that PDF without converting again.
+    QSignalSpy listed(hub, &TaskViewController::listHandled);
     Fixture::tap(f.nav->navigationBar()->leftWidget());
     QTRY_COMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
+    QTRY_VERIFY(listed.count() >= 1); // touches are off until the list is in
     OfficeConverter::defaults().program = f.home.filePath(u"no-office/soffice"_s);
     HubFixture::tapAttachment(hub, 5);
     QTRY_VERIFY((viewer = qobject_cast<DocumentViewController *>(f.nav->topViewController())));
