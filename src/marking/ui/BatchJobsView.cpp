@@ -56,6 +56,9 @@ BatchJobsView::BatchJobsView(const QRect &frame, const QString &assignmentId, co
     background->setGeometry(0, 0, m_content->width(), m_content->height());
     background->setScaledContents(true);
     background->setPixmap(Common::pixmapNamed(QStringLiteral("Bg_pop.png")));
+    // The picture is the panel's backdrop: the grid and the remark field,
+    // made before it, stay in front of it.
+    background->lower();
 
     // Take the shared upload queue and let it report to the hub.
     ComitTask::shareComit().setDelegate(delegate);

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace hub_test;
@@ -117,6 +118,30 @@ QSharedPointer<StuAsmMode> shownChild(TaskViewController *hub, const QString &id
         }
     return {};
 }
+
+// Every text the status window shows, in order, as the teacher sees them
+// come and go (looked at on each turn of the event loop).
+class StatusLog : public QObject
+{
+public:
+    StatusLog()
+    {
+        connect(&m_look, &QTimer::timeout, this, [this] {
+            const QString text = CommonStatusBar::shareStatusBar()->text();
+            if (!text.isEmpty() && (texts.isEmpty() || texts.last() != text))
+                texts << text;
+        });
+        m_look.start(0);
+    }
+    bool shown(const QString &prefix) const
+    {
+        return std::any_of(texts.cbegin(), texts.cend(), [&prefix](const QString &t) { return t.startsWith(prefix); });
+    }
+    QStringList texts;
+
+private:
+    QTimer m_look;
+};
 
 BatchJobsView *openBatch(TaskViewController *hub)
 {
@@ -331,6 +356,7 @@ private slots:
                                             TestServer::Action::bytes(answerPackage(u"3"_s))});
         f.server->route(kSubmit, TestServer::Action::json(accepted));
         CommonStatusBar *status = CommonStatusBar::shareStatusBar();
+        StatusLog log;
         TaskViewController *hub = f.pushHub();
 
         // Panel button 1: the three children are fetched.
@@ -341,8 +367,9 @@ private slots:
         Fixture::tap(picker->button(DownTaskView::DownloadTag));
         const int lists = f.server->count(kHandIn);
         QTRY_VERIFY_WITH_TIMEOUT(hub->isUserInteractionEnabled(), 15000);
-        QCOMPARE(status->text(), u"下载完成，刷新列表..."_s);
-        QVERIFY(status->isHidden());
+        QTRY_VERIFY(status->isHidden());
+        QVERIFY2(log.shown(u"正在下载王子涵作业:"_s), qPrintable(log.texts.join(u'\n')));
+        QCOMPARE(log.texts.last(), u"下载完成，刷新列表..."_s);
         // The grid and panel come from the device; the list is not fetched again.
         QCOMPARE(f.server->count(kHandIn), lists);
         for (int row = 0; row < hub->gridModel()->rowCount(); ++row)
@@ -382,6 +409,7 @@ private slots:
         QCOMPARE(sentBack(*f.server, u"1"_s), u"1:答案1|画得真好:3"_s);
 
         // Panel button 3: the other two in one batch, as the teacher taps.
+        QTRY_VERIFY(hub->isUserInteractionEnabled() && hub->panelButton(TaskViewController::BatchButton)->isEnabled());
         BatchJobsView *batch = openBatch(hub);
         QVERIFY(batch);
         QStringList offered = HubFixture::ids(batch->dataSource());
@@ -390,7 +418,8 @@ private slots:
         QWidget *window = f.window.get();
         // The panel lies above the veil: a tap on a child ticks, not closes.
         QVERIFY(batch->tile(0) && batch->tile(0)->isVisible());
-        QVERIFY(batch->contentView()->isAncestorOf(tapThrough(window, batch->tile(0))));
+        QWidget *tapped = tapThrough(window, batch->tile(0));
+        QVERIFY(batch->tile(0)->isAncestorOf(tapped));
         QVERIFY(!PopupShrink::isClosing(batch));
         QVERIFY(!batch->dataSource().at(0)->Selected);
         tapThrough(window, batch->tile(0));
@@ -408,16 +437,18 @@ private slots:
         QVERIFY(!PopupShrink::isClosing(batch));
         const int listsBeforeBatch = f.server->count(kHandIn);
         tapThrough(window, batch->button(BatchJobsView::UploadTag));
-        QCOMPARE(status->text(), u"等待上传..."_s);
+        // It closes at once, without waiting for the uploads.
         QVERIFY(PopupShrink::isClosing(batch));
-
         // Opened again while the two are on their way: nobody is offered twice.
         BatchJobsView *again = openBatch(hub);
         QVERIFY(again);
         QVERIFY(again->dataSource().isEmpty());
         Fixture::tap(again->button(BatchJobsView::CancelTag));
 
+        QTRY_VERIFY(log.shown(u"等待上传..."_s));
+
         QTRY_COMPARE_WITH_TIMEOUT(f.server->count(kSubmit), 3, 10000);
+        QTRY_VERIFY(log.shown(u"学生李欣怡上成功!"_s) && log.shown(u"学生张浩然上成功!"_s));
         QTRY_VERIFY_WITH_TIMEOUT(f.server->count(kHandIn) > listsBeforeBatch, 10000);
         QCOMPARE(sentBack(*f.server, u"2"_s), u"2:答案2|都很认真:4"_s);
         QCOMPARE(sentBack(*f.server, u"3"_s), u"3:答案3|都很认真:4"_s);

@@ -33,6 +33,8 @@
 #include <QJsonDocument>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QWebEngineView>
 
 #include <httplib.h>
@@ -354,7 +356,7 @@ void TestSandboxAssignments::answersFetchedMarkedAndSentBack()
     QTRY_COMPARE_WITH_TIMEOUT(waiting(u"8"_s).contains(handedIn.first()), true, 15000);
 
     // The other three in one batch.
-    QTRY_VERIFY(hub->panelButton(TaskViewController::BatchButton)->isEnabled());
+    QTRY_VERIFY(hub->isUserInteractionEnabled() && hub->panelButton(TaskViewController::BatchButton)->isEnabled());
     Fixture::tap(hub->panelButton(TaskViewController::BatchButton));
     BatchJobsView *batch = hub->findChild<BatchJobsView *>();
     QVERIFY(batch);
