@@ -215,8 +215,10 @@ int main(int argc, char **argv)
                 },
                 [&] { return model.rowCount() == posts; }, [&] { return model.rowCount() == posts; },
                 [&] { return list.viewport(); });
-            if (o.firstRowsMs >= 0 && scroll)
+            if (o.firstRowsMs >= 0 && scroll) {
+                list.doItemsLayout(); // the list lays its rows out lazily: all of them before the scroll
                 o.scrollMs = scrollThrough(&list, step);
+            }
             return o;
         };
         std::vector<std::pair<double, double>> first, longest, scrolled;
