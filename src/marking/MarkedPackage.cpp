@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include "platform/AtomicFile.h"
+#include "platform/LeftoverFiles.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -171,8 +172,8 @@ bool MarkedPackage::writePackage(const QString &markingFolder, const QString &pa
     for (const QString &name : namesIn(markingFolder)) {
         if (!ok)
             break;
-        if (name.endsWith(QLatin1String(".DS_Store")))
-            continue;
+        if (name.endsWith(QLatin1String(".DS_Store")) || LeftoverFiles::isUnfinished(name))
+            continue; // an unfinished write of a killed run is never sent
         const QString path = markingFolder + QLatin1Char('/') + name;
         if (isRegularFile(path)) {
             ok = addFile(zip, path, name, buffer);
@@ -182,7 +183,8 @@ bool MarkedPackage::writePackage(const QString &markingFolder, const QString &pa
         if (!isFolder(path))
             continue; // a link or anything else is not the teacher's file
         for (const QString &inner : namesIn(path)) {
-            if (inner.endsWith(QLatin1String(".DS_Store")) || inner.endsWith(QLatin1String(".mp4")))
+            if (inner.endsWith(QLatin1String(".DS_Store")) || inner.endsWith(QLatin1String(".mp4")) ||
+                LeftoverFiles::isUnfinished(inner))
                 continue;
             const QString innerPath = path + QLatin1Char('/') + inner;
             if (!isRegularFile(innerPath))

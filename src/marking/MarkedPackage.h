@@ -41,8 +41,10 @@ public:
     // Zips the marking folder into `packagePath` (replaced in one step, only
     // when the whole package could be written): each file at the top as an
     // entry of its own name, each file inside a folder at the top as
-    // "/<folder>/<file>". Names ending in ".DS_Store" are left out, and
-    // inside the folders also names ending in ".mp4"; links are never
+    // "/<folder>/<file>". Names ending in ".DS_Store" and the unfinished
+    // files of a killed run (LeftoverFiles::isUnfinished: hidden, ".part",
+    // atomic-write temporaries) are left out, and inside the folders also
+    // names ending in ".mp4"; links are never
     // followed and deeper folders are not taken. Deflated at the default
     // level, names in UTF-8 with the UTF-8 flag. False (and no package) when
     // nothing could be added or a file could not be read or written.

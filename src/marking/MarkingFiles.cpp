@@ -3,6 +3,7 @@
 #include "core/CommonTools.h"
 #include "core/StringHelper.h"
 #include "platform/AtomicFile.h"
+#include "platform/LeftoverFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,6 +107,30 @@ bool removeTeacherFile(const QString &markingFolder, const QString &content)
     if (!QFileInfo(path).isFile())
         return !QFileInfo::exists(path);
     return QFile::remove(path);
+}
+
+int removeLeftovers(const QString &mainPath)
+{
+    const auto folders = [](const QString &folder, const QString &pattern) {
+        QStringList paths;
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+            paths.append(dir.filePath(name));
+        return paths;
+    };
+    int removed = 0;
+    for (const QString &user : folders(mainPath, QStringLiteral("*"))) {
+        for (const QString &assignment : folders(user + QStringLiteral("/assignment"), QStringLiteral("assignmet_*"))) {
+            for (const QString &child : folders(assignment, QStringLiteral("Stu_*"))) {
+                for (const QString &marking : folders(child, QStringLiteral("*_c"))) {
+                    removed += LeftoverFiles::removeIn(marking, LeftoverFiles::isUnfinished);
+                    for (const QString &question : folders(marking, QStringLiteral("*")))
+                        removed += LeftoverFiles::removeIn(question, LeftoverFiles::isUnfinished);
+                }
+            }
+        }
+    }
+    return removed;
 }
 
 } // namespace MarkingFiles

@@ -51,4 +51,11 @@ bool writeAtomically(const QString &path, const QByteArray &data);
 // path inside that folder is touched. True when no such file remains.
 bool removeTeacherFile(const QString &markingFolder, const QString &content);
 
+// Removes the unfinished files (see LeftoverFiles::isUnfinished) that a
+// killed run left in the marking folders of every user under `mainPath`
+// (<mainPath>/<user>/assignment/assignmet_<id>/Stu_<class>_<child>/<child>_c
+// and the question folders in it); the teacher's files stay. Their number.
+// Run at start-up, before any writer.
+int removeLeftovers(const QString &mainPath);
+
 } // namespace MarkingFiles

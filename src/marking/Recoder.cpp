@@ -5,6 +5,7 @@
 #include "platform/AppSettings.h"
 #include "platform/AudioRecorder.h"
 #include "platform/Dispatch.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/UserDefaults.h"
 
 #include <QAudioOutput>
@@ -114,12 +115,8 @@ QString Recoder::recordingFolder()
 
 int Recoder::removeLeftoverRecordings(const QString &folder)
 {
-    QDir dir(folder);
-    int removed = 0;
-    const QStringList names = dir.entryList({QStringLiteral("*.wmv")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names)
-        removed += dir.remove(name) ? 1 : 0;
-    return removed;
+    return LeftoverFiles::removeIn(
+        folder, [](const QString &name) { return name.endsWith(QLatin1String(".wmv"), Qt::CaseInsensitive); });
 }
 
 void Recoder::setDelegate(RecoderDelegate *delegate)

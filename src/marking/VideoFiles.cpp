@@ -2,6 +2,7 @@
 
 #include "core/StringHelper.h"
 #include "platform/AppSettings.h"
+#include "platform/LeftoverFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,12 +74,9 @@ bool isInFolder(const QString &path)
 
 int removeLeftovers()
 {
-    QDir dir(folderPath());
-    int removed = 0;
-    const QStringList names = dir.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names)
-        removed += dir.remove(name) ? 1 : 0;
-    return removed;
+    return LeftoverFiles::removeIn(folderPath(), [](const QString &name) {
+        return name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".part"), Qt::CaseInsensitive);
+    });
 }
 
 } // namespace VideoFiles

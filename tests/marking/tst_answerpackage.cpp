@@ -5,6 +5,7 @@
 #include "support/ZipContents.h"
 #include "marking/AnswerPackage.h"
 #include "marking/MarkedPackage.h"
+#include "marking/MarkingFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 using Fixtures::ZipEntry;
@@ -75,6 +77,35 @@ QStringList texts(const QJsonArray &items)
     for (const QJsonValue &v : items)
         out.append(v.toObject().value(QStringLiteral("answerItem")).toString());
     return out;
+}
+
+// The name Qt gives the temporary file of an atomic write of `path` where it
+// cannot keep it nameless; the file is left behind as a killed run leaves it.
+QString atomicTemporaryOf(const QString &path)
+{
+    QTemporaryFile file(path);
+    file.setAutoRemove(false);
+    if (!file.open() || file.write("half") != 4)
+        return {};
+    return QFileInfo(file.fileName()).fileName();
+}
+
+// A marking folder as a killed run leaves it: the teacher's files and
+// unfinished writes. The relative names of the teacher's files.
+QStringList makeMarkingWithLeftovers(const QString &marking)
+{
+    const QStringList items = {QStringLiteral("88.json"),   QStringLiteral("Q/1.png"), QStringLiteral("Q/2.cmaud"),
+                               QStringLiteral("Q/3.mp3"),   QStringLiteral("Q/4.mov"), QStringLiteral("Q/5.cmimg"),
+                               QStringLiteral("Q/6.cmvid"), QStringLiteral("备注")};
+    for (const QString &name : items)
+        writeFile(marking + QLatin1Char('/') + name, name.toUtf8());
+    writeFile(marking + QStringLiteral("/Q/.7.mov.part"), "a video segment cut off");
+    writeFile(marking + QStringLiteral("/Q/8.png.part"), "a copy cut off");
+    writeFile(marking + QStringLiteral("/.hidden"), "not the teacher's");
+    writeFile(marking + QStringLiteral("/Q/.9.cmaud"), "not the teacher's");
+    writeFile(marking + QLatin1Char('/') + atomicTemporaryOf(marking + QStringLiteral("/88.json")), "");
+    writeFile(marking + QStringLiteral("/Q/") + atomicTemporaryOf(marking + QStringLiteral("/Q/1.png")), "");
+    return items;
 }
 
 } // namespace
@@ -350,6 +381,45 @@ private Q_SLOTS:
         QVERIFY(!MarkedPackage::writePackage(marking, zip)); // nothing to send
         QCOMPARE(readAll(zip), QByteArray("the last package"));
         QVERIFY(!QFile::exists(zip + QStringLiteral(".part")));
+    }
+
+    void packageLeavesOutUnfinishedWrites()
+    {
+        const QString marking = m_folder + QStringLiteral("/301_c");
+        const QStringList items = makeMarkingWithLeftovers(marking);
+        QCOMPARE(filesBelow(marking).size(), items.size() + 6);
+
+        const QString zip = m_folder + QStringLiteral("/301_c.zip");
+        QStringList entries;
+        QVERIFY(MarkedPackage::writePackage(marking, zip, &entries));
+        QStringList expected;
+        for (const QString &name : items)
+            expected.append(name.contains(QLatin1Char('/')) ? QLatin1Char('/') + name : name);
+        expected.sort();
+        entries.sort();
+        QCOMPARE(entries, expected);
+        QStringList names = ZipContents::names(zip);
+        names.sort();
+        QCOMPARE(names, expected);
+    }
+
+    void startUpRemovesUnfinishedWritesAndKeepsTheTeachersFiles()
+    {
+        const QString main = m_root.filePath(QStringLiteral("main%1").arg(m_next));
+        const QString child = main + QStringLiteral("/teacher/assignment/assignmet_88/Stu_21_301");
+        const QString marking = child + QStringLiteral("/301_c");
+        const QStringList items = makeMarkingWithLeftovers(marking);
+        // The child's own answer files lie outside the marking folder.
+        QVERIFY(writeFile(child + QStringLiteral("/Q/.answer.part"), "the child's"));
+        QVERIFY(writeFile(child + QStringLiteral("/88.json"), "{}"));
+
+        QCOMPARE(MarkingFiles::removeLeftovers(main), 6);
+        QStringList expected = items;
+        expected.sort();
+        QCOMPARE(filesBelow(marking), expected);
+        QVERIFY(QFile::exists(child + QStringLiteral("/Q/.answer.part")));
+        QVERIFY(QFile::exists(child + QStringLiteral("/88.json")));
+        QCOMPARE(MarkingFiles::removeLeftovers(main), 0);
     }
 };
 

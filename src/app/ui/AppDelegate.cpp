@@ -1,8 +1,10 @@
 #include "AppDelegate.h"
 #include "app/ui/ViewController.h"
 #include "core/RequestOperation.h"
+#include "core/StringHelper.h"
 #include "core/ui/Common.h"
 #include "core/ui/ReplyHandlerUi.h"
+#include "marking/MarkingFiles.h"
 #include "marking/Recoder.h"
 #include "platform/AppLanguage.h"
 #include "marking/VideoFiles.h"
@@ -52,6 +54,8 @@ int AppDelegate::run(int argc, char **argv)
     Recoder::removeLeftoverRecordings();
     // Unfinished video files of a run that was killed mid-segment.
     VideoFiles::removeLeftovers();
+    // Unfinished writes in the teacher's marking folders, never to be packed.
+    MarkingFiles::removeLeftovers(StringHelper::getMainPath());
     HttpClient::resetCache();
     Common::registerImages();
     ReplyHandlerUi::install();
