@@ -216,7 +216,9 @@ private Q_SLOTS:
 
         // The next page: the rows built stay, folded again; the new post is laid out.
         rows.at(1)->foldOrNot = false;
-        feed.apply(feed.pullUp(), page({u"new"_s}), {});
+        const std::optional<ClassCircleFeed::Request> up = feed.pullUp();
+        QVERIFY(up);
+        feed.apply(*up, page({u"new"_s}), {});
         ClassCircleFeed::foldAll(rows);
         const YMTextDataList more =
             ClassCircleFeed::buildRows(feed.contentDataSource, 320, rows, QDeadlineTimer(QDeadlineTimer::Forever));

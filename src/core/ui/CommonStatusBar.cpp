@@ -93,6 +93,7 @@ void CommonStatusBar::showStatusMessage(const QString &text)
         [this, text] {
             m_text = text;
             apply();
+            Q_EMIT textShown(text);
         },
         this);
 }

@@ -30,6 +30,11 @@ public:
     bool isHidden() const { return m_hidden; }
     qreal alpha() const { return m_alpha; }
 
+Q_SIGNALS:
+    // The window's text became `text` (each message once, however quickly
+    // the next one follows).
+    void textShown(const QString &text);
+
 private:
     explicit CommonStatusBar(QObject *parent);
     void attach();

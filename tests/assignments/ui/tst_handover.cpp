@@ -120,27 +120,20 @@ QSharedPointer<StuAsmMode> shownChild(TaskViewController *hub, const QString &id
 }
 
 // Every text the status window shows, in order, as the teacher sees them
-// come and go (looked at on each turn of the event loop).
+// come and go (each one as it is shown).
 class StatusLog : public QObject
 {
 public:
     StatusLog()
     {
-        connect(&m_look, &QTimer::timeout, this, [this] {
-            const QString text = CommonStatusBar::shareStatusBar()->text();
-            if (!text.isEmpty() && (texts.isEmpty() || texts.last() != text))
-                texts << text;
-        });
-        m_look.start(0);
+        connect(CommonStatusBar::shareStatusBar(), &CommonStatusBar::textShown, this,
+                [this](const QString &text) { texts << text; });
     }
     bool shown(const QString &prefix) const
     {
         return std::any_of(texts.cbegin(), texts.cend(), [&prefix](const QString &t) { return t.startsWith(prefix); });
     }
     QStringList texts;
-
-private:
-    QTimer m_look;
 };
 
 BatchJobsView *openBatch(TaskViewController *hub)
