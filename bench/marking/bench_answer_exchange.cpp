@@ -230,6 +230,8 @@ int main(int argc, char **argv)
             return t.nsecsElapsed() / 1e6;
         };
         const auto anchor = [&] {
+            // unzip makes the last folder of -d only.
+            QDir().mkpath(dir.filePath(QStringLiteral("curl")));
             QElapsedTimer t;
             t.start();
             for (int i = 0; i < packages; ++i) {
@@ -368,7 +370,12 @@ int main(int argc, char **argv)
         clip.open(QIODevice::WriteOnly);
         clip.write(noise(qint64(uploadMb) << 20, 5));
         clip.close();
-        Q_UNUSED(folder)
+        // The child's own answers, which every sent-back package carries.
+        QDir().mkpath(folder);
+        QFile answers(folder + QStringLiteral("/88.json"));
+        answers.open(QIODevice::WriteOnly);
+        answers.write(QJsonDocument(answerJson(QStringLiteral("88"), stu->stuId, 1)).toJson());
+        answers.close();
         ComitTask &task = ComitTask::shareComit();
         task.setDelegate(&hub);
         t.restart();

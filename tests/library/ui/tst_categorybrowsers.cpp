@@ -484,7 +484,8 @@ void TestCategoryBrowsers::treeAgainAsksForItemsAtOnce()
     // Both are out before the tree has answered.
     QTRY_COMPARE(queries(QStringLiteral("getLibraryByCate2")).size(), 1);
     QVERIFY(queries(QStringLiteral("getLibraryByCate2")).first().contains(QStringLiteral("cate2Id=11")));
-    QCOMPARE(queries(QStringLiteral("getCagetInfo")).size(), 1);
+    // The two go out together and may reach the server in either order.
+    QTRY_COMPARE(queries(QStringLiteral("getCagetInfo")).size(), 1);
     if (sameFirst) {
         waitForRows(look, 4);
         QTest::qWait(600); // the tree has answered by now: nothing more is asked
