@@ -149,7 +149,8 @@ void TestChatService::senderComesFromTheConnection()
     QCOMPARE(got.senderUserId, QStringLiteral("501"));
     QCOMPARE(got.targetId, QStringLiteral("501")); // filed under the real sender
     QCOMPARE(got.content, QStringLiteral("我是李小红家长"));
-    QVERIFY(!frameOf(frames, QStringLiteral("sent")).isEmpty());
+    // The sender's acknowledgement may come after the teacher has the message.
+    QTRY_VERIFY(!frameOf(frames, QStringLiteral("sent")).isEmpty());
 
     send({{QStringLiteral("type"), QStringLiteral("send")},
           {QStringLiteral("ref"), QStringLiteral("2")},
