@@ -670,6 +670,7 @@ void TestRequest::hostileReplyEndsTheCall()
     AppSettings &s = AppSettings::instance();
     const AppSettings saved = s;
     auto restore = qScopeGuard([&] {
+        s.server = saved.server;
         s.maxReplyBytes = saved.maxReplyBytes;
         s.shortDeadlineMs = saved.shortDeadlineMs;
         s.defaultDeadlineMs = saved.defaultDeadlineMs;
@@ -679,7 +680,11 @@ void TestRequest::hostileReplyEndsTheCall()
     s.maxReplyBytes = 256 * 1024;
     s.shortDeadlineMs = s.defaultDeadlineMs = deadlineMs;
     s.shortTimeoutMs = s.defaultTimeoutMs = 20000;
-    m_server->route(QStringLiteral("Common.action?getCameraList"), action);
+    // A server of its own for each row: the connection an earlier row's
+    // endless reply was cut from never stands in this row's way.
+    TestServer server;
+    s.server = server.baseUrl();
+    server.route(QStringLiteral("Common.action?getCameraList"), action);
 
     QElapsedTimer clock;
     clock.start();
