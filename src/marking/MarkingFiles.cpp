@@ -2,6 +2,7 @@
 
 #include "core/CommonTools.h"
 #include "core/StringHelper.h"
+#include "marking/AnswerPackage.h"
 #include "platform/AtomicFile.h"
 #include "platform/LeftoverFiles.h"
 
@@ -121,6 +122,9 @@ int removeLeftovers(const QString &mainPath)
     int removed = 0;
     for (const QString &user : folders(mainPath, QStringLiteral("*"))) {
         for (const QString &assignment : folders(user + QStringLiteral("/assignment"), QStringLiteral("assignmet_*"))) {
+            // A package swap cut off goes back or on before anything looks
+            // inside the child folders.
+            removed += AnswerPackage::recoverSwaps(assignment);
             for (const QString &child : folders(assignment, QStringLiteral("Stu_*"))) {
                 for (const QString &marking : folders(child, QStringLiteral("*_c"))) {
                     removed += LeftoverFiles::removeIn(marking, LeftoverFiles::isUnfinished);

@@ -51,10 +51,12 @@ bool writeAtomically(const QString &path, const QByteArray &data);
 // path inside that folder is touched. True when no such file remains.
 bool removeTeacherFile(const QString &markingFolder, const QString &content);
 
-// Removes the unfinished files (see LeftoverFiles::isUnfinished) that a
-// killed run left in the marking folders of every user under `mainPath`
-// (<mainPath>/<user>/assignment/assignmet_<id>/Stu_<class>_<child>/<child>_c
-// and the question folders in it); the teacher's files stay. Their number.
+// Settles what a killed run left in the assignment folders of every user
+// under `mainPath` (<mainPath>/<user>/assignment/assignmet_<id>): answer
+// package swaps cut off are finished or taken back and their staging
+// folders removed (AnswerPackage::recoverSwaps); in each marking folder
+// (Stu_<class>_<child>/<child>_c) and the question folders in it the
+// unfinished files (see LeftoverFiles::isUnfinished) go. The teacher's files stay. Their number.
 // Run at start-up, before any writer.
 int removeLeftovers(const QString &mainPath);
 

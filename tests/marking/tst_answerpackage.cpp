@@ -19,6 +19,8 @@
 
 using Fixtures::ZipEntry;
 Q_DECLARE_METATYPE(QList<Fixtures::ZipEntry>)
+Q_DECLARE_METATYPE(AnswerPackage::Step)
+Q_DECLARE_METATYPE(AnswerPackage::Verdict)
 
 namespace {
 
@@ -134,6 +136,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(m_folder + QStringLiteral("/88.json"), "old"));
         QVERIFY(writeFile(m_folder + QStringLiteral("/301_c/Q/1.cmimg"), "teacher's picture"));
         QVERIFY(writeFile(m_folder + QStringLiteral("/301.zip"), "the package itself"));
+        QVERIFY(writeFile(m_folder + QStringLiteral("/301_c.zip"), "the marking sent"));
+        QVERIFY(writeFile(m_folder + QStringLiteral("/Q/旧.png"), "an answer the new package no longer has"));
         const QString zip = m_root.filePath(QStringLiteral("in%1.zip").arg(m_next));
         QVERIFY(Fixtures::writeZip(zip, {ZipEntry::file(QStringLiteral("88.json"), "{\"new\":1}"),
                                          ZipEntry::file(QStringLiteral("Q/图画.png"), "png"),
@@ -147,7 +151,10 @@ private Q_SLOTS:
         QCOMPARE(readAll(m_folder + QStringLiteral("/88.json")), QByteArray("{\"new\":1}"));
         QCOMPARE(readAll(m_folder + QStringLiteral("/301_c/Q/1.cmimg")), QByteArray("teacher's picture"));
         QCOMPARE(readAll(m_folder + QStringLiteral("/301.zip")), QByteArray("the package itself"));
+        QCOMPARE(readAll(m_folder + QStringLiteral("/301_c.zip")), QByteArray("the marking sent"));
         QVERIFY(!QFile::exists(m_folder + QStringLiteral("/301_c/88.json")));
+        // The new package replaces the old one whole: nothing of it stays.
+        QVERIFY(!QFile::exists(m_folder + QStringLiteral("/Q/旧.png")));
         // Nothing is left beside the folder.
         QCOMPARE(QDir(m_assignment).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("Stu_21_301")});
@@ -229,6 +236,102 @@ private Q_SLOTS:
         QCOMPARE(readAll(m_folder + QStringLiteral("/88.json")), QByteArray("earlier answers"));
         QCOMPARE(QDir(m_assignment).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("Stu_21_301")});
+    }
+
+    // A swap stopped before any step (the process killed there) and settled
+    // at the next start, or a step failing in the run: the child folder
+    // holds the whole old or the whole new package, and every file of the
+    // teacher's is there as she left it.
+    void swapCutOffAtAnyStepLeavesOnePackageWhole_data()
+    {
+        using Step = AnswerPackage::Step;
+        using Verdict = AnswerPackage::Verdict;
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<int>("occurrence");
+        QTest::addColumn<Verdict>("verdict");
+        QTest::addColumn<bool>("fresh"); // the new package in place afterwards
+        const struct
+        {
+            const char *name;
+            Step step;
+            int occurrence;
+            bool freshAfterStop, freshAfterFailure;
+        } steps[] = {
+            {"journal", Step::WriteJournal, 1, false, false},
+            {"staging named", Step::NameStaging, 1, false, false},
+            {"first teacher's name moved", Step::MoveTeacherFile, 1, false, false},
+            {"second teacher's name moved", Step::MoveTeacherFile, 2, false, false},
+            {"third teacher's name moved", Step::MoveTeacherFile, 3, false, false},
+            {"old set aside", Step::SetOldAside, 1, false, false},
+            // The old folder has gone aside: the new one goes in place.
+            {"new put in place", Step::PutNewInPlace, 1, true, true},
+            {"old removed", Step::RemoveOld, 1, true, true},
+            {"journal removed", Step::RemoveJournal, 1, true, true},
+        };
+        for (const auto &s : steps) {
+            QTest::addRow("killed before: %s", s.name) << s.step << s.occurrence << Verdict::Stop << s.freshAfterStop;
+            QTest::addRow("failing: %s", s.name) << s.step << s.occurrence << Verdict::Fail << s.freshAfterFailure;
+        }
+    }
+
+    void swapCutOffAtAnyStepLeavesOnePackageWhole()
+    {
+        QFETCH(AnswerPackage::Step, step);
+        QFETCH(int, occurrence);
+        QFETCH(AnswerPackage::Verdict, verdict);
+        QFETCH(bool, fresh);
+        // The layout the app keeps under its home folder.
+        const QString main = m_root.filePath(QStringLiteral("main%1").arg(m_next));
+        const QString assignment = main + QStringLiteral("/teacher/assignment/assignmet_88");
+        const QString child = assignment + QStringLiteral("/Stu_21_301");
+        const QMap<QString, QByteArray> oldAnswers{{QStringLiteral("88.json"), "old answers"},
+                                                   {QStringLiteral("Q/旧.png"), "old picture"}};
+        const QMap<QString, QByteArray> newAnswers{{QStringLiteral("88.json"), "new answers"},
+                                                   {QStringLiteral("Q/新.png"), "new picture"},
+                                                   {QStringLiteral("Q/1.mp3"), "new voice"}};
+        QMap<QString, QByteArray> teachers{{QStringLiteral("301_c/88.json"), "marked"},
+                                           {QStringLiteral("301_c/Q/1.cmimg"), "her picture"},
+                                           {QStringLiteral("301_c/Q/2.cmaud"), "her voice"},
+                                           {QStringLiteral("301_c.zip"), "the marking sent"}};
+        for (auto it = oldAnswers.cbegin(); it != oldAnswers.cend(); ++it)
+            QVERIFY(writeFile(child + QLatin1Char('/') + it.key(), it.value()));
+        for (auto it = teachers.cbegin(); it != teachers.cend(); ++it)
+            QVERIFY(writeFile(child + QLatin1Char('/') + it.key(), it.value()));
+        // The download lies where the app fetches it: in the child folder.
+        const QString zip = child + QStringLiteral("/301.zip");
+        QList<ZipEntry> entries;
+        for (auto it = newAnswers.cbegin(); it != newAnswers.cend(); ++it)
+            entries.append(ZipEntry::file(it.key(), it.value()));
+        QVERIFY(Fixtures::writeZip(zip, entries));
+        teachers.insert(QStringLiteral("301.zip"), readAll(zip));
+
+        int seen = 0;
+        const auto hook = [&](AnswerPackage::Step at) {
+            return at == step && ++seen == occurrence ? verdict : AnswerPackage::Verdict::Go;
+        };
+        QStringList moved;
+        const bool ok = AnswerPackage::unpack(zip, child, QStringLiteral("301"), &moved, QStringLiteral("88"), hook);
+        QCOMPARE(seen, occurrence);
+        if (verdict == AnswerPackage::Verdict::Fail) {
+            QCOMPARE(ok, fresh);
+            QCOMPARE(moved.isEmpty(), !fresh);
+        } else {
+            // The next start settles what the killed run left.
+            QVERIFY(MarkingFiles::removeLeftovers(main) > 0);
+        }
+
+        QMap<QString, QByteArray> expected = fresh ? newAnswers : oldAnswers;
+        expected.insert(teachers);
+        QCOMPARE(filesBelow(child), QStringList(expected.keys()));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(readAll(child + QLatin1Char('/') + it.key()), it.value());
+        QCOMPARE(QDir(assignment).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Stu_21_301")});
+        // Settled once; a later package goes in as usual.
+        QCOMPARE(MarkingFiles::removeLeftovers(main), 0);
+        QVERIFY(AnswerPackage::unpack(zip, child, QStringLiteral("301"), nullptr, QStringLiteral("88")));
+        QCOMPARE(readAll(child + QStringLiteral("/88.json")), QByteArray("new answers"));
+        QCOMPARE(readAll(child + QStringLiteral("/301_c/Q/2.cmaud")), QByteArray("her voice"));
     }
 
     void markedJsonGivesEveryEntryItsOwnItemsAndTheMarking_data()
