@@ -110,6 +110,20 @@ bool removeTeacherFile(const QString &markingFolder, const QString &content)
     return QFile::remove(path);
 }
 
+// Whether `file` in the child folder `childName` ("Stu_<class>_<stuId>")
+// is a package cut off while written: the download "<stuId>.zip.part" or
+// the package of the marking "<stuId>_c.zip.part".
+static bool isCutOffPackage(const QString &childName, const QString &file)
+{
+    const QLatin1String part(".zip.part");
+    if (!file.endsWith(part))
+        return false;
+    QString stuId = file.chopped(part.size());
+    if (stuId.endsWith(QLatin1String("_c")) && !childName.endsWith(QLatin1Char('_') + stuId))
+        stuId.chop(2);
+    return !stuId.isEmpty() && childName.endsWith(QLatin1Char('_') + stuId);
+}
+
 int removeLeftovers(const QString &mainPath)
 {
     const auto folders = [](const QString &folder, const QString &pattern) {
@@ -126,6 +140,9 @@ int removeLeftovers(const QString &mainPath)
             // inside the child folders.
             removed += AnswerPackage::recoverSwaps(assignment);
             for (const QString &child : folders(assignment, QStringLiteral("Stu_*"))) {
+                removed += LeftoverFiles::removeIn(child, [name = QFileInfo(child).fileName()](const QString &file) {
+                    return isCutOffPackage(name, file);
+                });
                 for (const QString &marking : folders(child, QStringLiteral("*_c"))) {
                     removed += LeftoverFiles::removeIn(marking, LeftoverFiles::isUnfinished);
                     for (const QString &question : folders(marking, QStringLiteral("*")))

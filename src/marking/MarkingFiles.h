@@ -54,9 +54,11 @@ bool removeTeacherFile(const QString &markingFolder, const QString &content);
 // Settles what a killed run left in the assignment folders of every user
 // under `mainPath` (<mainPath>/<user>/assignment/assignmet_<id>): answer
 // package swaps cut off are finished or taken back and their staging
-// folders removed (AnswerPackage::recoverSwaps); in each marking folder
-// (Stu_<class>_<child>/<child>_c) and the question folders in it the
-// unfinished files (see LeftoverFiles::isUnfinished) go. The teacher's files stay. Their number.
+// folders removed (AnswerPackage::recoverSwaps); in each child folder
+// (Stu_<class>_<child>) the packages cut off while written
+// ("<child>.zip.part", "<child>_c.zip.part") go, and in its marking folder
+// (<child>_c) and the question folders in it the unfinished files (see
+// LeftoverFiles::isUnfinished). The teacher's files stay. Their number.
 // Run at start-up, before any writer.
 int removeLeftovers(const QString &mainPath);
 

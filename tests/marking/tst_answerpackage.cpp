@@ -515,13 +515,31 @@ private Q_SLOTS:
         // The child's own answer files lie outside the marking folder.
         QVERIFY(writeFile(child + QStringLiteral("/Q/.answer.part"), "the child's"));
         QVERIFY(writeFile(child + QStringLiteral("/88.json"), "{}"));
+        QVERIFY(writeFile(child + QStringLiteral("/答案.zip.part"), "the child's"));
+        // Beside the marking folder: the teacher's packages, and the ones
+        // cut off while written (the download, the package of her marking).
+        QVERIFY(writeFile(child + QStringLiteral("/301.zip"), "downloaded"));
+        QVERIFY(writeFile(child + QStringLiteral("/301_c.zip"), "sent"));
+        QVERIFY(writeFile(child + QStringLiteral("/301.zip.part"), "a download cut off"));
+        QVERIFY(writeFile(child + QStringLiteral("/301_c.zip.part"), "a package cut off"));
+        // An unpacking cut off beside the child folder.
+        const QString assignment = QFileInfo(child).path();
+        QVERIFY(writeFile(assignment + QStringLiteral("/.unpack-Ab12Cd/Q/1.png"), "half a package"));
+        QVERIFY(writeFile(assignment + QStringLiteral("/StuAnswer_88.plist"), "the answers file"));
 
-        QCOMPARE(MarkingFiles::removeLeftovers(main), 6);
+        QCOMPARE(MarkingFiles::removeLeftovers(main), 9);
         QStringList expected = items;
         expected.sort();
         QCOMPARE(filesBelow(marking), expected);
-        QVERIFY(QFile::exists(child + QStringLiteral("/Q/.answer.part")));
-        QVERIFY(QFile::exists(child + QStringLiteral("/88.json")));
+        QStringList childFiles = {QStringLiteral("Q/.answer.part"), QStringLiteral("88.json"),
+                                  QStringLiteral("答案.zip.part"), QStringLiteral("301.zip"),
+                                  QStringLiteral("301_c.zip")};
+        for (const QString &name : items)
+            childFiles.append(QStringLiteral("301_c/") + name);
+        childFiles.sort();
+        QCOMPARE(filesBelow(child), childFiles);
+        QCOMPARE(QDir(assignment).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("Stu_21_301"), QStringLiteral("StuAnswer_88.plist")}));
         QCOMPARE(MarkingFiles::removeLeftovers(main), 0);
     }
 };
