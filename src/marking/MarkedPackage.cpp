@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSet>
 #include "platform/AtomicFile.h"
 #include "platform/LeftoverFiles.h"
 
@@ -157,10 +159,32 @@ bool MarkedPackage::writeMarkedJson(const Job &job)
                              QJsonDocument(marked).toJson(QJsonDocument::Compact));
 }
 
-bool MarkedPackage::writePackage(const QString &markingFolder, const QString &packagePath, QStringList *entries)
+bool MarkedPackage::writePackage(const QString &markingFolder, const QString &packagePath, QStringList *entries,
+                                 const AnswerItems::ItemList *workingList)
 {
     if (!isFolder(markingFolder))
         return false;
+    // The comment files the working list names.
+    QSet<QString> named, numbers;
+    if (workingList) {
+        for (const AnswerItems::Item &item : *workingList) {
+            if (!AnswerItems::isTeacherItem(item))
+                continue;
+            named.insert(AnswerItems::text(item, QStringLiteral("answerItem")));
+            // A voice file may lie under its number whatever the item says.
+            if (AnswerItems::text(item, QStringLiteral("answerType")) == QLatin1String("3"))
+                numbers.insert(AnswerItems::text(item, QStringLiteral("answerNum")));
+        }
+    }
+    static const QRegularExpression commentFile(QStringLiteral("^(\\d+)\\.(cmaud|cmimg)$"));
+    const auto unnamedComment = [&](const QString &folder, const QString &file) {
+        if (!workingList)
+            return false;
+        const QRegularExpressionMatch match = commentFile.match(file);
+        if (!match.hasMatch() || named.contains(folder + QLatin1Char('/') + file))
+            return false;
+        return match.captured(2) != QLatin1String("cmaud") || !numbers.contains(match.captured(1));
+    };
     const QString part = packagePath + QStringLiteral(".part");
     zipFile zip = zipOpen64(QFile::encodeName(part).constData(), APPEND_STATUS_CREATE);
     if (!zip)
@@ -184,7 +208,7 @@ bool MarkedPackage::writePackage(const QString &markingFolder, const QString &pa
             continue; // a link or anything else is not the teacher's file
         for (const QString &inner : namesIn(path)) {
             if (inner.endsWith(QLatin1String(".DS_Store")) || inner.endsWith(QLatin1String(".mp4")) ||
-                LeftoverFiles::isUnfinished(inner))
+                LeftoverFiles::isUnfinished(inner) || unnamedComment(name, inner))
                 continue;
             const QString innerPath = path + QLatin1Char('/') + inner;
             if (!isRegularFile(innerPath))
@@ -219,5 +243,5 @@ bool MarkedPackage::pack(const Job &job, QStringList *entries)
         qCWarning(lcMarked) << "marked answer not written for" << job.stuId;
         return false;
     }
-    return writePackage(job.markingFolder, job.packagePath, entries);
+    return writePackage(job.markingFolder, job.packagePath, entries, &job.workingList);
 }

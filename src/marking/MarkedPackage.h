@@ -48,8 +48,16 @@ public:
     // followed and deeper folders are not taken. Deflated at the default
     // level, names in UTF-8 with the UTF-8 flag. False (and no package) when
     // nothing could be added or a file could not be read or written.
-    static bool writePackage(const QString &markingFolder, const QString &packagePath, QStringList *entries = nullptr);
+    //
+    // With `workingList`, the teacher's comment files inside the folders
+    // ("<number>.cmaud", "<number>.cmimg") go in only when a teacher's item
+    // of the list names them (its "answerItem", or for a voice file a voice
+    // item's "answerNum"): a file whose comment was never stored (the run
+    // ended between the two) is not sent.
+    static bool writePackage(const QString &markingFolder, const QString &packagePath, QStringList *entries = nullptr,
+                             const AnswerItems::ItemList *workingList = nullptr);
 
-    // Both, for one child; the package is made only after the JSON is in place.
+    // Both, for one child, with the job's working list; the package is made
+    // only after the JSON is in place.
     static bool pack(const Job &job, QStringList *entries = nullptr);
 };

@@ -149,8 +149,15 @@ AnswerItems::Lists rebuildLists(const QJsonObject &answerJson, const QList<Answe
         }
         lists.append(items);
     }
+    appendTeacherRows(lists, rows);
+    return lists;
+}
+
+bool appendTeacherRows(AnswerItems::Lists &lists, const QList<AnswerItemMode> &rows)
+{
     if (lists.isEmpty())
-        return lists;
+        return false;
+    bool appended = false;
     for (const AnswerItemMode &row : rows) {
         if (row.isPiGai.text() != QLatin1String("1"))
             continue;
@@ -168,11 +175,12 @@ AnswerItems::Lists rebuildLists(const QJsonObject &answerJson, const QList<Answe
         AnswerItems::Item item = row.toMap();
         item.remove(QStringLiteral("questionId"));
         lists.first().append(item);
+        appended = true;
     }
-    return lists;
+    return appended;
 }
 
-AnswerItems::Lists rebuildLists(const QJsonObject &answerJson, DataBase &db, const QString &table)
+static QList<AnswerItemMode> rowsOf(DataBase &db, const QString &table)
 {
     QList<AnswerItemMode> rows;
     for (const DataBase::Row &row : db.selectAllItemInTable(table, AnswerItemMode())) {
@@ -180,7 +188,25 @@ AnswerItems::Lists rebuildLists(const QJsonObject &answerJson, DataBase &db, con
         for (auto it = row.begin(); it != row.end(); ++it)
             mode.setValue(it.key(), it.value());
     }
-    return rebuildLists(answerJson, rows);
+    return rows;
+}
+
+AnswerItems::Lists rebuildLists(const QJsonObject &answerJson, DataBase &db, const QString &table)
+{
+    return rebuildLists(answerJson, rowsOf(db, table));
+}
+
+bool catchUpWithRows(QMap<QString, AnswerItems::Lists> &answers, DataBase &db, const QString &asmId)
+{
+    bool changed = false;
+    const QStringList fields{QStringLiteral("stuId"), QStringLiteral("AnsItemTableName")};
+    for (const DataBase::Row &child : db.selectAllItemInTable(AnswerFiling::childTableName(asmId), fields)) {
+        const auto lists = answers.find(child.value(QStringLiteral("stuId")));
+        const QString table = child.value(QStringLiteral("AnsItemTableName"));
+        if (lists != answers.end() && !table.isEmpty() && appendTeacherRows(*lists, rowsOf(db, table)))
+            changed = true;
+    }
+    return changed;
 }
 
 QString storeRow(DataBase &db, const QString &table, const QString &asmId, const QString &stuId,

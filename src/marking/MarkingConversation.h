@@ -70,6 +70,14 @@ bool removeItem(AnswerItems::Lists &lists, const QString &answerItem, int answer
 AnswerItems::Lists rebuildLists(const QJsonObject &answerJson, const QList<AnswerItemMode> &rows);
 // The same with the rows of the answer table `table`.
 AnswerItems::Lists rebuildLists(const QJsonObject &answerJson, DataBase &db, const QString &table);
+// Appends to the first list every teacher row it does not hold yet (same
+// "answerNum"), as above. True when one was appended.
+bool appendTeacherRows(AnswerItems::Lists &lists, const QList<AnswerItemMode> &rows);
+// A comment's row is stored before the answers file: a run cut off between
+// the two leaves the file behind. Brings the lists in `answers` (by child)
+// of assignment `asmId` up to the teacher rows of each child's answer
+// table. True when a list changed (the answers file is then to be saved).
+bool catchUpWithRows(QMap<QString, AnswerItems::Lists> &answers, DataBase &db, const QString &asmId);
 
 // Inserts the row into the child's answer table `table`. When that table has
 // no rows (or is not named), the table "AnswerItemList_<asm>_<stu>" is

@@ -506,6 +506,32 @@ private Q_SLOTS:
         QCOMPARE(names, expected);
     }
 
+    // A comment file whose item was never stored (the run ended between
+    // the file and the row) stays out of the package; what an item names,
+    // its own file or (for a voice) its number, goes in.
+    void packageHoldsOnlyTheCommentFilesOfItems()
+    {
+        QVERIFY(writeFile(m_folder + QStringLiteral("/88.json"),
+                          R"({"answerList":[{"questionId":"q1","answerItemList":[]}]})"));
+        const QString marking = m_folder + QStringLiteral("/301_c");
+        for (const char *name : {"q1/2.cmimg", "q1/3.cmaud", "q1/4.cmaud", "q1/5.cmimg", "q1/6.cmimg", "q1/7.mov"})
+            QVERIFY(writeFile(marking + QLatin1Char('/') + QString::fromUtf8(name), name));
+        MarkedPackage::Job job;
+        job.asmId = QStringLiteral("88");
+        job.stuId = QStringLiteral("301");
+        job.answerFolder = m_folder;
+        job.markingFolder = marking;
+        job.packagePath = m_folder + QStringLiteral("/301_c.zip");
+        job.workingList = {item("q1/6.cmimg", "1", "2", "1700000100", "0"), // the child's, not hers
+                           item("q1/2.cmimg", "2", "2", "1700000200", "1"),
+                           item("老录音.mp3", "3", "3", "1700000300", "1"), item("好", "5", "1", "1700000400", "1")};
+        QStringList entries;
+        QVERIFY(MarkedPackage::pack(job, &entries));
+        entries.sort();
+        QCOMPARE(entries, (QStringList{QStringLiteral("/q1/2.cmimg"), QStringLiteral("/q1/3.cmaud"),
+                                       QStringLiteral("/q1/7.mov"), QStringLiteral("88.json")}));
+    }
+
     void startUpRemovesUnfinishedWritesAndKeepsTheTeachersFiles()
     {
         const QString main = m_root.filePath(QStringLiteral("main%1").arg(m_next));

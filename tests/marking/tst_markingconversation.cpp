@@ -3,6 +3,8 @@
 // the conversation, refusing typed comments, and keeping the answer table,
 // the answer lists and their rebuild in step.
 #include "core/DataBase.h"
+#include "assignments/StuAsmMode.h"
+#include "marking/AnswerFiling.h"
 #include "core/Helper.h"
 #include "marking/AnswerItemMode.h"
 #include "marking/MarkingConversation.h"
@@ -365,6 +367,42 @@ private Q_SLOTS:
         QCOMPARE(first, (QStringList{u"画"_qs, u"旧评语"_qs, u"q1/3.cmimg"_qs}));
         QVERIFY(!lists.first().last().contains(u"questionId"_qs));
         QVERIFY(MarkingConversation::rebuildLists({}, rows).isEmpty());
+    }
+
+    // A run cut off after a comment's row was stored and before the answers
+    // file was: the lists catch up with the rows, once, and a child without
+    // lists or rows is left as it is.
+    void answersCatchUpWithTheRows()
+    {
+        const QList<DataBase::Row> rows{row("画", "1", "1", "1", "0"), row("好", "2", "1", "2", "1"),
+                                        row("q1/3.cmaud", "3", "3", "3", "1")};
+        for (const auto &r : rows)
+            QVERIFY(!MarkingConversation::storeRow(db(), m_table, u"88"_qs, u"301"_qs, mode(r)).isEmpty());
+        const QString children = AnswerFiling::childTableName(u"88"_qs);
+        db().deleteTable(children);
+        for (const char *id : {"301", "302", "303"}) {
+            StuAsmMode child;
+            child.stuId = QString::fromUtf8(id);
+            if (child.stuId.text() != u"303"_qs)
+                child.AnsItemTableName = u"AnswerItemList_88_"_qs + child.stuId.text();
+            db().createTableWithObject(child, children);
+            db().insertWithObject(child, children);
+        }
+        const AnswerItems::Item childItem{
+            {u"answerItem"_qs, u"画"_qs}, {u"answerNum"_qs, u"1"_qs}, {u"isPiGai"_qs, u"0"_qs}};
+        const AnswerItems::Item typed{
+            {u"answerItem"_qs, u"好"_qs}, {u"answerNum"_qs, u"2"_qs}, {u"isPiGai"_qs, u"1"_qs}};
+        QMap<QString, AnswerItems::Lists> answers{{u"301"_qs, {{childItem, typed}, {}}}, {u"303"_qs, {{childItem}}}};
+        const auto unchanged = answers;
+        QVERIFY(MarkingConversation::catchUpWithRows(answers, db(), u"88"_qs));
+        QStringList first;
+        for (const auto &item : answers.value(u"301"_qs).first())
+            first.append(AnswerItems::text(item, u"answerItem"_qs));
+        QCOMPARE(first, (QStringList{u"画"_qs, u"好"_qs, u"q1/3.cmaud"_qs}));
+        QCOMPARE(answers.value(u"301"_qs).size(), 2);
+        QCOMPARE(answers.value(u"303"_qs), unchanged.value(u"303"_qs));
+        QVERIFY(!answers.contains(u"302"_qs));
+        QVERIFY(!MarkingConversation::catchUpWithRows(answers, db(), u"88"_qs));
     }
 };
 

@@ -12,7 +12,9 @@
 #include "core/Reply.h"
 #include "core/ReplyHandler.h"
 #include "core/RequestOperation.h"
+#include "core/DataBase.h"
 #include "core/ui/Common.h"
+#include "marking/MarkingConversation.h"
 #include "platform/AppSettings.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationController.h"
@@ -112,6 +114,8 @@ void TaskViewController::InitData()
 {
     ModifyMode &state = ModifyMode::shared();
     state.getLocalStuAnswer(assignmentId());
+    if (MarkingConversation::catchUpWithRows(state.dataCountDic, DataBase::sharedDataBase(), assignmentId()))
+        state.updateStuAnswer(assignmentId());
     state.getStuList(assignmentId());
 }
 

@@ -374,11 +374,18 @@ void StuTaskInfViewController::setScore(int tag)
 {
     m_header->showScore(tag + 1, canEdit());
     m_taskScore = tag + 1;
+    // Kept at once, as every comment is, so a run cut off keeps her flowers.
+    storeMarking();
 }
 
 void StuTaskInfViewController::viewWillDisappear(bool)
 {
     stopVoice();
+    storeMarking();
+}
+
+void StuTaskInfViewController::storeMarking()
+{
     if (!canEdit())
         return;
     m_sMode->score = QString::number(m_taskScore);

@@ -144,6 +144,8 @@ protected:
 
 private:
     void readJsonFile();
+    // The score shown and the status "marked" into the child's row.
+    void storeMarking();
     void restoreMissingAnswerLists();
     MarkingConversation::Context context() const;
     QString childFolder() const;

@@ -25,10 +25,9 @@ void store(const CommentTarget &target, const ChartMessage &entry)
     ModifyMode &modify = ModifyMode::shared();
     const QString asmId = target.assignmentId();
     const AnswerItems::Item item = MarkingConversation::itemDictionary(entry, target.questionId);
-    auto lists = modify.dataCountDic.find(target.stuId());
-    if (lists != modify.dataCountDic.end() && MarkingConversation::appendItem(*lists, item))
-        modify.updateStuAnswer(asmId);
 
+    // The row first: the answers file catches up with the rows when the hub
+    // opens, should the run end in between (MarkingConversation::catchUpWithRows).
     DataBase &db = DataBase::sharedDataBase();
     const AnswerItemMode row = MarkingConversation::modeForDic(item, target.questionId);
     StuAsmMode &stu = *target.sMode;
@@ -41,6 +40,9 @@ void store(const CommentTarget &target, const ChartMessage &entry)
         nameOnly.AnsItemTableName = table;
         db.updateWithObject(nameOnly, AnswerFiling::childTableName(asmId), QStringLiteral("stuId"), stu.stuId);
     }
+    auto lists = modify.dataCountDic.find(target.stuId());
+    if (lists != modify.dataCountDic.end() && MarkingConversation::appendItem(*lists, item))
+        modify.updateStuAnswer(asmId);
 }
 
 } // namespace TeacherComments
