@@ -50,12 +50,7 @@ int AppDelegate::run(int argc, char **argv)
         return 2;
     }
     UserDefaults::standard().reload();
-    // Raw voice recordings of a run that ended mid-recording.
-    Recoder::removeLeftoverRecordings();
-    // Unfinished video files of a run that was killed mid-segment.
-    VideoFiles::removeLeftovers();
-    // Unfinished writes in the teacher's marking folders, never to be packed.
-    MarkingFiles::removeLeftovers(StringHelper::getMainPath());
+    removeLeftovers();
     HttpClient::resetCache();
     Common::registerImages();
     ReplyHandlerUi::install();
@@ -66,6 +61,17 @@ int AppDelegate::run(int argc, char **argv)
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();
     return app.exec();
+}
+
+void AppDelegate::removeLeftovers()
+{
+    // Raw voice recordings of a run that ended mid-recording.
+    Recoder::removeLeftoverRecordings();
+    // Unfinished video files of a run that was killed mid-segment.
+    VideoFiles::removeLeftovers();
+    // Answer package swaps cut off, and unfinished writes in the teacher's
+    // marking folders, never to be packed.
+    MarkingFiles::removeLeftovers(StringHelper::getMainPath());
 }
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent)

@@ -20,6 +20,8 @@ class AppDelegate : public QObject,
 public:
     // The program: settings from the command line, then the app's main loop.
     static int run(int argc, char **argv);
+    // Settles what a killed run left behind; at start-up, before any writer.
+    static void removeLeftovers();
 
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;

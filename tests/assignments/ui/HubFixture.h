@@ -89,55 +89,16 @@ inline TestServer::Action handInReply(const QJsonArray &list, const QString &err
     return TestServer::Action::gzipJson(QJsonObject{{u"errorCode"_s, errorCode}, {u"assignList"_s, list}});
 }
 
+// Class 5 大一班 with children 1 to 6 in the teacher information of "t01",
+// the class selected, and the unpacked question package of assignment 88
+// with one attachment of each kind (their list in `resources`). The
+// assignment's record.
+inline QSharedPointer<AsmMode> setUpClassAndAssignment(QJsonArray *resources = nullptr);
+
 class HubFixture : public Fixture
 {
 public:
-    HubFixture()
-    {
-        // Class 5 with children 1 to 6; child 9 belongs to another class.
-        QVariantList children;
-        const QStringList names{u"王子涵"_s, u"李欣怡"_s, u"张浩然"_s, u"刘诗琪"_s, u"陈宇轩"_s, u"杨梓萱"_s};
-        for (int i = 0; i < names.size(); ++i)
-            children.append(QVariantMap{{u"studentId"_s, QString::number(i + 1)}, {u"studentName"_s, names[i]}});
-        const QVariantMap info{
-            {u"classList"_s,
-             QVariantList{
-                 QVariantMap{{u"classId"_s, u"5"_s}, {u"className"_s, u"大一班"_s}, {u"studentList"_s, children}},
-                 QVariantMap{{u"classId"_s, u"6"_s}, {u"className"_s, u"大二班"_s}}}}};
-        const QString infoPath = StringHelper::getUserInfoPath(u"t01"_s);
-        QDir().mkpath(QFileInfo(infoPath).path());
-        PlistFile::write(infoPath, info);
-        ModifyMode &state = ModifyMode::shared();
-        state.getClassListFromInfoPlist();
-        state.changeClass(u"5"_s);
-
-        // The unpacked question package.
-        const QString folder = unpacked();
-        resources = QJsonArray{resource(u"res/a.PNG"_s, u"PNG"_s, u"手工.PNG"_s),
-                               resource(u"res/b.jpeg"_s, u"jpeg"_s, u"照片.jpeg"_s),
-                               resource(u"res/P"_s, u"pdf"_s, u"lesson.plan.pdf"_s),
-                               resource(u"res/clip"_s, u"MP4"_s, u"视频.MP4"_s),
-                               resource(u"res/film.rmvb"_s, u"rmvb"_s, u"动画.rmvb"_s),
-                               resource(u"res/plan.docx"_s, u"docx"_s, u"方案.docx"_s),
-                               resource(u"res/notes.txt"_s, u"txt"_s, u"须知.txt"_s)};
-        writeQuestion(resources);
-        writeFile(folder + u"/q1/q1.html"_s, "<html><body><p>数一数家里的勺子。</p></body></html>");
-        writeFile(folder + u"/res/a.PNG"_s, png(Qt::red));
-        writeFile(folder + u"/res/b.jpeg"_s, png(Qt::blue)); // any picture Qt reads
-        writeFile(folder + u"/res/P"_s, pdf(3));
-        writeFile(folder + u"/res/clip"_s, QByteArray(2048, '\0'));
-        writeFile(folder + u"/res/film.rmvb"_s, ".RMF");
-        writeFile(folder + u"/res/plan.docx"_s, "PK\x03\x04");
-        writeFile(folder + u"/res/notes.txt"_s, u"家长须知：按时完成。"_s.toUtf8());
-
-        assignment = QSharedPointer<AsmMode>::create();
-        assignment->assignmentId = u"88"_s;
-        assignment->assignmentName = u"认识四季"_s;
-        assignment->assignmentType = u"5"_s;
-        assignment->classId = u"5"_s;
-        assignment->startTime = QString::number(QDateTime::currentSecsSinceEpoch() - 86400);
-        assignment->finishTime = QString::number(QDateTime::currentSecsSinceEpoch() + 86400);
-    }
+    HubFixture() { assignment = setUpClassAndAssignment(&resources); }
 
     ~HubFixture()
     {
@@ -148,7 +109,7 @@ public:
     static QString unpacked() { return QuestionPackage::paths(u"88"_s).unpacked; }
     static QString assignmentFolder() { return QuestionPackage::paths(u"88"_s).folder; }
 
-    void writeQuestion(const QJsonArray &list)
+    static void writeQuestion(const QJsonArray &list)
     {
         const QJsonObject json{{u"questionList"_s, QJsonArray{QJsonObject{{u"questionId"_s, u"q1"_s}}}},
                                {u"resourceList"_s, list}};
@@ -214,5 +175,54 @@ public:
     QSharedPointer<AsmMode> assignment;
     QJsonArray resources;
 };
+
+inline QSharedPointer<AsmMode> setUpClassAndAssignment(QJsonArray *resources)
+{
+    // Class 5 with children 1 to 6; child 9 belongs to another class.
+    QVariantList children;
+    const QStringList names{u"王子涵"_s, u"李欣怡"_s, u"张浩然"_s, u"刘诗琪"_s, u"陈宇轩"_s, u"杨梓萱"_s};
+    for (int i = 0; i < names.size(); ++i)
+        children.append(QVariantMap{{u"studentId"_s, QString::number(i + 1)}, {u"studentName"_s, names[i]}});
+    const QVariantMap info{
+        {u"classList"_s,
+         QVariantList{QVariantMap{{u"classId"_s, u"5"_s}, {u"className"_s, u"大一班"_s}, {u"studentList"_s, children}},
+                      QVariantMap{{u"classId"_s, u"6"_s}, {u"className"_s, u"大二班"_s}}}}};
+    const QString infoPath = StringHelper::getUserInfoPath(u"t01"_s);
+    QDir().mkpath(QFileInfo(infoPath).path());
+    PlistFile::write(infoPath, info);
+    ModifyMode &state = ModifyMode::shared();
+    state.getClassListFromInfoPlist();
+    state.changeClass(u"5"_s);
+
+    // The unpacked question package.
+    const QString folder = HubFixture::unpacked();
+    const QJsonArray list{resource(u"res/a.PNG"_s, u"PNG"_s, u"手工.PNG"_s),
+                          resource(u"res/b.jpeg"_s, u"jpeg"_s, u"照片.jpeg"_s),
+                          resource(u"res/P"_s, u"pdf"_s, u"lesson.plan.pdf"_s),
+                          resource(u"res/clip"_s, u"MP4"_s, u"视频.MP4"_s),
+                          resource(u"res/film.rmvb"_s, u"rmvb"_s, u"动画.rmvb"_s),
+                          resource(u"res/plan.docx"_s, u"docx"_s, u"方案.docx"_s),
+                          resource(u"res/notes.txt"_s, u"txt"_s, u"须知.txt"_s)};
+    if (resources)
+        *resources = list;
+    HubFixture::writeQuestion(list);
+    writeFile(folder + u"/q1/q1.html"_s, "<html><body><p>数一数家里的勺子。</p></body></html>");
+    writeFile(folder + u"/res/a.PNG"_s, png(Qt::red));
+    writeFile(folder + u"/res/b.jpeg"_s, png(Qt::blue)); // any picture Qt reads
+    writeFile(folder + u"/res/P"_s, pdf(3));
+    writeFile(folder + u"/res/clip"_s, QByteArray(2048, '\0'));
+    writeFile(folder + u"/res/film.rmvb"_s, ".RMF");
+    writeFile(folder + u"/res/plan.docx"_s, "PK\x03\x04");
+    writeFile(folder + u"/res/notes.txt"_s, u"家长须知：按时完成。"_s.toUtf8());
+
+    auto assignment = QSharedPointer<AsmMode>::create();
+    assignment->assignmentId = u"88"_s;
+    assignment->assignmentName = u"认识四季"_s;
+    assignment->assignmentType = u"5"_s;
+    assignment->classId = u"5"_s;
+    assignment->startTime = QString::number(QDateTime::currentSecsSinceEpoch() - 86400);
+    assignment->finishTime = QString::number(QDateTime::currentSecsSinceEpoch() + 86400);
+    return assignment;
+}
 
 } // namespace hub_test

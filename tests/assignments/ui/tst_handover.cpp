@@ -3,6 +3,7 @@
 // "下一个" walking on to the next child, and the whole round of a teacher's
 // work through the hub: answers downloaded, one child marked and sent back
 // through the upload chooser, the others marked in one batch.
+#include "HandOver.h"
 #include "HubFixture.h"
 #include "MarkingSteps.h"
 
@@ -36,30 +37,6 @@ using namespace hub_test;
 
 namespace {
 
-const QString kDownload = u"TeacherAssignment.action?downloadAnswerZip"_s;
-const QString kConfirm = u"TeacherAssignment.action?confirmDownloadStuAsm"_s;
-const QString kSubmit = u"TeacherAssignment.action?submitAnswerZip"_s;
-
-// A child's answer package for assignment 88 in class 5: one text answer
-// of its own, "答案<id>".
-QByteArray answerPackage(const QString &stuId)
-{
-    const QJsonObject item{{u"answerItem"_s, u"答案"_s + stuId}, {u"answerNum"_s, u"1"_s}, {u"answerType"_s, u"1"_s},
-                           {u"createTime"_s, u"1700000100"_s},   {u"cycleNum"_s, u"0"_s},  {u"isPiGai"_s, u"0"_s}};
-    const QJsonObject json{{u"assignmentId"_s, u"88"_s},
-                           {u"classId"_s, u"5"_s},
-                           {u"studentId"_s, stuId},
-                           {u"beginSendbackTime"_s, u"0"_s},
-                           {u"answerList"_s, QJsonArray{QJsonObject{{u"questionId"_s, u"q1"_s},
-                                                                    {u"studentScore"_s, u"0"_s},
-                                                                    {u"answerItemList"_s, QJsonArray{item}}}}}};
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"p.zip"_s);
-    if (!Fixtures::writeZip(path, {Fixtures::ZipEntry::file(u"88.json"_s, QJsonDocument(json).toJson())}))
-        return {};
-    return readFile(path);
-}
-
 // A tap where the teacher's finger lands on `target`: the event goes to
 // whatever the window shows on top at that point. Returns that widget.
 QWidget *tapThrough(QWidget *window, QWidget *target)
@@ -70,53 +47,6 @@ QWidget *tapThrough(QWidget *window, QWidget *target)
         top = window;
     QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(window, at));
     return top;
-}
-
-// What the server received for a child: the items' texts and the score of
-// the marked JSON in its last package.
-QString sentBack(const TestServer &server, const QString &stuId)
-{
-    QString found;
-    for (const auto &request : server.requests()) {
-        if (!request.matches(kSubmit) || request.queryValue(u"studentId"_s) != stuId)
-            continue;
-        const auto entries = ZipContents::read(request.body);
-        if (!entries)
-            return u"not a zip"_s;
-        for (const auto &entry : *entries) {
-            if (entry.name != u"88.json"_s)
-                continue;
-            const QJsonObject marked = QJsonDocument::fromJson(entry.data).object();
-            const QJsonObject answer = marked.value(u"answerList"_s).toArray().at(0).toObject();
-            QStringList texts;
-            for (const auto &item : answer.value(u"answerItemList"_s).toArray())
-                texts << item.toObject().value(u"answerItem"_s).toString();
-            found = marked.value(u"studentId"_s).toString() + u":"_s + texts.join(u'|') + u":"_s +
-                    answer.value(u"studentScore"_s).toString();
-        }
-    }
-    return found;
-}
-
-// The texts of the child's first list in the assignment's answers file.
-QStringList filedTexts(const QString &stuId)
-{
-    const QVariantMap root = PlistFile::read(HubFixture::assignmentFolder() + u"/StuAnswer_88.plist"_s).toMap();
-    QStringList texts;
-    for (const QVariant &item : root.value(stuId).toList().value(0).toList())
-        texts << item.toMap().value(u"answerItem"_s).toString();
-    return texts;
-}
-
-QSharedPointer<StuAsmMode> shownChild(TaskViewController *hub, const QString &id, int *index = nullptr)
-{
-    for (int i = 0; i < hub->CollectionArr().size(); ++i)
-        if (hub->CollectionArr().at(i)->stuId.text() == id) {
-            if (index)
-                *index = i;
-            return hub->CollectionArr().at(i);
-        }
-    return {};
 }
 
 // Every text the status window shows, in order, as the teacher sees them
