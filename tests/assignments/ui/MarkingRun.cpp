@@ -154,7 +154,8 @@ public:
         waitFor("child 1 filed", [] { return !filedTexts(kChild).isEmpty(); });
     }
 
-    void mark()
+    // Taps child 1's tile: its marking screen.
+    StuTaskInfViewController *openChild()
     {
         int at = -1;
         if (!shownChild(m_hub, kChild, &at))
@@ -163,6 +164,19 @@ public:
         auto *marking = qobject_cast<StuTaskInfViewController *>(m_nav->topViewController());
         if (!marking)
             fail(u"no marking screen"_s);
+        return marking;
+    }
+
+    void goBack(StuTaskInfViewController *marking)
+    {
+        QTest::mouseClick(marking->navigationItem()->leftBarButton(), Qt::LeftButton);
+        waitFor("back on the hub",
+                [this] { return m_nav->topViewController() == static_cast<BaseViewController *>(m_hub); });
+    }
+
+    void mark()
+    {
+        StuTaskInfViewController *marking = openChild();
 
         QTest::mouseClick(marking->TaskView()->flower(2), Qt::LeftButton);
         reach(u"flowers"_s);
@@ -197,25 +211,11 @@ public:
             waitFor("the voice comment stored", [] { return hasRow(u".cmaud"_s); });
             reach(u"voice"_s);
         }
-        QTest::mouseClick(marking->navigationItem()->leftBarButton(), Qt::LeftButton);
-        waitFor("back on the hub",
-                [this] { return m_nav->topViewController() == static_cast<BaseViewController *>(m_hub); });
+        goBack(marking);
     }
 
     // Reopens child 1 and goes back, as she looks over her marking.
-    void lookOver()
-    {
-        int at = -1;
-        if (!shownChild(m_hub, kChild, &at))
-            fail(u"child 1 is not in the grid"_s);
-        m_hub->didSelectTile(at);
-        auto *marking = qobject_cast<StuTaskInfViewController *>(m_nav->topViewController());
-        if (!marking)
-            fail(u"no marking screen"_s);
-        QTest::mouseClick(marking->navigationItem()->leftBarButton(), Qt::LeftButton);
-        waitFor("back on the hub",
-                [this] { return m_nav->topViewController() == static_cast<BaseViewController *>(m_hub); });
-    }
+    void lookOver() { goBack(openChild()); }
 
     void upload()
     {
