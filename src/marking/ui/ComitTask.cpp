@@ -187,6 +187,10 @@ void ComitTask::start(const QString &asmId, const QSharedPointer<StuAsmMode> &st
 
     const quint64 id = m_nextUpload++;
     m_uploads.insert(id, upload);
+    // Counted from the moment it is queued: a quick first upload must not
+    // end the run while the next child is still being packed.
+    ++m_hideGeneration;
+    ++m_uploadCount;
     m_packQueue.async([this, id, job] {
         QStringList entries;
         const bool ok = MarkedPackage::pack(job, &entries);
@@ -211,7 +215,8 @@ void ComitTask::packed(quint64 id, bool ok, const QStringList &entries)
     }
     // Nothing worth sending: the child stays as it is and is named.
     const Upload upload = m_uploads.take(id);
-    refuse(QStringLiteral("学生%1上传失败!").arg(upload.name));
+    report(QStringLiteral("学生%1上传失败!").arg(upload.name));
+    judgeQueueIsFinish();
 }
 
 void ComitTask::commitOneTask(quint64 id)
@@ -229,12 +234,11 @@ void ComitTask::commitOneTask(quint64 id)
     op->stName = upload.name;
     op->onUploadProgress([this, op](qint64 sent, qint64 total) {
         op->progress = total > 0 ? double(sent) / double(total) : 0.0;
-        report(progressText(op->stName, op->progress, m_uploadQueue->operationCount()));
+        // Children still being packed are waiting too.
+        report(progressText(op->stName, op->progress, int(m_uploadCount)));
     });
     op->onSuccess([this, id](RequestOperation *, const QByteArray &body) { answered(id, body); });
     op->onFailure([this, id](RequestOperation *, const RequestError &error) { failed(id, error); });
-    ++m_hideGeneration;
-    ++m_uploadCount;
     m_uploadQueue->addOperation(op);
 }
 
