@@ -18,22 +18,25 @@ QString CommentTarget::markingFolder() const
 
 namespace TeacherComments {
 
-void store(const CommentTarget &target, const ChartMessage &entry)
+bool store(const CommentTarget &target, const ChartMessage &entry)
 {
     if (!target.tMode || !target.sMode)
-        return;
+        return false;
     ModifyMode &modify = ModifyMode::shared();
     const QString asmId = target.assignmentId();
     const AnswerItems::Item item = MarkingConversation::itemDictionary(entry, target.questionId);
     auto lists = modify.dataCountDic.find(target.stuId());
+    bool saved = true;
     if (lists != modify.dataCountDic.end() && MarkingConversation::appendItem(*lists, item))
-        modify.updateStuAnswer(asmId);
+        saved = modify.updateStuAnswer(asmId);
 
     DataBase &db = DataBase::sharedDataBase();
     const AnswerItemMode row = MarkingConversation::modeForDic(item, target.questionId);
     StuAsmMode &stu = *target.sMode;
     const QString table = MarkingConversation::storeRow(db, stu.AnsItemTableName, asmId, stu.stuId, row);
-    if (!table.isEmpty() && table != stu.AnsItemTableName.text()) {
+    if (table.isEmpty())
+        return false;
+    if (table != stu.AnsItemTableName.text()) {
         stu.AnsItemTableName = table;
         // The row is found again after a restart even if the screen is never
         // left: the children table learns the name at once.
@@ -41,6 +44,7 @@ void store(const CommentTarget &target, const ChartMessage &entry)
         nameOnly.AnsItemTableName = table;
         db.updateWithObject(nameOnly, AnswerFiling::childTableName(asmId), QStringLiteral("stuId"), stu.stuId);
     }
+    return saved;
 }
 
 } // namespace TeacherComments
