@@ -18,7 +18,9 @@ dir=build-asan
 # Every widget-free test (<area>_tst_*) and the screen tests that drive the
 # most screen code: the marking screen, the task hub and the hand-over between
 # them, chat and the class circle. Every screen library is built; the other
-# screen tests are left to the plain build, for CI's time (see README.md).
+# screen tests are left to the plain build, for CI's time (see README.md);
+# those that open a web page cannot run here at all: QtWebEngine's own code
+# trips AddressSanitizer (new/delete type mismatch when a page is deleted).
 screen_tests=(
   marking_ui_tst_markingscreen marking_ui_tst_voicecomment marking_ui_tst_markingviews
   assignments_ui_tst_taskhub assignments_ui_tst_handover
