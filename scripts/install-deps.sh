@@ -11,7 +11,7 @@ packages=(
   fonts-wqy-microhei fonts-urw-base35 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav pulseaudio
   gnome-keyring dbus libsecret-tools xvfb xauth x11vnc
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui qt6-translations-l10n
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   curl unzip sqlite3 lame ffmpeg
 )
 missing=()

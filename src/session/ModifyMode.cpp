@@ -116,16 +116,18 @@ void ModifyMode::getStuList(const QString &asmId)
     stuAsmListArr = list;
 }
 
-void ModifyMode::updateStuAnswer(const QString &asmId)
+bool ModifyMode::updateStuAnswer(const QString &asmId)
 {
     const QString path = stuAnswerPath(asmId);
     if (!folderExists(path))
-        return;
+        return false;
     QVariantMap root;
     for (auto it = dataCountDic.cbegin(); it != dataCountDic.cend(); ++it)
         root.insert(it.key(), answerListsToPlist(it.value()));
-    if (!PlistFile::write(path, root))
-        qCWarning(lcState) << "answers not written" << QFileInfo(path).fileName();
+    if (PlistFile::write(path, root))
+        return true;
+    qCWarning(lcState) << "answers not written" << QFileInfo(path).fileName();
+    return false;
 }
 
 void ModifyMode::getLocalStuAnswer(const QString &asmId)

@@ -78,8 +78,9 @@ public:
     // Replaces stuAsmListArr with new records read from that file (empty
     // when the file is missing or damaged).
     void getStuList(const QString &asmId);
-    // Writes dataCountDic to the answers file of the assignment.
-    void updateStuAnswer(const QString &asmId);
+    // Writes dataCountDic to the answers file of the assignment. False when
+    // the file could not be written (no assignment folder, a failed write).
+    bool updateStuAnswer(const QString &asmId);
     // Replaces dataCountDic with the answers file's content (empty when the
     // file is missing or damaged); dataCountDic holds that assignment's
     // answers from then on.

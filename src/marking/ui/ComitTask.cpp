@@ -255,20 +255,26 @@ void ComitTask::answered(quint64 id, const QByteArray &body)
         // stored (its table gone) must not take the child's new state with it.
         DataBase::Batch state;
         state.update(stu, AnswerFiling::childTableName(upload.asmId), QStringLiteral("stuId"), stu.stuId);
-        if (!m_shareDB.runBatch(state).ok)
+        bool saved = m_shareDB.runBatch(state).ok;
+        if (!saved)
             qCWarning(lcAnswerUpload) << "sent-back state not stored for" << stu.stuId.text();
         if (upload.remark) {
-            updataMemoryStuAnswer(upload.asmId, upload.package.stuId, *upload.remark);
+            saved = updataMemoryStuAnswer(upload.asmId, upload.package.stuId, *upload.remark) && saved;
             if (stu.AnsItemTableName.text().isEmpty()) {
                 qCWarning(lcAnswerUpload) << "没有AnsItemTableName";
             } else {
                 DataBase::Batch remark;
                 remark.insert(AnswerItemMode::initwithdic(*upload.remark), stu.AnsItemTableName);
-                if (!m_shareDB.runBatch(remark).ok)
+                if (!m_shareDB.runBatch(remark).ok) {
                     qCWarning(lcAnswerUpload) << "remark not stored for" << stu.stuId.text();
+                    saved = false;
+                }
             }
         }
-        report(QStringLiteral("学生%1上成功!").arg(upload.name));
+        // The server has the package either way; a record the device could
+        // not keep is named, never passed off as done.
+        report(saved ? QStringLiteral("学生%1上成功!").arg(upload.name)
+                     : QStringLiteral("学生%1上成功!-保存失败").arg(upload.name));
     } else {
         report(QStringLiteral("学生%1上传失败!").arg(upload.name));
     }
@@ -282,15 +288,17 @@ void ComitTask::failed(quint64 id, const RequestError &error)
     report(QStringLiteral("学生%1上传失败!-%2").arg(upload.name, error.localizedDescription));
 }
 
-void ComitTask::updataMemoryStuAnswer(const QString &asmId, const QString &stuId, const AnswerItems::Item &item)
+bool ComitTask::updataMemoryStuAnswer(const QString &asmId, const QString &stuId, const AnswerItems::Item &item)
 {
     AnswerItems::Lists lists = m_shareModify.stuAnswer(asmId, stuId).value_or(AnswerItems::Lists{});
     if (lists.isEmpty())
         lists.append(AnswerItems::ItemList{});
     lists.first().append(item);
     // Saved at once: the remark is part of what the child was sent back with.
-    if (!m_shareModify.storeStuAnswer(asmId, stuId, lists))
-        qCWarning(lcAnswerUpload) << "remark of" << stuId << "not saved in the answers file";
+    if (m_shareModify.storeStuAnswer(asmId, stuId, lists))
+        return true;
+    qCWarning(lcAnswerUpload) << "remark of" << stuId << "not saved in the answers file";
+    return false;
 }
 
 void ComitTask::judgeQueueIsFinish()

@@ -104,8 +104,9 @@ private:
     void failed(quint64 id, const RequestError &error);
     void judgeQueueIsFinish();
     // Appends an accepted remark to the child's working list of the
-    // assignment and saves the lists in its answers file.
-    void updataMemoryStuAnswer(const QString &asmId, const QString &stuId, const AnswerItems::Item &item);
+    // assignment and saves the lists in its answers file (false when that
+    // write failed).
+    bool updataMemoryStuAnswer(const QString &asmId, const QString &stuId, const AnswerItems::Item &item);
     void report(const QString &text);
 
     ModifyMode &m_shareModify;

@@ -40,6 +40,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcMarking, "tc.marking.screen")
 
@@ -107,7 +108,7 @@ private:
             const ChartMessage entry = MarkingConversation::teacherEntry(
                 entryContext(), ChartMessage::Voice,
                 MarkingFiles::teacherFileName(m_target.questionId, m_number, u"cmaud"_qs), m_number, nowSeconds());
-            TeacherComments::store(m_target, entry);
+            ok = TeacherComments::store(m_target, entry);
         }
         if (m_screen) {
             m_screen->voiceFiled(m_number, ok);
@@ -390,8 +391,12 @@ void StuTaskInfViewController::storeMarking()
         return;
     m_sMode->score = QString::number(m_taskScore);
     m_sMode->statusId = QStringLiteral("7");
-    DataBase::sharedDataBase().updateWithObject(*m_sMode, childTable(m_tMode->assignmentId), QStringLiteral("stuId"),
-                                                m_sMode->stuId);
+    DataBase::Batch batch;
+    batch.update(*m_sMode, childTable(m_tMode->assignmentId), QStringLiteral("stuId"), m_sMode->stuId);
+    if (!DataBase::sharedDataBase().runBatch(batch).ok) {
+        qCWarning(lcMarking) << "score and state of" << m_sMode->stuId.text() << "not stored";
+        saveFailed();
+    }
 }
 
 void StuTaskInfViewController::NextStu()
@@ -490,7 +495,15 @@ void StuTaskInfViewController::textFiledReturn(KeyBordVIew *bar, QLineEdit *text
     const ChartMessage entry =
         MarkingConversation::teacherEntry(context(), ChartMessage::Text, text, takeNumber(), nowSeconds());
     textField->clear();
-    SaveMessageDB(entry);
+    if (!SaveMessageDB(entry)) {
+        saveFailed();
+        // A comment that did not reach the conversation stays in the field.
+        const bool shown = std::any_of(m_messages.cbegin(), m_messages.cend(), [&entry](const ChartMessage &m) {
+            return m.isTeacher() && m.resourceIndex == entry.resourceIndex && m.content == entry.content;
+        });
+        if (!shown)
+            textField->setText(text);
+    }
     ChartTableViewToLastItem();
 }
 
@@ -499,10 +512,11 @@ void StuTaskInfViewController::textFiledBegin(KeyBordVIew *, QLineEdit *)
     m_tapToHide = true;
 }
 
-void StuTaskInfViewController::SaveMessageDB(const ChartMessage &entry)
+bool StuTaskInfViewController::SaveMessageDB(const ChartMessage &entry)
 {
-    TeacherComments::store(target(), entry);
+    const bool saved = TeacherComments::store(target(), entry);
     getCurrentAnswer();
+    return saved;
 }
 
 void StuTaskInfViewController::saveFailed()
@@ -654,9 +668,8 @@ void StuTaskInfViewController::imagePickerControllerDidSelectAssets(PhotoPickerC
             buffer.open(QIODevice::WriteOnly);
             const bool ok = !image.isNull() && !path.isEmpty() && image.save(&buffer, "PNG") &&
                             MarkingFiles::writeAtomically(path, png);
-            Dispatch::onMain([self, target, entry, ok, number] {
-                if (ok)
-                    TeacherComments::store(target, entry);
+            Dispatch::onMain([self, target, entry, written = ok, number] {
+                const bool ok = written && TeacherComments::store(target, entry);
                 if (!self) {
                     if (!ok)
                         ProgressHUD::showErrorWithStatus(QStringLiteral("保存失败"));
@@ -707,15 +720,21 @@ void StuTaskInfViewController::actionSheetClickedButtonAtIndex(ActionSheet *shee
     if (buttonIndex == 0 && index >= 0 && index < m_messages.size() && m_messages.at(index).isTeacher() &&
         !m_messages.at(index).showTime) {
         const ChartMessage entry = m_messages.at(index);
-        if (entry.contentType == ChartMessage::Voice || entry.contentType == ChartMessage::Picture)
-            MarkingFiles::removeTeacherFile(markingFolder(), entry.content);
-        MarkingConversation::deleteTeacherRow(DataBase::sharedDataBase(), itemTable(), entry.content,
-                                              entry.resourceIndex);
-        ModifyMode &modify = ModifyMode::shared();
-        auto lists = modify.dataCountDic.find(m_sMode->stuId);
-        if (lists != modify.dataCountDic.end() &&
-            MarkingConversation::removeItem(*lists, entry.content, entry.resourceIndex))
-            modify.updateStuAnswer(m_tMode->assignmentId);
+        // The row goes first: while it cannot be removed (a full disk), the
+        // comment stays whole, its file included.
+        bool removed = MarkingConversation::deleteTeacherRow(DataBase::sharedDataBase(), itemTable(), entry.content,
+                                                             entry.resourceIndex);
+        if (removed) {
+            if (entry.contentType == ChartMessage::Voice || entry.contentType == ChartMessage::Picture)
+                MarkingFiles::removeTeacherFile(markingFolder(), entry.content);
+            ModifyMode &modify = ModifyMode::shared();
+            auto lists = modify.dataCountDic.find(m_sMode->stuId);
+            if (lists != modify.dataCountDic.end() &&
+                MarkingConversation::removeItem(*lists, entry.content, entry.resourceIndex))
+                removed = modify.updateStuAnswer(m_tMode->assignmentId);
+        }
+        if (!removed)
+            ProgressHUD::showErrorWithStatus(QStringLiteral("删除失败"));
     }
     Dispatch::onMain([this] { getCurrentAnswer(); }, this);
 }

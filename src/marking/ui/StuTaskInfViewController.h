@@ -155,8 +155,9 @@ private:
     void keyBordViewWithMode();
     void layoutViews();
     // Stores a teacher entry in the answer lists, the answers file and the
-    // answer table, then rebuilds the conversation.
-    void SaveMessageDB(const ChartMessage &entry);
+    // answer table, then rebuilds the conversation. False when a write
+    // failed.
+    bool SaveMessageDB(const ChartMessage &entry);
     int takeNumber();
     void stopVoice();
     void showDownLoadPic(const QString &path);

@@ -18,10 +18,10 @@ QString CommentTarget::markingFolder() const
 
 namespace TeacherComments {
 
-void store(const CommentTarget &target, const ChartMessage &entry)
+bool store(const CommentTarget &target, const ChartMessage &entry)
 {
     if (!target.tMode || !target.sMode)
-        return;
+        return false;
     ModifyMode &modify = ModifyMode::shared();
     const QString asmId = target.assignmentId();
     const AnswerItems::Item item = MarkingConversation::itemDictionary(entry, target.questionId);
@@ -32,7 +32,9 @@ void store(const CommentTarget &target, const ChartMessage &entry)
     const AnswerItemMode row = MarkingConversation::modeForDic(item, target.questionId);
     StuAsmMode &stu = *target.sMode;
     const QString table = MarkingConversation::storeRow(db, stu.AnsItemTableName, asmId, stu.stuId, row);
-    if (!table.isEmpty() && table != stu.AnsItemTableName.text()) {
+    if (table.isEmpty())
+        return false;
+    if (table != stu.AnsItemTableName.text()) {
         stu.AnsItemTableName = table;
         // The row is found again after a restart even if the screen is never
         // left: the children table learns the name at once.
@@ -42,7 +44,8 @@ void store(const CommentTarget &target, const ChartMessage &entry)
     }
     auto lists = modify.dataCountDic.find(target.stuId());
     if (lists != modify.dataCountDic.end() && MarkingConversation::appendItem(*lists, item))
-        modify.updateStuAnswer(asmId);
+        return modify.updateStuAnswer(asmId);
+    return true;
 }
 
 } // namespace TeacherComments

@@ -32,7 +32,8 @@ namespace TeacherComments {
 // Files a teacher entry in its three places: the child's first answer list
 // in the shared state (when the child has lists), the assignment's answers
 // file, and the child's answer table (made, and named in the children
-// table, with the child's first comment). Main thread.
-void store(const CommentTarget &target, const ChartMessage &entry);
+// table, with the child's first comment). Main thread. False when any of
+// the writes failed (a full disk): the teacher is to be told.
+bool store(const CommentTarget &target, const ChartMessage &entry);
 
 } // namespace TeacherComments

@@ -19,6 +19,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "session/ModifyMode.h"
 #include "support/Fixtures.h"
+#include "support/FullDisk.h"
 #include "support/TestServer.h"
 #include "support/ZipContents.h"
 
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -727,9 +729,38 @@ private Q_SLOTS:
         ComitTask &task = ComitTask::shareComit();
         std::thread([&task, stu] { task.commitBatchJobs(kAsm, stu, u"4"_s, u"很认真"_s); }).join();
         QTRY_COMPARE_WITH_TIMEOUT(m_hub->finishes.size(), 1, 10000);
-        QCOMPARE(m_hub->texts.last(), u"学生小雨上成功!"_s);
+        // The remark has no table to go to: the teacher is told.
+        QCOMPARE(m_hub->texts.last(), u"学生小雨上成功!-保存失败"_s);
         QCOMPARE(stu->statusId.text(), u"8"_s);
         QCOMPARE(storedStatus(u"409"_s), u"8/4"_s);
+    }
+
+    // The server took the package, but the device cannot keep the child's new
+    // state (and a batch remark): the status says so instead of a plain success.
+    void acceptedUploadOnAFullDiskIsNotShownAsDone_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("marked child") << false;
+        QTest::newRow("batch child with a remark") << true;
+    }
+    void acceptedUploadOnAFullDiskIsNotShownAsDone()
+    {
+        QFETCH(bool, batch);
+        auto stu = markedChild(u"412"_s, u"小云"_s);
+        // The answer leaves time to fill the disk once the package is on its way.
+        m_server->route(kSubmit, TestServer::Action::delayed(
+                                     1500, TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})));
+        ComitTask &task = ComitTask::shareComit();
+        if (batch)
+            std::thread([&task, stu] { task.commitBatchJobs(kAsm, stu, u"2"_s, u"很认真"_s); }).join();
+        else
+            uploadFromWorker(stu);
+        QVERIFY(m_server->waitForRequests(1, 10000));
+        std::optional<FullDisk> full(std::in_place);
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->finishes.size(), 1, 10000);
+        full.reset();
+        QCOMPARE(m_hub->texts.last(), u"学生小云上成功!-保存失败"_s);
+        QCOMPARE(storedStatus(u"412"_s), u"7/3"_s);
     }
 
     void interruptedUploadLeavesTheChildOfferedAndItsMarkingWhole()

@@ -1,7 +1,8 @@
 // The marking screen driven as a teacher does: the conversation and the
 // flowers, typed and picture comments filed in all three places, deleting
 // her own comment, a sent-back child left untouched, moving on, and lists
-// restored after the app ended between filing and saving.
+// restored after the app ended between filing and saving, and every write
+// that fails shown to the teacher.
 #include "MarkingFixture.h"
 
 #include "marking/MarkingFiles.h"
@@ -11,11 +12,13 @@
 #include "marking/ui/StuTaskInfViewController.h"
 #include "platform/Asset.h"
 #include "platform/ui/TableView.h"
+#include "support/FullDisk.h"
 
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 
 using namespace marking_test;
 
@@ -328,6 +331,82 @@ private Q_SLOTS:
         QCOMPARE(numbersOf(f.tableRows()), (QStringList{u"1"_qs, u"2"_qs, u"5"_qs}));
         QCOMPARE(firstListItems(), (QStringList{u"好"_qs, u"好"_qs, u"q1/5.cmaud"_qs}));
         QCOMPARE(savedFirstListItems(), firstListItems());
+    }
+
+    // A comment, the flowers or a deletion whose write fails (a full disk,
+    // or an answers file that cannot be replaced) is named; what did not
+    // reach the conversation is not shown as if it had.
+    void failedWriteIsShown_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("fullDisk"); // else a folder stands where the answers file goes
+        QTest::addColumn<QString>("error");
+        QTest::newRow("text comment, full disk") << u"text"_qs << true << u"保存失败"_qs;
+        QTest::newRow("text comment, answers file") << u"text"_qs << false << u"保存失败"_qs;
+        QTest::newRow("picture comment, answers file") << u"picture"_qs << false << u"保存失败"_qs;
+        QTest::newRow("flowers, full disk") << u"flowers"_qs << true << u"保存失败"_qs;
+        QTest::newRow("deleting, full disk") << u"delete"_qs << true << u"删除失败"_qs;
+    }
+    void failedWriteIsShown()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, fullDisk);
+        QFETCH(QString, error);
+        Fixture f;
+        const QList<DataBase::Row> rows{row(u"画了花"_qs, 1, 1, 1700000100, false),
+                                        row(u"好"_qs, 2, 1, 1700000200, true)};
+        f.addRows(rows);
+        f.fileLists(rows);
+        auto *screen = open(f);
+        const QStringList before = shown(screen);
+        if (!fullDisk) {
+            const QString answers = StringHelper::getAssignmentDictrity(kAsm) + u"/StuAnswer_88.plist"_qs;
+            QFile::remove(answers);
+            QVERIFY(QDir().mkpath(answers + u"/blocked"_qs));
+        }
+        HudLog hud;
+        std::optional<FullDisk> full;
+        if (fullDisk)
+            full.emplace();
+
+        if (step == u"text") {
+            typeComment(screen, u"画得真好"_qs);
+            QVERIFY(hud.contains(ProgressHUD::Kind::Error, error));
+            full.reset();
+            if (fullDisk) {
+                // Nothing was kept: the text waits in the field for another try.
+                QCOMPARE(screen->ChatkeyBordView()->textField()->text(), u"画得真好"_qs);
+                QCOMPARE(f.tableRows().size(), 2);
+                QCOMPARE(shown(screen), before);
+            } else {
+                QCOMPARE(shown(screen).last(), u"画得真好"_qs);
+            }
+        } else if (step == u"picture") {
+            QImage image(40, 40, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            const QString path = f.home.filePath(QStringLiteral("p.png"));
+            QVERIFY(image.save(path));
+            screen->imagePickerControllerDidSelectAssets(nullptr, {*Asset::fromFile(path)}, false);
+            screen->waitForFileWrites();
+            QTRY_VERIFY(hud.contains(ProgressHUD::Kind::Error, error));
+        } else if (step == u"flowers") {
+            QTest::mouseClick(screen->TaskView()->flower(1), Qt::LeftButton);
+            QTest::mouseClick(screen->navigationItem()->leftBarButton(), Qt::LeftButton);
+            QTRY_COMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(f.hub));
+            QVERIFY(hud.contains(ProgressHUD::Kind::Error, error));
+            full.reset();
+            QCOMPARE(f.childRow().value(u"statusId"_qs), u"5"_qs);
+        } else {
+            ChartTableViewCell *cell = cellFor(screen, 2);
+            QVERIFY(cell);
+            QCOMPARE(cell->GetMessage().content, u"好"_qs);
+            screen->LongPress(cell);
+            QVERIFY(ActionSheet::findOpen(u"您要删除该条信息？"_qs)->clickButton(u"删除"_qs));
+            QTRY_VERIFY(hud.contains(ProgressHUD::Kind::Error, error));
+            full.reset();
+            QCOMPARE(numbersOf(f.tableRows()), (QStringList{u"1"_qs, u"2"_qs}));
+            QTRY_COMPARE(shown(screen), before);
+        }
     }
 
     void sentBackChildStaysAsItIs()
