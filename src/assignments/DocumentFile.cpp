@@ -2,10 +2,8 @@
 
 #include "platform/AtomicFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <optional>
@@ -93,24 +91,7 @@ CopyResult makeViewingCopy(const QString &path, const QString &copyPath)
     if (const auto answer = checkCopy(path, copyPath))
         return *answer;
 
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return CopyResult::Failed;
-    QSaveFile out(copyPath);
-    if (!out.open(QIODevice::WriteOnly))
-        return CopyResult::Failed;
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return CopyResult::Failed;
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
-        return CopyResult::Failed;
-    }
-    return AtomicFile::commit(out) ? CopyResult::Copied : CopyResult::Failed;
+    return AtomicFile::copy(path, copyPath) ? CopyResult::Copied : CopyResult::Failed;
 }
 
 QString decodeText(const QByteArray &bytes)

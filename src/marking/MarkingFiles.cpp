@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace MarkingFiles {
 
@@ -73,24 +72,7 @@ bool ensurePlayableCopy(const QString &videoPath)
     const QString copy = playableCopyPath(videoPath);
     if (QFileInfo(copy).isFile())
         return true;
-    QFile source(videoPath);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(copy);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (source.error() != QFileDevice::NoError) {
-        out.cancelWriting();
-        return false;
-    }
-    return AtomicFile::commit(out);
+    return AtomicFile::copy(videoPath, copy);
 }
 
 bool writeAtomically(const QString &path, const QByteArray &data)

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
 
@@ -45,6 +46,38 @@ bool write(const QString &path, const QByteArray &data, QString *error)
         return false;
     }
     return commit(file, error);
+}
+
+bool copy(const QString &from, const QString &to, QString *error)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = in.errorString();
+        return false;
+    }
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = out.errorString();
+        return false;
+    }
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            if (error)
+                *error = out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        if (error)
+            *error = in.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    return commit(out, error);
 }
 
 } // namespace AtomicFile

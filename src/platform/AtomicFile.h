@@ -20,4 +20,8 @@ bool write(const QString &path, const QByteArray &data, QString *error = nullptr
 // must not be used afterwards.
 bool commit(QSaveFile &file, QString *error = nullptr);
 
+// Replaces `to` with a copy of `from`, read and written a piece at a time;
+// a failed read or write leaves `to` as it was.
+bool copy(const QString &from, const QString &to, QString *error = nullptr);
+
 } // namespace AtomicFile

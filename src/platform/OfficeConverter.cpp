@@ -1,12 +1,13 @@
 #include "platform/OfficeConverter.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -81,28 +82,6 @@ QString networkFreeLauncher()
     return launcher;
 }
 
-bool copyFile(const QString &from, const QString &to)
-{
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
-}
-
 bool isPdf(const QString &path)
 {
     QFile file(path);
@@ -143,7 +122,7 @@ OfficeConverter::Result OfficeConverter::toPdf(const QString &source, const QStr
     const QString input = dir.filePath(QStringLiteral("in/document.") + suffix);
     const QString outDir = dir.filePath(QStringLiteral("out"));
     if (!dir.mkpath(QStringLiteral("profile/user")) || !dir.mkpath(QStringLiteral("in")) ||
-        !dir.mkpath(QStringLiteral("out")) || !copyFile(source, input))
+        !dir.mkpath(QStringLiteral("out")) || !AtomicFile::copy(source, input))
         return Result::Failed;
     {
         QFile registry(dir.filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
@@ -208,7 +187,7 @@ OfficeConverter::Result OfficeConverter::toPdf(const QString &source, const QStr
         qCWarning(lcOffice) << "LibreOffice made no PDF; exit code" << process.exitCode();
         return Result::Failed;
     }
-    if (QFileInfo(pdfPath).isSymLink() || !copyFile(made, pdfPath))
+    if (QFileInfo(pdfPath).isSymLink() || !AtomicFile::copy(made, pdfPath))
         return Result::Failed;
     return Result::Converted;
 }

@@ -44,6 +44,15 @@ void YMShowImageView::setOpacity(qreal opacity)
     m_opacity->setOpacity(opacity);
     // Fully shown, the pages paint straight to the screen.
     m_opacity->setEnabled(opacity < 1.0);
+    // The effect asks for a repaint of the browser (or of its parent), and
+    // Qt drops that: the pages are opaque and cover it, so nothing of it
+    // seems left to paint. The screen would keep the first frame of the
+    // fade (black) until a page repaints. The pages in view repaint
+    // themselves instead, through the effect.
+    for (YMShowImagePage *page : std::as_const(m_pages)) {
+        if (page->geometry().intersects(m_scrollView->rect()))
+            page->update();
+    }
 }
 
 void YMShowImageView::configScrollViewWith(int tag, const QStringList &urls)

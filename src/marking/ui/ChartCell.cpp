@@ -156,13 +156,15 @@ void ChartCell::showPicture(const ChartMessage &m)
         const QString folder = AppSettings::instance().photosDir;
         mediaQueue().async([self, url, folder] {
             const std::optional<Asset> asset = PhotoLibrary(folder).assetForUrl(url);
-            if (!asset)
-                return;
-            const QImage image = asset->fullScreenImage();
-            Dispatch::onMain([self, url, image] {
-                if (self && self->m_frame.chartMessage().assetPropertyURL == url &&
+            const bool found = asset.has_value();
+            const QImage image = found ? asset->fullScreenImage() : QImage();
+            Dispatch::onMain([self, url, found, image] {
+                if (!self)
+                    return;
+                if (found && self->m_frame.chartMessage().assetPropertyURL == url &&
                     self->m_frame.chartMessage().contentType == ChartMessage::Picture)
                     self->placePicture(image);
+                Q_EMIT self->libraryPhotoLookedUp(url, found);
             });
         });
         return;

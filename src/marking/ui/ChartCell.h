@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 class QLabel;
 class QMenu;
@@ -50,6 +51,11 @@ public:
     static QString timeText(const QString &seconds);
     // How long the bubble takes to fade on a tap.
     static constexpr int blinkMs = 100;
+
+Q_SIGNALS:
+    // The photo library has answered for the row's picture entry: its photo
+    // is placed, or there was none (the bubble stays as it was).
+    void libraryPhotoLookedUp(const QUrl &url, bool found);
 
 private:
     void setBackground(const QString &childSide, const QString &teacherSide);

@@ -292,6 +292,11 @@ bool MoviePlayerViewController::controlsVisible() const
     return m_topBar && m_topBar->isVisibleTo(this);
 }
 
+bool MoviePlayerViewController::controlsHidePending() const
+{
+    return m_hideTimer->isActive();
+}
+
 void MoviePlayerViewController::setControlsVisible(bool visible)
 {
     if (!m_topBar)

@@ -78,6 +78,9 @@ public:
     bool isLiveStream() const;
 
     bool controlsVisible() const;
+    // Whether their hiding time is running (it may end without hiding them:
+    // while paused, for sound without a picture).
+    bool controlsHidePending() const;
     // Shows the controls (and starts their hiding time) or hides them.
     void setControlsVisible(bool visible);
 

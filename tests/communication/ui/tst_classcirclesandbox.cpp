@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace circle_test;
 using namespace Qt::StringLiterals;
@@ -25,6 +26,20 @@ void typeText(QWidget *input, const QString &text)
 {
     for (QChar c : text)
         QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// What the window last painted at `at` of `view`.
+QColor shownAt(QWidget *view, QPoint at)
+{
+    QWidget *window = view->window();
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+    return shown.pixelColor(view->mapTo(window, at) * shown.devicePixelRatio());
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+           std::abs(a.blue() - b.blue()) <= 8;
 }
 
 } // namespace
@@ -107,11 +122,18 @@ private Q_SLOTS:
         const int pictured = firstRow([](const YMTextData &d) { return d.showImageArray.size() >= 2; });
         QVERIFY(pictured >= 0);
         scrollTo(pictured);
+        // The browser fades in at its own pace, as on the phone.
+        Dispatch::setDelayScale(1.0);
         tap(f->cell(pictured)->imageArray().at(1));
         QPointer<YMShowImageView> browser = f->screen->imageView();
         QVERIFY(browser);
         QCOMPARE(browser->page(), 1);
         QTRY_VERIFY(!browser->pageAt(1)->image().isNull());
+        // Once faded in, the window shows that picture in the middle.
+        QTRY_COMPARE(browser->opacity(), 1.0);
+        const QImage picture = browser->pageAt(1)->image();
+        const QColor expected = picture.pixelColor(picture.rect().center());
+        QTRY_VERIFY2(near(shownAt(browser, browser->rect().center()), expected), qPrintable(expected.name()));
         QTest::mouseClick(browser, Qt::LeftButton, {}, QPoint(30, 30));
         QTRY_VERIFY(!browser);
     }

@@ -98,25 +98,38 @@ class TestShowImageView : public QObject
 
 private Q_SLOTS:
     // It opens on the tapped picture, shown as soon as it has arrived; with
-    // more than nine pictures (the tenth tapped) as well.
+    // more than nine pictures (the tenth tapped) as well. The fade takes its
+    // real time here: the picture arrives while it runs, or (opened a second
+    // time) is in memory before the first frame, and the screen must follow
+    // the fade to the whole picture.
     void opensOnTheTappedPicture_data()
     {
         QTest::addColumn<int>("pictures");
         QTest::addColumn<int>("tapped");
-        QTest::newRow("third of three") << 3 << 2;
-        QTest::newRow("tenth of twelve") << 12 << 9;
-        QTest::newRow("first of one") << 1 << 0;
+        QTest::addColumn<bool>("inMemory");
+        QTest::newRow("third of three") << 3 << 2 << false;
+        QTest::newRow("tenth of twelve") << 12 << 9 << false;
+        QTest::newRow("first of one") << 1 << 0 << false;
+        QTest::newRow("opened again, picture in memory") << 3 << 1 << true;
     }
     void opensOnTheTappedPicture()
     {
         QFETCH(int, pictures);
         QFETCH(int, tapped);
+        QFETCH(bool, inMemory);
         Fixture f;
+        Dispatch::setDelayScale(1.0);
+        if (inMemory) {
+            Browser first(f, pictures, tapped);
+            first.show();
+            QTRY_VERIFY(!first.page(tapped)->image().isNull());
+        }
         Browser b(f, pictures, tapped);
         QCOMPARE(b.view->pageCount(), pictures);
         QCOMPARE(b.view->page(), tapped);
         QCOMPARE(b.view->contentOffset(), double(tapped) * b.view->width());
         QCOMPARE(b.page(tapped)->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(b.page(tapped)->image().isNull(), !inMemory);
         b.show();
         QTRY_VERIFY(!b.page(tapped)->image().isNull());
         QTRY_COMPARE(b.view->opacity(), 1.0);

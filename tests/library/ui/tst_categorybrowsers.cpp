@@ -3,6 +3,7 @@
 // phone, the age group from the root, and answers overtaken by a later
 // request.
 #include "LibraryScreenFixture.h"
+#include "core/RequestOperation.h"
 #include "library/ui/CategoryBarView.h"
 #include "library/ui/CategoryTileGrid.h"
 #include "library/ui/ChoseAgeView.h"
@@ -421,7 +422,8 @@ void TestCategoryBrowsers::overtakenAnswersAreDropped()
     tapTile(listen, 2);
     waitForRows(listen, 2);
     QTRY_VERIFY(listen->BtnCate3BtnView()->tileLabel(2)->property("selected").toBool());
-    QTest::qWait(600);
+    // The late answer has come and gone.
+    QTRY_COMPARE(RequestOperation::running(), 0);
     QCOMPARE(listen->BLShowLibArr().size(), 2);
     QCOMPARE(listen->BLShowLibArr().first()->libId.text(), QStringLiteral("c3-0"));
     QVERIFY(listen->BtnCate3BtnView()->tileLabel(2)->property("selected").toBool());
@@ -434,7 +436,7 @@ void TestCategoryBrowsers::overtakenAnswersAreDropped()
     listen->SetAge(QStringLiteral("3-4岁"));
     QTRY_COMPARE(queries(QStringLiteral("getLibraryByCate2")).size(), 2);
     waitForRows(listen, 3);
-    QTest::qWait(600);
+    QTRY_COMPARE(RequestOperation::running(), 0);
     QCOMPARE(listen->BLShowLibArr().size(), 3);
     for (int i = 0; i < listen->BtnCate3BtnView()->tiles().size(); ++i)
         QVERIFY(!listen->BtnCate3BtnView()->tileLabel(i)->property("selected").toBool());
@@ -488,7 +490,9 @@ void TestCategoryBrowsers::treeAgainAsksForItemsAtOnce()
     QTRY_COMPARE(queries(QStringLiteral("getCagetInfo")).size(), 1);
     if (sameFirst) {
         waitForRows(look, 4);
-        QTest::qWait(600); // the tree has answered by now: nothing more is asked
+        // Once the tree has answered (and every answer has been handled)
+        // nothing more has been asked.
+        QTRY_COMPARE(RequestOperation::running(), 0);
         QCOMPARE(queries(QStringLiteral("getLibraryByCate2")).size(), 1);
         QCOMPARE(look->BLShowLibArr().first()->libId.text(), QStringLiteral("guess-0"));
         QCOMPARE(look->ReqInfArr().value(QStringLiteral("cate2Id")), QStringLiteral("11"));

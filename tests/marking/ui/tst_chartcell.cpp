@@ -14,6 +14,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 
 using namespace marking_test;
 
@@ -156,12 +157,15 @@ private Q_SLOTS:
         QCOMPARE(assets.size(), 1);
 
         ChartCell cell(u"row"_qs);
+        QSignalSpy lookedUp(&cell, &ChartCell::libraryPhotoLookedUp);
         ChartCellFrame frame;
         ChartMessage m = message(0, 2, u"q1/none.png"_qs);
         m.assetPropertyURL = assets.first().url();
         frame.setChartMessage(m);
         cell.setCellFrame(frame);
-        QTRY_VERIFY(!cell.chartView()->mediaImageView()->pixmap().isNull());
+        QTRY_COMPARE(lookedUp.count(), 1);
+        QCOMPARE(lookedUp.first().at(1).toBool(), true);
+        QVERIFY(!cell.chartView()->mediaImageView()->pixmap().isNull());
         QCOMPARE(cell.chartView()->mediaImageView()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::red));
         ChartCellFrame expected = frame;
         expected.changeRectwith(assets.first().fullScreenImage(), 0);
@@ -173,8 +177,11 @@ private Q_SLOTS:
         // A photo that has gone: the bubble stays as it was.
         QVERIFY(QFile::remove(assets.first().path()));
         ChartCell other(u"row"_qs);
+        QSignalSpy otherLookedUp(&other, &ChartCell::libraryPhotoLookedUp);
         other.setCellFrame(frame);
-        QTest::qWait(200);
+        QTRY_COMPARE(otherLookedUp.count(), 1);
+        QCOMPARE(otherLookedUp.first().at(0).toUrl(), assets.first().url());
+        QCOMPARE(otherLookedUp.first().at(1).toBool(), false);
         QVERIFY(other.chartView()->mediaImageView()->pixmap().isNull());
         QCOMPARE(other.cellFrame().chartViewRect, frame.chartViewRect);
     }

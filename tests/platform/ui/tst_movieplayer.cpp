@@ -240,7 +240,8 @@ void TestMoviePlayer::controlsShowOnATapAndHide()
     QTest::mouseClick(player, Qt::LeftButton, {}, middle);
     QTest::mouseClick(player->playButton(), Qt::LeftButton);
     QTRY_COMPARE(player->moviePlayer()->playbackState(), QMediaPlayer::PausedState);
-    QTest::qWait(Dispatch::scaled(MoviePlayerViewController::controlsHideMs) * 3);
+    // Their hiding time runs out (or was stopped by the pause) and leaves them.
+    QTRY_VERIFY(!player->controlsHidePending());
     QVERIFY(player->controlsVisible());
     QTest::mouseClick(player->playButton(), Qt::LeftButton);
     QTRY_VERIFY(player->isPlaying());

@@ -55,6 +55,26 @@ QByteArray tuneWithoutInfoFrame(double seconds)
     return out;
 }
 
+// Starting a player builds its pipeline (the media's type found, decoders
+// loaded, the sound server's buffer filled): about a second of processor
+// time, and over ten seconds when a whole parallel test run shares the
+// machine. So the tests wait for the end of playing, however late it
+// starts; this is only the ceiling of that wait.
+constexpr int kPlaysThroughMs = 90000;
+
+// The player's state, for a failure message.
+QString stateOf(MoviePlayerViewController *player)
+{
+    const QMediaPlayer *p = player->moviePlayer();
+    return QStringLiteral("playback state %1, media status %2, position %3 of %4 ms, finished %5, error \"%6\"")
+        .arg(int(p->playbackState()))
+        .arg(int(p->mediaStatus()))
+        .arg(p->position())
+        .arg(p->duration())
+        .arg(player->isFinished())
+        .arg(player->errorString());
+}
+
 } // namespace
 
 class TestMoviePlayerSound : public QObject
@@ -100,13 +120,16 @@ void TestMoviePlayerSound::soundGoesToTheOutput()
     window.show();
     auto *player = new MoviePlayerViewController(QUrl::fromLocalFile(path));
     QSignalSpy finished(player, &MoviePlayerViewController::playbackFinished);
+    bool hadAudio = false;
+    QObject watching; // goes before what its connections write to
+    connect(player->moviePlayer(), &QMediaPlayer::hasAudioChanged, &watching, [&](bool audio) { hadAudio |= audio; });
     host->presentViewController(player, false);
     QVERIFY(player->hasAudioOutput());
     QCOMPARE(player->moviePlayer()->audioOutput()->device(), QMediaDevices::defaultAudioOutput());
-    QTRY_VERIFY_WITH_TIMEOUT(player->moviePlayer()->hasAudio(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(finished.count() == 1, qPrintable(stateOf(player)), kPlaysThroughMs);
     QCOMPARE(finished.first().first().value<MoviePlayerViewController::FinishReason>(),
              MoviePlayerViewController::FinishReason::PlaybackEnded);
+    QVERIFY(hadAudio);
 }
 
 void TestMoviePlayerSound::aTunePlaysToItsEnd_data()
@@ -143,22 +166,30 @@ void TestMoviePlayerSound::aTunePlaysToItsEnd()
     window.show();
     auto *player = new MoviePlayerViewController(url);
     QSignalSpy finished(player, &MoviePlayerViewController::playbackFinished);
-    host->presentViewController(player, false);
-    QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && player->moviePlayer()->position() > 0, 20000);
+    // Watched from the start: how far it got, how long it played from its
+    // first sound to its end, and the controls while it played.
     QElapsedTimer played;
-    played.start();
+    qint64 playedMs = -1;
     qint64 furthest = 0;
     bool controlsStayed = true;
-    connect(player->moviePlayer(), &QMediaPlayer::positionChanged, this, [&](qint64 at) {
+    QObject watching; // goes before what its connections write to
+    connect(player->moviePlayer(), &QMediaPlayer::positionChanged, &watching, [&](qint64 at) {
+        if (at <= 0 || player->isFinished())
+            return;
+        if (!played.isValid())
+            played.start();
         furthest = std::max(furthest, at);
         controlsStayed = controlsStayed && player->controlsVisible() && player->positionSlider()->isVisible();
     });
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    connect(player, &MoviePlayerViewController::playbackFinished, &watching,
+            [&] { playedMs = played.isValid() ? played.elapsed() : -1; });
+    host->presentViewController(player, false);
+    QTRY_VERIFY2_WITH_TIMEOUT(finished.count() == 1, qPrintable(stateOf(player)), kPlaysThroughMs);
     QCOMPARE(finished.first().first().value<MoviePlayerViewController::FinishReason>(),
              MoviePlayerViewController::FinishReason::PlaybackEnded);
     // It ended at the tune's end, not at the start of the stream.
     QVERIFY2(furthest >= (seconds - 1) * 1000, qPrintable(QString::number(furthest)));
-    QVERIFY2(played.elapsed() >= (seconds - 1.5) * 1000, qPrintable(QString::number(played.elapsed())));
+    QVERIFY2(playedMs >= (seconds - 1.5) * 1000, qPrintable(QString::number(playedMs)));
     QVERIFY(controlsStayed);
     QCOMPARE(player->positionSlider()->maximum(), int(player->moviePlayer()->duration()));
     QVERIFY(std::abs(player->moviePlayer()->duration() - seconds * 1000) < 300);
