@@ -22,13 +22,13 @@
 
 namespace fuzz {
 
-namespace {
-
-[[noreturn]] void broken(const char *what)
+void broken(const char *what)
 {
     std::fprintf(stderr, "fuzz: %s\n", what);
     std::abort();
 }
+
+namespace {
 
 // One scratch folder for the whole run.
 const QString &scratch()
@@ -160,8 +160,13 @@ void records(const QByteArray &data)
 const QList<std::pair<QString, std::function<void(const QByteArray &)>>> &targets()
 {
     static const QList<std::pair<QString, std::function<void(const QByteArray &)>>> all = {
-        {QStringLiteral("unzip"), unzip},         {QStringLiteral("gzip"), gzip},      {QStringLiteral("plist"), plist},
-        {QStringLiteral("reply"), replyDecoders}, {QStringLiteral("record"), records},
+        {QStringLiteral("unzip"), unzip},       {QStringLiteral("gzip"), gzip},
+        {QStringLiteral("plist"), plist},       {QStringLiteral("reply"), replyDecoders},
+        {QStringLiteral("record"), records},    {QStringLiteral("answers"), answers},
+        {QStringLiteral("question"), question}, {QStringLiteral("feed"), feed},
+        {QStringLiteral("richtext"), richText}, {QStringLiteral("chat"), chat},
+        {QStringLiteral("library"), library},   {QStringLiteral("attendance"), attendance},
+        {QStringLiteral("camera"), cameras},    {QStringLiteral("classlist"), classList},
     };
     return all;
 }

@@ -60,6 +60,8 @@ for fuzzer in "$dir"/fuzz/tc-fuzz-*; do
   name=${fuzzer##*/tc-fuzz-}
   corpus="$runtime/corpus-$name"
   cp -r "fuzz/corpus/$name" "$corpus"
+  # Inputs that once found a fault start the run too.
+  if [ -d "fuzz/regressions/$name" ]; then cp "fuzz/regressions/$name"/* "$corpus/"; fi
   mkdir -p "$runtime/found-$name"
   echo "fuzzing $name for ${seconds}s"
   if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

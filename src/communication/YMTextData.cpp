@@ -153,10 +153,13 @@ void YMTextData::matchString(const QString &text, Kind kind)
         break;
     case Kind::Favour: {
         attributedDataFavour.clear();
+        // Each name's range covers it as the line shows it: a name's own
+        // emoticon codes shorten it there, and the names after it move.
         qsizetype position = 0;
         for (const QString &name : favourArray()) {
-            attributedDataFavour.append({{position, name.size()}, name});
-            position += name.size() + 1;
+            const qsizetype shown = displayText(name).size();
+            attributedDataFavour.append({{position, shown}, name});
+            position += shown + 1;
         }
         break;
     }

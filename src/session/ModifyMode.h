@@ -144,6 +144,9 @@ public:
     // Fetches the camera list; a reply that grants viewing refills CamArr
     // and posts "getcamlistok".
     void UpdateCamList(const QString &tokenId);
+    // What UpdateChatList and UpdateCamList do with a reply body.
+    void applyChatReply(const QByteArray &body, const QByteArray &contentType);
+    void applyCamReply(const QByteArray &body, const QByteArray &contentType);
     // The name of one of the teacher's classes (after reading the class list
     // again); "" for an id that is not among them.
     QString GetClassName(const QString &classId);
@@ -175,8 +178,6 @@ private:
     QString stuAnswerPath(const QString &asmId) const;
     static QVariant answerListsToPlist(const StuAnswerLists &lists);
     static std::optional<StuAnswerLists> answerListsFromPlist(const QVariant &value);
-    void applyChatReply(const QByteArray &body, const QByteArray &contentType);
-    void applyCamReply(const QByteArray &body, const QByteArray &contentType);
 
     DataBase *m_dataBase;
     // The assignment whose answers file dataCountDic was last read from.

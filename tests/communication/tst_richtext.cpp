@@ -307,6 +307,14 @@ private Q_SLOTS:
         QCOMPARE(data.calculateFavourHeightWithWidth(320), 25.0f);
         QCOMPARE(data.showFavour, u"张,李四"_s);
         QCOMPARE(data.attributedDataFavour, (RangeEntryList{{{0, 1}, u"张"_s}, {{2, 2}, u"李四"_s}}));
+        // A name's emoticon code stands as one space: its range and those
+        // after it cover the names as the line shows them.
+        YMTextData coded;
+        coded.setMessageBody(post(u"x"_s, {u"[em:2:]a"_s, u"bc"_s, u"defghij"_s}, {}));
+        coded.calculateFavourHeightWithWidth(320);
+        QCOMPARE(coded.completionFavour, u" a,bc,defghij"_s);
+        QCOMPARE(coded.attributedDataFavour,
+                 (RangeEntryList{{{0, 2}, u"[em:2:]a"_s}, {{3, 2}, u"bc"_s}, {{6, 7}, u"defghij"_s}}));
 
         QCOMPARE(data.calculateReplyHeightWithWidth(320), 3 * (25.0f + 5));
         QCOMPARE(data.completionReplySource,

@@ -52,5 +52,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFuzzInputs)
+// With the application's fonts: the class circle's targets lay text out.
+QTEST_MAIN(TestFuzzInputs)
 #include "tst_fuzzinputs.moc"

@@ -80,6 +80,12 @@ void TestImAmrCodec::malformedFiles_data()
     // Frame type 13 is reserved.
     QTest::newRow("reserved frame type") << QByteArray("#!AMR\n") + char(13 << 3) + QByteArray(40, '\0') << -1;
     QTest::newRow("no-data frames") << QByteArray("#!AMR\n") + char(15 << 3) + char(15 << 3) << 2;
+    // One byte a frame: ten minutes in 30 KB decode; a frame more is refused
+    // (10 MiB of them would ask for over 3 GB of samples).
+    QTest::newRow("ten minutes") << QByteArray("#!AMR\n") + QByteArray(ImAmrCodec::kMaxFrames, char(15 << 3))
+                                 << ImAmrCodec::kMaxFrames;
+    QTest::newRow("past ten minutes") << QByteArray("#!AMR\n") + QByteArray(ImAmrCodec::kMaxFrames + 1, char(15 << 3))
+                                      << ImAmrCodec::kMaxFrames + 1;
 }
 
 void TestImAmrCodec::malformedFiles()
@@ -87,8 +93,8 @@ void TestImAmrCodec::malformedFiles()
     QFETCH(QByteArray, file);
     QFETCH(int, frames);
     QCOMPARE(ImAmrCodec::frameCount(file), frames);
-    QCOMPARE(ImAmrCodec::decode(file).has_value(), frames >= 0);
-    if (frames >= 0)
+    QCOMPARE(ImAmrCodec::decode(file).has_value(), frames >= 0 && frames <= ImAmrCodec::kMaxFrames);
+    if (frames >= 0 && frames <= ImAmrCodec::kMaxFrames)
         QCOMPARE(ImAmrCodec::decode(file)->size(), qsizetype(frames) * ImAmrCodec::kFrameSamples * 2);
 }
 

@@ -62,7 +62,7 @@ QByteArray encode(const QByteArray &pcm)
 std::optional<QByteArray> decode(const QByteArray &amr)
 {
     const int frames = frameCount(amr);
-    if (frames < 0)
+    if (frames < 0 || frames > kMaxFrames)
         return std::nullopt;
     std::unique_ptr<void, void (*)(void *)> state(Decoder_Interface_init(), Decoder_Interface_exit);
     QByteArray pcm(qsizetype(frames) * kFrameSamples * qsizetype(sizeof(short)), Qt::Uninitialized);

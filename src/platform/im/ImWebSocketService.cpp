@@ -113,6 +113,8 @@ public:
     }
 
 private:
+    friend class ImWebSocketService; // readFrames
+
     void openSocket()
     {
         dropSocket(ImSendError::Lost);
@@ -406,6 +408,18 @@ ImWebSocketService::~ImWebSocketService()
         Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+}
+
+void ImWebSocketService::readFrames(const QList<std::pair<bool, QByteArray>> &frames, ImServiceListener *listener)
+{
+    ImSocketWorker worker{QUrl()};
+    worker.listener = listener;
+    for (const auto &[isText, frame] : frames) {
+        if (isText)
+            worker.onText(QString::fromUtf8(frame));
+        else
+            worker.onBinary(frame);
+    }
 }
 
 bool ImWebSocketService::isServiceUrl(const QUrl &url)

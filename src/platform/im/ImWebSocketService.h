@@ -32,6 +32,11 @@ public:
     void logout() override;
     void sendMessage(const ImMessage &message) override;
 
+    // Hands `frames` (text when the flag is set, else binary) to a worker
+    // without a socket, as its socket would, and `listener` hears what they
+    // bring: the reading of the service's frames on its own (fuzz targets).
+    static void readFrames(const QList<std::pair<bool, QByteArray>> &frames, ImServiceListener *listener);
+
     // How long connecting and signing in may take, in milliseconds.
     static constexpr int kHandshakeMs = 10000;
 

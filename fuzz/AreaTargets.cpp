@@ -1,0 +1,566 @@
+// The areas' readers of what the server sends, each run as the signed-in
+// teacher in an app home folder of its own.
+#include "FuzzTargets.h"
+
+#include "administration/ATBatchSelection.h"
+#include "administration/Attendance.h"
+#include "administration/CameraStream.h"
+#include "administration/ClassModel.h"
+#include "administration/TileGridLayout.h"
+#include "assignments/QuestionContent.h"
+#include "assignments/QuestionPackage.h"
+#include "communication/ClassCircleFeed.h"
+#include "communication/ILRegularExpressionManager.h"
+#include "communication/RichTextLayout.h"
+#include "core/DataBase.h"
+#include "core/Helper.h"
+#include "core/JsonValue.h"
+#include "core/Reply.h"
+#include "core/ReplyHandler.h"
+#include "core/StringHelper.h"
+#include "core/Utilities.h"
+#include "library/AlbumMode.h"
+#include "library/CategoryGrid.h"
+#include "library/LibItemOpening.h"
+#include "library/LibraryFiles.h"
+#include "library/SearchMode.h"
+#include "library/TCateLibMode.h"
+#include "library/TreasuryMode.h"
+#include "marking/AnswerFiling.h"
+#include "marking/AnswerItemMode.h"
+#include "marking/AnswerPackage.h"
+#include "marking/MarkedPackage.h"
+#include "marking/MarkingConversation.h"
+#include "marking/MarkingFiles.h"
+#include "platform/AppSettings.h"
+#include "platform/ImKit.h"
+#include "platform/im/ImAmrCodec.h"
+#include "platform/im/ImMedia.h"
+#include "platform/im/ImWebSocketService.h"
+#include "session/ModifyMode.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <zlib.h>
+
+// Fontconfig keeps what it found for Qt's font fallback to the end of the
+// process; under the leak checker (sanitizer builds) that is no leak of ours.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace fuzz {
+
+namespace {
+
+const QString kUser = QStringLiteral("李晓梅");
+const QString kAsmId = QStringLiteral("5001");
+const QString kClassId = QStringLiteral("201");
+const QString kStuId = QStringLiteral("300101");
+
+// The app's home folder, set up once: settings, session and database.
+const QString &home()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        AppSettings &settings = AppSettings::instance();
+        settings.home = dir.path();
+        settings.server = QStringLiteral("http://127.0.0.1:9");
+        settings.size = QSize(375, 667);
+        Helper::shared().userName = kUser;
+        Helper::shared().userId = QStringLiteral("100001");
+        Helper::shared().tokenId = QStringLiteral("tok");
+        DataBase::sharedDataBase().createDataBaseWithUserName(QStringLiteral("t01"));
+        QDir().mkpath(StringHelper::getUserPath());
+        return dir.path();
+    }();
+    return path;
+}
+
+// A folder of the home made empty.
+QString freshFolder(const QString &path)
+{
+    QDir(path).removeRecursively();
+    if (!QDir().mkpath(path))
+        broken("cannot make a folder in the home");
+    return path;
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
+        broken("cannot write a file in the home");
+}
+
+// Runs what the kit and the shared state have queued for the main thread.
+void drainEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void checkRanges(const RangeEntryList &entries, const QString &text, const char *what)
+{
+    for (const RangeEntry &entry : entries)
+        if (!entry.range.isWithin(text.size()) || text.mid(entry.range.location, entry.range.length) != entry.value)
+            broken(what);
+}
+
+// A rich text laid out at a width as a class-circle row lays it out, and
+// every range of it hit-tested and drawn.
+void layOut(const QString &text, const QString &display, const RangeEntryList &ranges, double width)
+{
+    RichTextLayout layout;
+    layout.setWidth(width);
+    layout.setText(text, display, ranges);
+    (void)layout.textHeight(true);
+    (void)layout.textHeight(false);
+    if (layout.characterIndexAfterFold() > display.size())
+        broken("the fold lies past the text");
+    for (const RangeEntry &entry : layout.attributedData())
+        (void)layout.rectsForRange(entry.range);
+    for (const RichTextLayout::Line &line : layout.lines()) {
+        if (const auto index = layout.characterIndexAt(QPointF(line.width / 2, line.baseline - 1)))
+            (void)layout.entryAt(*index);
+    }
+    QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&canvas);
+    layout.draw(&painter);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ answers
+
+void answers(const QByteArray &data)
+{
+    home();
+    const QString asmFolder = freshFolder(StringHelper::getAssignmentDictrity(kAsmId));
+    const QString folder = StringHelper::getStuAsmDictrity(kAsmId, kStuId, kClassId);
+    QDir().mkpath(folder);
+    if (data.startsWith("PK")) {
+        // A package, unpacked into the child's folder as the download does.
+        const QString zip = asmFolder + QStringLiteral("/in.zip");
+        writeFile(zip, data);
+        const bool unpacked = AnswerPackage::unpack(zip, folder, kStuId, nullptr, kAsmId);
+        QFile::remove(zip);
+        const QStringList beside = QDir(asmFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (beside != QStringList{QFileInfo(folder).fileName()})
+            broken("the answer package left files beside the child's folder");
+        if (!unpacked)
+            return;
+    } else {
+        writeFile(AnswerFiling::answerJsonPath(folder, kAsmId), data);
+    }
+
+    DataBase &db = DataBase::sharedDataBase();
+    const QString itemTable = AnswerFiling::itemTableName(kAsmId, kStuId);
+    db.runBatch(DataBase::Batch().dropTable(itemTable).dropTable(AnswerFiling::childTableName(kAsmId)),
+                DataBase::BatchMode::EachOnItsOwn);
+
+    StuAsmMode stu;
+    stu.stuId = kStuId;
+    stu.stuName = QStringLiteral("王小明");
+    stu.statusId = QStringLiteral("4");
+    const AnswerFiling::Result filed = AnswerFiling::file(kAsmId, stu, folder, db);
+
+    ModifyMode &state = ModifyMode::shareModify();
+    state.selectedClassId = kClassId;
+    state.dataCountDic.clear();
+    state.storeStuAnswer(kAsmId, kStuId, filed.lists);
+    state.getLocalStuAnswer(kAsmId);
+    (void)state.stuAnswer(kAsmId, kStuId);
+
+    const QJsonObject answerJson = AnswerFiling::readAnswerJson(folder, kAsmId);
+    AnswerItems::Lists lists = MarkingConversation::rebuildLists(answerJson, db, itemTable);
+    MarkingConversation::Context context;
+    context.assignmentId = kAsmId;
+    context.classId = kClassId;
+    context.stuId = kStuId;
+    context.stuName = stu.stuName;
+    context.teacherName = kUser;
+    context.statusId = stu.statusId;
+    context.beginSubmitTime = jsonText(answerJson.value(QStringLiteral("beginSubmitTime")));
+    context.beginSendbackTime = jsonText(answerJson.value(QStringLiteral("beginSendbackTime")));
+    const MarkingConversation::Built built =
+        MarkingConversation::build(db.selectAllItemInTable(itemTable, AnswerItemMode()), context);
+    if (built.nextNumber < 1)
+        broken("the next item number is below 1");
+    // The files the conversation shows: only ever inside the child's folders.
+    const QString markingFolder = folder + QLatin1Char('/') + AnswerPackage::markingFolderName(kStuId);
+    for (const ChartMessage &m : built.messages) {
+        if (m.contentType == ChartMessage::Text || m.showTime)
+            continue;
+        const QString file =
+            m.contentType == ChartMessage::Voice
+                ? MarkingFiles::findVoiceFile(folder, markingFolder, m.content, m.questionId, m.resourceIndex)
+                : MarkingFiles::findItemFile(folder, markingFolder, m.content);
+        if (!file.isEmpty() && !StringHelper::isInside(folder, file))
+            broken("an item's file lies outside the child's folder");
+    }
+
+    // The teacher's remark, then the marked package as the upload makes it.
+    AnswerItems::ItemList working = lists.value(0);
+    working.append(AnswerItems::remarkItem(QStringLiteral("很好"), AnswerItems::nextAnswerNum(working), 1700000000));
+    if (!lists.isEmpty())
+        MarkingConversation::appendItem(lists, working.constLast());
+    MarkedPackage::Job job;
+    job.asmId = kAsmId;
+    job.stuId = kStuId;
+    job.answerFolder = folder;
+    job.markingFolder = folder + QLatin1Char('/') + AnswerPackage::markingFolderName(kStuId);
+    job.packagePath = job.markingFolder + QStringLiteral(".zip");
+    job.workingList = working;
+    job.score = QStringLiteral("8");
+    job.now = 1700000000;
+    if (MarkedPackage::pack(job)) {
+        const QString check = freshFolder(asmFolder + QStringLiteral("/check"));
+        if (!Utilities::unzipFileStrict(job.packagePath, check, UnzipLimits()))
+            broken("a marked package does not unpack");
+    }
+}
+
+// ------------------------------------------------------------ question
+
+void question(const QByteArray &data)
+{
+    home();
+    const QString assignment = freshFolder(StringHelper::getAssignmentDictrity(kAsmId));
+    const QString unpacked = QuestionPackage::paths(kAsmId).unpacked;
+    QDir().mkpath(unpacked + QStringLiteral("/res"));
+    writeFile(unpacked + QStringLiteral("/res/picture.png"), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    // A link in the package that leads out of it.
+    QFile::link(assignment, unpacked + QStringLiteral("/res/out"));
+    writeFile(StringHelper::getAssignmentJsonPath(kAsmId), data);
+
+    const QuestionContent content = QuestionContent::read(kAsmId);
+    if (!content.isValid())
+        return;
+    const QString page = QuestionContent::pagePath(kAsmId, content.questionId());
+    if (!StringHelper::isInside(unpacked, page))
+        broken("the question page lies outside the unpacked folder");
+    if (QDir().mkpath(QFileInfo(page).absolutePath())) {
+        writeFile(page, "<html><body><p>认识四季：春天&nbsp;花开<img src=\"a.png\"></p></body></html>");
+        if (QuestionContent::pageText(page).value_or(QString()).isEmpty())
+            broken("the question page reads empty");
+    }
+    const QString base = QDir::cleanPath(unpacked);
+    for (const QuestionResource &resource : content.resources()) {
+        (void)QuestionContent::iconName(resource.fileSuffix);
+        (void)QuestionContent::opening(resource.fileSuffix);
+        (void)QuestionContent::documentTitle(resource.resourceName);
+        if (const auto path = QuestionContent::openablePath(kAsmId, resource)) {
+            if (!StringHelper::isInside(base, *path) || *path == base)
+                broken("an attachment lies outside the unpacked folder");
+            const QString real = QFileInfo(*path).canonicalFilePath();
+            if (!real.isEmpty() && !StringHelper::isInside(QFileInfo(unpacked).canonicalFilePath(), real))
+                broken("an attachment is reached through a link");
+        }
+    }
+}
+
+// ------------------------------------------------------------ class circle
+
+void feed(const QByteArray &data)
+{
+    home();
+    const std::optional<QJsonValue> answer = Reply::textJson(data, "text/html; charset=utf-8");
+    ClassCircleFeed circle;
+    ClassCircleFeed::Request first = circle.pullDown();
+    circle.apply(first, answer, kUser);
+    // The same page again as the next one: nothing shown twice.
+    if (const auto next = circle.pullUp())
+        circle.apply(*next, answer, kUser);
+    QSet<QString> ids;
+    for (const auto &post : std::as_const(circle.contentDataSource)) {
+        if (!post->messageId.isEmpty() && ids.contains(post->messageId))
+            broken("a post is shown twice");
+        ids.insert(post->messageId);
+    }
+    if (answer)
+        (void)ClassCircleFeed::holdsPost(*answer, kUser, QStringLiteral("今天的照片"));
+
+    const YMTextDataList rows = ClassCircleFeed::buildRows(circle.contentDataSource, 375);
+    for (const QSharedPointer<YMTextData> &row : rows) {
+        (void)ClassCircleFeed::rowHeight(*row, false);
+        checkRanges(row->attributedDataShuoshuo, row->completionShuoshuo, "a text range lies outside its text");
+        // A favour range covers its name as the line shows it.
+        for (const RangeEntry &entry : std::as_const(row->attributedDataFavour))
+            if (!entry.range.isWithin(row->completionFavour.size()) ||
+                row->completionFavour.mid(entry.range.location, entry.range.length) !=
+                    YMTextData::displayText(entry.value))
+                broken("a favour range does not cover its name");
+        if (row->attributedDataReply.size() != row->completionReplySource.size())
+            broken("a comment without its ranges");
+        for (qsizetype i = 0; i < row->completionReplySource.size(); ++i)
+            checkRanges(row->attributedDataReply.at(i), row->completionReplySource.at(i),
+                        "a comment range lies outside its line");
+    }
+    // The teacher's own changes on the first post.
+    if (!circle.contentDataSource.isEmpty()) {
+        WFMessageBody &post = *circle.contentDataSource.first();
+        post.addFavour(kUser);
+        post.addComment(kUser, QStringLiteral("[em:1:]好"));
+        post.removeComment(post.posterReplies.size() - 1);
+        post.removeComment(-1);
+        post.removeFavour(kUser);
+        ClassCircleFeed::foldAll(
+            ClassCircleFeed::buildRows(circle.contentDataSource, 200, rows, QDeadlineTimer(QDeadlineTimer::Forever)));
+    }
+}
+
+// ------------------------------------------------------------ rich text
+
+void richText(const QByteArray &data)
+{
+    const QString text = QString::fromUtf8(data);
+    const QString display = YMTextData::displayText(text);
+    const auto codes =
+        ILRegularExpressionManager::itemIndexesWithPattern(ILRegularExpressionManager::emoticonPattern(), text);
+    if (!codes)
+        broken("the emoticon pattern does not compile");
+    for (const TextRange &range : *codes)
+        if (!range.isWithin(text.size()))
+            broken("an emoticon lies outside its text");
+    for (const TextRange &range : ILExtension::offsetRangesInArrayBy(*codes, 1))
+        if (!range.isWithin(display.size()) || display.at(range.location) != QLatin1Char(' '))
+            broken("an emoticon's place in the display text is wrong");
+    (void)ILExtension::itemsForPattern(text, ILRegularExpressionManager::emoticonPattern(), 1);
+    RangeEntryList ranges = ILRegularExpressionManager::matchMobileLink(display);
+    ranges += ILRegularExpressionManager::matchWebLink(display);
+    checkRanges(ranges, display, "a link lies outside its text");
+    for (const double width : {230.0, 12.0})
+        layOut(text, display, ranges, width);
+}
+
+// ------------------------------------------------------------ chat
+
+QList<std::pair<bool, QByteArray>> chatFrames(const QByteArray &data)
+{
+    QList<std::pair<bool, QByteArray>> frames;
+    for (const QByteArray &chunk : data.split('\x01')) {
+        const QByteArray frame = chunk.endsWith('\n') ? chunk.chopped(1) : chunk;
+        if (frame.startsWith('T'))
+            frames.append({true, frame.mid(1)});
+        else if (frame.startsWith('B'))
+            frames.append({false, frame.mid(1)});
+    }
+    return frames;
+}
+
+namespace {
+
+// Hands what the frames bring to the kit, as the kit's own listener does.
+class KitListener : public ImServiceListener
+{
+public:
+    bool serviceReceived(const QList<ImMessage> &messages, int left) override
+    {
+        for (const ImMessage &m : messages) {
+            if (m.kind == ImMessageKind::Voice && !m.media.isEmpty())
+                voices.append(m.media);
+        }
+        return ImKit::shared().receiveMessages(messages, left);
+    }
+    QList<QByteArray> voices;
+};
+
+void decodeVoice(const QByteArray &amr)
+{
+    const std::optional<QByteArray> pcm = ImAmrCodec::decode(amr);
+    const int frames = ImAmrCodec::frameCount(amr);
+    if (pcm.has_value() != (frames >= 0 && frames <= ImAmrCodec::kMaxFrames))
+        broken("a voice decodes but has no frame count or is too long, or the reverse");
+    if (pcm && pcm->size() != qsizetype(frames) * ImAmrCodec::kFrameSamples * 2)
+        broken("a voice decodes to another length than its frames");
+    if ((ImAmrCodec::durationSeconds(amr) >= 0) != (frames >= 0))
+        broken("a voice has a length but no frames, or the reverse");
+}
+
+} // namespace
+
+void chat(const QByteArray &data)
+{
+    const QString store = home() + QStringLiteral("/chat");
+    ImKit &kit = ImKit::shared();
+    kit.closeStore();
+    freshFolder(store);
+    if (!kit.openStore(store))
+        broken("cannot open the chat store");
+
+    const QList<std::pair<bool, QByteArray>> frames = chatFrames(data);
+    KitListener listener;
+    ImWebSocketService::readFrames(frames, &listener);
+    drainEvents();
+
+    for (const auto &[isText, frame] : frames)
+        if (!isText)
+            decodeVoice(frame);
+    for (const QByteArray &voice : std::as_const(listener.voices))
+        decodeVoice(voice);
+
+    const QString media = QDir(store + QStringLiteral("/media")).canonicalPath();
+    for (const ImConversation &c :
+         kit.getConversationList({ImConversationType::Private, ImConversationType::Discussion})) {
+        for (const ImMessage &m : kit.getLatestMessages(c.conversationType, c.targetId, 50)) {
+            if (m.mediaPath.isEmpty())
+                continue;
+            const QFileInfo file(m.mediaPath);
+            if (file.canonicalPath() != media)
+                broken("a message's file lies outside the store's media folder");
+            QFile f(m.mediaPath);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = f.readAll();
+            if (!ImMedia::acceptable(m.kind, bytes))
+                broken("the store kept media of the wrong kind");
+            if (m.kind == ImMessageKind::Voice)
+                decodeVoice(bytes);
+        }
+        kit.clearMessagesUnreadStatus(c.conversationType, c.targetId);
+    }
+    drainEvents();
+}
+
+// ------------------------------------------------------------ library
+
+void library(const QByteArray &data)
+{
+    const QString folder = home() + QStringLiteral("/Treasury");
+    const QJsonObject answer = Reply::object(Reply::textJson(data, "text/html; charset=utf-8"));
+    (void)ReplyHandler::check(answer);
+
+    const TreasuryModeList cate2s = cate2ModesFromJson(answer.value(QStringLiteral("cate2List")).toArray());
+    for (const auto &cate2 : cate2s) {
+        const TreasuryModeList cate3s = cate3ModesFromJson(cate2->TCateListArr);
+        const TreasuryModeList shown = CategoryGrid::collapsed(cate3s);
+        if (shown.size() > 8)
+            broken("a collapsed grid shows more than eight albums");
+        (void)CategoryGrid::collapsedRows(cate3s.size());
+        (void)CategoryGrid::rowsFor(cate3s.size());
+        CategoryGrid::selectOnly(cate3s, cate2->TCateId);
+        (void)CategoryGrid::findEntry(cate2s, cate2->TCateId);
+    }
+    for (const auto &album : albumsFromJson(answer.value(QStringLiteral("cate3List")).toArray()))
+        (void)jsonInt(QJsonValue(album->libraryCount.text()));
+    for (const auto &topic : topicsFromJson(answer.value(QStringLiteral("topicList")).toArray()))
+        (void)topic->topicName.text();
+
+    for (const auto &item : libItemsFromJson(answer.value(QStringLiteral("libraryList")).toArray())) {
+        (void)item->favoured();
+        const QString path = LibraryFiles::localPath(folder, *item);
+        if (!path.isEmpty() && (QFileInfo(path).absolutePath() != folder || !StringHelper::isInside(folder, path)))
+            broken("a library item's file lies outside the library folder");
+        const QUrl online = LibItemOpening::onlineUrl(*item);
+        if (online.isValid() && online.scheme() != QLatin1String("http") && online.scheme() != QLatin1String("https"))
+            broken("a library item opens an address that is not http");
+        (void)LibItemOpening::online(*item);
+        if (!path.isEmpty())
+            (void)LibItemOpening::local(*item, path);
+    }
+}
+
+// ------------------------------------------------------------ attendance
+
+void attendance(const QByteArray &data)
+{
+    home();
+    const QJsonObject reply = Reply::object(Reply::textJson(data, "text/html; charset=utf-8"));
+    (void)Reply::errorCode(reply);
+    const ATStatusModeList records = Attendance::records(reply);
+    (void)Attendance::countsText(reply);
+    for (const auto &record : records)
+        (void)Attendance::badgeImage(jsonInt(QJsonValue(record->ATStatus.text())));
+    ATBatchSelection selection(records);
+    selection.pressAll();
+    if (selection.chosen().size() != records.size())
+        broken("select-all did not choose every child");
+    if (!records.isEmpty())
+        selection.toggle(int(records.size() / 2));
+    selection.pressAll();
+    (void)Attendance::joinedIds(selection.chosen());
+    TileGridLayout grid;
+    grid.itemSize = QSizeF(80, 100);
+    grid.insets = QMarginsF(10, 10, 10, 10);
+    const int count = int(std::min<qsizetype>(records.size(), 4000));
+    (void)grid.contentHeight(375, count);
+    if (count > 0)
+        (void)grid.frame(375, count - 1);
+}
+
+// ------------------------------------------------------------ cameras
+
+void cameras(const QByteArray &data)
+{
+    home();
+    ModifyMode &state = ModifyMode::shareModify();
+    state.CamArr.clear();
+    state.applyCamReply(data, "text/html; charset=utf-8");
+    for (const auto &camera : std::as_const(state.CamArr)) {
+        const QUrl url = CameraStream::playableUrl(camera->cameraUrl);
+        const QString scheme = url.scheme();
+        if (!url.isEmpty() && scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+            scheme != QLatin1String("rtsp"))
+            broken("a camera plays an address that is not http or rtsp");
+        (void)CameraStream::locationText(*camera);
+    }
+    state.selectedClassId = kClassId;
+    state.applyChatReply(data, "text/html; charset=utf-8");
+    drainEvents();
+}
+
+// ------------------------------------------------------------ class list
+
+void classList(const QByteArray &data)
+{
+    home();
+    // The reply comes packed; the walk starts where it is unpacked.
+    uLongf packedSize = compressBound(uLong(data.size()));
+    QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
+    if (compress(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
+                 reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size())) != Z_OK)
+        broken("cannot pack the reply");
+    packed.truncate(qsizetype(packedSize));
+    const QString path = StringHelper::getUserInfoPath(kUser);
+    QFile::remove(path);
+    const Reply::StoredReply stored =
+        Reply::packedJsonStored(packed, path, qsizetype(AppSettings::instance().maxUnpackedBytes));
+    if (stored.written != QFileInfo::exists(path))
+        broken("the teacher information is reported written but is not there, or the reverse");
+
+    ModifyMode &state = ModifyMode::shareModify();
+    state.selectedClassId.clear();
+    state.SelectClassStudentList.clear();
+    state.schoolInf = SchoolMode(jsonText(Reply::object(stored.reply).value(QStringLiteral("schoolId"))),
+                                 jsonText(Reply::object(stored.reply).value(QStringLiteral("schoolName"))));
+    state.getClassListFromInfoPlist();
+    if (state.classListDic.size() > ModifyMode::kMaxClasses)
+        broken("more classes than a teacher may have");
+    QStringList ids;
+    for (const QVariantMap &dic : std::as_const(state.classListDic)) {
+        const auto model = ClassModel::fromDictionary(dic);
+        ids.append(model->classId.text());
+    }
+    for (const QString &id : std::as_const(ids)) {
+        state.changeClass(id);
+        if (state.SelectClassStudentList.size() > ModifyMode::kMaxChildrenPerClass)
+            broken("more children than a class may have");
+        (void)state.GetselectedClassName();
+        (void)state.GetClassName(id);
+    }
+    state.changeClass(QStringLiteral("no such class"));
+    if (!state.selectedClassId.isEmpty() || !state.SelectClassStudentList.isEmpty())
+        broken("an unknown class became the selected one");
+}
+
+} // namespace fuzz
