@@ -6,6 +6,7 @@
 # of runs, ours and the anchor in turn.
 #   --quick      one small run of each (the test command does this)
 #   --build DIR  use that already built folder instead of the Release build
+# BENCH_JOBS sets the build's parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quick=()
@@ -22,7 +23,7 @@ done
 if ((!reuse)); then
   scripts/install-deps.sh
   [ -f "$dir/build.ninja" ] || cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release
-  cmake --build "$dir" -j "$(nproc)" --target tc-benchmarks tc-bare-window teacher-client
+  cmake --build "$dir" -j "${BENCH_JOBS:-$(nproc)}" --target tc-benchmarks tc-bare-window teacher-client
 fi
 
 runtime=$(mktemp -d)

@@ -1,6 +1,7 @@
 // Scrolling 300 assignments on the list screen: time per scrolled frame
-// (layout and paint of the rows in view) beside a plain QListWidget of 300
-// rows scrolled the same way, and how many row objects the list builds.
+// (layout and paint of the rows in view) beside a plain list of the same
+// 300 rows' texts (uniform rows as tall as ours on average) scrolled the same
+// way, and how many row objects the list builds.
 //   tc-bench-asm-list-scroll [--quick]
 #include "../BenchSupport.h"
 #include "assignments/ui/AssignmentListViewController.h"
@@ -18,8 +19,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QListWidget>
+#include <QListView>
 #include <QScrollBar>
+#include <QStringListModel>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -73,14 +75,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the list did not arrive\n");
         return 1;
     }
-    // The anchor: a plain list widget of 300 icon-and-text rows, same size.
-    QListWidget plain;
+    // The anchor: a plain list of the same 300 rows' texts, uniform rows as
+    // tall as ours on average, the same size.
+    QStringList texts;
+    for (int i = 0; i < 300; ++i)
+        texts << QStringLiteral("任务 %1：数一数   提交(3) 批改(2)   1.2M").arg(i);
+    QStringListModel model(texts);
+    QListView plain;
+    plain.setModel(&model);
+    plain.setUniformItemSizes(true);
+    plain.setGridSize(QSize(table->viewport()->width(), std::max(1, table->contentHeight() / 300)));
     plain.resize(table->viewport()->size());
     plain.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    for (int i = 0; i < 300; ++i) {
-        auto *item = new QListWidgetItem(QStringLiteral("任务 %1：数一数   提交(3) 批改(2)   1.2M").arg(i), &plain);
-        item->setSizeHint(QSize(360, 80));
-    }
     plain.show();
     QCoreApplication::processEvents();
     std::vector<std::pair<double, double>> mean, longest;

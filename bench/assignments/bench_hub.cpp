@@ -212,8 +212,7 @@ int main(int argc, char **argv)
     }
     bench::textRow("40 children: merge with 40 rows, written back (ms)", ms(mergeTotal / runs));
     bench::textRow("40 children: queues, sort, files, title, grid reload (ms)", ms(refreshTotal / runs));
-    bench::textRow("40 children: longest event-loop stall opening the hub (ms)", ms(openStall), QStringLiteral("50"),
-                   ms(openStall / 50));
+    bench::textRow("40 children: longest event-loop stall opening the hub (ms, aim <= 50)", ms(openStall));
 
     // Scrolling the tiles beside a bare list view of 40 texts.
     StudentGridView *grid = hub->grid();

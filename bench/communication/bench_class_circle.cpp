@@ -28,6 +28,7 @@
 #include <QNetworkReply>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTextLayout>
 
@@ -72,6 +73,20 @@ QJsonObject answer(int posts, const QString &picture)
         list.append(post(i, picture));
     return QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")}, {QStringLiteral("clsMsgInfoList"), list}};
 }
+
+// Rows all `pitch` tall: with uniform sizes the list asks the first row only.
+class PitchDelegate : public QStyledItemDelegate
+{
+public:
+    explicit PitchDelegate(int pitch) : m_pitch(pitch) {}
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), m_pitch);
+    }
+
+private:
+    int m_pitch;
+};
 
 struct Opening
 {
@@ -145,6 +160,8 @@ int main(int argc, char **argv)
     AppSettings::instance().server = server.baseUrl();
     AppSettings::instance().home = home.path();
     AppSettings::instance().size = QSize(360, 640);
+    // A page of 3,000 posts is about 7 MB, past the app's ceiling of a reply.
+    AppSettings::instance().maxReplyBytes = 64 * 1024 * 1024;
     HttpClient::resetCache();
     Helper::shared().tokenId = QStringLiteral("bench");
     Helper::shared().userName = QStringLiteral("李晓梅");
@@ -191,11 +208,12 @@ int main(int argc, char **argv)
         };
         const auto plain = [&] {
             Opening o;
+            PitchDelegate rows(pitch);
             QListView list(&window);
             QStringListModel model;
             list.setModel(&model);
+            list.setItemDelegate(&rows);
             list.setUniformItemSizes(true);
-            list.setGridSize(QSize(window.width(), pitch));
             list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
             list.setGeometry(QRect(QPoint(0, 0), window.size()));
             measure(

@@ -7,7 +7,8 @@
 // encoder thread and once with its default threads; the two in turn, several
 // pairs. Then records three one-second segments of the test pattern with the
 // video recorder (silent without a sound server), joins them (into OUT.mp4
-// when given) and prints the join's time and frames. --quick encodes fewer
+// when given) beside `ffmpeg` cutting and encoding the same segments the
+// same way, and prints the join's time and frames. --quick encodes fewer
 // frames, one pair.
 #include "../BenchSupport.h"
 #include "marking/Mp4Writer.h"
@@ -206,21 +207,75 @@ int main(int argc, char **argv)
     bench::textRow(QStringLiteral("segments recorded"), QString::number(recorder.getVideoCount()));
     bench::textRow(QStringLiteral("pictures dropped while recording"), QString::number(recorder.droppedFrames()));
 
-    QElapsedTimer t;
-    t.start();
-    recorder.mergeVideoFiles();
-    if (!QTest::qWaitFor([&] { return joined.mergedDone; }, 120000) || joined.merged.isEmpty()) {
+    // The join (decoded, cut to a square, encoded again with the writer's
+    // settings) beside `ffmpeg` doing the same to the same segments, in turn.
+    QStringList segments;
+    double seconds = 0;
+    for (const SBVideoData &segment : recorder.videoFileDataArray()) {
+        segments << segment.fileURL.toLocalFile();
+        seconds += segment.duration;
+    }
+    if (seconds <= 0)
+        seconds = double(segments.size());
+    const auto oursJoin = [&] {
+        joined.mergedDone = false;
+        QElapsedTimer t;
+        t.start();
+        recorder.mergeVideoFiles();
+        if (!QTest::qWaitFor([&] { return joined.mergedDone; }, 120000) || joined.merged.isEmpty())
+            return -1.0;
+        return t.nsecsElapsed() / 1e6;
+    };
+    const auto ffmpegJoin = [&] {
+        if (ffmpeg.isEmpty())
+            return 0.0;
+        const Mp4Writer::Options options;
+        const int side = std::min(options.width, options.height);
+        QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                         QStringLiteral("-y")};
+        QString graph;
+        for (int i = 0; i < segments.size(); ++i) {
+            args << QStringLiteral("-i") << segments[i];
+            graph += QStringLiteral("[%1:v]scale=%2:%2:force_original_aspect_ratio=increase,crop=%2:%2,fps=%3,"
+                                    "setsar=1[v%1];")
+                         .arg(i)
+                         .arg(side)
+                         .arg(options.frameRate);
+        }
+        for (int i = 0; i < segments.size(); ++i)
+            graph += QStringLiteral("[v%1]").arg(i);
+        graph += QStringLiteral("concat=n=%1:v=1:a=0[v]").arg(segments.size());
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-t")
+             << QString::number(seconds, 'f', 3) << QStringLiteral("-i")
+             << QStringLiteral("anullsrc=r=%1:cl=stereo").arg(Mp4Writer::kSampleRate)
+             << QStringLiteral("-filter_complex") << graph << QStringLiteral("-map") << QStringLiteral("[v]")
+             << QStringLiteral("-map") << QStringLiteral("%1:a").arg(segments.size()) << QStringLiteral("-c:v")
+             << QStringLiteral("libx264") << QStringLiteral("-preset") << options.preset << QStringLiteral("-g")
+             << QString::number(options.frameRate * 2) << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
+             << QStringLiteral("-threads") << QStringLiteral("1") << QStringLiteral("-c:a") << QStringLiteral("aac")
+             << QStringLiteral("-b:a") << QStringLiteral("96k") << QStringLiteral("-movflags")
+             << QStringLiteral("+faststart") << tmp.filePath(QStringLiteral("ffmpeg-joined.mp4"));
+        QElapsedTimer t;
+        t.start();
+        return bench::run(ffmpeg, args) ? t.nsecsElapsed() / 1e6 : -1.0;
+    };
+    const bench::Paired join = bench::paired(bench::pairsFor(quick), oursJoin, ffmpegJoin);
+    if (!join.ok) {
         QTextStream(stderr) << "the join failed\n";
         return 1;
     }
-    const double joinMs = t.nsecsElapsed() / 1e6;
     QFile::remove(output);
     if (!QFile::copy(joined.merged.toLocalFile(), output)) {
         QTextStream(stderr) << "cannot write " << output << '\n';
         return 1;
     }
     const MediaProbe probe = MediaProbe::of(output);
-    bench::textRow(QStringLiteral("join of 3 one-second segments, ms"), QString::number(joinMs, 'f', 0));
+    if (ffmpeg.isEmpty())
+        bench::textRow(QStringLiteral("join of %1 one-second segments (ms), ffmpeg missing").arg(segments.size()),
+                       QString::number(join.ours, 'f', 0));
+    else
+        bench::row(QStringLiteral("join of %1 one-second segments (ms), ffmpeg one thread").arg(segments.size()), join,
+                   0);
     bench::textRow(QStringLiteral("joined picture"), QStringLiteral("%1x%2").arg(probe.width).arg(probe.height));
     bench::textRow(QStringLiteral("joined frames"), QString::number(probe.videoFrames));
     bench::textRow(QStringLiteral("joined sound, s"), QString::number(probe.audioSeconds, 'f', 2));

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -190,7 +191,10 @@ int main(int argc, char **argv)
         return 1;
     }
     outFile.close();
-    bench::row(QStringLiteral("MP3 bytes"), double(encoded->size()), std::nullopt, 0);
+    // The size beside the `lame` command's file of the same sound and settings.
+    const QFileInfo anchorMp3(tmp.filePath(QStringLiteral("anchor.mp3")));
+    bench::row(QStringLiteral("MP3 bytes"), double(encoded->size()),
+               anchorMp3.exists() ? std::optional<double>(double(anchorMp3.size())) : std::nullopt, 0);
 
     const double recording = quick ? 5.0 : 120.0;
     const double ms = stopToSaved(tmp.path(), tone(recording));

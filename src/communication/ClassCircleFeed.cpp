@@ -58,8 +58,26 @@ void ClassCircleFeed::failed(const Request &request)
         m_loading = false;
 }
 
+ClassCircleFeed::Page ClassCircleFeed::read(const std::optional<QJsonValue> &answer, const QString &userName)
+{
+    Page page;
+    page.signedInElsewhere = answer && Reply::errorCode(*answer).text == QLatin1String("10005");
+    page.posts = CCMessageMode::listFromAnswer(Reply::object(answer));
+    page.bodies.reserve(page.posts.size());
+    for (const CCMessageMode &post : std::as_const(page.posts))
+        page.bodies.append(WFMessageBody::fromMessage(post, userName));
+    return page;
+}
+
 ClassCircleFeed::Result ClassCircleFeed::apply(const Request &request, const std::optional<QJsonValue> &answer,
                                                const QString &userName)
+{
+    if (request.generation != m_generation) // stale: not worth reading
+        return apply(request, Page());
+    return apply(request, read(answer, userName));
+}
+
+ClassCircleFeed::Result ClassCircleFeed::apply(const Request &request, const Page &page)
 {
     Result result;
     result.firstPage = request.page == QLatin1String("0");
@@ -68,15 +86,14 @@ ClassCircleFeed::Result ClassCircleFeed::apply(const Request &request, const std
         return result;
     }
     m_loading = false;
-    result.signedInElsewhere = answer && Reply::errorCode(*answer).text == QLatin1String("10005");
-    const QList<CCMessageMode> posts = CCMessageMode::listFromAnswer(Reply::object(answer));
-    if (!posts.isEmpty()) {
-        CCMessageArr = posts;
+    result.signedInElsewhere = page.signedInElsewhere;
+    if (!page.posts.isEmpty()) {
+        CCMessageArr = page.posts;
         QSet<QString> loaded;
+        loaded.reserve(contentDataSource.size() + page.bodies.size());
         for (const auto &body : std::as_const(contentDataSource))
             loaded.insert(body->messageId);
-        for (const CCMessageMode &post : posts) {
-            QSharedPointer<WFMessageBody> body = WFMessageBody::fromMessage(post, userName);
+        for (const QSharedPointer<WFMessageBody> &body : page.bodies) {
             // A post the server sends again (the list moved between two
             // pages) stays where it was first shown.
             if (!body->messageId.isEmpty() && loaded.contains(body->messageId))
@@ -111,7 +128,7 @@ YMTextDataList ClassCircleFeed::buildRows(const WFMessageBodyList &posts, float 
 }
 
 YMTextDataList ClassCircleFeed::buildRows(const WFMessageBodyList &posts, float width, const YMTextDataList &previous,
-                                          const QDeadlineTimer &deadline)
+                                          const QDeadlineTimer &deadline, int atLeast)
 {
     QHash<const WFMessageBody *, QSharedPointer<YMTextData>> built;
     built.reserve(previous.size());
@@ -126,7 +143,7 @@ YMTextDataList ClassCircleFeed::buildRows(const WFMessageBodyList &posts, float 
             rows.append(row);
             continue;
         }
-        if (measured >= kRowsPerSlice && deadline.hasExpired())
+        if (measured >= atLeast && deadline.hasExpired())
             break;
         auto row = QSharedPointer<YMTextData>::create();
         row->setMessageBody(post);

@@ -60,8 +60,20 @@ public:
     // The request failed in transport: it is no longer on its way.
     void failed(const Request &request);
     bool loading() const { return m_loading; }
-    // Applies the answer of `request` (nullopt: no JSON). `userName` is the
-    // signed-in teacher's.
+    // An answer read into posts, ready to be applied. Reading touches
+    // nothing shared, so a long answer can be read off the main thread.
+    struct Page
+    {
+        bool signedInElsewhere = false; // errorCode "10005"
+        QList<CCMessageMode> posts;     // the raw posts, in answer order
+        WFMessageBodyList bodies;       // one record per post, in the same order
+    };
+    // Reads an answer (nullopt: no JSON); `userName` is the signed-in
+    // teacher's.
+    static Page read(const std::optional<QJsonValue> &answer, const QString &userName);
+    // Applies the page read from the answer of `request`.
+    Result apply(const Request &request, const Page &page);
+    // The same from the answer itself.
     Result apply(const Request &request, const std::optional<QJsonValue> &answer, const QString &userName);
     quint64 generation() const { return m_generation; }
 
@@ -73,11 +85,11 @@ public:
     static YMTextDataList buildRows(const WFMessageBodyList &posts, float width);
     // The rows of `posts` as far as they are built by `deadline`: a row of
     // `previous` for the same post, measured for the same width, is kept as
-    // it is; the others are measured, at least kRowsPerSlice of them however
+    // it is; the others are measured, at least `atLeast` of them however
     // late it is. The rows made are the first ones of `posts`, in order.
     static constexpr int kRowsPerSlice = 50;
     static YMTextDataList buildRows(const WFMessageBodyList &posts, float width, const YMTextDataList &previous,
-                                    const QDeadlineTimer &deadline);
+                                    const QDeadlineTimer &deadline, int atLeast = kRowsPerSlice);
     // Folds every row's text again (a new page keeps the rows built).
     static void foldAll(const YMTextDataList &rows);
     // A row's height from its model: 60 on a phone, 100 on a pad, plus its

@@ -56,11 +56,22 @@ void ReusableTableView::reloadData()
     const QList<int> rows = m_visible.keys();
     for (int row : rows)
         recycle(row);
+    m_offsets.resize(1);
+    appendRows();
+}
+
+void ReusableTableView::appendRows()
+{
     ReusableTableViewDataSource *source = m_dataSource.get();
     const int count = source ? std::max(0, source->numberOfRows(this)) : 0;
+    const int known = numberOfRows();
+    if (count < known) {
+        reloadData();
+        return;
+    }
     m_offsets.resize(count + 1);
     m_offsets[0] = 0;
-    for (int row = 0; row < count; ++row)
+    for (int row = known; row < count; ++row)
         m_offsets[row + 1] = m_offsets[row] + std::max(0.0, source->heightForRow(this, row));
     updateScrollRange();
     layoutCells();

@@ -37,6 +37,10 @@ public:
     // Asks the data source for the rows, their heights and the widgets of
     // the rows in view again.
     void reloadData();
+    // The data source has rows after the ones the list holds, which are
+    // unchanged: only the new rows are asked for (their heights, and widgets
+    // for those that come into view). Fewer rows than before reload all.
+    void appendRows();
     // A widget that left the screen under this identifier, or null.
     QWidget *dequeueReusableCell(const QString &identifier);
     // Marks a new row widget as reusable under an identifier.

@@ -16,6 +16,7 @@
 #include "core/ui/TitleButtonView.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
+#include "platform/Lifetime.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcCircle, "tc.communication.circle")
 
@@ -179,22 +181,58 @@ void WXViewController::RequestClassCircleDataWithPage(const ClassCircleFeed::Req
         ->start();
 }
 
+namespace {
+
+// Answers are read into posts here, one after the other: a page of
+// thousands of posts takes tens of milliseconds to read.
+WorkQueue &answerQueue()
+{
+    static WorkQueue queue(1);
+    return queue;
+}
+
+} // namespace
+
 void WXViewController::handleAnswer(const ClassCircleFeed::Request &request, const QByteArray &body,
                                     const QByteArray &contentType)
 {
     // An answer without a body only ends the refreshing.
-    if (!body.isEmpty()) {
-        const ClassCircleFeed::Result result =
-            m_feed.apply(request, Reply::textJson(body, contentType), shareHelp->userName.text());
-        if (result.stale)
-            qCInfo(lcCircle) << "dropped a class-circle page asked for before the last reload";
-        if (result.signedInElsewhere)
-            ReplyHandler::showSignedInElsewhere();
-        if (result.rowsChanged)
-            loadTextData();
-    } else {
+    if (body.isEmpty()) {
         m_feed.failed(request);
+        endRefreshing(request);
+        return;
     }
+    // An answer a later reload has overtaken is not worth reading.
+    if (request.generation != m_feed.generation()) {
+        applyPage(request, {});
+        return;
+    }
+    // Read off the main thread, applied back here; the screen stays until
+    // then, as it does for the request.
+    Lifetime::hold(this);
+    const QPointer<WXViewController> self(this);
+    const QString userName = shareHelp->userName.text();
+    answerQueue().async([self, request, body, contentType, userName] {
+        const auto page = std::make_shared<const ClassCircleFeed::Page>(
+            ClassCircleFeed::read(Reply::textJson(body, contentType), userName));
+        Dispatch::onMain([self, request, page] {
+            if (!self)
+                return;
+            self->applyPage(request, *page);
+            Lifetime::release(self);
+        });
+    });
+}
+
+void WXViewController::applyPage(const ClassCircleFeed::Request &request, const ClassCircleFeed::Page &page)
+{
+    const ClassCircleFeed::Result result = m_feed.apply(request, page);
+    if (result.stale)
+        qCInfo(lcCircle) << "dropped a class-circle page asked for before the last reload";
+    if (result.signedInElsewhere)
+        ReplyHandler::showSignedInElsewhere();
+    if (result.rowsChanged)
+        loadTextData();
     endRefreshing(request);
 }
 
@@ -212,20 +250,36 @@ void WXViewController::loadTextData()
     // laid out a slice per turn of the event loop, so that a long page never
     // holds the screen.
     ClassCircleFeed::foldAll(m_tableDataSource);
-    buildRowSlice();
+    buildRowSlice(false);
 }
 
-void WXViewController::buildRowSlice()
+void WXViewController::buildRowSlice(bool more)
 {
     constexpr int kSliceMs = 16;
-    m_tableDataSource = ClassCircleFeed::buildRows(m_feed.contentDataSource, float(width()), m_tableDataSource,
-                                                   QDeadlineTimer(kSliceMs));
-    m_table->reloadData();
+    // The first slice of an answer is short, so that its first rows show at
+    // once: 12 rows fill more than a screen (a row is at least 120 points
+    // tall on a phone, 160 on a pad).
+    constexpr int kFirstRows = 12;
+    const YMTextDataList previous = m_tableDataSource;
+    m_tableDataSource =
+        more ? ClassCircleFeed::buildRows(m_feed.contentDataSource, float(width()), previous, QDeadlineTimer(kSliceMs))
+             : ClassCircleFeed::buildRows(m_feed.contentDataSource, float(width()), previous, QDeadlineTimer(0),
+                                          kFirstRows);
+    // A later slice only adds rows after those on screen, which the list
+    // keeps as they are; anything else (a new page, a reload, another
+    // width) shows every row afresh.
+    const bool appended = more && m_table->numberOfRows() == previous.size() &&
+                          m_tableDataSource.size() >= previous.size() &&
+                          std::equal(previous.cbegin(), previous.cend(), m_tableDataSource.cbegin());
+    if (appended)
+        m_table->appendRows();
+    else
+        m_table->reloadData();
     if (m_tableDataSource.size() < m_feed.contentDataSource.size() && !m_rowSliceDue) {
         m_rowSliceDue = true;
         QTimer::singleShot(0, this, [this] {
             m_rowSliceDue = false;
-            buildRowSlice();
+            buildRowSlice(true);
         });
     }
 }

@@ -118,11 +118,13 @@ protected:
 private:
     void RequestClassCircleDataWithPage(const ClassCircleFeed::Request &request);
     void handleAnswer(const ClassCircleFeed::Request &request, const QByteArray &body, const QByteArray &contentType);
+    void applyPage(const ClassCircleFeed::Request &request, const ClassCircleFeed::Page &page);
     void endRefreshing(const ClassCircleFeed::Request &request);
     void loadTextData();
     // Lays out the next slice of new posts and shows the rows built so far;
-    // asks for another slice on the next turn while posts are left.
-    void buildRowSlice();
+    // asks for another slice on the next turn while posts are left. `more`:
+    // a later slice of the same rows.
+    void buildRowSlice(bool more);
     // Sends one of the actions' requests. A refusal (any code but "0", or
     // no JSON) runs `undo`, so the row shows what the server holds, and
     // tells her; success hands the answer to `done`.

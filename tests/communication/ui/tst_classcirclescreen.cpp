@@ -199,6 +199,40 @@ private Q_SLOTS:
         QCOMPARE(shownIds(f.screen), ids(u"a"_s, 10) + ids(u"b"_s, 10));
     }
 
+    // A long page is laid out a slice per turn of the event loop; a page
+    // that arrives meanwhile joins after all of it, and every row stands
+    // where the rows above it end, its widget showing its own post.
+    void appendsAPageWhileALongOneIsLaidOut()
+    {
+        Fixture f;
+        f.server.routeSequence(kFeed, {f.page(posts(u"a"_s, 400)), f.page(posts(u"b"_s, 5))});
+        f.open();
+        QVERIFY(!f.screen->tableDataSource().isEmpty());
+        f.pullUp();
+        QCOMPARE(f.feedRequests().last().queryValue(u"pageIndex"_s), u"1"_s);
+        QTRY_COMPARE(f.screen->tableDataSource().size(), 405);
+        QCOMPARE(shownIds(f.screen), ids(u"a"_s, 400) + ids(u"b"_s, 5));
+
+        ReusableTableView *table = f.screen->CCMainTable();
+        QCOMPARE(table->numberOfRows(), 405);
+        double top = 0;
+        for (int row = 0; row < 405; ++row) {
+            QCOMPARE(table->rectForRow(row).y(), top);
+            top += ClassCircleFeed::rowHeight(*f.screen->tableDataSource().at(row), false);
+        }
+        QCOMPARE(table->contentHeight(), top);
+        for (int y : {0, int(top / 2), table->verticalScrollBar()->maximum()}) {
+            table->setContentOffset(y);
+            QVERIFY(!table->visibleCells().isEmpty());
+            for (QWidget *cell : table->visibleCells()) {
+                const int row = table->rowForCell(cell);
+                QCOMPARE(cell->y(), qRound(table->rectForRow(row).y()) - table->contentOffset());
+                QCOMPARE(qobject_cast<ClassCircleTableViewCell *>(cell)->tempDate(),
+                         f.screen->tableDataSource().at(row));
+            }
+        }
+    }
+
     void filtersByType()
     {
         Fixture f;
