@@ -1,13 +1,11 @@
 #include "administration/ui/AttendanceViewController.h"
 
-#include "administration/ui/AdministrationImages.h"
 #include "administration/AdministrationUrls.h"
 #include "administration/Attendance.h"
 #include "administration/ui/ATCalendarView.h"
 #include "administration/ui/ATChoseStuView.h"
 #include "administration/ui/ATCollectionViewCell.h"
 #include "administration/ui/ATStatusView.h"
-#include "administration/ui/TileGridView.h"
 #include "administration/ui/WebViewViewController.h"
 #include "core/Helper.h"
 #include "core/JsonValue.h"
@@ -17,7 +15,6 @@
 #include "core/ui/Common.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/RefreshControl.h"
 #include "session/ModifyMode.h"
 
 #include <QLabel>
@@ -25,14 +22,6 @@
 #include <QPushButton>
 
 namespace {
-
-void fill(QWidget *widget, const QColor &color)
-{
-    widget->setAutoFillBackground(true);
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::Window, color);
-    widget->setPalette(pal);
-}
 
 QFont pixelFont(int px)
 {
@@ -43,10 +32,8 @@ QFont pixelFont(int px)
 
 } // namespace
 
-AttendanceViewController::AttendanceViewController(QWidget *parent) : BaseViewController(parent)
-{
-    AdministrationImages::registerImages();
-}
+AttendanceViewController::AttendanceViewController(QWidget *parent) : ClassTilesViewController(parent)
+{}
 
 AttendanceViewController::~AttendanceViewController() = default;
 
@@ -54,11 +41,7 @@ void AttendanceViewController::viewDidLoad()
 {
     shareHelp = &Helper::shareHelper();
     shareModify = &ModifyMode::shareModify();
-    fill(this, QColor(238, 238, 238));
-    navigationItem()->setTitle(QStringLiteral("到园记录"));
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    connect(back, &QPushButton::clicked, this, &AttendanceViewController::BackToMainPage);
-    navigationItem()->setLeftBarButton(back);
+    setUpPage(QStringLiteral("到园记录"));
 
     const int W = width();
     m_timeBtn = new QPushButton(this);
@@ -105,7 +88,7 @@ void AttendanceViewController::viewDidLoad()
 
 void AttendanceViewController::resizeEvent(QResizeEvent *event)
 {
-    BaseViewController::resizeEvent(event);
+    ClassTilesViewController::resizeEvent(event);
     layoutViews();
 }
 
@@ -122,14 +105,6 @@ void AttendanceViewController::layoutViews()
     m_batchBtn->move(W - 90, 51);
     m_classLabel->setGeometry(10, 46, W - 100, 20);
     m_statusLabel->setGeometry(5, 66, W - 100, 20);
-    m_grid->setGeometry(QRectF(0, 92, W, height() - 90).toRect());
-    const QSizeF tile(W / 5.0, W / 5.0);
-    if (m_grid->tileLayout().itemSize != tile) {
-        TileGridLayout layout = m_grid->tileLayout();
-        layout.itemSize = tile;
-        m_grid->setTileLayout(layout);
-        reloadGrid();
-    }
 }
 
 QPushButton *AttendanceViewController::makeActionButton(const QString &title, const QRect &frame)
@@ -150,17 +125,7 @@ QPushButton *AttendanceViewController::makeActionButton(const QString &title, co
 
 void AttendanceViewController::InitTableView()
 {
-    const double W = width();
-    m_grid = new TileGridView(this);
-    m_grid->setObjectName(QStringLiteral("CollectionView"));
-    m_grid->setGeometry(QRectF(0, 92, W, height() - 90).toRect());
-    m_grid->setBackgroundColor(Qt::white);
-    TileGridLayout layout;
-    layout.itemSize = QSizeF(W / 5, W / 5);
-    layout.insets = QMarginsF(5, 5, 5, 5);
-    layout.minimumInteritemSpacing = 0;
-    m_grid->setTileLayout(layout);
-    m_grid->setCellFactory([this](int index) {
+    InitGrid(92, 90, QMarginsF(5, 5, 5, 5), [this](int index) {
         auto *cell = new ATCollectionViewCell(m_grid->tileLayout().itemSize.width());
         if (index < m_records.size()) {
             const ATStatusMode &record = *m_records.at(index);
@@ -168,9 +133,6 @@ void AttendanceViewController::InitTableView()
         }
         return cell;
     });
-    connect(m_grid, &TileGridView::didSelectItem, this, &AttendanceViewController::didSelectItem);
-    m_refresh = new RefreshControl(m_grid);
-    connect(m_refresh, &RefreshControl::refreshStarted, this, &AttendanceViewController::RefreshPanel);
 }
 
 void AttendanceViewController::viewWillAppear(bool animated)
@@ -250,14 +212,9 @@ void AttendanceViewController::LoadAttendanceData()
         ->start();
 }
 
-void AttendanceViewController::reloadGrid()
+int AttendanceViewController::tileCount() const
 {
-    m_grid->reloadData(int(m_records.size()));
-}
-
-void AttendanceViewController::endRefreshing()
-{
-    m_refresh->endRefreshing();
+    return int(m_records.size());
 }
 
 void AttendanceViewController::didSelectItem(int index)
@@ -343,10 +300,4 @@ void AttendanceViewController::AYCKCLICK()
         nav->pushViewController(page, false);
     else
         delete page;
-}
-
-void AttendanceViewController::BackToMainPage()
-{
-    if (NavigationController *nav = navigationController())
-        nav->popToRootViewController(false);
 }

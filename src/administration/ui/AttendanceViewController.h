@@ -3,14 +3,12 @@
 #include "administration/ui/ATChoseDayDelegate.h"
 #include "administration/ui/ATChoseStuDelegate.h"
 #include "administration/ui/ATStatusDelegate.h"
-#include "platform/ui/BaseViewController.h"
+#include "administration/ui/ClassTilesViewController.h"
 
 class Helper;
 class ModifyMode;
 class QLabel;
-class RefreshControl;
 class QPushButton;
-class TileGridView;
 
 // "到园记录": the selected class's children on one day as tiles with their
 // status badges, the day's counts and the class name. The teacher picks the
@@ -18,7 +16,7 @@ class TileGridView;
 // and opens the month page. Everything lives on the server: the screen
 // reloads the day after every change and shows today whenever it comes into
 // view.
-class AttendanceViewController : public BaseViewController,
+class AttendanceViewController : public ClassTilesViewController,
                                  public ATChoseDayDelegate,
                                  public ATStatusDelegate,
                                  public ATChoseStuDelegate
@@ -31,13 +29,12 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
-    void RefreshPanel();
+    void RefreshPanel() override;
     void ShowCalendar();
     void BatchSetForAttendance();
     void AYCKCLICK();
     void LoadAttendanceData();
-    void didSelectItem(int index);
-    void BackToMainPage();
+    void didSelectItem(int index) override;
 
     // The pop-ups' reports.
     void ChoseDay(const QDateTime &day) override;
@@ -52,8 +49,6 @@ public:
     QLabel *ATClassLabel() const { return m_classLabel; }
     QPushButton *monthButton() const { return m_monthBtn; }
     QPushButton *batchButton() const { return m_batchBtn; }
-    TileGridView *CollectionView() const { return m_grid; }
-    RefreshControl *refreshControl() const { return m_refresh; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -64,8 +59,7 @@ private:
     void layoutViews();
     QPushButton *makeActionButton(const QString &title, const QRect &frame);
     void setDay(const QDate &day);
-    void reloadGrid();
-    void endRefreshing();
+    int tileCount() const override;
 
     Helper *shareHelp = nullptr;
     ModifyMode *shareModify = nullptr;
@@ -77,6 +71,4 @@ private:
     QPushButton *m_batchBtn = nullptr;
     QLabel *m_classLabel = nullptr;
     QLabel *m_statusLabel = nullptr;
-    TileGridView *m_grid = nullptr;
-    RefreshControl *m_refresh = nullptr;
 };

@@ -29,15 +29,10 @@ const CamModeList &CameraManageViewController::dataArr() const
 void CameraManageViewController::viewDidLoad()
 {
     navigationItem()->setTitle(QStringLiteral("看宝宝"));
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    connect(back, &QPushButton::clicked, this, &CameraManageViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &CameraManageViewController::BackToPre);
     m_dataArr = &ModifyMode::shareModify().CamArr;
 
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(238, 238, 238));
-    setPalette(pal);
+    paintBackground(this, QColor(238, 238, 238));
 
     const double W = width();
     m_grid = new TileGridView(this);

@@ -50,9 +50,7 @@ void EditStuDetailViewController::viewDidLoad()
     navigationItem()->setTitle(QStringLiteral("编辑学生"));
     setAutoFillBackground(true);
 
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    connect(back, &QPushButton::clicked, this, &EditStuDetailViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &EditStuDetailViewController::BackToPre);
     m_makeSure = Common::GetButtonWithName(QStringLiteral("确定"), QColor(255, 240, 151));
     m_makeSure->setObjectName(QStringLiteral("MakeSure"));
     m_makeSure->setGeometry(0, 6, 67, 23);

@@ -1,19 +1,17 @@
 #pragma once
 #include "administration/ClassModel.h"
 #include "administration/StuMode.h"
-#include "platform/ui/BaseViewController.h"
+#include "administration/ui/ClassTilesViewController.h"
 
 class Helper;
 class ModifyMode;
 class QLabel;
-class RefreshControl;
-class TileGridView;
 
 // "班级管理": the children of one class of the teacher as a grid of portrait
 // tiles, fetched each time the screen comes into view and on a pull. The
 // managed class can differ from the home screen's current class. A tile
 // opens the child's detail page.
-class ManageClassViewController : public BaseViewController
+class ManageClassViewController : public ClassTilesViewController
 {
     Q_OBJECT
 public:
@@ -28,31 +26,19 @@ public:
     void viewWillAppear(bool animated) override;
 
     void ManageClassList();
-    void RefreshPanel();
-    void didSelectItem(int index);
-    void BackToMainPage();
+    void RefreshPanel() override;
+    void didSelectItem(int index) override;
 
     QLabel *MCClassName() const { return m_className; }
-    TileGridView *CollectionView() const { return m_grid; }
-    RefreshControl *refreshControl() const { return m_refresh; }
     StuModeList stuArr() const { return m_stuArr; }
-
-    // Tiles are W / 5 square; four fit a row.
-    static double tileSide(double width) { return width / 5; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void InitTableView();
-    void reloadGrid();
-    void endRefreshing();
+    int tileCount() const override;
 
     QSharedPointer<ClassModel> m_class;
     Helper *shareHelp = nullptr;
     ModifyMode *shareMode = nullptr;
     QLabel *m_className = nullptr;
-    TileGridView *m_grid = nullptr;
-    RefreshControl *m_refresh = nullptr;
     StuModeList m_stuArr;
 };

@@ -25,9 +25,7 @@ void StuDetailInForViewController::SetMode(const QSharedPointer<StuMode> &stu, c
 void StuDetailInForViewController::viewDidLoad()
 {
     navigationItem()->setTitle(QStringLiteral("学生详情"));
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    connect(back, &QPushButton::clicked, this, &StuDetailInForViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &StuDetailInForViewController::BackToPre);
 
     QPushButton *edit = Common::GetButtonWithPic(QStringLiteral("But_Modify.png"));
     edit->setObjectName(QStringLiteral("EditDetail"));

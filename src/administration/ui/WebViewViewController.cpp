@@ -13,9 +13,7 @@ WebViewViewController::~WebViewViewController() = default;
 
 void WebViewViewController::viewDidLoad()
 {
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    connect(back, &QPushButton::clicked, this, &WebViewViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &WebViewViewController::BackToPre);
     m_webView = new WebView(this);
     m_webView->setGeometry(rect());
 }

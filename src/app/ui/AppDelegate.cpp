@@ -55,8 +55,7 @@ int AppDelegate::run(int argc, char **argv)
     Common::registerImages();
     ReplyHandlerUi::install();
     // The photo picker's cancel button is the app's common back button.
-    PhotoPickerController::setBackButtonFactory(
-        []() -> QAbstractButton * { return Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png")); });
+    PhotoPickerController::setBackButtonFactory([]() -> QAbstractButton * { return Common::GetBackButton(); });
 
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions();

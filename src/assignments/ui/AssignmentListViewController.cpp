@@ -42,9 +42,7 @@ void AssignmentListViewController::viewDidLoad()
 {
     AssignmentResources::registerResources();
     navigationItem()->setTitle(QStringLiteral("我的任务"));
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    connect(back, &QPushButton::clicked, this, &AssignmentListViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &AssignmentListViewController::BackToPre);
     QPushButton *add = Common::GetButtonWithPic(QStringLiteral("NavBtn_new.png"));
     add->setObjectName(QStringLiteral("newTaskButton"));
     connect(add, &QPushButton::clicked, this, &AssignmentListViewController::NewTask);

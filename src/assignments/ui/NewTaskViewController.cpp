@@ -39,9 +39,7 @@ NewTaskViewController::~NewTaskViewController()
 void NewTaskViewController::viewDidLoad()
 {
     navigationItem()->setTitle(QStringLiteral("发布新任务"));
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    connect(back, &QPushButton::clicked, this, &NewTaskViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &NewTaskViewController::BackToPre);
     AssignmentResources::registerResources();
     QPushButton *close = Common::GetButtonWithPic(QStringLiteral("Btn_close.png"));
     close->setObjectName(QStringLiteral("closeButton"));

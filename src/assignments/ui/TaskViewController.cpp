@@ -80,10 +80,7 @@ void TaskViewController::viewDidLoad()
     remove->setObjectName(QStringLiteral("deleteButton"));
     connect(remove, &QPushButton::clicked, this, &TaskViewController::DeleteTask);
     navigationItem()->setRightBarButton(remove);
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &TaskViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &TaskViewController::BackToPre);
 
     m_question = new QuestionPanel(this, assignmentId());
     m_handOver = new TaskHandOver(this); // the answer download queue reports here

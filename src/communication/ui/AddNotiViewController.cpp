@@ -80,15 +80,9 @@ void AddNotiViewController::viewDidLoad()
     m_release->setObjectName(QStringLiteral("FaBuBtn"));
     connect(m_release, &QPushButton::clicked, this, &AddNotiViewController::ReleaseNoti);
     navigationItem()->setRightBarButton(m_release);
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &AddNotiViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &AddNotiViewController::BackToPre);
 
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
+    paintBackground(this);
 
     // Today's staging folder starts empty.
     const QDate today = QDate::currentDate();

@@ -27,10 +27,7 @@ void ChatListViewController::viewDidLoad()
     connect(add, &QPushButton::clicked, this, &ChatListViewController::rightBarButtonItemPressed);
     navigationItem()->setRightBarButton(add);
 
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &ChatListViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &ChatListViewController::BackToPre);
 
     shareModify = &ModifyMode::shareModify();
     conversationListTableView()->setTableFooterView(new QWidget);

@@ -17,10 +17,7 @@ ConversationViewController::ConversationViewController(QWidget *parent) : ImConv
 void ConversationViewController::viewDidLoad()
 {
     ImConversationView::viewDidLoad();
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &ConversationViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &ConversationViewController::BackToPre);
     pluginBoardView()->removeItemWithTag(PluginLocation);
     setInputBarType(0, 4);
     // The button at the right brings up the album and camera board, so it

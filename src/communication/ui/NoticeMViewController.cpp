@@ -56,10 +56,7 @@ void NoticeMViewController::viewDidLoad()
 {
     ComposerImages::registerImages();
     navigationItem()->setTitle(QStringLiteral("通知"));
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &NoticeMViewController::BackToMainPage);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &NoticeMViewController::BackToMainPage);
 
     // The address carries the session token: an off-the-record profile keeps
     // pages and cookies in memory only, and its HTTP cache stays off.

@@ -64,10 +64,7 @@ void ReleaseNewTitleViewController::viewDidLoad()
     m_release->setObjectName(QStringLiteral("releaseButton"));
     connect(m_release, &QPushButton::clicked, this, &ReleaseNewTitleViewController::ReleaseMesage);
     navigationItem()->setRightBarButton(m_release);
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &ReleaseNewTitleViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &ReleaseNewTitleViewController::BackToPre);
 
     RadioView();
     MesseageView();

@@ -24,10 +24,7 @@ void TableViewController::viewDidLoad()
     navigationItem()->setTitle(QStringLiteral("学生列表"));
     NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("refreshother"), [this] { refreshok(); });
 
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &TableViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &TableViewController::BackToPre);
 
     shareModify = &ModifyMode::shareModify();
     shareHelp = &Helper::shareHelper();

@@ -59,19 +59,13 @@ void WXViewController::viewDidLoad()
     m_titleView->Title(QStringLiteral("班级圈(%1)").arg(m_feed.classify));
     navigationItem()->setTitleView(m_titleView);
 
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &WXViewController::BackToMainPage);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &WXViewController::BackToMainPage);
     QPushButton *add = Common::GetButtonWithPic(QStringLiteral("NavBtn_new.png"));
     add->setObjectName(QStringLiteral("addButton"));
     connect(add, &QPushButton::clicked, this, &WXViewController::AddMessageView);
     navigationItem()->setRightBarButton(add);
 
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    setPalette(palette);
+    paintBackground(this);
 
     // The view starts below the navigation bar, so the list needs no top offset.
     m_table = new ReusableTableView(this);

@@ -60,6 +60,13 @@ QPushButton *Common::GetButtonWithPic(const QString &imageName)
     return button;
 }
 
+QPushButton *Common::GetBackButton()
+{
+    QPushButton *button = GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
+    button->setObjectName(QStringLiteral("backButton"));
+    return button;
+}
+
 QPushButton *Common::GetButtonWithName(const QString &title, const QColor &color)
 {
     auto *button = new QPushButton;

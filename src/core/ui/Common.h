@@ -1,10 +1,11 @@
 #pragma once
 #include "core/CommonTools.h"
+#include "platform/ui/BaseViewController.h"
 
 #include <QPixmap>
+#include <QPushButton>
 
 class QLabel;
-class QPushButton;
 class QWidget;
 
 // The shared factories of every screen: the standard bar buttons, the
@@ -20,6 +21,24 @@ public:
     // image is missing). The caller connects `clicked` and installs it, e.g.
     // as a navigation item's left button with "NavBtn_back.png".
     static QPushButton *GetButtonWithPic(const QString &imageName);
+    // The app's back button: GetButtonWithPic("NavBtn_back.png") named
+    // "backButton". With a receiver, a tap calls `back` (its member function
+    // or a callable run in its context).
+    static QPushButton *GetBackButton();
+    template <typename Receiver, typename Slot> static QPushButton *GetBackButton(Receiver *receiver, Slot back)
+    {
+        QPushButton *button = GetBackButton();
+        QObject::connect(button, &QPushButton::clicked, receiver, back);
+        return button;
+    }
+    // The back button wired to `back`, installed as the screen's left bar
+    // button.
+    template <typename Screen, typename Slot> static QPushButton *SetBackButton(Screen *screen, Slot back)
+    {
+        QPushButton *button = GetBackButton(screen, back);
+        screen->navigationItem()->setLeftBarButton(button);
+        return button;
+    }
     // A 67 x 23 text bar button: a label of the same frame, right-aligned,
     // system font 18, in `color`.
     static QPushButton *GetButtonWithName(const QString &title, const QColor &color);

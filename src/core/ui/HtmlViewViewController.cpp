@@ -20,9 +20,7 @@ void HtmlViewViewController::initUrl(const QUrl &url)
 
 void HtmlViewViewController::viewDidLoad()
 {
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    connect(back, &QPushButton::clicked, this, &HtmlViewViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &HtmlViewViewController::BackToPre);
 
     m_webView = new WebView(this);
     auto *layout = new QVBoxLayout(this);

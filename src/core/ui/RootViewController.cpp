@@ -11,8 +11,5 @@ void RootViewController::viewDidLoad()
 void RootViewController::viewWillAppear(bool animated)
 {
     BaseViewController::viewWillAppear(animated);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintBackground(this);
 }

@@ -35,10 +35,7 @@ void BBMyViewController::viewDidLoad()
 {
     LibraryImages::registerImages();
     navigationItem()->setTitle(QStringLiteral("我的"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintBackground(this);
     shareSaveTreasury = &SaveTreasuryMode::shareSaveTreasury();
     connect(shareSaveTreasury, &SaveTreasuryMode::favorChanged, this, &BBMyViewController::reloadCounts);
     connect(shareSaveTreasury, &SaveTreasuryMode::downLoadChanged, this, &BBMyViewController::reloadCounts);

@@ -27,10 +27,7 @@ BrowserLayout CategoryBrowserViewController::layout() const
 
 void CategoryBrowserViewController::viewDidLoad()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintBackground(this);
     const bool pad = AppSettings::instance().isPad();
 
     m_bar = new CategoryBarView(this);

@@ -20,19 +20,13 @@ void LibFlatListViewController::viewDidLoad()
 {
     LibraryImages::registerImages();
     navigationItem()->setTitle(m_title);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintBackground(this);
 
     m_ageButton = ::ChoseAgeView::makeAgeButton(QStringLiteral("0-3岁"), NavigationBar::barHeight());
     connect(m_ageButton, &QPushButton::clicked, this, [this] { ChoseAgeView(); });
     navigationItem()->setRightBarButton(m_ageButton);
 
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &LibFlatListViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &LibFlatListViewController::BackToPre);
 
     LibItemListViewController::viewDidLoad();
     m_request = {{QStringLiteral("tokenId"), Helper::shareHelper().tokenId},

@@ -16,15 +16,9 @@ void LibMineListViewController::viewDidLoad()
 {
     LibraryImages::registerImages();
     navigationItem()->setTitle(m_title);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintBackground(this);
 
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &LibMineListViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &LibMineListViewController::BackToPre);
 
     LibItemListViewController::viewDidLoad();
     GetArr();

@@ -22,10 +22,7 @@ void SearchDetailViewController::viewDidLoad()
     LibraryImages::registerImages();
     if (m_album)
         navigationItem()->setTitle(m_album->cate3Name.text());
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &SearchDetailViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &SearchDetailViewController::BackToPre);
 
     LibItemListViewController::viewDidLoad();
     InitTable();

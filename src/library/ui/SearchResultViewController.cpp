@@ -41,15 +41,9 @@ SearchResultViewController::~SearchResultViewController()
 void SearchResultViewController::viewDidLoad()
 {
     LibraryImages::registerImages();
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintBackground(this);
 
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &SearchResultViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &SearchResultViewController::BackToPre);
 
     m_panel = new SearchBarPanel(this, 16, 15, false);
     m_panel->DoBtnText()->setText(QStringLiteral("搜索"));

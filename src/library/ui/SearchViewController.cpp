@@ -44,16 +44,10 @@ QLabel *SearchViewController::DoBtnText() const
 void SearchViewController::viewDidLoad()
 {
     LibraryImages::registerImages();
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintBackground(this);
     const bool pad = AppSettings::instance().isPad();
 
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &SearchViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &SearchViewController::BackToPre);
 
     m_panel = new SearchBarPanel(this, 15, 15, pad);
     QLineEdit *field = m_panel->SearchText();
@@ -76,8 +70,7 @@ void SearchViewController::viewDidLoad()
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content = new QWidget;
-    m_content->setAutoFillBackground(true);
-    m_content->setPalette(pal);
+    paintBackground(m_content);
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);

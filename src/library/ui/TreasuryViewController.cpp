@@ -15,18 +15,6 @@
 
 #include <QPushButton>
 
-namespace {
-
-void paintWhite(QWidget *view)
-{
-    view->setAutoFillBackground(true);
-    QPalette pal = view->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    view->setPalette(pal);
-}
-
-} // namespace
-
 TreasuryViewController::TreasuryViewController(QWidget *parent) : BaseViewController(parent)
 {}
 
@@ -40,9 +28,7 @@ TreasuryViewController::~TreasuryViewController()
 
 QList<QWidget *> TreasuryViewController::makeLeftButtons(QWidget *owner)
 {
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &TreasuryViewController::BackToMainPage);
+    QPushButton *back = Common::GetBackButton(this, &TreasuryViewController::BackToMainPage);
     QPushButton *search = Common::GetButtonWithPic(QStringLiteral("NavBtn_search.png"));
     search->setObjectName(QStringLiteral("searchButton"));
     connect(search, &QPushButton::clicked, this, &TreasuryViewController::SearchFile);
@@ -61,7 +47,7 @@ void TreasuryViewController::viewDidLoad()
 {
     LibraryImages::registerImages();
     navigationItem()->setTitle(QStringLiteral("宝库"));
-    paintWhite(this);
+    paintBackground(this);
 
     m_tabBar = new TabBarController;
     m_tabBar->setObjectName(QStringLiteral("TTabBar"));
@@ -74,7 +60,7 @@ void TreasuryViewController::viewDidLoad()
 
     m_pop = new ::ChoseAgeView(rect(), this, m_tabBar);
     m_pop->hide();
-    paintWhite(m_tabBar);
+    paintBackground(m_tabBar);
 
     TabBar::setAppearanceTitleColors(Qt::white, QColor(255, 240, 151));
     m_listen = new ListeningViewController;
@@ -99,10 +85,7 @@ void TreasuryViewController::viewDidLoad()
     auto *strip = new QWidget(m_tabBar->tabBar());
     strip->setObjectName(QStringLiteral("tabStrip"));
     strip->setGeometry(0, 0, std::max(width(), m_tabBar->tabBar()->width()), 50);
-    strip->setAutoFillBackground(true);
-    QPalette pal = strip->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgbF(1.0, 0.45, 0.45));
-    strip->setPalette(pal);
+    paintBackground(strip, QColor::fromRgbF(1.0, 0.45, 0.45));
     strip->lower();
     strip->show();
 

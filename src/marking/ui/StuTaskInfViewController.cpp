@@ -227,10 +227,7 @@ void StuTaskInfViewController::viewDidLoad()
     next->setObjectName(QStringLiteral("nextButton"));
     connect(next, &QPushButton::clicked, this, &StuTaskInfViewController::NextStu);
     navigationItem()->setRightBarButton(next);
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &StuTaskInfViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &StuTaskInfViewController::BackToPre);
 
     readJsonFile();
 

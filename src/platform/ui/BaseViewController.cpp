@@ -162,10 +162,15 @@ BaseViewController::BaseViewController(QWidget *parent) : QWidget(parent), m_ite
     // A screen covers what lies under it.
     // Like a phone screen's view, it starts with the window's content size.
     resize(AppWindow::defaultContentSize());
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintBackground(this);
+}
+
+void BaseViewController::paintBackground(QWidget *view, const QColor &color)
+{
+    view->setAutoFillBackground(true);
+    QPalette pal = view->palette();
+    pal.setColor(QPalette::Window, color);
+    view->setPalette(pal);
 }
 
 BaseViewController::~BaseViewController()

@@ -89,6 +89,10 @@ public:
     void setUserInteractionEnabled(bool enabled);
     bool isUserInteractionEnabled() const { return m_interaction; }
 
+    // Fills `view` (a screen or a panel of one) with `color` behind its
+    // children; white is what every screen starts with.
+    static void paintBackground(QWidget *view, const QColor &color = QColor(Qt::white));
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -27,10 +27,7 @@ ImCameraViewController::ImCameraViewController(std::function<void(const QImage &
 
 void ImCameraViewController::viewDidLoad()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+    paintBackground(this, Qt::black);
     m_preview = new QLabel(this);
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->setStyleSheet(QStringLiteral("QLabel { color: white; }"));

@@ -26,10 +26,7 @@ QList<int> ImConversationListView::displayConversationTypes() const
 
 void ImConversationListView::viewDidLoad()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(240, 240, 240));
-    setPalette(pal);
+    paintBackground(this, QColor(240, 240, 240));
 
     m_table = new ImTableView(this);
     m_table->setObjectName(QStringLiteral("conversationListTableView"));

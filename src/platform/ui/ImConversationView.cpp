@@ -55,10 +55,7 @@ void ImConversationView::setInputBarType(int type, int style)
 
 void ImConversationView::viewDidLoad()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(235, 235, 235));
-    setPalette(pal);
+    paintBackground(this, QColor(235, 235, 235));
     if (navigationItem()->title().isEmpty())
         navigationItem()->setTitle(m_userName.isEmpty() ? m_targetId : m_userName);
 

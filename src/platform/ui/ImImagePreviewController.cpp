@@ -12,10 +12,7 @@ ImImagePreviewController::ImImagePreviewController(const QString &path, QWidget 
 
 void ImImagePreviewController::viewDidLoad()
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
+    paintBackground(this, Qt::black);
     m_label = new QLabel(this);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -41,14 +41,6 @@ int fontSize()
     return AppSettings::instance().isPad() ? 24 : 18;
 }
 
-void fill(QWidget *widget, const QColor &color)
-{
-    widget->setAutoFillBackground(true);
-    QPalette pal = widget->palette();
-    pal.setColor(QPalette::Window, color);
-    widget->setPalette(pal);
-}
-
 } // namespace
 
 ChangePasswordViewController::ChangePasswordViewController(QWidget *parent) : BaseViewController(parent)
@@ -58,13 +50,11 @@ ChangePasswordViewController::~ChangePasswordViewController() = default;
 
 void ChangePasswordViewController::viewDidLoad()
 {
-    fill(this, kBackground);
+    paintBackground(this, kBackground);
     navigationItem()->setTitle(QStringLiteral("修改密码"));
     m_session = &Helper::shareHelper();
 
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    connect(back, &QPushButton::clicked, this, &ChangePasswordViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &ChangePasswordViewController::BackToPre);
 
     Keyboard &keyboard = Keyboard::shared();
     connect(&keyboard, &Keyboard::keyboardWillShow, this, [this](const QRect &frame, int) { keyboardWillShow(frame); });
@@ -82,7 +72,7 @@ QLineEdit *ChangePasswordViewController::makeField(const QString &placeholder, c
     field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     field->setFont(pixelFont(fontSize(), QStringLiteral("Times New Roman")));
     field->setFrame(false);
-    fill(field, Qt::white);
+    paintBackground(field);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
     // A blank left margin a tenth of the field's height wide.
     field->setTextMargins(frame.height() / 10, 0, 0, 0);
@@ -129,7 +119,7 @@ void ChangePasswordViewController::InitCPTableView()
     m_table = new QWidget(this);
     m_table->setObjectName(QStringLiteral("CPTableView"));
     m_table->setGeometry(rect());
-    fill(m_table, kBackground);
+    paintBackground(m_table, kBackground);
     int y = 1;
     const QList<QWidget *> controls{m_cur, m_new, m_conf, m_ok};
     for (QWidget *control : controls) {
@@ -137,7 +127,7 @@ void ChangePasswordViewController::InitCPTableView()
         auto *cell = new QWidget(m_table);
         cell->setObjectName(QStringLiteral("Inf"));
         cell->setGeometry(0, y, W, h);
-        fill(cell, kBackground);
+        paintBackground(cell, kBackground);
         auto *container = new QWidget(cell);
         container->setGeometry(cell->rect());
         control->setParent(container);

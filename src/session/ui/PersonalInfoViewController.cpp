@@ -68,14 +68,9 @@ PersonalInfoViewController::~PersonalInfoViewController() = default;
 void PersonalInfoViewController::viewDidLoad()
 {
     navigationItem()->setTitle(QStringLiteral("个人信息"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintBackground(this);
 
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    connect(back, &QPushButton::clicked, this, &PersonalInfoViewController::BackToPre);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &PersonalInfoViewController::BackToPre);
 
     m_session = &Helper::shareHelper();
     InitData();
@@ -115,10 +110,7 @@ void PersonalInfoViewController::AddTableView()
     // Grouped look: white rows on the grouped background, a 1-point header.
     m_table = new QWidget(this);
     m_table->setObjectName(QStringLiteral("PITableView"));
-    m_table->setAutoFillBackground(true);
-    QPalette pal = m_table->palette();
-    pal.setColor(QPalette::Window, QColor(239, 239, 244));
-    m_table->setPalette(pal);
+    paintBackground(m_table, QColor(239, 239, 244));
     m_table->setGeometry(rect());
     m_tableLayout = new QVBoxLayout(m_table);
     m_tableLayout->setContentsMargins(0, 1, 0, 0);

@@ -43,10 +43,7 @@ QWidget *makeRow(QWidget *table, const QRect &frame)
     auto *row = new QWidget(table);
     row->setObjectName(QStringLiteral("Inf"));
     row->setGeometry(frame);
-    row->setAutoFillBackground(true);
-    QPalette pal = row->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    row->setPalette(pal);
+    BaseViewController::paintBackground(row);
     return row;
 }
 
@@ -83,15 +80,10 @@ PhoneCheckViewController::~PhoneCheckViewController() = default;
 void PhoneCheckViewController::viewDidLoad()
 {
     navigationItem()->setTitle(pageTitle());
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    paintBackground(this);
     m_session = &Helper::shareHelper();
 
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    connect(back, &QPushButton::clicked, this, [this] { BackToPre(); });
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &PhoneCheckViewController::BackToPre);
 
     Keyboard &keyboard = Keyboard::shared();
     connect(&keyboard, &Keyboard::keyboardWillShow, this, [this](const QRect &frame, int) { keyboardWillShow(frame); });
@@ -140,10 +132,7 @@ void PhoneCheckViewController::buildControls()
     // The code button's panel is the code field's right view.
     m_codePanel = new QWidget(m_codeField);
     m_codePanel->setGeometry(int(0.64 * W), 0, W - int(0.64 * W), fieldHeight);
-    m_codePanel->setAutoFillBackground(true);
-    QPalette pal = m_codePanel->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    m_codePanel->setPalette(pal);
+    paintBackground(m_codePanel);
     m_codePanel->setCursor(Qt::ArrowCursor);
     const int pw = m_codePanel->width(), ph = m_codePanel->height();
     m_getcode = makeLabelButton(QRect(int(0.11 * pw), int(0.16 * ph), int(0.78 * pw), int(0.68 * ph)), kGetCode,
@@ -175,10 +164,7 @@ void PhoneCheckViewController::buildTable()
     m_table = new QWidget(this);
     m_table->setObjectName(QStringLiteral("tableView"));
     m_table->setGeometry(rect());
-    m_table->setAutoFillBackground(true);
-    QPalette pal = m_table->palette();
-    pal.setColor(QPalette::Window, QColor(239, 239, 244));
-    m_table->setPalette(pal);
+    paintBackground(m_table, QColor(239, 239, 244));
 
     int y = 0;
     const QString header = headerText();

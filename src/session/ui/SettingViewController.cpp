@@ -42,10 +42,7 @@ void SettingViewController::viewDidLoad()
     shareModify = &ModifyMode::shareModify();
 
     navigationItem()->setTitle(QStringLiteral("个人中心"));
-    QPushButton *back = Common::GetButtonWithPic(QStringLiteral("NavBtn_back.png"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QPushButton::clicked, this, &SettingViewController::BackToMainPage);
-    navigationItem()->setLeftBarButton(back);
+    Common::SetBackButton(this, &SettingViewController::BackToMainPage);
 
     if (m_rows.isEmpty())
         m_rows = {QStringLiteral("个人信息"), QStringLiteral("修改密码"), QStringLiteral("清空缓存"),

@@ -18,6 +18,7 @@
 #include "platform/ui/ProgressHUD.h"
 #include "session/ModifyMode.h"
 #include "support/TestServer.h"
+#include "support/ui/ScreenFixture.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -33,11 +34,7 @@ using Action = TestServer::Action;
 inline const QString kFeed = QStringLiteral("Common.action?refreshClassSnsMessage");
 inline const QString kTeacher = QStringLiteral("李晓梅");
 
-class PlainScreen : public BaseViewController
-{
-public:
-    explicit PlainScreen(const QString &title) { navigationItem()->setTitle(title); }
-};
+using screen_test::PlainScreen;
 
 // One post of an answer. Pictures are full-size paths under the test
 // server; their thumbnails lie elsewhere and must never be asked for.
@@ -95,34 +92,20 @@ inline void drag(QWidget *viewport, QPoint from, int dy)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, dy));
 }
 
-class Fixture
+class Fixture : public screen_test::ScreenFixture
 {
 public:
     explicit Fixture(QSize screen = QSize(320, 568), AppSettings::Idiom idiom = AppSettings::Idiom::Phone)
     {
         AppSettings &settings = AppSettings::instance();
-        settings.server = server.baseUrl();
-        settings.home = home.path();
         settings.idiom = idiom;
         settings.size = screen;
-        UserDefaults::standard().reload();
-        HttpClient::resetCache();
         Dispatch::setDelayScale(0.05);
         ReplyHandlerUi::install();
-        NotificationCenter::defaultCenter().resetCounts();
-
-        Helper &session = Helper::shareHelper();
-        session = Helper();
-        session.tokenId = QStringLiteral("tok-7f3a");
-        session.userName = kTeacher;
-        session.userId = QStringLiteral("100001");
+        screen_test::signIn(QStringLiteral("tok-7f3a"), kTeacher);
         ModifyMode::shareModify().selectedClassId = QStringLiteral("201");
-
-        window = std::make_unique<AppWindow>();
-        nav = new NavigationController(new PlainScreen(QStringLiteral("home")));
-        window->setRootViewController(nav);
-        window->show();
-        QApplication::setActiveWindow(window.get());
+        // A window of the screen size set above.
+        openWindow(QSize());
     }
 
     ~Fixture()
@@ -131,11 +114,6 @@ public:
             alert->dismiss();
         if (screen)
             QTRY_COMPARE(Lifetime::holds(screen), 0);
-        ProgressHUD::dismiss();
-        window.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Dispatch::setDelayScale(1.0);
         AppSettings::instance().size = QSize();
         AppSettings::instance().idiom = AppSettings::Idiom::Phone;
     }
@@ -204,10 +182,6 @@ public:
         return out;
     }
 
-    TestServer server;
-    QTemporaryDir home;
-    std::unique_ptr<AppWindow> window;
-    NavigationController *nav = nullptr;
     QPointer<WXViewController> screen;
 };
 

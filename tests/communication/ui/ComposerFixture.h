@@ -81,32 +81,8 @@ inline Package readPackage(const TestServer::RecordedRequest &request)
     return p;
 }
 
-// Every text the overlay shows, in order.
-class HudLog : public QObject
-{
-public:
-    HudLog()
-    {
-        connect(&ProgressHUD::shared(), &ProgressHUD::changed, this, [this] {
-            const ProgressHUD &hud = ProgressHUD::shared();
-            if (hud.isVisible() && (texts.isEmpty() || texts.last() != hud.text()))
-                texts << hud.text();
-        });
-    }
-    QStringList texts;
-};
-
-// Types as a keyboard does, one character at a time (QTest's keyClicks
-// takes Latin-1 only).
-inline void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
+using screen_test::HudLog;
+using screen_test::typeText;
 
 inline QStringList openAlertMessages()
 {

@@ -267,8 +267,8 @@ private Q_SLOTS:
 
         HudLog hud;
         c.release();
-        QTRY_COMPARE(hud.texts.value(1), u"正在发布"_s);
-        QCOMPARE(hud.texts.value(0), u"正在打包"_s);
+        QTRY_COMPARE(hud.texts().value(1), u"正在发布"_s);
+        QCOMPARE(hud.texts().value(0), u"正在打包"_s);
         QVERIFY(!c.screen->FaBuBtn()->isEnabled());
         QVERIFY(!c.screen->isUserInteractionEnabled());
         QTRY_VERIFY(!c.isOpen());
@@ -311,9 +311,9 @@ private Q_SLOTS:
         QVERIFY(c.isOpen());
         QVERIFY(c.screen->FaBuBtn()->isEnabled());
         if (shown == QStringList{u"*"_s}) // a transport failure shows its description
-            QVERIFY(hud.texts.size() == 3 && !hud.texts.at(2).isEmpty());
+            QVERIFY(hud.texts().size() == 3 && !hud.texts().at(2).isEmpty());
         else
-            QCOMPARE(hud.texts.mid(2), shown);
+            QCOMPARE(hud.texts().mid(2), shown);
         QCOMPARE(c.screen->NAdTitle()->text(), u"标题"_s);
         QCOMPARE(c.screen->NAdBody()->toPlainText(), u"正文"_s);
         QCOMPARE(c.screen->NAdPicArr().size(), 1);
@@ -337,7 +337,7 @@ private Q_SLOTS:
         blocker.close();
         HudLog hud;
         c.release();
-        QTRY_COMPARE(hud.texts.value(1), u"发布失败"_s);
+        QTRY_COMPARE(hud.texts().value(1), u"发布失败"_s);
         QTRY_VERIFY(c.screen->FaBuBtn()->isEnabled());
         QCOMPARE(c.f.server.count(kSend), 0);
         QVERIFY(c.screen->isUserInteractionEnabled());

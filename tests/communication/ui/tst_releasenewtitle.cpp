@@ -115,8 +115,8 @@ private Q_SLOTS:
 
         const int feedBefore = c.f.server.count(kFeed);
         c.release();
-        QTRY_COMPARE(hud.texts.value(1), u"发布中..."_s);
-        QCOMPARE(hud.texts.value(0), u"正在组织信息"_s);
+        QTRY_COMPARE(hud.texts().value(1), u"发布中..."_s);
+        QCOMPARE(hud.texts().value(0), u"正在组织信息"_s);
         QVERIFY(!c.screen->isUserInteractionEnabled());
         c.release(); // ignored while the send runs
         QTRY_VERIFY(!c.isOpen());
@@ -208,9 +208,9 @@ private Q_SLOTS:
         c.send();
         QVERIFY(c.isOpen());
         QVERIFY(c.screen->isUserInteractionEnabled());
-        QCOMPARE(hud.texts.mid(2, shown.size()), shown);
+        QCOMPARE(hud.texts().mid(2, shown.size()), shown);
         if (shown.isEmpty()) // a transport failure shows its description
-            QVERIFY(hud.texts.size() >= 3 && !hud.texts.at(2).isEmpty());
+            QVERIFY(hud.texts().size() >= 3 && !hud.texts().at(2).isEmpty());
         QCOMPARE(c.screen->AdMesType(), 1);
         QCOMPARE(c.screen->InPutWords()->toPlainText(), u"课程表"_s);
         QCOMPARE(c.screen->AdMesPicArr().size(), 1);
@@ -273,9 +273,9 @@ private Q_SLOTS:
         QCOMPARE(asked.queryValue(u"classId"_s), u"201"_s);
         if (stored) {
             QTRY_VERIFY(!c.isOpen());
-            QVERIFY(!hud.texts.contains(u"发布失败"_s));
+            QVERIFY(!hud.texts().contains(u"发布失败"_s));
         } else {
-            QTRY_VERIFY(hud.texts.contains(u"发布失败"_s));
+            QTRY_VERIFY(hud.texts().contains(u"发布失败"_s));
             QTRY_VERIFY(!c.screen->isSending());
             QVERIFY(c.isOpen());
             QVERIFY(c.screen->isUserInteractionEnabled());
@@ -319,7 +319,7 @@ private Q_SLOTS:
         blocker.close();
         HudLog hud;
         c.release();
-        QTRY_COMPARE(hud.texts.value(1), u"发布失败"_s);
+        QTRY_COMPARE(hud.texts().value(1), u"发布失败"_s);
         QTRY_VERIFY(!c.screen->isSending());
         QCOMPARE(c.f.server.count(kSend), 0);
         QVERIFY(c.isOpen());

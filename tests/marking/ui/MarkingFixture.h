@@ -18,7 +18,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "session/ModifyMode.h"
-#include "session/ui/AccountScreenFixture.h"
+#include "support/ui/ScreenFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,8 +32,8 @@
 
 namespace marking_test {
 
-using account_test::HudLog;
-using account_test::PlainScreen;
+using screen_test::HudLog;
+using screen_test::PlainScreen;
 
 inline const QString kAsm = QStringLiteral("88");
 inline const QString kClass = QStringLiteral("21");
@@ -60,18 +60,15 @@ inline DataBase::Row row(const QString &item, int num, int type, qint64 time, bo
             {QStringLiteral("isPiGai"), teacher ? QStringLiteral("1") : QStringLiteral("0")}};
 }
 
-class Fixture
+class Fixture : public screen_test::ScreenFixture
 {
 public:
     explicit Fixture(const QString &status = QStringLiteral("5"), const QString &score = QString())
     {
         AppSettings &settings = AppSettings::instance();
         settings.idiom = AppSettings::Idiom::Phone;
-        settings.home = home.path();
         settings.size = QSize(360, 640);
         settings.photosDir = home.filePath(QStringLiteral("photos"));
-        UserDefaults::standard().reload();
-        Dispatch::setDelayScale(0.01);
 
         Helper &session = Helper::shareHelper();
         session = Helper();
@@ -109,25 +106,9 @@ public:
         state.stuAsmListArr.append(stu);
         QDir().mkpath(childFolder());
 
-        window = std::make_unique<AppWindow>(QSize(360, 640));
+        openWindow(QSize(360, 640), {QStringLiteral("home"), QStringLiteral("list")});
         hub = new HubScreen;
-        nav = new NavigationController(new PlainScreen(QStringLiteral("home")));
-        nav->pushViewController(new PlainScreen(QStringLiteral("list")), false);
         nav->pushViewController(hub, false);
-        window->setRootViewController(nav);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-    }
-
-    ~Fixture()
-    {
-        for (ActionSheet *sheet : ActionSheet::openSheets())
-            sheet->dismiss();
-        ProgressHUD::dismiss();
-        window.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Dispatch::setDelayScale(1.0);
     }
 
     void writeQuestionJson()
@@ -184,9 +165,6 @@ public:
     static QString childFolder() { return StringHelper::getStuAsmDictrity(kAsm, kStu, kClass); }
     static QString markingFolder() { return StringHelper::getSaveZipFile(kAsm, kStu, kClass); }
 
-    QTemporaryDir home;
-    std::unique_ptr<AppWindow> window;
-    NavigationController *nav = nullptr;
     HubScreen *hub = nullptr;
     QSharedPointer<AsmMode> task;
     QSharedPointer<StuAsmMode> stu;

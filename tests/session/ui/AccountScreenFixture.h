@@ -31,6 +31,7 @@ inline const QString kToken = QStringLiteral("tok-7f3a");
 using screen_test::HudLog;
 using screen_test::openAlert;
 using screen_test::PlainScreen;
+using screen_test::typeText;
 
 // Every log line written while it lives.
 class LogCapture
@@ -65,18 +66,6 @@ public:
 
     static QByteArray json(const char *text) { return QByteArray(text); }
 };
-
-// Types as a keyboard does, one character at a time; any character (the
-// test's own keyClicks takes Latin-1 only).
-inline void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 
 // The query's keys in the order they were sent (the verb first).
 inline QStringList queryKeys(const TestServer::RecordedRequest &request)

@@ -6,11 +6,13 @@
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 
 namespace screen_test {
 
@@ -36,6 +38,15 @@ QStringList HudLog::errors() const
     QStringList texts;
     for (const auto &entry : entries)
         if (entry.first == ProgressHUD::Kind::Error)
+            texts << entry.second;
+    return texts;
+}
+
+QStringList HudLog::texts() const
+{
+    QStringList texts;
+    for (const auto &entry : entries)
+        if (texts.isEmpty() || texts.last() != entry.second)
             texts << entry.second;
     return texts;
 }
@@ -75,6 +86,8 @@ NavigationController *openWindow(std::unique_ptr<AppWindow> &window, QSize size,
 
 void closeWindow(std::unique_ptr<AppWindow> &window)
 {
+    for (ActionSheet *sheet : ActionSheet::openSheets())
+        sheet->dismiss();
     for (AlertView *alert : AlertView::openAlerts())
         alert->dismiss();
     ProgressHUD::dismiss();
@@ -99,6 +112,16 @@ AlertView *openAlert(const QString &text)
         if (alert->title() == text || alert->message() == text)
             found = alert;
     return found;
+}
+
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 } // namespace screen_test

@@ -33,6 +33,7 @@ public:
     bool contains(ProgressHUD::Kind kind, const QString &text) const { return entries.contains(qMakePair(kind, text)); }
     bool hasKind(ProgressHUD::Kind kind) const;
     QStringList errors() const; // the error texts, in order
+    QStringList texts() const;  // every text shown, in order, a repeat shown on from one change to the next once
     QList<QPair<ProgressHUD::Kind, QString>> entries;
 };
 
@@ -47,13 +48,16 @@ void signIn(const QString &token, const QString &userName, const QString &userId
 // screens with these titles; returns that stack.
 NavigationController *openWindow(std::unique_ptr<AppWindow> &window, QSize size = QSize(360, 640),
                                  const QStringList &stack = {QStringLiteral("home")});
-// Dismisses open alerts and the overlay, closes the window, deletes what it
-// left behind and puts the app's delays back.
+// Dismisses open alerts, action sheets and the overlay, closes the window,
+// deletes what it left behind and puts the app's delays back.
 void closeWindow(std::unique_ptr<AppWindow> &window);
 // The titles of the navigation stack, bottom first.
 QStringList stackTitles(const NavigationController *nav);
 // The last open alert with this title or message.
 AlertView *openAlert(const QString &text);
+// Types as a keyboard does, one character at a time; any character (the
+// test's own keyClicks takes Latin-1 only).
+void typeText(QWidget *widget, const QString &text);
 
 // The usual screen test's state: a scripted server, a home folder, the app
 // pointed at both, and (once opened) the window. Torn down in that order's
