@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless; then the
-# sanitizer build of the widget-free libraries with their tests and short
-# fuzz runs (scripts/sanitize.sh), and each benchmark once on small inputs.
+# sanitizer build of the libraries with the widget-free tests, the main screen
+# tests and short fuzz runs (scripts/sanitize.sh), and each benchmark once on
+# small inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
