@@ -9,6 +9,7 @@
 #include "administration/ui/AttendanceViewController.h"
 #include "administration/ui/TileGridView.h"
 #include "administration/ui/WebViewViewController.h"
+#include "core/RequestOperation.h"
 #include "platform/Lifetime.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/RefreshControl.h"
@@ -168,7 +169,8 @@ private slots:
             QTRY_VERIFY(openAlert(u"请求失败了"_s));
             QCOMPARE(openAlert(u"请求失败了"_s)->title(), u"请求"_s);
         }
-        QTest::qWait(100);
+        // Every answer handled, and any reload it started answered too.
+        QTRY_COMPARE(RequestOperation::running(), 0);
         QCOMPARE(f->server.count(kDay), loads);
     }
 
@@ -291,7 +293,8 @@ private slots:
             QTRY_VERIFY(f->hud.contains(ProgressHUD::Kind::Error, error));
         if (!alert.isEmpty())
             QTRY_VERIFY(openAlert(alert));
-        QTest::qWait(100);
+        // Every answer handled, and any reload it started answered too.
+        QTRY_COMPARE(RequestOperation::running(), 0);
         QCOMPARE(f->server.count(kDay), loads);
         QVERIFY(!f->hud.contains(ProgressHUD::Kind::Error, u"通知失败"_s) || !error.isEmpty());
     }
