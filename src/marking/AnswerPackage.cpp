@@ -289,7 +289,7 @@ bool AnswerPackage::unpack(const QString &zipPath, const QString &folder, const 
     if (done != Outcome::Done)
         return done == Outcome::Failed && settle(false);
     for (const auto &[step, path] : {std::pair{Step::RemoveOld, p.old}, std::pair{Step::RemoveJournal, p.journal}}) {
-        done = run(step, [&path] { return removeAll(path); });
+        done = run(step, [&folder = path] { return removeAll(folder); });
         if (done != Outcome::Done)
             return done == Outcome::Failed && settle(true);
     }
