@@ -396,7 +396,8 @@ private Q_SLOTS:
         const auto unchanged = answers;
         QVERIFY(MarkingConversation::catchUpWithRows(answers, db(), u"88"_qs));
         QStringList first;
-        for (const auto &item : answers.value(u"301"_qs).first())
+        const AnswerItems::Lists lists = answers.value(u"301"_qs);
+        for (const auto &item : lists.first())
             first.append(AnswerItems::text(item, u"answerItem"_qs));
         QCOMPARE(first, (QStringList{u"画"_qs, u"好"_qs, u"q1/3.cmaud"_qs}));
         QCOMPARE(answers.value(u"301"_qs).size(), 2);
