@@ -27,6 +27,7 @@ function(tc_pch_owner name headers)
         return()
     endif()
     add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
     target_link_libraries(${name} PRIVATE ${ARGN})
     target_precompile_headers(${name} PRIVATE ${${headers}})
 endfunction()
@@ -35,5 +36,13 @@ endfunction()
 function(tc_use_pch target owner)
     if(TC_PCH AND TARGET ${owner})
         target_precompile_headers(${target} REUSE_FROM ${owner})
+        # A program's sources include their own moc output, which leaves its
+        # mocs_compilation.cpp empty: loading the precompiled headers for an
+        # empty file costs seconds, per program.
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
     endif()
 endfunction()

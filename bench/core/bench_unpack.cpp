@@ -1,9 +1,10 @@
 // Unpacking: a package of many files into a fresh folder and over the files
-// of an earlier unpacking, beside `unzip`; a 5 MB packed teacher-information
+// of an earlier unpacking, beside `unzip`; a 1.9 MB packed teacher-information
 // reply unpacked and parsed, and what the main thread waits meanwhile.
 #include "../BenchSupport.h"
 #include "support/Fixtures.h"
 #include "core/Reply.h"
+#include "core/StringHelper.h"
 #include "core/Utilities.h"
 
 #include <QCoreApplication>
@@ -107,8 +108,11 @@ int main(int argc, char **argv)
         });
     bench::row(QStringLiteral("strict unzip %1 files into a new folder (ms)").arg(files), strict, 1);
 
-    // A teacher-information reply of about 5 MB (1.7 MB in quick runs).
-    const QByteArray json = QJsonDocument(teacherInformation(quick ? 10000 : 30000)).toJson(QJsonDocument::Compact);
+    // A teacher-information reply of about 1.9 MB, near the most the app
+    // unpacks (0.5 MB in quick runs).
+    const QByteArray json = QJsonDocument(teacherInformation(quick ? 3000 : 11000)).toJson(QJsonDocument::Compact);
+    if (json.size() > StringHelper::kMaxUnpackedBytes)
+        qFatal("the reply is larger than the app unpacks");
     const QByteArray packed = Fixtures::gzip(json);
     const QString plist = dir.filePath(QStringLiteral("t_teaInfo.plist"));
     const double decode = bench::medianMs(runs, [&] {

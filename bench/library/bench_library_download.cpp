@@ -1,6 +1,6 @@
 // A large library download over loopback through the list's download
 // runner: time beside `curl -o`, how much the process grows, and how often
-// the ring is told of progress.
+// the ring is told of progress in its busiest second.
 #include "../BenchSupport.h"
 #include "core/Helper.h"
 #include "core/StringHelper.h"
@@ -75,8 +75,10 @@ int main(int argc, char **argv)
 
     QObject screen;
     LibDownloadRunner runner(&screen);
-    int announcements = 0;
-    QObject::connect(&runner, &LibDownloadRunner::progressed, &runner, [&] { ++announcements; });
+    // When the ring is told, in ms from the first run's start.
+    std::vector<qint64> announced;
+    QElapsedTimer clock;
+    QObject::connect(&runner, &LibDownloadRunner::progressed, &runner, [&] { announced.push_back(clock.elapsed()); });
     bool ok = false;
     QEventLoop loop;
     QObject::connect(&runner, &LibDownloadRunner::finished, &loop, [&](const QString &, bool done) {
@@ -86,12 +88,19 @@ int main(int argc, char **argv)
 
     const qint64 before = bench::statusKb("VmRSS");
     bench::resetPeakRss();
-    QElapsedTimer clock;
     clock.start();
     runner.start(item);
     loop.exec();
     const double ours = double(clock.nsecsElapsed()) / 1e6;
     const qint64 peak = bench::statusKb("VmHWM");
+    // The most the ring is told in any one second of the first run (a
+    // short download is not stretched to a second).
+    std::size_t busiestSecond = 0;
+    for (std::size_t i = 0, j = 0; i < announced.size(); ++i) {
+        while (announced[i] - announced[j] >= 1000)
+            ++j;
+        busiestSecond = std::max(busiestSecond, i - j + 1);
+    }
     if (!ok || QFileInfo(LibraryFiles::localPath(*item)).size() != size)
         return 1;
 
@@ -120,6 +129,7 @@ int main(int argc, char **argv)
     bench::row(QStringLiteral("download %1 MB into the library folder (ms)").arg(megabytes), bench::fromPairs(pairs),
                0);
     bench::row(QStringLiteral("download %1 MB: process growth (MB)").arg(megabytes), double(peak - before) / 1024.0);
-    bench::row(QStringLiteral("ring updates per second (aim <= 10)"), announcements / std::max(0.001, ours / 1000.0));
+    bench::row(QStringLiteral("ring updates in the busiest second (aim <= 10)"), double(busiestSecond), std::nullopt,
+               0);
     return 0;
 }

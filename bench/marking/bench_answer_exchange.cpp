@@ -366,7 +366,9 @@ int main(int argc, char **argv)
         const QString folder = StringHelper::getStuAsmDictrity(QStringLiteral("88"), stu->stuId, QStringLiteral("5"));
         const QString marking = StringHelper::getSaveZipFile(QStringLiteral("88"), stu->stuId, QStringLiteral("5"));
         QDir().mkpath(marking + QStringLiteral("/q"));
-        QFile clip(marking + QStringLiteral("/q/1.cmimg"));
+        // A large answer of the child's, which the package carries (a
+        // numbered comment file the working list does not name is left out).
+        QFile clip(marking + QStringLiteral("/q/photo.bin"));
         clip.open(QIODevice::WriteOnly);
         clip.write(noise(qint64(uploadMb) << 20, 5));
         clip.close();
