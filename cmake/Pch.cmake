@@ -21,7 +21,10 @@ set(TC_PCH_CORE_TEST <QtTest/QtTest> ${TC_PCH_CORE} <QtCore/QTemporaryDir>)
 set(TC_PCH_UI_TEST <QtTest/QtTest> ${TC_PCH_UI} <QtCore/QTemporaryDir>)
 
 # tc_pch_owner(<name> <headers-var> <libs...>): a small target that only
-# precompiles the headers with the flags the given libraries bring.
+# precompiles the headers with the flags the given libraries bring, and writes
+# the checksum of the result beside it (<file>.sum). The compiler cache hashes
+# that small file instead of the hundreds of megabytes of the precompiled
+# headers on every compile, which cost more than a cache hit itself.
 function(tc_pch_owner name headers)
     if(NOT TC_PCH)
         return()
@@ -30,12 +33,24 @@ function(tc_pch_owner name headers)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
     target_link_libraries(${name} PRIVATE ${ARGN})
     target_precompile_headers(${name} PRIVATE ${${headers}})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        set(pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.pch)
+    else()
+        set(pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}.dir/cmake_pch.hxx.gch)
+    endif()
+    add_custom_command(OUTPUT ${pch}.sum
+        COMMAND ${CMAKE_COMMAND} -DPCH=${pch} -P ${PROJECT_SOURCE_DIR}/cmake/PchSum.cmake
+        DEPENDS ${pch} ${PROJECT_SOURCE_DIR}/cmake/PchSum.cmake VERBATIM)
+    add_custom_target(${name}_sum DEPENDS ${pch}.sum)
+    add_dependencies(${name}_sum ${name})
 endfunction()
 
-# tc_use_pch(<target> <owner>): compile <target> with <owner>'s headers.
+# tc_use_pch(<target> <owner>): compile <target> with <owner>'s headers, once
+# their checksum is written.
 function(tc_use_pch target owner)
     if(TC_PCH AND TARGET ${owner})
         target_precompile_headers(${target} REUSE_FROM ${owner})
+        add_dependencies(${target} ${owner}_sum)
         # A program's sources include their own moc output, which leaves its
         # mocs_compilation.cpp empty: loading the precompiled headers for an
         # empty file costs seconds, per program.
