@@ -35,6 +35,7 @@ inline const QString kFeed = QStringLiteral("Common.action?refreshClassSnsMessag
 inline const QString kTeacher = QStringLiteral("李晓梅");
 
 using screen_test::PlainScreen;
+using screen_test::typeText;
 
 // One post of an answer. Pictures are full-size paths under the test
 // server; their thumbnails lie elsewhere and must never be asked for.

@@ -26,12 +26,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Types text as a keyboard does, one character at a time (any script).
-void typeText(QWidget *input, const QString &text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 const QString kFavour = u"Common.action?favourMessage"_s;
 const QString kUnFavour = u"Common.action?unFavourMessage"_s;
 const QString kComment = u"Common.action?commentMessage"_s;

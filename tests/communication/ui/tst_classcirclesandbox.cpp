@@ -22,12 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void typeText(QWidget *input, const QString &text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 // What the window last painted at `at` of `view`.
 QColor shownAt(QWidget *view, QPoint at)
 {

@@ -16,12 +16,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Types text as a keyboard does, one character at a time (any script).
-void typeText(QWidget *input, const QString &text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 class Host : public QObject, public InputDelegate
 {
 public:
