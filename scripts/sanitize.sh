@@ -54,7 +54,15 @@ dbus-run-session -- sh -c '
 ' "$dir" "$tests"
 
 ((seconds > 0)) || exit 0
-status=0
+# One fuzz target per core at a time; a target that finds a fault leaves a
+# mark, and its input is kept in fuzz/found/<name>.
+fuzz() {
+  local name=$1 fuzzer=$2
+  if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$runtime/found-$name/" "$runtime/corpus-$name" >"$runtime/log-$name" 2>&1; then
+    touch "$runtime/failed-$name"
+  fi
+}
 for fuzzer in "$dir"/fuzz/tc-fuzz-*; do
   [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
   name=${fuzzer##*/tc-fuzz-}
@@ -63,14 +71,19 @@ for fuzzer in "$dir"/fuzz/tc-fuzz-*; do
   # Inputs that once found a fault start the run too.
   if [ -d "fuzz/regressions/$name" ]; then cp "fuzz/regressions/$name"/* "$corpus/"; fi
   mkdir -p "$runtime/found-$name"
+  while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
   echo "fuzzing $name for ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$runtime/found-$name/" "$corpus" >"$runtime/log-$name" 2>&1; then
-    status=1
-    tail -n 40 "$runtime/log-$name" >&2
-    mkdir -p "fuzz/found/$name"
-    cp "$runtime/found-$name"/* "fuzz/found/$name/" 2>/dev/null || true
-    echo "fuzz target $name found a fault; its input is in fuzz/found/$name" >&2
-  fi
+  fuzz "$name" "$fuzzer" &
+done
+wait
+status=0
+for mark in "$runtime"/failed-*; do
+  [ -e "$mark" ] || continue
+  name=${mark##*/failed-}
+  status=1
+  tail -n 40 "$runtime/log-$name" >&2
+  mkdir -p "fuzz/found/$name"
+  cp "$runtime/found-$name"/* "fuzz/found/$name/" 2>/dev/null || true
+  echo "fuzz target $name found a fault; its input is in fuzz/found/$name" >&2
 done
 exit $status

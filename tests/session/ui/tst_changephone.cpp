@@ -184,6 +184,8 @@ private Q_SLOTS:
 
         tap(page->getcode()); // usable again
         QTRY_COMPARE(f->server.count(kSendBind), 2);
+        // Its answer (a new countdown) is taken here, not in the next test.
+        QTRY_VERIFY(page->isCountingDown());
     }
 
     // Two confirmations in a row (two taps before the first answer)
