@@ -1,5 +1,16 @@
 include(${CMAKE_CURRENT_LIST_DIR}/Pch.cmake)
 
+# Unity builds: a library's sources are compiled a batch at a time, one
+# translation unit per batch. Nearly all of a file's compile time goes on the
+# Qt headers it includes, so a batch of sixteen costs little more than one
+# file. Names with internal linkage must therefore be unique within a library.
+option(TC_UNITY "Compile the libraries' sources in batches" ON)
+function(tc_unity target)
+    if(TC_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    endif()
+endfunction()
+
 # Compiler flags shared by every target.
 add_library(tc_flags INTERFACE)
 target_compile_options(tc_flags INTERFACE -Wall -Wextra -Wno-unused-parameter -Winvalid-pch)
@@ -32,6 +43,7 @@ function(tc_add_area name)
     add_library(tc_${name} STATIC ${core_src})
     target_link_libraries(tc_${name} PUBLIC tc_flags Qt6::Core Qt6::Network Qt6::Concurrent ${A_DEPENDS})
     tc_use_pch(tc_${name} tc_pch_libs)
+    tc_unity(tc_${name})
     if(A_UI_DEPENDS AND NOT TC_WIDGET_FREE_ONLY)
         tc_add_area_ui(${name} DEPENDS ${A_UI_DEPENDS})
     endif()
@@ -52,4 +64,5 @@ function(tc_add_area_ui name)
     add_library(tc_${name}_ui STATIC ${ui_src})
     target_link_libraries(tc_${name}_ui PUBLIC tc_${name} Qt6::Widgets ${A_DEPENDS})
     tc_use_pch(tc_${name}_ui tc_pch_screens)
+    tc_unity(tc_${name}_ui)
 endfunction()

@@ -42,7 +42,7 @@ struct ScaleFreer
     void operator()(SwsContext *ctx) const { sws_freeContext(ctx); }
 };
 
-QImage fail(QString *error, const QString &text)
+QImage failWith(QString *error, const QString &text)
 {
     if (error)
         *error = text;
@@ -61,27 +61,27 @@ QImage AvVideoFrameReader::firstFrame(const QString &path, QString *error) const
     AVFormatContext *rawInput = nullptr;
     int rc = avformat_open_input(&rawInput, fileName.constData(), nullptr, nullptr);
     if (rc < 0)
-        return fail(error, avErrorText(rc));
+        return failWith(error, avErrorText(rc));
     std::unique_ptr<AVFormatContext, InputCloser> input(rawInput);
     if ((rc = avformat_find_stream_info(input.get(), nullptr)) < 0)
-        return fail(error, avErrorText(rc));
+        return failWith(error, avErrorText(rc));
 
     const AVCodec *codec = nullptr;
     const int streamIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (streamIndex < 0 || !codec)
-        return fail(error, streamIndex < 0 ? avErrorText(streamIndex) : QStringLiteral("no decoder for the video"));
+        return failWith(error, streamIndex < 0 ? avErrorText(streamIndex) : QStringLiteral("no decoder for the video"));
 
     std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
     if (!decoder)
-        return fail(error, avErrorText(AVERROR(ENOMEM)));
+        return failWith(error, avErrorText(AVERROR(ENOMEM)));
     if ((rc = avcodec_parameters_to_context(decoder.get(), input->streams[streamIndex]->codecpar)) < 0 ||
         (rc = avcodec_open2(decoder.get(), codec, nullptr)) < 0)
-        return fail(error, avErrorText(rc));
+        return failWith(error, avErrorText(rc));
 
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     if (!packet || !frame)
-        return fail(error, avErrorText(AVERROR(ENOMEM)));
+        return failWith(error, avErrorText(AVERROR(ENOMEM)));
 
     bool flushing = false;
     for (;;) {
@@ -89,9 +89,9 @@ QImage AvVideoFrameReader::firstFrame(const QString &path, QString *error) const
         if (rc >= 0)
             break;
         if (rc != AVERROR(EAGAIN))
-            return fail(error, rc == AVERROR_EOF ? QStringLiteral("the video holds no picture") : avErrorText(rc));
+            return failWith(error, rc == AVERROR_EOF ? QStringLiteral("the video holds no picture") : avErrorText(rc));
         if (flushing)
-            return fail(error, QStringLiteral("the video holds no picture"));
+            return failWith(error, QStringLiteral("the video holds no picture"));
         rc = av_read_frame(input.get(), packet.get());
         if (rc == AVERROR_EOF) {
             flushing = true;
@@ -99,24 +99,24 @@ QImage AvVideoFrameReader::firstFrame(const QString &path, QString *error) const
             continue;
         }
         if (rc < 0)
-            return fail(error, avErrorText(rc));
+            return failWith(error, avErrorText(rc));
         if (packet->stream_index == streamIndex)
             rc = avcodec_send_packet(decoder.get(), packet.get());
         av_packet_unref(packet.get());
         if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA)
-            return fail(error, avErrorText(rc));
+            return failWith(error, avErrorText(rc));
     }
 
     const int w = frame->width, h = frame->height;
     if (w <= 0 || h <= 0)
-        return fail(error, QStringLiteral("the video frame has no size"));
+        return failWith(error, QStringLiteral("the video frame has no size"));
     std::unique_ptr<SwsContext, ScaleFreer> scaler(sws_getContext(
         w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler)
-        return fail(error, QStringLiteral("unsupported pixel format"));
+        return failWith(error, QStringLiteral("unsupported pixel format"));
     QImage image(w, h, QImage::Format_RGB32);
     if (image.isNull())
-        return fail(error, avErrorText(AVERROR(ENOMEM)));
+        return failWith(error, avErrorText(AVERROR(ENOMEM)));
     uint8_t *dst[4] = {image.bits(), nullptr, nullptr, nullptr};
     int dstStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
     sws_scale(scaler.get(), frame->data, frame->linesize, 0, h, dst, dstStride);

@@ -10,7 +10,7 @@
 namespace {
 
 const QColor kDeadline(143, 195, 31);
-const QColor kLightGrey(170, 170, 170);
+const QColor kTitleGrey(170, 170, 170);
 
 QLabel *makeLabel(QWidget *parent, const QRect &frame, const QColor &color, int pointSize)
 {
@@ -60,7 +60,7 @@ void TaskTitleTableViewCell::TitileView()
     m_title = makeLabel(this, QRect(x, 10, labelWidth, labelHeight), Qt::black, 18);
     m_createTime = makeLabel(this, QRect(x, labelHeight + 10, labelWidth, labelHeight), kDeadline, 14);
     m_createTime->setTextFormat(Qt::RichText);
-    m_status = makeLabel(this, QRect(x, 2 * labelHeight + 10, labelWidth, labelHeight), kLightGrey, 14);
+    m_status = makeLabel(this, QRect(x, 2 * labelHeight + 10, labelWidth, labelHeight), kTitleGrey, 14);
 }
 
 void TaskTitleTableViewCell::SetTaskInf(const AsmMode &assignment)
@@ -78,7 +78,7 @@ void TaskTitleTableViewCell::SetTaskInf(const AsmMode &assignment)
     const QString line = TaskTitle::publishLine(assignment);
     const qsizetype grey = TaskTitle::greyLength(line);
     m_createTime->setText(QStringLiteral("<span style=\"color:%1\">%2</span>%3")
-                              .arg(kLightGrey.name(), line.left(grey).toHtmlEscaped(), line.mid(grey).toHtmlEscaped()));
+                              .arg(kTitleGrey.name(), line.left(grey).toHtmlEscaped(), line.mid(grey).toHtmlEscaped()));
     m_createTime->setProperty("plainText", line);
 }
 

@@ -25,7 +25,7 @@ double screenWidth()
     return AppSettings::instance().effectiveSize().width();
 }
 
-QFont systemFont(int pixels, bool bold = false)
+QFont rowFont(int pixels, bool bold = false)
 {
     QFont font;
     font.setPixelSize(pixels);
@@ -33,12 +33,12 @@ QFont systemFont(int pixels, bool bold = false)
     return font;
 }
 
-QString childFolder(const ChartMessage &m)
+QString messageChildFolder(const ChartMessage &m)
 {
     return StringHelper::getStuAsmDictrity(m.assignmentId, m.StuId, m.ClassId);
 }
 
-QString markingFolder(const ChartMessage &m)
+QString messageMarkingFolder(const ChartMessage &m)
 {
     return StringHelper::getSaveZipFile(m.assignmentId, m.StuId, m.ClassId);
 }
@@ -46,8 +46,9 @@ QString markingFolder(const ChartMessage &m)
 QString itemFile(const ChartMessage &m)
 {
     if (m.contentType == ChartMessage::Voice)
-        return MarkingFiles::findVoiceFile(childFolder(m), markingFolder(m), m.content, m.questionId, m.resourceIndex);
-    return MarkingFiles::findItemFile(childFolder(m), markingFolder(m), m.content);
+        return MarkingFiles::findVoiceFile(messageChildFolder(m), messageMarkingFolder(m), m.content, m.questionId,
+                                           m.resourceIndex);
+    return MarkingFiles::findItemFile(messageChildFolder(m), messageMarkingFolder(m), m.content);
 }
 
 // The playable copies being made, so that a video is copied once at a time.
@@ -131,7 +132,7 @@ ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier,
     setPalette(palette);
 
     m_itemTime->setObjectName(QStringLiteral("ItemTime"));
-    m_itemTime->setFont(systemFont(pad ? 18 : 16));
+    m_itemTime->setFont(rowFont(pad ? 18 : 16));
     m_itemTime->setAlignment(Qt::AlignCenter);
     m_itemTime->setStyleSheet(QStringLiteral("QLabel { color: rgb(181, 181, 182); background: transparent; }"));
     m_itemTime->hide();
@@ -140,7 +141,7 @@ ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier,
     m_itemPic->setScaledContents(true);
 
     m_itemName->setObjectName(QStringLiteral("ItemName"));
-    m_itemName->setFont(systemFont(pad ? 20 : 16));
+    m_itemName->setFont(rowFont(pad ? 20 : 16));
     m_itemName->setStyleSheet(QStringLiteral("QLabel { color: rgb(108, 118, 163); background: transparent; }"));
 
     m_contentBtn->setObjectName(QStringLiteral("ContentBtn"));
@@ -158,7 +159,7 @@ ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier,
     m_text->setObjectName(QStringLiteral("ContenBtnText"));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setFont(systemFont(pad ? 16 : 15));
+    m_text->setFont(rowFont(pad ? 16 : 15));
     m_text->setStyleSheet(QStringLiteral("QLabel { color: black; background: transparent; padding: 2px; }"));
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_text->hide();
@@ -169,7 +170,7 @@ ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier,
     m_pic->hide();
 
     m_audioTime->setObjectName(QStringLiteral("AudioTime"));
-    m_audioTime->setFont(systemFont(pad ? 16 : 14));
+    m_audioTime->setFont(rowFont(pad ? 16 : 14));
     m_audioTime->setStyleSheet(QStringLiteral("QLabel { color: black; background: transparent; }"));
     m_audioTime->hide();
 
@@ -277,7 +278,7 @@ void ChartTableViewCell::layoutEntry(const ChartMessage &message, int tag)
     const double yPhone = N + 10;
     switch (kind) {
     case ChartMessage::Text: {
-        const QSizeF size = CommonTools::getSizeFor(message.content, float(W * 0.5), systemFont(16));
+        const QSizeF size = CommonTools::getSizeFor(message.content, float(W * 0.5), rowFont(16));
         cw = size.width();
         ch = size.height();
         bubble = QRectF(teacher ? W - A - cw - 25 : A + 15, m_pad ? N + 5 : yPhone, cw + 5, ch + 10);
@@ -300,7 +301,7 @@ void ChartTableViewCell::layoutEntry(const ChartMessage &message, int tag)
         const double seconds = ConversationMedia::shared().voiceSeconds(itemFile(message));
         const QString length = lengthText(seconds);
         m_audioTime->setText(length);
-        const double lw = CommonTools::getSizeFor(length, float(60 * s), systemFont(14)).width();
+        const double lw = CommonTools::getSizeFor(length, float(60 * s), rowFont(14)).width();
         m_symbolHeight = 20 * s;
         if (!m_animation.isActive())
             setSymbol(teacher ? QStringLiteral("voice_me_press.png") : QStringLiteral("voice_other_normal.png"),
@@ -350,7 +351,7 @@ float ChartTableViewCell::GetHeight(const ChartMessage &message)
     double c = 0;
     switch (message.contentType) {
     case ChartMessage::Text:
-        c = CommonTools::getSizeFor(message.content, float(W * 0.5), systemFont(16)).height();
+        c = CommonTools::getSizeFor(message.content, float(W * 0.5), rowFont(16)).height();
         break;
     case ChartMessage::Picture:
         c = ConversationMedia::shared().pictureSize(itemFile(message)).height();

@@ -15,7 +15,7 @@ static void initTileImages()
 
 namespace {
 
-QFont boldFont(int size)
+QFont tileBoldFont(int size)
 {
     QFont font;
     font.setPixelSize(size);
@@ -47,9 +47,9 @@ CollectionViewCell::CollectionViewCell(const QRect &frame, QWidget *parent) : QW
     m_image->setScaledContents(false);
     m_image->setAlignment(Qt::AlignCenter);
     m_name = MyClass::createLabelWithFrame(QRectF(h, 0, w - h, 0.5 * h).toRect(), Qt::transparent,
-                                           QStringLiteral("name"), 0, Qt::black, boldFont(10), this);
+                                           QStringLiteral("name"), 0, Qt::black, tileBoldFont(10), this);
     m_status = MyClass::createLabelWithFrame(QRectF(h, 0.5 * h, w - h, 0.5 * h).toRect(), Qt::transparent, QString(), 0,
-                                             Qt::red, boldFont(12), this);
+                                             Qt::red, tileBoldFont(12), this);
     setGeometry(frame);
 }
 

@@ -26,7 +26,7 @@ Q_LOGGING_CATEGORY(lcAnswerUpload, "tc.marking.upload")
 
 namespace {
 
-constexpr int kHideDelayMs = 1000;
+constexpr int kUploadHideDelayMs = 1000;
 
 bool onMainThread()
 {
@@ -311,7 +311,7 @@ void ComitTask::judgeQueueIsFinish()
         d->comitFinish();
     const quint64 generation = m_hideGeneration;
     Dispatch::after(
-        kHideDelayMs,
+        kUploadHideDelayMs,
         [this, generation] {
             if (generation == m_hideGeneration)
                 CommonStatusBar::shareStatusBar()->hide();

@@ -14,7 +14,7 @@
 
 namespace {
 
-WorkQueue &decodeQueue()
+WorkQueue &voiceDecodeQueue()
 {
     static WorkQueue queue(1);
     return queue;
@@ -46,7 +46,7 @@ bool ImVoicePlayer::play(const QString &amrPath, QString *error)
     m_path = amrPath;
     const int generation = ++m_generation;
     QPointer<ImVoicePlayer> self(this);
-    decodeQueue().async([self, amr, generation] {
+    voiceDecodeQueue().async([self, amr, generation] {
         const std::optional<QByteArray> pcm = ImAmrCodec::decode(amr);
         Dispatch::onMain([self, pcm, generation] {
             if (!self || self->m_generation != generation)

@@ -8,7 +8,7 @@
 
 namespace {
 
-QList<QPointer<AlertView>> &openList()
+QList<QPointer<AlertView>> &shownAlerts()
 {
     static QList<QPointer<AlertView>> list;
     return list;
@@ -31,7 +31,7 @@ AlertView::AlertView(const QString &title, const QString &message, AlertViewDele
 
 AlertView::~AlertView()
 {
-    openList().removeAll(this);
+    shownAlerts().removeAll(this);
 }
 
 void AlertView::setDelegate(AlertViewDelegate *delegate)
@@ -116,7 +116,7 @@ void AlertView::show()
     }
     placePanel();
     m_open = true;
-    openList().append(this);
+    shownAlerts().append(this);
     QWidget::show();
     raise();
 }
@@ -127,7 +127,7 @@ void AlertView::dismiss()
         return;
     m_closed = true;
     m_open = false;
-    openList().removeAll(this);
+    shownAlerts().removeAll(this);
     hide();
     deleteLater();
 }
@@ -158,7 +158,7 @@ bool AlertView::clickButton(const QString &title)
 QList<AlertView *> AlertView::openAlerts()
 {
     QList<AlertView *> list;
-    for (const QPointer<AlertView> &a : std::as_const(openList()))
+    for (const QPointer<AlertView> &a : std::as_const(shownAlerts()))
         if (a)
             list.append(a);
     return list;

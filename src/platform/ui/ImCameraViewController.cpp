@@ -7,7 +7,7 @@
 
 namespace {
 
-QPushButton *barButton(const QString &text, const QString &name, QWidget *parent)
+QPushButton *cameraBarButton(const QString &text, const QString &name, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -31,9 +31,9 @@ void ImCameraViewController::viewDidLoad()
     m_preview = new QLabel(this);
     m_preview->setAlignment(Qt::AlignCenter);
     m_preview->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
-    m_cancel = barButton(QStringLiteral("取消"), QStringLiteral("cameraCancel"), this);
-    m_retake = barButton(QStringLiteral("重拍"), QStringLiteral("cameraRetake"), this);
-    m_use = barButton(QStringLiteral("使用照片"), QStringLiteral("cameraUse"), this);
+    m_cancel = cameraBarButton(QStringLiteral("取消"), QStringLiteral("cameraCancel"), this);
+    m_retake = cameraBarButton(QStringLiteral("重拍"), QStringLiteral("cameraRetake"), this);
+    m_use = cameraBarButton(QStringLiteral("使用照片"), QStringLiteral("cameraUse"), this);
     connect(m_cancel, &QPushButton::clicked, this, [this] { dismissViewController(true); });
     connect(m_retake, &QPushButton::clicked, this, &ImCameraViewController::take);
     connect(m_use, &QPushButton::clicked, this, [this] {

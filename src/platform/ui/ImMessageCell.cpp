@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kMargin = 10;
-constexpr int kPad = 10;
+constexpr int kBubbleMargin = 10;
+constexpr int kBubblePad = 10;
 constexpr int kTimeHeight = 30;
 constexpr int kNameHeight = 18;
 
@@ -93,13 +93,13 @@ ImMessageCell::Layout ImMessageCell::layout(const ImMessage &m, bool showsTime, 
         y += kTimeHeight;
     }
     const bool mine = m.outgoing;
-    l.portrait = QRect(mine ? width - kMargin - kPortrait : kMargin, y, kPortrait, kPortrait);
+    l.portrait = QRect(mine ? width - kBubbleMargin - kPortrait : kBubbleMargin, y, kPortrait, kPortrait);
     const int bubbleLeft = mine ? 0 : l.portrait.right() + 8;
     if (!mine && m.conversationType == ImConversationType::Discussion) {
-        l.name = QRect(bubbleLeft, y, width - bubbleLeft - kMargin, kNameHeight);
+        l.name = QRect(bubbleLeft, y, width - bubbleLeft - kBubbleMargin, kNameHeight);
         y += kNameHeight;
     }
-    const int maxContent = std::max(60, width - 2 * (kMargin + kPortrait + 8) - 40 - 2 * kPad);
+    const int maxContent = std::max(60, width - 2 * (kBubbleMargin + kPortrait + 8) - 40 - 2 * kBubblePad);
     QSize content;
     switch (m.kind) {
     case ImMessageKind::Text: {
@@ -117,7 +117,7 @@ ImMessageCell::Layout ImMessageCell::layout(const ImMessage &m, bool showsTime, 
         content = QSize(std::min(maxContent, 50 + 3 * std::clamp(m.duration, 1, 60)), 24);
         break;
     }
-    const int pad = m.kind == ImMessageKind::Image && !m.mediaPath.isEmpty() ? 0 : kPad;
+    const int pad = m.kind == ImMessageKind::Image && !m.mediaPath.isEmpty() ? 0 : kBubblePad;
     const QSize bubble(content.width() + 2 * pad, std::max(kPortrait, content.height() + 2 * pad));
     const int bx = mine ? l.portrait.left() - 8 - bubble.width() : bubbleLeft;
     l.bubble = QRect(QPoint(bx, y), bubble);

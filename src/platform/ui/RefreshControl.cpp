@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kWheelPauseMs = 400; // a pause after which wheel turns count anew
-constexpr int kSpinIntervalMs = 50;
+constexpr int kRefreshSpinMs = 50;
 
 // A widget whose screen has its touches switched off gets no input.
 bool inputLocked(const QWidget *w)
@@ -31,7 +31,7 @@ RefreshControl::RefreshControl(QAbstractScrollArea *view, Edge edge) : QWidget(v
     setObjectName(edge == Edge::Top ? QStringLiteral("refreshHeader") : QStringLiteral("refreshFooter"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
-    m_spin.setInterval(kSpinIntervalMs);
+    m_spin.setInterval(kRefreshSpinMs);
     connect(&m_spin, &QTimer::timeout, this, [this] {
         m_spinAngle = (m_spinAngle + 30) % 360;
         update();

@@ -6,16 +6,16 @@
 
 namespace {
 
-struct Appearance
+struct TabAppearance
 {
     QColor normal = QColor(146, 146, 146);
     QColor selected = QColor(0, 122, 255);
     QList<TabBar *> bars;
 };
 
-Appearance &appearance()
+TabAppearance &tabAppearance()
 {
-    static Appearance a;
+    static TabAppearance a;
     return a;
 }
 
@@ -43,15 +43,16 @@ void TabBarItem::setSelectedImage(const QImage &image)
 
 // ---- TabBar ----
 
-TabBar::TabBar(QWidget *parent) : QWidget(parent), m_normal(appearance().normal), m_selectedColor(appearance().selected)
+TabBar::TabBar(QWidget *parent)
+    : QWidget(parent), m_normal(tabAppearance().normal), m_selectedColor(tabAppearance().selected)
 {
     setObjectName(QStringLiteral("tabBar"));
-    appearance().bars.append(this);
+    tabAppearance().bars.append(this);
 }
 
 TabBar::~TabBar()
 {
-    appearance().bars.removeAll(this);
+    tabAppearance().bars.removeAll(this);
 }
 
 void TabBar::setItems(const QList<TabBarItem *> &items)
@@ -94,9 +95,9 @@ void TabBar::setTitleColors(const QColor &normal, const QColor &selected)
 
 void TabBar::setAppearanceTitleColors(const QColor &normal, const QColor &selected)
 {
-    appearance().normal = normal;
-    appearance().selected = selected;
-    for (TabBar *bar : std::as_const(appearance().bars))
+    tabAppearance().normal = normal;
+    tabAppearance().selected = selected;
+    for (TabBar *bar : std::as_const(tabAppearance().bars))
         bar->setTitleColors(normal, selected);
 }
 

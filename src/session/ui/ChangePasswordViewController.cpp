@@ -27,7 +27,7 @@ Q_LOGGING_CATEGORY(lcPassword, "tc.session.password")
 
 const QColor kBackground(238, 238, 238);
 
-QFont pixelFont(int pixels, const QString &family = {})
+QFont passwordFont(int pixels, const QString &family = {})
 {
     QFont font;
     if (!family.isEmpty())
@@ -70,7 +70,7 @@ QLineEdit *ChangePasswordViewController::makeField(const QString &placeholder, c
     field->setPlaceholderText(placeholder);
     field->setEchoMode(QLineEdit::Password);
     field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    field->setFont(pixelFont(fontSize(), QStringLiteral("Times New Roman")));
+    field->setFont(passwordFont(fontSize(), QStringLiteral("Times New Roman")));
     field->setFrame(false);
     paintBackground(field);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
@@ -109,7 +109,7 @@ void ChangePasswordViewController::InitCPTableView()
     auto *title = new QLabel(QStringLiteral("确定提交"), m_ok);
     title->setGeometry(m_ok->rect());
     title->setAlignment(Qt::AlignCenter);
-    title->setFont(pixelFont(fontSize()));
+    title->setFont(passwordFont(fontSize()));
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_ok, &QPushButton::clicked, this, &ChangePasswordViewController::SendOk);
