@@ -45,10 +45,6 @@ public:
     QWidget *AttachView() const { return m_attach; }
     qreal arrowAngle() const { return m_angle; }
 
-    // "发布:<start> 截止:<end>", both as "yyyy-MM-dd" when the start lies in a
-    // later year than now, else "MM-dd HH:mm" (Beijing time).
-    static QString timeText(const QString &startTime, const QString &finishTime);
-
 Q_SIGNALS:
     // A flower was tapped (its index, 0 to 4).
     void flowerTapped(int index);
