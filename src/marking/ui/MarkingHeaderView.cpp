@@ -91,7 +91,10 @@ MarkingHeaderView::MarkingHeaderView(int width, QWidget *parent)
         flower->setFocusPolicy(Qt::NoFocus);
         flower->setProperty("tag", i);
         flower->setCheckable(false);
-        connect(flower, &QPushButton::clicked, this, [this, i] { Q_EMIT flowerTapped(i); });
+        connect(flower, &QPushButton::clicked, this, [this, i] {
+            if (m_takesTouches)
+                Q_EMIT flowerTapped(i);
+        });
         m_flowers.append(flower);
     }
     showScore(0, true);
@@ -120,9 +123,11 @@ void MarkingHeaderView::showScore(int count, bool enabled)
             QIcon(MarkingImages::pixmap(lit ? QStringLiteral("flower-on.png") : QStringLiteral("flower-off.png"))));
         flower->setIconSize(QSize(30, 30));
         flower->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        // Flowers that take no touches still show the score as given: they
+        // are drawn as enabled buttons, and taps pass them by.
         flower->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
-        flower->setEnabled(enabled);
     }
+    m_takesTouches = enabled;
 }
 
 bool MarkingHeaderView::isLit(int index) const

@@ -29,7 +29,8 @@ public:
     // without one (or when it gives none) the box stays empty.
     void setResourceViewSource(std::function<QWidget *(int width)> source) { m_resourceSource = std::move(source); }
 
-    // Lights the flowers up to `count` and sets whether they take touches.
+    // Lights the flowers up to `count` and sets whether they take touches;
+    // either way they are drawn alike.
     void showScore(int count, bool enabled);
     QPushButton *flower(int index) const { return m_flowers.value(index); }
     bool isLit(int index) const;
@@ -67,5 +68,6 @@ private:
     QList<QPushButton *> m_flowers;
     std::function<QWidget *(int)> m_resourceSource;
     bool m_folded = true;
+    bool m_takesTouches = true;
     qreal m_angle = 0;
 };

@@ -370,6 +370,8 @@ void StuTaskInfViewController::GetBaseScore()
 
 void StuTaskInfViewController::setScore(int tag)
 {
+    if (!canEdit())
+        return; // sent back: the flowers stay as given
     m_header->showScore(tag + 1, canEdit());
     m_taskScore = tag + 1;
     // Kept at once, as every comment is, so a run cut off keeps her flowers.

@@ -471,7 +471,20 @@ private Q_SLOTS:
         QVERIFY(screen->ChatkeyBordView()->cannotEdit());
         QTest::mouseClick(screen->ChatkeyBordView(), Qt::LeftButton, {}, QPoint(60, 20));
         QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"当前状态无法批改"_qs));
-        QVERIFY(!screen->TaskView()->flower(4)->isEnabled());
+
+        // Her three flowers are drawn lit as on a child still being marked,
+        // the others unlit; a tap changes nothing.
+        MarkingHeaderView given(360);
+        given.showScore(3, true);
+        QVERIFY(given.flower(0)->grab().toImage() != given.flower(4)->grab().toImage());
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(screen->TaskView()->flower(i)->grab().toImage(), given.flower(i)->grab().toImage());
+        QTest::mouseClick(screen->TaskView()->flower(4), Qt::LeftButton);
+        QTest::mouseClick(screen->TaskView()->flower(0), Qt::LeftButton);
+        QCOMPARE(screen->TaskScore(), 3);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(screen->TaskView()->isLit(i), i < 3);
+        QCOMPARE(f.childRow().value(u"score"_qs), u"3"_qs);
 
         screen->LongPress(cellFor(screen, 1));
         QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"提交不可以编辑"_qs));
