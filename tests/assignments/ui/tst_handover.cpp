@@ -22,6 +22,8 @@
 #include "marking/ui/StuTaskInfViewController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardToolbar.h"
+#include "marking/AnswerItemMode.h"
+#include "platform/Asset.h"
 #include "support/Fixtures.h"
 #include "support/ZipContents.h"
 #include "platform/OfficeConverter.h"
@@ -32,6 +34,10 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hub_test;
 
@@ -65,6 +71,77 @@ public:
     }
     QStringList texts;
 };
+
+// Holds a picture back: its file becomes a pipe, so whoever reads it waits
+// until release() hands over the picture's bytes.
+class PictureGate
+{
+public:
+    explicit PictureGate(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            m_bytes = file.readAll();
+        file.close();
+        m_ready = !m_bytes.isEmpty() && QFile::remove(path) && ::mkfifo(m_path.constData(), 0600) == 0;
+    }
+    ~PictureGate()
+    {
+        // A reader still waiting gets an empty picture rather than hanging.
+        if (!m_released && m_ready) {
+            const int fd = ::open(m_path.constData(), O_RDWR);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    bool isReady() const { return m_ready; }
+    // Waits for the reader to open the pipe, then hands it the bytes.
+    bool release()
+    {
+        m_released = true;
+        const int fd = ::open(m_path.constData(), O_WRONLY);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, m_bytes.constData(), size_t(m_bytes.size())) == m_bytes.size();
+        ::close(fd);
+        return written;
+    }
+
+private:
+    QByteArray m_path;
+    QByteArray m_bytes;
+    bool m_ready = false;
+    bool m_released = false;
+};
+
+// An assignment's answers file: child id → the texts of its one list.
+void writeAnswers(const QString &asmId, const QMap<QString, QStringList> &children)
+{
+    QVariantMap root;
+    for (auto it = children.cbegin(); it != children.cend(); ++it) {
+        QVariantList items;
+        int number = 0;
+        for (const QString &text : it.value())
+            items.append(QVariantMap{{u"answerItem"_s, text},
+                                     {u"answerNum"_s, QString::number(++number)},
+                                     {u"answerType"_s, u"1"_s},
+                                     {u"createTime"_s, u"1700000100"_s},
+                                     {u"cycleNum"_s, u"0"_s},
+                                     {u"isPiGai"_s, u"0"_s}});
+        root.insert(it.key(), QVariantList{QVariant(items)});
+    }
+    const QString folder = QuestionPackage::paths(asmId).folder;
+    QDir().mkpath(folder);
+    QVERIFY(PlistFile::write(folder + u"/StuAnswer_"_s + asmId + u".plist"_s, root));
+}
+
+QStringList listTexts(const QList<QVariantMap> &items)
+{
+    QStringList texts;
+    for (const QVariantMap &item : items)
+        texts << item.value(u"answerItem"_s).toString();
+    return texts;
+}
 
 BatchJobsView *openBatch(TaskViewController *hub)
 {
@@ -388,6 +465,78 @@ private slots:
         // The remark stays with each child's answers.
         QCOMPARE(filedTexts(u"2"_s), (QStringList{u"答案2"_s, u"都很认真"_s}));
         QCOMPARE(filedTexts(u"3"_s), (QStringList{u"答案3"_s, u"都很认真"_s}));
+    }
+
+    // A picture comment written late, after the teacher has left for another
+    // assignment's hub: it joins its own child of its own assignment, in that
+    // assignment's answers file, and the other assignment's answers, in the
+    // shared state and on disk, stay as they were.
+    void lateCommentStaysWithItsAssignment()
+    {
+        HubFixture f;
+        HubFixture::localRow(u"1"_s, u"5"_s);
+        {
+            AnswerItemMode own;
+            own.questionId = u"q1"_s;
+            own.answerItem = u"答案1"_s;
+            own.answerNum = u"1"_s;
+            own.answerType = u"1"_s;
+            own.createTime = u"1700000100"_s;
+            own.cycleNum = u"0"_s;
+            own.isPiGai = u"0"_s;
+            DataBase::sharedDataBase().createTableWithObject(own, u"AnswerItemList_88_1"_s);
+            DataBase::sharedDataBase().insertWithObject(own, u"AnswerItemList_88_1"_s);
+        }
+        writeAnswers(u"88"_s, {{u"1"_s, {u"答案1"_s}}, {u"2"_s, {u"答案2"_s}}});
+        writeAnswers(u"89"_s, {{u"1"_s, {u"乙答案1"_s}}, {u"3"_s, {u"乙答案3"_s}}});
+        const QString otherFile = QuestionPackage::paths(u"89"_s).folder + u"/StuAnswer_89.plist"_s;
+        const QByteArray otherBefore = readFile(otherFile);
+        f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"5"_s), handIn(u"2"_s, u"5"_s)}));
+        TaskViewController *hub = f.pushHub();
+        int at = -1;
+        QVERIFY(shownChild(hub, u"1"_s, &at));
+        hub->didSelectTile(at);
+        auto *marking = qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
+        QVERIFY(marking);
+
+        // A picture chosen, still on its way to the marking folder...
+        const QString photo = f.home.filePath(u"photos/p.png"_s);
+        QVERIFY(writeFile(photo, png(Qt::darkGreen)));
+        const std::optional<Asset> asset = Asset::fromFile(photo);
+        QVERIFY(asset);
+        PictureGate gate(photo);
+        QVERIFY(gate.isReady());
+        marking->imagePickerControllerDidSelectAssets(nullptr, {*asset}, false);
+
+        // ...while she goes back to the list and opens another assignment.
+        QSignalSpy hubHandled(hub, &TaskViewController::listHandled);
+        QTest::mouseClick(marking->navigationItem()->leftBarButton(), Qt::LeftButton);
+        QCOMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
+        QVERIFY(hubHandled.wait(10000));
+        f.nav->popViewController(false);
+        auto other = QSharedPointer<AsmMode>::create(*f.assignment);
+        other->assignmentId = u"89"_s;
+        other->assignmentName = u"认识动物"_s;
+        auto *otherHub = new TaskViewController;
+        otherHub->SetTmode(other);
+        QSignalSpy handled(otherHub, &TaskViewController::listHandled);
+        f.nav->pushViewController(otherHub, false);
+        QTRY_VERIFY_WITH_TIMEOUT(handled.count() >= 2, 10000);
+        ModifyMode &state = ModifyMode::shared();
+        QCOMPARE(listTexts(state.dataCountDic.value(u"1"_s).value(0)), QStringList{u"乙答案1"_s});
+        const auto otherAnswers = state.dataCountDic;
+        const QByteArray otherShown = readFile(otherFile);
+
+        // The picture is written and filed now.
+        QVERIFY(gate.release());
+        QTRY_COMPARE(DataBase::sharedDataBase().selectAllItemInTable(u"AnswerItemList_88_1"_s, AnswerItemMode()).size(),
+                     2);
+        QVERIFY(QFile::exists(StringHelper::getSaveZipFile(u"88"_s, u"1"_s, u"5"_s) + u"/q1/2.cmimg"_s));
+        QCOMPARE(filedTexts(u"1"_s), (QStringList{u"答案1"_s, u"q1/2.cmimg"_s}));
+        QCOMPARE(filedTexts(u"2"_s), QStringList{u"答案2"_s});
+        QCOMPARE(state.dataCountDic, otherAnswers);
+        QCOMPARE(readFile(otherFile), otherShown);
+        QCOMPARE(otherShown, otherBefore);
     }
 
     void failedDownloadIsFetchedAgainWhenPickedAgain()
