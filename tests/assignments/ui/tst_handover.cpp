@@ -25,6 +25,7 @@
 #include "marking/AnswerItemMode.h"
 #include "platform/Asset.h"
 #include "support/Fixtures.h"
+#include "support/FullDisk.h"
 #include "support/ZipContents.h"
 #include "platform/OfficeConverter.h"
 #include "support/VideoFixture.h"
@@ -537,6 +538,38 @@ private slots:
         QCOMPARE(state.dataCountDic, otherAnswers);
         QCOMPARE(readFile(otherFile), otherShown);
         QCOMPARE(otherShown, otherBefore);
+    }
+
+    // Leaving the marking screen when the child's row cannot be written (a
+    // full disk): the hub that comes back, its list answered, still shows
+    // "保存失败", and the child is not shown marked.
+    void markingThatCannotBeStoredIsShownOnTheHub()
+    {
+        HubFixture f;
+        HubFixture::localRow(u"1"_s, u"5"_s, u"0"_s);
+        f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"5"_s)}));
+        TaskViewController *hub = f.pushHub();
+        int at = -1;
+        QVERIFY(shownChild(hub, u"1"_s, &at));
+        hub->didSelectTile(at);
+        auto *marking = qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
+        QVERIFY(marking);
+        const QSharedPointer<StuAsmMode> child = marking->sMode();
+        // An error stays up until the test has looked.
+        Dispatch::setDelayScale(100);
+        QSignalSpy handled(hub, &TaskViewController::listHandled);
+        {
+            FullDisk full;
+            QTest::mouseClick(marking->navigationItem()->leftBarButton(), Qt::LeftButton);
+        }
+        QCOMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
+        QCOMPARE(child->statusId.text(), u"5"_s);
+        QVERIFY(handled.wait(10000));
+        QCOMPARE(ProgressHUD::shared().kind(), ProgressHUD::Kind::Error);
+        QCOMPARE(ProgressHUD::shared().text(), u"保存失败"_s);
+        QCOMPARE(HubFixture::rows().value(0).value(u"statusId"_s), u"5"_s);
+        QCOMPARE(shownChild(hub, u"1"_s)->statusId.text(), u"5"_s);
+        QCOMPARE(hub->panelLabel(TaskViewController::UploadButton)->text(), u"待上传:0"_s);
     }
 
     void failedDownloadIsFetchedAgainWhenPickedAgain()
