@@ -40,6 +40,7 @@ void showFailureAlert(const QString &title);
 void showError(const QString &text);
 void showSuccess(const QString &text);
 void showStatus(const QString &text);
+// Ends a status or progress display; an error or success text goes by itself.
 void dismissStatus();
 
 // Where the texts go.

@@ -91,11 +91,16 @@ QString ModifyMode::stuAnswerPath(const QString &asmId) const
 
 void ModifyMode::updateAsmStuListArr(const QString &asmId)
 {
+    updateAsmStuListArr(asmId, stuAsmListArr);
+}
+
+void ModifyMode::updateAsmStuListArr(const QString &asmId, const StuAsmModeList &list)
+{
     const QString path = stuListPath(asmId);
     if (!folderExists(path))
         return;
     QVariantList root;
-    for (const auto &stu : std::as_const(stuAsmListArr)) {
+    for (const auto &stu : list) {
         if (stu)
             root.append(stu->toDictionary());
     }
@@ -289,23 +294,30 @@ QSharedPointer<StuAsmMode> ModifyMode::exitInDB(const QSharedPointer<StuAsmMode>
 void ModifyMode::UpdateDownStateArr(StuAsmModeList list, const QString &asmId)
 {
     // `list` is a copy: the caller may pass one of the queues themselves.
-    TaskWaitDownArr = {};
-    TaskWaitUpArr = {};
-    TaskWaitBatchArr = {};
+    WaitQueues queues = sortIntoQueues(list, asmId);
+    TaskWaitDownArr = std::move(queues.down);
+    TaskWaitUpArr = std::move(queues.up);
+    TaskWaitBatchArr = std::move(queues.batch);
+}
+
+ModifyMode::WaitQueues ModifyMode::sortIntoQueues(const StuAsmModeList &list, const QString &asmId)
+{
+    WaitQueues queues;
     const ChildRows rows = childRows(asmId);
-    for (const auto &stu : std::as_const(list)) {
+    for (const auto &stu : list) {
         if (!stu)
             continue;
         if (exitInDB(stu, rows)) {
             const QString status = stu->statusId;
             if (status == QLatin1String("5"))
-                TaskWaitBatchArr.append(stu);
+                queues.batch.append(stu);
             else if (status == QLatin1String("7"))
-                TaskWaitUpArr.append(stu);
+                queues.up.append(stu);
         } else if (intOf(stu->statusId) >= 4) {
-            TaskWaitDownArr.append(stu);
+            queues.down.append(stu);
         }
     }
+    return queues;
 }
 
 // ------------------------------------------------------------ answer sets

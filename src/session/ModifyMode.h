@@ -75,6 +75,9 @@ public:
     // Writes stuAsmListArr to the children-list file of the assignment for
     // the selected class.
     void updateAsmStuListArr(const QString &asmId);
+    // Writes the given children of the assignment to that file instead (a
+    // hub whose children the shared state no longer holds).
+    void updateAsmStuListArr(const QString &asmId, const StuAsmModeList &list);
     // Replaces stuAsmListArr with new records read from that file (empty
     // when the file is missing or damaged).
     void getStuList(const QString &asmId);
@@ -122,6 +125,15 @@ public:
     // Rebuilds the three queues from the children of an assignment (each
     // looked up with exitInDB(), so a local row overrides the server's status).
     void UpdateDownStateArr(StuAsmModeList list, const QString &asmId);
+    // The three queues of an assignment's children as UpdateDownStateArr()
+    // sorts them (each record takes its local row), without keeping them.
+    struct WaitQueues
+    {
+        StuAsmModeList down;
+        StuAsmModeList up;
+        StuAsmModeList batch;
+    };
+    WaitQueues sortIntoQueues(const StuAsmModeList &list, const QString &asmId);
     // Copies the child's row of the assignment's children table into the
     // record and returns the record; null (record untouched) without a row.
     QSharedPointer<StuAsmMode> exitInDB(const QSharedPointer<StuAsmMode> &stu, const QString &asmId);

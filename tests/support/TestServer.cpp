@@ -125,6 +125,12 @@ TestServer::Action TestServer::Action::silence()
     return a;
 }
 
+TestServer::Action TestServer::Action::heldUntil(const QString &gate, Action action)
+{
+    action.gate = gate;
+    return action;
+}
+
 // ---- RecordedRequest ---------------------------------------------------------
 
 QString TestServer::RecordedRequest::queryValue(const QString &key) const
@@ -357,6 +363,10 @@ void TestServer::answer(const Action &a, httplib::Response &res)
         res.status = 503;
         return;
     }
+    if (!a.gate.isEmpty() && !waitForGate(a.gate)) {
+        res.status = 503;
+        return;
+    }
     if (a.delayMs > 0 && !waitUnlessStopping(a.delayMs)) {
         res.status = 503;
         return;
@@ -413,4 +423,20 @@ bool TestServer::waitUnlessStopping(int ms)
         return false;
     }
     return !m_stopCondition.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping; });
+}
+
+bool TestServer::waitForGate(const QString &gate)
+{
+    std::unique_lock lock(m_stopMutex);
+    m_stopCondition.wait(lock, [this, &gate] { return m_stopping || m_releasedGates.contains(gate); });
+    return !m_stopping;
+}
+
+void TestServer::release(const QString &gate)
+{
+    {
+        std::lock_guard lock(m_stopMutex);
+        m_releasedGates.insert(gate);
+    }
+    m_stopCondition.notify_all();
 }

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <condition_variable>
 #include <memory>
@@ -47,6 +48,7 @@ public:
         QString filePath;                             // read when answering (empty: use body)
         int delayMs = 0;                              // waited in the server thread before answering
         bool silent = false;                          // no answer until the server stops (then 503)
+        QString gate;                                 // answered once release(gate) is called (503 if it stops first)
         int trickleMs = 0;                            // the body sent one byte at a time, this far apart
         bool endless = false;                         // the body sent again and again until the client leaves
         QList<QPair<QByteArray, QByteArray>> headers; // extra reply headers
@@ -75,6 +77,9 @@ public:
                              const QByteArray &contentType = QByteArrayLiteral("text/plain"));
         static Action delayed(int ms, Action action);
         static Action silence();
+        // The action, held back until the test calls release(gate): a reply
+        // that arrives exactly when the test wants it to.
+        static Action heldUntil(const QString &gate, Action action);
         // A slow server: the body's bytes one by one, `everyMs` apart (chunked).
         static Action trickle(int everyMs, const QByteArray &body,
                               const QByteArray &contentType = QByteArrayLiteral("application/json"));
@@ -131,6 +136,9 @@ public:
     void clearRequests();
     // Spins the event loop until at least n requests are recorded.
     bool waitForRequests(int n, int timeoutMs = 5000) const;
+    // Lets the replies held back by heldUntil(gate) go, and every later one
+    // of that gate at once. Safe from any thread.
+    void release(const QString &gate);
 
     // Decoding of query strings and form bodies ("+" is a blank).
     static QList<QPair<QString, QString>> decodeQuery(const QByteArray &encoded);
@@ -153,6 +161,8 @@ private:
     void answer(const Action &a, httplib::Response &res);
     // Waits up to ms (forever with -1); false once the server is stopping.
     bool waitUnlessStopping(int ms);
+    // Waits until the gate is released; false once the server is stopping.
+    bool waitForGate(const QString &gate);
     void stop();
 
     std::unique_ptr<httplib::Server> m_server;
@@ -167,4 +177,5 @@ private:
     std::mutex m_stopMutex;
     std::condition_variable m_stopCondition;
     bool m_stopping = false;
+    QSet<QString> m_releasedGates; // guarded by m_stopMutex
 };

@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -39,6 +40,13 @@ const QColor kBatchColour(135, 194, 208);
 constexpr int kButtonWidth = 90;
 constexpr int kButtonHeight = 30;
 constexpr int kGridTop = 50;
+
+// The hub that loaded last: the shared state is its.
+QPointer<const TaskViewController> &sharedStateHolder()
+{
+    static QPointer<const TaskViewController> holder;
+    return holder;
+}
 
 } // namespace
 
@@ -86,6 +94,7 @@ void TaskViewController::viewDidLoad()
     m_handOver = new TaskHandOver(this); // the answer download queue reports here
     // The app's audio plays through the movie player's own output; there is
     // no session category to set here.
+    sharedStateHolder() = this;
     InitData();
     InitStuPanel();
     InitTableView();
@@ -107,8 +116,17 @@ void TaskViewController::RefreshPanel()
         m_refresh->endRefreshing();
 }
 
+bool TaskViewController::holdsSharedState() const
+{
+    return sharedStateHolder() == this;
+}
+
 void TaskViewController::InitData()
 {
+    // A hub left for another one (an upload run it started asks it to
+    // refresh) does not take the shared state back from the open hub.
+    if (!holdsSharedState())
+        return;
     ModifyMode &state = ModifyMode::shared();
     state.getLocalStuAnswer(assignmentId());
     if (MarkingConversation::catchUpWithRows(state.dataCountDic, DataBase::sharedDataBase(), assignmentId()))
@@ -237,7 +255,8 @@ void TaskViewController::listArrived(const QByteArray &body)
     const QList<HandInList::MergedChild> merged =
         HandInList::mergeWithDevice(list.toArray(), state.SelectClassStudentList, assignmentId());
     m_collection = HandInList::shownChildren(merged);
-    state.stuAsmListArr = m_collection;
+    if (holdsSharedState())
+        state.stuAsmListArr = m_collection;
     qCInfo(lcHub) << "hand-in list:" << merged.size() << "entries," << m_collection.size() << "children shown";
     refreshAll();
     // "服务器异常" stays up; the list of the same answer is used all the same.
@@ -256,35 +275,56 @@ void TaskViewController::refreshAll()
                             ModifyMode::shared().GetselectedClassName());
     }
     ModifyMode &state = ModifyMode::shared();
-    state.updateStuAnswer(assignmentId());
-    state.updateAsmStuListArr(assignmentId());
+    if (holdsSharedState()) {
+        state.updateStuAnswer(assignmentId());
+        state.updateAsmStuListArr(assignmentId());
+    } else {
+        // The shared answers are another hub's by now: this assignment's
+        // answers file already holds what this hub read from it.
+        state.updateAsmStuListArr(assignmentId(), m_collection);
+    }
     reloadGrid();
+}
+
+const StuAsmModeList &TaskViewController::countedChildren() const
+{
+    return holdsSharedState() ? ModifyMode::shared().stuAsmListArr : m_collection;
 }
 
 qint64 TaskViewController::caculateTotalCount() const
 {
-    return HandInList::totalCount(ModifyMode::shared().stuAsmListArr);
+    return HandInList::totalCount(countedChildren());
 }
 
 qint64 TaskViewController::caculatefinishedCount() const
 {
-    return HandInList::finishedCount(ModifyMode::shared().stuAsmListArr);
+    return HandInList::finishedCount(countedChildren());
 }
 
 void TaskViewController::sortAsmStu()
 {
     HandInList::sortAsmStu(m_collection);
     // One list with the shared state: its order follows.
-    ModifyMode::shared().stuAsmListArr = m_collection;
+    if (holdsSharedState())
+        ModifyMode::shared().stuAsmListArr = m_collection;
 }
 
 void TaskViewController::EnablePanelBtnWithNum()
 {
     ModifyMode &state = ModifyMode::shared();
-    state.UpdateDownStateArr(m_collection, assignmentId());
-    const qsizetype down = state.TaskWaitDownArr.size();
-    const qsizetype up = state.TaskWaitUpArr.size();
-    const qsizetype batch = state.TaskWaitBatchArr.size();
+    qsizetype down = 0, up = 0, batch = 0;
+    if (holdsSharedState()) {
+        state.UpdateDownStateArr(m_collection, assignmentId());
+        down = state.TaskWaitDownArr.size();
+        up = state.TaskWaitUpArr.size();
+        batch = state.TaskWaitBatchArr.size();
+    } else {
+        // The queues are the open hub's: this one counts its own.
+        const ModifyMode::WaitQueues queues = state.sortIntoQueues(m_collection, assignmentId());
+        down = queues.down.size();
+        up = queues.up.size();
+        batch = queues.batch.size();
+    }
     setButton(DownloadButton, QStringLiteral("待下载:%1").arg(down), down > 0 ? kDownloadColour : kLightGrey, down > 0);
     setButton(UploadButton, QStringLiteral("待上传:%1").arg(up), up > 0 ? kUploadColour : kLightGrey, up > 0);
     setButton(BatchButton, QStringLiteral("批量批改"), batch > 0 ? kBatchColour : kLightGrey, batch > 0);

@@ -51,6 +51,8 @@ public:
     void viewWillAppear(bool animated) override;
 
     void RefreshPanel();
+    // Reads the assignment's two files into the shared state (while the hub
+    // holds it).
     void InitData();
     void InitStuPanel();
     void InitTableView();
@@ -63,6 +65,13 @@ public:
     void readJsonFile();
     // Redraws the grid from the device: the children table is read once.
     void reloadGrid();
+    // Whether the shared state (the open assignment's answers and children,
+    // the three queues) is this hub's: from when it loads until another hub
+    // loads. A hub that the teacher has left for another one still hears
+    // the answers it asked for and files what they say of its own children
+    // (their rows, its children-list file), but leaves the shared state, and
+    // so every file written from it, to the hub that holds it now.
+    bool holdsSharedState() const;
 
     // The panel buttons (tags 1 download, 2 upload, 3 batch).
     void SelectBtn(int tag);
@@ -119,6 +128,9 @@ private:
     void layoutPanel();
     int screenWidth() const;
     QString assignmentId() const;
+    // The children counted for the title row: the shared list while the hub
+    // holds it, else its own.
+    const StuAsmModeList &countedChildren() const;
 
     QSharedPointer<AsmMode> m_tMode;
     StuAsmModeList m_collection;

@@ -48,7 +48,15 @@ public:
     void error(const QString &text) override { ProgressHUD::showErrorWithStatus(text); }
     void success(const QString &text) override { ProgressHUD::showSuccessWithStatus(text); }
     void status(const QString &text) override { ProgressHUD::showWithStatus(text); }
-    void dismiss() override { ProgressHUD::dismiss(); }
+    // A reply ends its request's status or progress display. An error or
+    // success text showing then stays for its own time: it may be another
+    // screen's news, such as a write that failed as the teacher left it.
+    void dismiss() override
+    {
+        const ProgressHUD::Kind kind = ProgressHUD::shared().kind();
+        if (kind != ProgressHUD::Kind::Error && kind != ProgressHUD::Kind::Success)
+            ProgressHUD::dismiss();
+    }
 };
 
 } // namespace

@@ -1,16 +1,19 @@
 #include "marking/ui/MarkingHeaderView.h"
 
-#include "core/CommonTools.h"
+#include "assignments/TaskTitle.h"
 #include "core/ui/Common.h"
 #include "marking/ui/MarkingImages.h"
 
-#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QTransform>
 #include <QVariantAnimation>
 
 namespace {
+
+// The light grey of "发布:" and the publishing date, as on the task hub's
+// title row.
+const QColor kLightGrey(170, 170, 170);
 
 QFont systemFont(int pixels)
 {
@@ -38,9 +41,10 @@ MarkingHeaderView::MarkingHeaderView(int width, QWidget *parent)
       m_fold(new QLabel(m_detail)), m_score(new QWidget(this))
 {
     MarkingImages::registerImages();
-    // The assignment's name and time come from the server: never markup.
+    // The assignment's name comes from the server: never markup. The time
+    // line is ours, two colours drawn from escaped text (SetTask).
     m_title->setTextFormat(Qt::PlainText);
-    m_time->setTextFormat(Qt::PlainText);
+    m_time->setTextFormat(Qt::RichText);
     setObjectName(QStringLiteral("TaskView"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -87,24 +91,14 @@ MarkingHeaderView::MarkingHeaderView(int width, QWidget *parent)
         flower->setFocusPolicy(Qt::NoFocus);
         flower->setProperty("tag", i);
         flower->setCheckable(false);
-        connect(flower, &QPushButton::clicked, this, [this, i] { Q_EMIT flowerTapped(i); });
+        connect(flower, &QPushButton::clicked, this, [this, i] {
+            if (m_takesTouches)
+                Q_EMIT flowerTapped(i);
+        });
         m_flowers.append(flower);
     }
     showScore(0, true);
     layoutRows();
-}
-
-QString MarkingHeaderView::timeText(const QString &startTime, const QString &finishTime)
-{
-    const QString beijing = QStringLiteral("beijing");
-    const QDateTime start = QDateTime::fromSecsSinceEpoch(startTime.toLongLong(), Qt::UTC);
-    const QDateTime finish = QDateTime::fromSecsSinceEpoch(finishTime.toLongLong(), Qt::UTC);
-    const bool later = CommonTools::getTimeStringFrom(start, QStringLiteral("yyyy"), beijing).toInt() >
-                       CommonTools::getLocalTimeWithTimeFormat(QStringLiteral("yyyy"), beijing).toInt();
-    const QString format = later ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("MM-dd HH:mm");
-    return QStringLiteral("发布:%1 截止:%2")
-        .arg(CommonTools::getTimeStringFrom(start, format, beijing),
-             CommonTools::getTimeStringFrom(finish, format, beijing));
 }
 
 void MarkingHeaderView::SetTask(const AsmMode &task)
@@ -112,10 +106,11 @@ void MarkingHeaderView::SetTask(const AsmMode &task)
     const QString icon = typeIcon(task.assignmentType);
     m_icon->setPixmap(icon.isEmpty() ? QPixmap() : Common::pixmapNamed(icon));
     m_title->setText(task.assignmentName);
-    const QString text = timeText(task.startTime, task.finishTime);
-    const qsizetype cut = text.indexOf(QStringLiteral(" 截止"));
-    m_time->setText(QStringLiteral("<span style=\"color: lightgrey\">%1</span>%2")
-                        .arg(text.left(cut).toHtmlEscaped(), text.mid(cut).toHtmlEscaped()));
+    // "发布:" and the publishing date light grey, the rest in the label's colour.
+    const QString line = TaskTitle::publishLine(task);
+    const qsizetype grey = TaskTitle::greyLength(line);
+    m_time->setText(QStringLiteral("<span style=\"color:%1\">%2</span>%3")
+                        .arg(kLightGrey.name(), line.left(grey).toHtmlEscaped(), line.mid(grey).toHtmlEscaped()));
 }
 
 void MarkingHeaderView::showScore(int count, bool enabled)
@@ -128,9 +123,11 @@ void MarkingHeaderView::showScore(int count, bool enabled)
             QIcon(MarkingImages::pixmap(lit ? QStringLiteral("flower-on.png") : QStringLiteral("flower-off.png"))));
         flower->setIconSize(QSize(30, 30));
         flower->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+        // Flowers that take no touches still show the score as given: they
+        // are drawn as enabled buttons, and taps pass them by.
         flower->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
-        flower->setEnabled(enabled);
     }
+    m_takesTouches = enabled;
 }
 
 bool MarkingHeaderView::isLit(int index) const

@@ -29,7 +29,8 @@ public:
     // without one (or when it gives none) the box stays empty.
     void setResourceViewSource(std::function<QWidget *(int width)> source) { m_resourceSource = std::move(source); }
 
-    // Lights the flowers up to `count` and sets whether they take touches.
+    // Lights the flowers up to `count` and sets whether they take touches;
+    // either way they are drawn alike.
     void showScore(int count, bool enabled);
     QPushButton *flower(int index) const { return m_flowers.value(index); }
     bool isLit(int index) const;
@@ -44,10 +45,6 @@ public:
     QLabel *ImageView() const { return m_icon; }
     QWidget *AttachView() const { return m_attach; }
     qreal arrowAngle() const { return m_angle; }
-
-    // "发布:<start> 截止:<end>", both as "yyyy-MM-dd" when the start lies in a
-    // later year than now, else "MM-dd HH:mm" (Beijing time).
-    static QString timeText(const QString &startTime, const QString &finishTime);
 
 Q_SIGNALS:
     // A flower was tapped (its index, 0 to 4).
@@ -71,5 +68,6 @@ private:
     QList<QPushButton *> m_flowers;
     std::function<QWidget *(int)> m_resourceSource;
     bool m_folded = true;
+    bool m_takesTouches = true;
     qreal m_angle = 0;
 };

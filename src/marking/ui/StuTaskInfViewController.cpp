@@ -370,6 +370,8 @@ void StuTaskInfViewController::GetBaseScore()
 
 void StuTaskInfViewController::setScore(int tag)
 {
+    if (!canEdit())
+        return; // sent back: the flowers stay as given
     m_header->showScore(tag + 1, canEdit());
     m_taskScore = tag + 1;
     // Kept at once, as every comment is, so a run cut off keeps her flowers.
@@ -386,14 +388,20 @@ void StuTaskInfViewController::storeMarking()
 {
     if (!canEdit())
         return;
-    m_sMode->score = QString::number(m_taskScore);
-    m_sMode->statusId = QStringLiteral("7");
+    StuAsmMode marked = *m_sMode;
+    marked.score = QString::number(m_taskScore);
+    marked.statusId = QStringLiteral("7");
     DataBase::Batch batch;
-    batch.update(*m_sMode, childTable(m_tMode->assignmentId), QStringLiteral("stuId"), m_sMode->stuId);
+    batch.update(marked, childTable(m_tMode->assignmentId), QStringLiteral("stuId"), marked.stuId);
     if (!DataBase::sharedDataBase().runBatch(batch).ok) {
+        // The record is the hub's: it keeps its state, so the child is not
+        // shown marked (nor offered for upload) while her row says otherwise.
         qCWarning(lcMarking) << "score and state of" << m_sMode->stuId.text() << "not stored";
         saveFailed();
+        return;
     }
+    m_sMode->score = marked.score;
+    m_sMode->statusId = marked.statusId;
 }
 
 void StuTaskInfViewController::NextStu()

@@ -6,6 +6,8 @@
 #include "marking/MarkingConversation.h"
 #include "session/ModifyMode.h"
 
+#include <optional>
+
 QString CommentTarget::childFolder() const
 {
     return StringHelper::getStuAsmDictrity(assignmentId(), stuId(), classId);
@@ -42,9 +44,14 @@ bool store(const CommentTarget &target, const ChartMessage &entry)
         nameOnly.AnsItemTableName = table;
         db.updateWithObject(nameOnly, AnswerFiling::childTableName(asmId), QStringLiteral("stuId"), stu.stuId);
     }
-    auto lists = modify.dataCountDic.find(target.stuId());
-    if (lists != modify.dataCountDic.end() && MarkingConversation::appendItem(*lists, item))
-        return modify.updateStuAnswer(asmId);
+    // The comment joins the child's lists of its own assignment only: a
+    // picture or a recording filed late may find the shared state holding
+    // another assignment's answers by then (its hub was opened meanwhile).
+    // Those stay as they are, and of this assignment's answers file only the
+    // child's entry changes.
+    std::optional<ModifyMode::StuAnswerLists> lists = modify.stuAnswer(asmId, target.stuId());
+    if (lists && MarkingConversation::appendItem(*lists, item))
+        return modify.storeStuAnswer(asmId, target.stuId(), *lists);
     return true;
 }
 

@@ -30,10 +30,12 @@ struct CommentTarget
 namespace TeacherComments {
 
 // Files a teacher entry in its three places: the child's first answer list
-// in the shared state (when the child has lists), the assignment's answers
-// file, and the child's answer table (made, and named in the children
-// table, with the child's first comment). Main thread. False when any of
-// the writes failed (a full disk): the teacher is to be told.
+// (when the child has lists) in the shared state, while that holds the
+// entry's assignment, and in that assignment's answers file, whose other
+// children stay as they are; and the child's answer table (made, and named
+// in the children table, with the child's first comment). Main thread.
+// False when any of the writes failed (a full disk): the teacher is to be
+// told.
 bool store(const CommentTarget &target, const ChartMessage &entry);
 
 } // namespace TeacherComments

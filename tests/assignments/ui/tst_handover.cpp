@@ -22,7 +22,11 @@
 #include "marking/ui/StuTaskInfViewController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardToolbar.h"
+#include "platform/ui/RefreshControl.h"
+#include "marking/AnswerItemMode.h"
+#include "platform/Asset.h"
 #include "support/Fixtures.h"
+#include "support/FullDisk.h"
 #include "support/ZipContents.h"
 #include "platform/OfficeConverter.h"
 #include "support/VideoFixture.h"
@@ -32,6 +36,10 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hub_test;
 
@@ -65,6 +73,115 @@ public:
     }
     QStringList texts;
 };
+
+// Holds a picture back: its file becomes a pipe, so whoever reads it waits
+// until release() hands over the picture's bytes.
+class PictureGate
+{
+public:
+    explicit PictureGate(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            m_bytes = file.readAll();
+        file.close();
+        m_ready = !m_bytes.isEmpty() && QFile::remove(path) && ::mkfifo(m_path.constData(), 0600) == 0;
+    }
+    ~PictureGate()
+    {
+        // A reader still waiting gets an empty picture rather than hanging.
+        if (!m_released && m_ready) {
+            const int fd = ::open(m_path.constData(), O_RDWR);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    bool isReady() const { return m_ready; }
+    // Waits for the reader to open the pipe, then hands it the bytes.
+    bool release()
+    {
+        m_released = true;
+        const int fd = ::open(m_path.constData(), O_WRONLY);
+        if (fd < 0)
+            return false;
+        const bool written = ::write(fd, m_bytes.constData(), size_t(m_bytes.size())) == m_bytes.size();
+        ::close(fd);
+        return written;
+    }
+
+private:
+    QByteArray m_path;
+    QByteArray m_bytes;
+    bool m_ready = false;
+    bool m_released = false;
+};
+
+// An assignment's answers file: child id → the texts of its one list.
+void writeAnswers(const QString &asmId, const QMap<QString, QStringList> &children)
+{
+    QVariantMap root;
+    for (auto it = children.cbegin(); it != children.cend(); ++it) {
+        QVariantList items;
+        int number = 0;
+        for (const QString &text : it.value())
+            items.append(QVariantMap{{u"answerItem"_s, text},
+                                     {u"answerNum"_s, QString::number(++number)},
+                                     {u"answerType"_s, u"1"_s},
+                                     {u"createTime"_s, u"1700000100"_s},
+                                     {u"cycleNum"_s, u"0"_s},
+                                     {u"isPiGai"_s, u"0"_s}});
+        root.insert(it.key(), QVariantList{QVariant(items)});
+    }
+    const QString folder = QuestionPackage::paths(asmId).folder;
+    QDir().mkpath(folder);
+    QVERIFY(PlistFile::write(folder + u"/StuAnswer_"_s + asmId + u".plist"_s, root));
+}
+
+QStringList listTexts(const QList<QVariantMap> &items)
+{
+    QStringList texts;
+    for (const QVariantMap &item : items)
+        texts << item.value(u"answerItem"_s).toString();
+    return texts;
+}
+
+// The children of an assignment's children-list file, in its order.
+QStringList storedChildren(const QString &asmId)
+{
+    QStringList ids;
+    const QString path = QuestionPackage::paths(asmId).folder + u"/StuList_5.plist"_s;
+    for (const QVariant &entry : PlistFile::read(path).toList())
+        ids << entry.toMap().value(u"stuId"_s).toString();
+    return ids;
+}
+
+// Opens assignment 89 of the same class as the assignment list does, and
+// waits until both its first lists are handled.
+TaskViewController *openOtherHub(HubFixture &f)
+{
+    auto other = QSharedPointer<AsmMode>::create(*f.assignment);
+    other->assignmentId = u"89"_s;
+    other->assignmentName = u"认识动物"_s;
+    auto *hub = new TaskViewController;
+    hub->SetTmode(other);
+    QSignalSpy handled(hub, &TaskViewController::listHandled);
+    f.nav->pushViewController(hub, false);
+    return QTest::qWaitFor([&handled] { return handled.count() >= 2; }, 10000) ? hub : nullptr;
+}
+
+// The shared state the open hub works from, in words: its children, the
+// three queues and each child's first answer list.
+QStringList sharedStateInWords()
+{
+    const ModifyMode &state = ModifyMode::shared();
+    QStringList words{u"children "_s + HubFixture::ids(state.stuAsmListArr).join(u','),
+                      u"download "_s + HubFixture::ids(state.TaskWaitDownArr).join(u','),
+                      u"upload "_s + HubFixture::ids(state.TaskWaitUpArr).join(u','),
+                      u"batch "_s + HubFixture::ids(state.TaskWaitBatchArr).join(u',')};
+    for (auto it = state.dataCountDic.cbegin(); it != state.dataCountDic.cend(); ++it)
+        words << it.key() + u": "_s + listTexts(it.value().value(0)).join(u'|');
+    return words;
+}
 
 BatchJobsView *openBatch(TaskViewController *hub)
 {
@@ -388,6 +505,230 @@ private slots:
         // The remark stays with each child's answers.
         QCOMPARE(filedTexts(u"2"_s), (QStringList{u"答案2"_s, u"都很认真"_s}));
         QCOMPARE(filedTexts(u"3"_s), (QStringList{u"答案3"_s, u"都很认真"_s}));
+    }
+
+    // A picture comment written late, after the teacher has left for another
+    // assignment's hub: it joins its own child of its own assignment, in that
+    // assignment's answers file, and the other assignment's answers, in the
+    // shared state and on disk, stay as they were.
+    void lateCommentStaysWithItsAssignment()
+    {
+        HubFixture f;
+        HubFixture::localRow(u"1"_s, u"5"_s);
+        {
+            AnswerItemMode own;
+            own.questionId = u"q1"_s;
+            own.answerItem = u"答案1"_s;
+            own.answerNum = u"1"_s;
+            own.answerType = u"1"_s;
+            own.createTime = u"1700000100"_s;
+            own.cycleNum = u"0"_s;
+            own.isPiGai = u"0"_s;
+            DataBase::sharedDataBase().createTableWithObject(own, u"AnswerItemList_88_1"_s);
+            DataBase::sharedDataBase().insertWithObject(own, u"AnswerItemList_88_1"_s);
+        }
+        writeAnswers(u"88"_s, {{u"1"_s, {u"答案1"_s}}, {u"2"_s, {u"答案2"_s}}});
+        writeAnswers(u"89"_s, {{u"1"_s, {u"乙答案1"_s}}, {u"3"_s, {u"乙答案3"_s}}});
+        const QString otherFile = QuestionPackage::paths(u"89"_s).folder + u"/StuAnswer_89.plist"_s;
+        const QByteArray otherBefore = readFile(otherFile);
+        f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"5"_s), handIn(u"2"_s, u"5"_s)}));
+        TaskViewController *hub = f.pushHub();
+        int at = -1;
+        QVERIFY(shownChild(hub, u"1"_s, &at));
+        hub->didSelectTile(at);
+        auto *marking = qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
+        QVERIFY(marking);
+
+        // A picture chosen, still on its way to the marking folder...
+        const QString photo = f.home.filePath(u"photos/p.png"_s);
+        QVERIFY(writeFile(photo, png(Qt::darkGreen)));
+        const std::optional<Asset> asset = Asset::fromFile(photo);
+        QVERIFY(asset);
+        PictureGate gate(photo);
+        QVERIFY(gate.isReady());
+        marking->imagePickerControllerDidSelectAssets(nullptr, {*asset}, false);
+
+        // ...while she goes back to the list and opens another assignment.
+        QSignalSpy hubHandled(hub, &TaskViewController::listHandled);
+        QTest::mouseClick(marking->navigationItem()->leftBarButton(), Qt::LeftButton);
+        QCOMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
+        QVERIFY(hubHandled.wait(10000));
+        f.nav->popViewController(false);
+        auto other = QSharedPointer<AsmMode>::create(*f.assignment);
+        other->assignmentId = u"89"_s;
+        other->assignmentName = u"认识动物"_s;
+        auto *otherHub = new TaskViewController;
+        otherHub->SetTmode(other);
+        QSignalSpy handled(otherHub, &TaskViewController::listHandled);
+        f.nav->pushViewController(otherHub, false);
+        QTRY_VERIFY_WITH_TIMEOUT(handled.count() >= 2, 10000);
+        ModifyMode &state = ModifyMode::shared();
+        QCOMPARE(listTexts(state.dataCountDic.value(u"1"_s).value(0)), QStringList{u"乙答案1"_s});
+        const auto otherAnswers = state.dataCountDic;
+        const QByteArray otherShown = readFile(otherFile);
+
+        // The picture is written and filed now.
+        QVERIFY(gate.release());
+        QTRY_COMPARE(DataBase::sharedDataBase().selectAllItemInTable(u"AnswerItemList_88_1"_s, AnswerItemMode()).size(),
+                     2);
+        QVERIFY(QFile::exists(StringHelper::getSaveZipFile(u"88"_s, u"1"_s, u"5"_s) + u"/q1/2.cmimg"_s));
+        QCOMPARE(filedTexts(u"1"_s), (QStringList{u"答案1"_s, u"q1/2.cmimg"_s}));
+        QCOMPARE(filedTexts(u"2"_s), QStringList{u"答案2"_s});
+        QCOMPARE(state.dataCountDic, otherAnswers);
+        QCOMPARE(readFile(otherFile), otherShown);
+        QCOMPARE(otherShown, otherBefore);
+    }
+
+    // The hand-in list of an assignment the teacher has already left comes
+    // after she opened another assignment's hub: it still files what it says
+    // of its own children, and leaves the open hub's answers, children and
+    // queues, in memory and on disk, as they are.
+    void lateListOfALeftHubLeavesTheOpenHubAlone()
+    {
+        HubFixture f;
+        HubFixture::localRow(u"1"_s, u"5"_s);
+        writeAnswers(u"88"_s, {{u"1"_s, {u"答案1"_s}}, {u"2"_s, {u"答案2"_s}}});
+        writeAnswers(u"89"_s, {{u"3"_s, {u"乙答案3"_s}}});
+        const QString ownFile = HubFixture::assignmentFolder() + u"/StuAnswer_88.plist"_s;
+        const QString otherFolder = QuestionPackage::paths(u"89"_s).folder;
+        const QString otherFile = otherFolder + u"/StuAnswer_89.plist"_s;
+        const QByteArray ownBefore = readFile(ownFile);
+        const TestServer::Action own = TestServer::Action::heldUntil(
+            u"88"_s, handInReply({handIn(u"1"_s, u"8"_s, u"3"_s), handIn(u"2"_s, u"4"_s)}));
+        f.server->routeSequence(kHandIn, {own, own, handInReply({handIn(u"3"_s, u"4"_s), handIn(u"4"_s, u"4"_s)})});
+
+        // She opens the assignment and goes back before its list has come...
+        TaskViewController *hub = f.pushHub(false);
+        QSignalSpy ownHandled(hub, &TaskViewController::listHandled);
+        QTRY_COMPARE(f.server->count(kHandIn), 2);
+        QTest::mouseClick(hub->navigationItem()->leftBarButton(), Qt::LeftButton);
+        QCOMPARE(f.nav->viewControllers().size(), 1);
+        // ...and opens another one, whose lists come at once.
+        TaskViewController *otherHub = openOtherHub(f);
+        QVERIFY(otherHub);
+        const QStringList shared = sharedStateInWords();
+        QCOMPARE(shared.first(), u"children 3,4"_s);
+        const QByteArray otherShown = readFile(otherFile);
+        const QByteArray otherListShown = readFile(otherFolder + u"/StuList_5.plist"_s);
+
+        // Now the first assignment's lists arrive.
+        f.server->release(u"88"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(ownHandled.count(), 2, 10000);
+        // Its own answers file is as it was; its child's row and its
+        // children-list file take what its list says.
+        QCOMPARE(readFile(ownFile), ownBefore);
+        QCOMPARE(filedTexts(u"1"_s), QStringList{u"答案1"_s});
+        QCOMPARE(filedTexts(u"3"_s), QStringList());
+        QCOMPARE(HubFixture::rows().value(0).value(u"statusId"_s), u"8"_s);
+        QCOMPARE(storedChildren(u"88"_s), (QStringList{u"2"_s, u"1"_s}));
+        // The open hub's state and files are untouched.
+        QCOMPARE(sharedStateInWords(), shared);
+        QCOMPARE(ModifyMode::shared().stuAsmListArr, otherHub->CollectionArr());
+        QCOMPARE(readFile(otherFile), otherShown);
+        QCOMPARE(readFile(otherFolder + u"/StuList_5.plist"_s), otherListShown);
+        // Its download picker offers its own children.
+        Fixture::tap(otherHub->panelButton(TaskViewController::DownloadButton));
+        auto *picker = otherHub->findChild<DownTaskView *>();
+        QVERIFY(picker);
+        QCOMPARE(HubFixture::ids(picker->SelectedData()), (QStringList{u"3"_s, u"4"_s}));
+    }
+
+    // An upload run started on an assignment's hub ends after the teacher has
+    // left that hub (a list it asked for still on its way) for another
+    // assignment's: the refresh the run asks of the left hub does not load
+    // its assignment into the shared state the open hub works from.
+    void uploadsEndingAfterTheHubWasLeftLeaveTheOpenHubAlone()
+    {
+        HubFixture f;
+        const QJsonObject accepted{{u"errorCode"_s, u"0"_s}};
+        f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"4"_s)}));
+        f.server->route(kConfirm, TestServer::Action::json(accepted));
+        f.server->route(kDownload, TestServer::Action::bytes(answerPackage(u"1"_s)));
+        f.server->route(kSubmit, TestServer::Action::heldUntil(u"upload"_s, TestServer::Action::json(accepted)));
+        writeAnswers(u"89"_s, {{u"3"_s, {u"乙答案3"_s}}});
+        const QString otherFile = QuestionPackage::paths(u"89"_s).folder + u"/StuAnswer_89.plist"_s;
+        TaskViewController *hub = f.pushHub();
+
+        // The child fetched, marked and sent back through the upload chooser;
+        // the server keeps its answer to the upload for now.
+        Fixture::tap(hub->panelButton(TaskViewController::DownloadButton));
+        Fixture::tap(hub->findChild<DownTaskView *>()->button(DownTaskView::DownloadTag));
+        QTRY_VERIFY_WITH_TIMEOUT(hub->isUserInteractionEnabled(), 15000);
+        hub->didSelectTile(0);
+        QVERIFY(markOnTheScreen(f.nav, u"画得真好"_s, 2));
+        QTRY_COMPARE(hub->panelLabel(TaskViewController::UploadButton)->text(), u"待上传:1"_s);
+        QTRY_VERIFY(hub->isUserInteractionEnabled());
+        Fixture::tap(hub->panelButton(TaskViewController::UploadButton));
+        auto *chooser = hub->findChild<CommitTaskView *>();
+        QVERIFY(chooser);
+        Fixture::tap(chooser->BtnStartDownLoad());
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->count(kSubmit), 1, 10000);
+
+        // She pulls the list, and goes back before it has come...
+        const TestServer::Action own = TestServer::Action::heldUntil(u"88"_s, handInReply({handIn(u"1"_s, u"7"_s)}));
+        f.server->route(kHandIn, own);
+        QSignalSpy ownHandled(hub, &TaskViewController::listHandled);
+        const int asked = f.server->count(kHandIn);
+        hub->refreshControl()->beginRefreshing();
+        Q_EMIT hub->refreshControl()->refreshStarted(); // the teacher pulled
+        QTRY_COMPARE(f.server->count(kHandIn), asked + 1);
+        QTest::mouseClick(hub->navigationItem()->leftBarButton(), Qt::LeftButton);
+        QCOMPARE(f.nav->viewControllers().size(), 1);
+        // ...and opens another assignment.
+        const TestServer::Action other = handInReply({handIn(u"3"_s, u"4"_s), handIn(u"4"_s, u"4"_s)});
+        f.server->routeSequence(kHandIn, {other, other, own});
+        TaskViewController *otherHub = openOtherHub(f);
+        QVERIFY(otherHub);
+        const QStringList shared = sharedStateInWords();
+        QCOMPARE(shared.first(), u"children 3,4"_s);
+        const QByteArray otherShown = readFile(otherFile);
+
+        // The upload is answered: the run, at its end, has the left hub
+        // ask for its list again.
+        f.server->release(u"upload"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->count(kHandIn), asked + 4, 10000);
+        QCOMPARE(sharedStateInWords(), shared);
+        // Its lists come.
+        f.server->release(u"88"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(ownHandled.count(), 2, 10000);
+        QCOMPARE(sharedStateInWords(), shared);
+        QCOMPARE(ModifyMode::shared().stuAsmListArr, otherHub->CollectionArr());
+        QCOMPARE(readFile(otherFile), otherShown);
+        // The child is sent back, with her comment in her own assignment.
+        QCOMPARE(HubFixture::rows().value(0).value(u"statusId"_s), u"8"_s);
+        QCOMPARE(filedTexts(u"1"_s), (QStringList{u"答案1"_s, u"画得真好"_s}));
+    }
+
+    // Leaving the marking screen when the child's row cannot be written (a
+    // full disk): the hub that comes back, its list answered, still shows
+    // "保存失败", and the child is not shown marked.
+    void markingThatCannotBeStoredIsShownOnTheHub()
+    {
+        HubFixture f;
+        HubFixture::localRow(u"1"_s, u"5"_s, u"0"_s);
+        f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"5"_s)}));
+        TaskViewController *hub = f.pushHub();
+        int at = -1;
+        QVERIFY(shownChild(hub, u"1"_s, &at));
+        hub->didSelectTile(at);
+        auto *marking = qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
+        QVERIFY(marking);
+        const QSharedPointer<StuAsmMode> child = marking->sMode();
+        // An error stays up until the test has looked.
+        Dispatch::setDelayScale(100);
+        QSignalSpy handled(hub, &TaskViewController::listHandled);
+        {
+            FullDisk full;
+            QTest::mouseClick(marking->navigationItem()->leftBarButton(), Qt::LeftButton);
+        }
+        QCOMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
+        QCOMPARE(child->statusId.text(), u"5"_s);
+        QVERIFY(handled.wait(10000));
+        QCOMPARE(ProgressHUD::shared().kind(), ProgressHUD::Kind::Error);
+        QCOMPARE(ProgressHUD::shared().text(), u"保存失败"_s);
+        QCOMPARE(HubFixture::rows().value(0).value(u"statusId"_s), u"5"_s);
+        QCOMPARE(shownChild(hub, u"1"_s)->statusId.text(), u"5"_s);
+        QCOMPARE(hub->panelLabel(TaskViewController::UploadButton)->text(), u"待上传:0"_s);
     }
 
     void failedDownloadIsFetchedAgainWhenPickedAgain()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <optional>
 
 using namespace marking_test;
@@ -57,6 +58,37 @@ QStringList savedFirstListItems()
     const QStringList items = firstListItems();
     state.dataCountDic = kept;
     return items;
+}
+
+// The text a label shows, as the teacher reads it.
+QString shownText(const QLabel *label)
+{
+    const bool rich = label->textFormat() == Qt::RichText ||
+                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    return rich ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+}
+
+// Ink of drawn text on white, counted by colour in the columns [from, to).
+struct Ink
+{
+    int grey = 0;  // neutral, darker than the background
+    int green = 0; // the green of the deadline
+};
+Ink inkIn(const QImage &image, int from, int to)
+{
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = std::max(0, from); x < std::min(to, image.width()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int low = std::min({c.red(), c.green(), c.blue()});
+            const int high = std::max({c.red(), c.green(), c.blue()});
+            if (high - low < 12 && high < 235)
+                ++ink.grey;
+            else if (c.green() - c.red() > 30 && c.green() - c.blue() > 30)
+                ++ink.green;
+        }
+    }
+    return ink;
 }
 
 ChartTableViewCell *cellFor(StuTaskInfViewController *screen, int section)
@@ -113,6 +145,27 @@ private Q_SLOTS:
         QCOMPARE(f.stu->score.text(), u"3"_qs);
         QCOMPARE(f.childRow().value(u"statusId"_qs), u"7"_qs);
         QCOMPARE(f.childRow().value(u"score"_qs), u"3"_qs);
+    }
+
+    // The header's time line: "发布:" and the publishing date drawn light
+    // grey, the deadline in the label's green; never its markup.
+    void headerTimeLineIsGreyThenGreen()
+    {
+        Fixture f;
+        auto *screen = open(f);
+        MarkingHeaderView *header = screen->TaskView();
+        QLabel *time = header->TaskCreateTime();
+        // 1700000000 and 1700090000 in Beijing time.
+        const QString greyPart = u"发布:11-15 06:13"_qs;
+        QCOMPARE(shownText(time), greyPart + u" 截止:11-16 07:13"_qs);
+
+        const QImage drawn = header->grab(QRect(time->mapTo(header, QPoint(0, 0)), time->size())).toImage();
+        const QFontMetrics metrics(time->font());
+        const int greyEnd = metrics.horizontalAdvance(greyPart);
+        const Ink grey = inkIn(drawn, 0, greyEnd - 1);
+        const Ink rest = inkIn(drawn, greyEnd + metrics.horizontalAdvance(u' ') + 1, drawn.width());
+        QVERIFY2(grey.grey > 20 && grey.green == 0, qPrintable(u"grey %1, green %2"_qs.arg(grey.grey).arg(grey.green)));
+        QVERIFY2(rest.green > 20 && rest.grey == 0, qPrintable(u"grey %1, green %2"_qs.arg(rest.grey).arg(rest.green)));
     }
 
     void storedScoreSevenLightsEveryFlower()
@@ -418,7 +471,20 @@ private Q_SLOTS:
         QVERIFY(screen->ChatkeyBordView()->cannotEdit());
         QTest::mouseClick(screen->ChatkeyBordView(), Qt::LeftButton, {}, QPoint(60, 20));
         QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"当前状态无法批改"_qs));
-        QVERIFY(!screen->TaskView()->flower(4)->isEnabled());
+
+        // Her three flowers are drawn lit as on a child still being marked,
+        // the others unlit; a tap changes nothing.
+        MarkingHeaderView given(360);
+        given.showScore(3, true);
+        QVERIFY(given.flower(0)->grab().toImage() != given.flower(4)->grab().toImage());
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(screen->TaskView()->flower(i)->grab().toImage(), given.flower(i)->grab().toImage());
+        QTest::mouseClick(screen->TaskView()->flower(4), Qt::LeftButton);
+        QTest::mouseClick(screen->TaskView()->flower(0), Qt::LeftButton);
+        QCOMPARE(screen->TaskScore(), 3);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(screen->TaskView()->isLit(i), i < 3);
+        QCOMPARE(f.childRow().value(u"score"_qs), u"3"_qs);
 
         screen->LongPress(cellFor(screen, 1));
         QVERIFY(hud.contains(ProgressHUD::Kind::Error, u"提交不可以编辑"_qs));
