@@ -126,6 +126,10 @@ private Q_SLOTS:
         QCOMPARE(c.screen->shownClassNames(), QStringList{u"大一班"_s});
         QCOMPARE(c.screen->NAdClassIdList(), u"201"_s);
         QVERIFY(c.screen->NAdText()->isVisible());
+        // "发布" is drawn light yellow on the red bar, not black.
+        const QImage publish = screen_test::drawnRightButton(c.f.nav);
+        QVERIFY(screen_test::pixelsNear(publish, QColor(255, 240, 151)) >= 15);
+        QCOMPARE(screen_test::pixelsNear(publish, Qt::black, 90), 0);
 
         c.release();
         QCOMPARE(openAlertMessages(), QStringList{u"请填写标题"_s});

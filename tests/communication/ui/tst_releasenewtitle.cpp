@@ -86,6 +86,10 @@ private Q_SLOTS:
         QVERIFY(!c.screen->typeButton(1)->isChecked());
         QVERIFY(c.screen->placeholder()->isVisible());
         QCOMPARE(c.screen->AdPicButton()->x(), 0);
+        // "发布" is drawn light yellow on the red bar, not black.
+        const QImage publish = screen_test::drawnRightButton(c.f.nav);
+        QVERIFY(screen_test::pixelsNear(publish, QColor(255, 240, 151)) >= 15);
+        QCOMPARE(screen_test::pixelsNear(publish, Qt::black, 90), 0);
 
         // Nothing typed: an alert, no overlay, nothing sent, still usable.
         c.release();
