@@ -11,6 +11,7 @@
 #include "library/ui/LookViewController.h"
 #include "library/ui/SearchViewController.h"
 #include "library/ui/StudyViewController.h"
+#include "library/ui/TLibTableViewCell.h"
 #include "library/ui/TreasuryViewController.h"
 #include "platform/ui/TabBarController.h"
 
@@ -173,6 +174,17 @@ void TestCategoryBrowsers::listenOpensOnItsFirstCategory()
              QStringLiteral("getLibraryByCate2&tokenId=tok-lib&ageCate=1&cate1Id=1&cate2Id=11&libraryType=1"));
     waitForRows(listen, 3);
     QVERIFY(listen->cellAt(0));
+    // The row's number is drawn red, the album and the play count grey.
+    const TLibTableViewCell *row = listen->cellAt(0);
+    QWidget *list = listen->TBTableView()->viewport();
+    const QList<QPair<const QLabel *, QColor>> colours{{row->TLNum(), QColor(254, 116, 114)},
+                                                       {row->TLCateName(), QColor(128, 128, 128)},
+                                                       {row->TLOpenTimes(), QColor(128, 128, 128)}};
+    for (const auto &[label, colour] : colours) {
+        const QImage drawn = screen_test::drawnAt(list, label);
+        QVERIFY2(screen_test::pixelsNear(drawn, colour) >= 5, qPrintable(label->objectName()));
+        QCOMPARE(screen_test::pixelsNear(drawn, Qt::black, 90), 0);
+    }
     // The bar holds all five categories, the first one marked.
     QCOMPARE(listen->BtnCate2BtnView()->buttons().size(), 5);
     QVERIFY(cate2Button(listen, 0)->isChecked());
