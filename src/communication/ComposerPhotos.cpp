@@ -6,7 +6,6 @@
 
 #include <QBuffer>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 bool ComposerPhotos::isPhoto(const Asset &asset)
 {
@@ -40,27 +39,75 @@ std::optional<QImage> ComposerPhotos::render(const QString &libraryFolder, const
     return image;
 }
 
-int ComposerPhotos::load(const QList<Asset> &assets, int jpegQuality, const QObject *guard,
-                         std::function<void(const QImage &)> deliver)
+namespace {
+
+ComposerPhotos::Worker &testWorker()
 {
-    const QString folder = AppSettings::instance().photosDir;
-    const QSize screen = AppSettings::instance().effectiveSize();
-    // Made here, on the main thread, and only read there.
-    const QPointer<const QObject> alive(guard);
-    int started = 0;
+    static ComposerPhotos::Worker worker;
+    return worker;
+}
+
+// The app's own worker: one thread, so that the composers' loads never
+// crowd the machine however many photos are chosen.
+void runOnWorker(std::function<void()> job)
+{
+    static WorkQueue queue(1);
+    queue.async(std::move(job));
+}
+
+} // namespace
+
+void ComposerPhotos::setWorker(Worker worker)
+{
+    testWorker() = std::move(worker);
+}
+
+ComposerPhotos::ComposerPhotos(int jpegQuality, QObject *parent) : QObject(parent), m_quality(jpegQuality)
+{}
+
+int ComposerPhotos::load(const QList<Asset> &assets)
+{
+    int queued = 0;
     for (const Asset &asset : assets) {
         if (!isPhoto(asset))
             continue;
-        ++started;
-        const QUrl url = asset.url();
-        (void)QtConcurrent::run([folder, url, screen, jpegQuality, alive, deliver] {
-            const std::optional<QImage> image = render(folder, url, screen, jpegQuality);
-            if (image)
-                Dispatch::onMain([alive, deliver, image = *image] {
-                    if (alive)
-                        deliver(image);
-                });
-        });
+        m_waiting.append(asset.url());
+        ++queued;
     }
-    return started;
+    startNext();
+    return queued;
+}
+
+void ComposerPhotos::startNext()
+{
+    if (m_running || m_waiting.isEmpty())
+        return;
+    m_running = true;
+    const QUrl url = m_waiting.takeFirst();
+    const QString folder = AppSettings::instance().photosDir;
+    const QSize screen = AppSettings::instance().effectiveSize();
+    const int quality = m_quality;
+    // Made here, on the main thread, and only read there.
+    const QPointer<ComposerPhotos> self(this);
+    auto job = [folder, url, screen, quality, self] {
+        const std::optional<QImage> picture = render(folder, url, screen, quality);
+        Dispatch::onMain([self, picture] {
+            if (self)
+                self->finished(picture);
+        });
+    };
+    if (testWorker())
+        testWorker()(std::move(job));
+    else
+        runOnWorker(std::move(job));
+}
+
+void ComposerPhotos::finished(const std::optional<QImage> &picture)
+{
+    m_running = false;
+    const QPointer<ComposerPhotos> alive(this);
+    if (picture)
+        Q_EMIT loaded(*picture);
+    if (alive)
+        startNext();
 }

@@ -5,19 +5,22 @@
 #include <QList>
 #include <QObject>
 #include <QSize>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
 // The composers' photos: each chosen asset that is a photo is looked up in
 // the photo library again by its address and rendered at the screen's size
-// on a worker thread; each rendition reaches the main thread as its load
-// completes. A photo that is gone, does not decode or is larger than
-// maxPixels is left out silently, like a failed load.
-class ComposerPhotos
+// on a worker thread. The photos are loaded one at a time, in the order the
+// teacher chose them: the next load starts only once the picture before it
+// is back on the main thread, so a large photo chosen first still comes
+// before a small one chosen after it. A photo that is gone, does not decode
+// or is larger than maxPixels is left out silently, like a failed load, and
+// the next one follows.
+class ComposerPhotos : public QObject
 {
+    Q_OBJECT
 public:
-    ComposerPhotos() = delete;
-
     // Pictures with more pixels than this are not decoded.
     static constexpr qint64 maxPixels = qint64(64) * 1024 * 1024;
     // The class-circle composer's JPEG round trip (Qt's 0–100 scale).
@@ -32,9 +35,29 @@ public:
     static std::optional<QImage> render(const QString &libraryFolder, const QUrl &url, const QSize &screen,
                                         int jpegQuality = -1);
 
-    // Starts one load per photo among `assets` and hands every rendition to
-    // `deliver` on the main thread, in the order the loads complete; nothing
-    // is delivered once `guard` is gone. Returns the number of loads started.
-    static int load(const QList<Asset> &assets, int jpegQuality, const QObject *guard,
-                    std::function<void(const QImage &)> deliver);
+    // Where a load runs: handed one job at a time, it runs the job on a
+    // worker thread. Tests put their own in place to decide when each load
+    // finishes; an empty worker restores the app's own.
+    using Worker = std::function<void(std::function<void()> job)>;
+    static void setWorker(Worker worker);
+
+    explicit ComposerPhotos(int jpegQuality, QObject *parent = nullptr);
+
+    // Queues one load per photo among `assets`, in their order, behind the
+    // loads still waiting. Returns the number of loads queued.
+    int load(const QList<Asset> &assets);
+    // Whether a load runs or waits.
+    bool isLoading() const { return m_running || !m_waiting.isEmpty(); }
+
+Q_SIGNALS:
+    // One picture, on the main thread, in the order the photos were queued.
+    void loaded(const QImage &picture);
+
+private:
+    void startNext();
+    void finished(const std::optional<QImage> &picture);
+
+    int m_quality;
+    QList<QUrl> m_waiting;
+    bool m_running = false;
 };

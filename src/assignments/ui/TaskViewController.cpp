@@ -158,6 +158,8 @@ void TaskViewController::InitStuPanel()
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             labelPal.setColor(group, QPalette::WindowText, Qt::white);
         label->setPalette(labelPal);
+        // Inside the button the label would paint with the button's text role.
+        label->setForegroundRole(QPalette::WindowText);
         label->setGeometry(0, 0, kButtonWidth, kButtonHeight);
         m_buttons[tag - 1] = button;
         m_labels[tag - 1] = label;

@@ -7,8 +7,10 @@
 
 ComposerPictures::ComposerPictures(BaseViewController *screen, PictureStrip *strip, int maxPictures, int jpegQuality,
                                    const QString &tooMany)
-    : QObject(screen), m_screen(screen), m_strip(strip), m_max(maxPictures), m_quality(jpegQuality), m_tooMany(tooMany)
+    : QObject(screen), m_screen(screen), m_strip(strip), m_max(maxPictures),
+      m_photos(new ComposerPhotos(jpegQuality, this)), m_tooMany(tooMany)
 {
+    connect(m_photos, &ComposerPhotos::loaded, this, &ComposerPictures::append);
     connect(strip, &PictureStrip::addPressed, this, &ComposerPictures::pick);
     connect(strip, &PictureStrip::thumbnailClicked, this, &ComposerPictures::askToDelete);
     refresh();
@@ -35,7 +37,7 @@ void ComposerPictures::pick()
 void ComposerPictures::imagePickerControllerDidSelectAssets(PhotoPickerController *, const QList<Asset> &assets, bool)
 {
     m_assets = assets;
-    ComposerPhotos::load(assets, m_quality, this, [this](const QImage &picture) { append(picture); });
+    m_photos->load(assets);
 }
 
 void ComposerPictures::imagePickerControllerDidCancel(PhotoPickerController *picker)

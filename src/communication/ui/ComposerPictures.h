@@ -9,12 +9,14 @@
 #include <QPointer>
 
 class BaseViewController;
+class ComposerPhotos;
 class PictureStrip;
 
 // The composers' photos on their picture strip: the add button opens the
 // photo picker (up to `maxPictures` in one go), each chosen photo is rendered
 // (with `jpegQuality` >= 0 through a JPEG round trip of that quality) and
-// appended, and one beyond the limit brings up `tooMany` instead. A tapped
+// appended in the order the teacher ticked it, and one beyond the limit
+// brings up `tooMany` instead. A tapped
 // thumbnail asks "您要删除该图片？" and "删除" takes it out.
 class ComposerPictures : public QObject, public PhotoPickerControllerDelegate, public ActionSheetDelegate
 {
@@ -47,7 +49,7 @@ private:
     BaseViewController *m_screen;
     PictureStrip *m_strip;
     int m_max;
-    int m_quality;
+    ComposerPhotos *m_photos;
     QString m_tooMany;
     QList<QImage> m_pictures;
     QList<Asset> m_assets;

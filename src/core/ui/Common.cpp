@@ -84,6 +84,9 @@ QPushButton *Common::GetButtonWithName(const QString &title, const QColor &color
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
+    // Inside a button a label paints with the button's text role unless
+    // told otherwise, and so would never show the given colour.
+    label->setForegroundRole(QPalette::WindowText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return button;
 }

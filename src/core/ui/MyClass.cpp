@@ -23,6 +23,10 @@ QLabel *MyClass::createLabelWithFrame(const QRect &frame, const QColor &backgrou
         label->setAutoFillBackground(true);
     }
     label->setPalette(pal);
+    // The label paints with these colours also where its parent would lend
+    // it other roles (a button's, a list's).
+    label->setForegroundRole(QPalette::WindowText);
+    label->setBackgroundRole(QPalette::Window);
     if (superView) {
         label->raise();
         label->show();

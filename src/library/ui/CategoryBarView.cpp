@@ -1,6 +1,7 @@
 #include "library/ui/CategoryBarView.h"
 
 #include "core/ui/Common.h"
+#include "platform/ui/ScrollIndicators.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,8 +11,10 @@ CategoryBarView::CategoryBarView(QWidget *parent) : QScrollArea(parent), m_conte
 {
     setObjectName(QStringLiteral("BtnCate2BtnView"));
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The indicator lies over the buttons' foot, as the phone's does, and
+    // takes no room from them: the strip under the selected label stays.
+    ScrollIndicators::overlay(this, Qt::Horizontal);
     setWidgetResizable(false);
     setStyleSheet(QStringLiteral("CategoryBarView { background: white; }"));
     m_content->setObjectName(QStringLiteral("cate2Content"));
@@ -20,8 +23,6 @@ CategoryBarView::CategoryBarView(QWidget *parent) : QScrollArea(parent), m_conte
     pal.setColor(QPalette::Window, Qt::white);
     m_content->setPalette(pal);
     setWidget(m_content);
-    // The scroll bar lies over the buttons' foot, as the phone's indicator.
-    horizontalScrollBar()->setFixedHeight(3);
 
     m_settle.setSingleShot(true);
     m_settle.setInterval(120);
@@ -79,6 +80,10 @@ void CategoryBarView::setEntries(const TreasuryModeList &entries, const QSize &b
         pal.setColor(QPalette::Window, Qt::white);
         pal.setColor(QPalette::WindowText, Qt::black);
         label->setPalette(pal);
+        // Inside the button the label would paint with the button's roles
+        // (its grey and its text colour) rather than white and black.
+        label->setForegroundRole(QPalette::WindowText);
+        label->setBackgroundRole(QPalette::Window);
         // The label's size in pixels, smaller where a long name needs it.
         label->setFont(Common::fittingFont(label->text(), m_pointSize, buttonSize.width() - 2));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

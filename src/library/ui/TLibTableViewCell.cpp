@@ -32,6 +32,8 @@ QLabel *makeLabel(QWidget *parent, const QColor &color, int phonePx, int padPx, 
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
+    // In the list's viewport a label would paint with the list's text role.
+    label->setForegroundRole(QPalette::WindowText);
     label->setAutoFillBackground(false);
     return label;
 }

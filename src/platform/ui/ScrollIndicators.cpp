@@ -2,6 +2,7 @@
 
 #include "platform/Dispatch.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
@@ -55,9 +56,79 @@ protected:
     }
 };
 
+// Keeps an overlaid indicator on the viewport's edge and in step with the
+// area's own bar.
+class Follower : public QObject
+{
+public:
+    Follower(QAbstractScrollArea *area, QScrollBar *source, QScrollBar *indicator)
+        : QObject(indicator), m_area(area), m_source(source), m_indicator(indicator)
+    {
+        area->installEventFilter(this);
+        area->viewport()->installEventFilter(this);
+        connect(source, &QAbstractSlider::rangeChanged, this, &Follower::follow);
+        connect(source, &QAbstractSlider::valueChanged, this, &Follower::follow);
+        follow();
+    }
+
+    void follow()
+    {
+        // The page step has no signal of its own; it changes with the range.
+        m_indicator->setPageStep(m_source->pageStep());
+        m_indicator->setRange(m_source->minimum(), m_source->maximum());
+        m_indicator->setValue(m_source->value());
+        m_indicator->setVisible(m_source->maximum() > m_source->minimum());
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            follow();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place()
+    {
+        const QRect view = m_area->viewport()->geometry();
+        const int t = ScrollIndicators::thickness;
+        if (m_indicator->orientation() == Qt::Horizontal)
+            m_indicator->setGeometry(view.left(), view.bottom() + 1 - t, view.width(), t);
+        else
+            m_indicator->setGeometry(view.right() + 1 - t, view.top(), t, view.height());
+        m_indicator->raise();
+    }
+
+    QAbstractScrollArea *m_area;
+    QScrollBar *m_source;
+    QScrollBar *m_indicator;
+};
+
 } // namespace
 
 namespace ScrollIndicators {
+
+QScrollBar *overlay(QAbstractScrollArea *area, Qt::Orientation orientation)
+{
+    QScrollBar *source;
+    if (orientation == Qt::Horizontal) {
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        source = area->horizontalScrollBar();
+    } else {
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        source = area->verticalScrollBar();
+    }
+    auto *indicator = new QScrollBar(orientation, area);
+    indicator->setObjectName(orientation == Qt::Horizontal ? QStringLiteral("horizontalIndicator")
+                                                           : QStringLiteral("verticalIndicator"));
+    indicator->setFocusPolicy(Qt::NoFocus);
+    indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    apply(indicator);
+    new Follower(area, source, indicator);
+    return indicator;
+}
 
 void apply(QScrollBar *bar)
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <Qt>
+
+class QAbstractScrollArea;
 class QScrollBar;
 
 // Scroll bars as a phone shows them: a thin indicator without arrow buttons
@@ -17,5 +20,13 @@ void install();
 void apply(QScrollBar *bar);
 // Whether the indicator shows now.
 bool isShowing(const QScrollBar *bar);
+
+// The area's indicator in `orientation` laid over its content, as the
+// phone's: the area's own bar no longer takes room from the viewport (its
+// policy becomes "always off"; it still holds the scroll position), and an
+// indicator that follows it lies along the viewport's bottom (horizontal)
+// or right (vertical) edge. It shows only while the content scrolls and
+// lets every touch through to the content. Returns the indicator.
+QScrollBar *overlay(QAbstractScrollArea *area, Qt::Orientation orientation);
 
 } // namespace ScrollIndicators

@@ -70,6 +70,10 @@ private slots:
                  QRect(5, screen->StuInfTableView()->geometry().bottom() + 1 + 40, 350, 30));
         QCOMPARE(screen->ASHeadPic()->geometry().topLeft(), QPoint(10, 7));
         QCOMPARE(screen->ASHeadPic()->height(), 50);
+        // "确定" is drawn light yellow on the red bar, not black.
+        const QImage makeSure = screen_test::drawnRightButton(f->nav);
+        QVERIFY(screen_test::pixelsNear(makeSure, QColor(255, 240, 151)) >= 15);
+        QCOMPARE(screen_test::pixelsNear(makeSure, Qt::black, 90), 0);
     }
 
     // Typed text counts once "确定" is pressed, even while the row is still

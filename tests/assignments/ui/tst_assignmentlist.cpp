@@ -145,6 +145,19 @@ void TestAssignmentList::rowsShowTypeCountsAndPrePublishing()
         }
         QVERIFY(cell->downloadBtn->isVisible());
         QCOMPARE(cell->accessoryType(), TableViewCell::Accessory::None);
+        // The counts, the mark and the size are drawn in their colours.
+        const auto drawnIn = [list](const QLabel *label, const QColor &colour) {
+            const QImage drawn = screen_test::drawnAt(list->AsmListTable()->viewport(), label);
+            return screen_test::pixelsNear(drawn, colour) >= 5 && screen_test::pixelsNear(drawn, Qt::black, 90) == 0;
+        };
+        if (e.prePublished) {
+            QVERIFY(drawnIn(cell->advanceTime, QColor(Qt::lightGray)));
+        } else {
+            QVERIFY(drawnIn(cell->commitedLabel, QColor(232, 140, 92)));
+            if (!e.corrected.isEmpty())
+                QVERIFY(drawnIn(cell->correctedLabel, QColor(15, 179, 217)));
+        }
+        QVERIFY(drawnIn(cell->taskSize, QColor(143, 143, 143)));
     }
 
     // Every row now holds a type without an icon: the reused rows, three of

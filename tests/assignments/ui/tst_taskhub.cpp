@@ -120,6 +120,12 @@ void TestTaskHub::listMergesWithTheDevice()
     QCOMPARE(hub->panelButton(TaskViewController::BatchButton)->property("colour").value<QColor>(),
              QColor(135, 194, 208));
     QVERIFY(hub->panelButton(TaskViewController::UploadButton)->isEnabled());
+    // Their titles are drawn white.
+    for (int tag = TaskViewController::DownloadButton; tag <= TaskViewController::BatchButton; ++tag) {
+        const QImage drawn = screen_test::drawnAt(hub->panelButton(tag)->parentWidget(), hub->panelButton(tag));
+        QVERIFY2(screen_test::pixelsNear(drawn, Qt::white) >= 15, qPrintable(hub->panelLabel(tag)->text()));
+        QCOMPARE(screen_test::pixelsNear(drawn, Qt::black, 90), 0);
+    }
 
     // Counts in the title row: handed in 1, 2, 3, 4, 6; done 2 and 6.
     QCOMPARE(hub->titleCell()->TaskStatus()->text(), u"班级:大一班   完成:2/5"_s);
@@ -174,6 +180,10 @@ void TestTaskHub::emptyListGreysThePanel()
     for (int tag = TaskViewController::DownloadButton; tag <= TaskViewController::BatchButton; ++tag) {
         QVERIFY(!hub->panelButton(tag)->isEnabled());
         QCOMPARE(hub->panelButton(tag)->property("colour").value<QColor>(), QColor(170, 170, 170));
+        // The greyed buttons keep white titles.
+        QVERIFY(
+            screen_test::pixelsNear(screen_test::drawnAt(hub->panelButton(tag)->parentWidget(), hub->panelButton(tag)),
+                                    Qt::white) >= 15);
     }
     QCOMPARE(hub->panelLabel(TaskViewController::DownloadButton)->text(), u"待下载:0"_s);
 }

@@ -4,6 +4,8 @@
 #pragma once
 #include "ClassCircleFixture.h"
 
+#include "communication/ComposerPhotos.h"
+#include "communication/ui/PictureStrip.h"
 #include "platform/ui/AssetGridCell.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/PhotoGridViewController.h"
@@ -18,6 +20,12 @@ namespace composer_test {
 
 using namespace circle_test;
 
+// The colour of photo `i` of makePhotos.
+inline QColor photoColor(int i)
+{
+    return QColor::fromHsv((i * 37) % 360, 200, 220);
+}
+
 // `count` photos "IMG_000<i>.png" in the photo folder under `home`.
 inline void makePhotos(const QString &home, int count)
 {
@@ -26,9 +34,38 @@ inline void makePhotos(const QString &home, int count)
     QDir().mkpath(dir);
     for (int i = 0; i < count; ++i) {
         QImage photo(40 + i, 30, QImage::Format_RGB32);
-        photo.fill(QColor::fromHsv((i * 37) % 360, 200, 220));
+        photo.fill(photoColor(i));
         photo.save(dir + QStringLiteral("/IMG_%1.png").arg(i, 4, 10, QLatin1Char('0')));
     }
+}
+
+// Opens the picker with `add` and ticks the photos named `files`, in that order.
+inline void tickPhotos(QPushButton *add, const std::function<PhotoPickerController *()> &picker,
+                       const QStringList &files)
+{
+    QTest::mousePress(add, Qt::LeftButton);
+    QTest::mouseRelease(add, Qt::LeftButton);
+    QTRY_VERIFY(picker() && picker()->gridViewController());
+    PhotoGridViewController *grid = picker()->gridViewController();
+    QTRY_VERIFY(grid->isVisible());
+    const QList<Asset> assets = grid->assets();
+    for (const QString &file : files) {
+        qsizetype at = 0;
+        while (at < assets.size() && assets.at(at).fileName() != file)
+            ++at;
+        AssetGridCell *cell = grid->cellAt(int(at));
+        QVERIFY2(cell, qPrintable(file));
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    }
+}
+
+// Taps the picker's "完成".
+inline void tapDone(PhotoPickerController *picker)
+{
+    auto *done = qobject_cast<QPushButton *>(picker->navigationBar()->rightWidget());
+    QVERIFY(done);
+    QVERIFY(done->isEnabled());
+    QTest::mouseClick(done, Qt::LeftButton);
 }
 
 // Opens the picker with `add`, ticks the first `count` photos and taps "完成".
@@ -44,10 +81,51 @@ inline void pickPhotos(QPushButton *add, std::function<PhotoPickerController *()
         QVERIFY(cell);
         QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
     }
-    auto *done = qobject_cast<QPushButton *>(picker()->navigationBar()->rightWidget());
-    QVERIFY(done);
-    QVERIFY(done->isEnabled());
-    QTest::mouseClick(done, Qt::LeftButton);
+    tapDone(picker());
+}
+
+// Stands in for the worker the composers load their photos on. It keeps
+// every load it is handed and finishes the one handed over last first, as
+// a busy phone may when a photo chosen later is smaller.
+class LatestFirstWorker
+{
+public:
+    LatestFirstWorker()
+    {
+        ComposerPhotos::setWorker([this](std::function<void()> job) { m_jobs.append(std::move(job)); });
+    }
+    ~LatestFirstWorker() { ComposerPhotos::setWorker({}); }
+    LatestFirstWorker(const LatestFirstWorker &) = delete;
+    LatestFirstWorker &operator=(const LatestFirstWorker &) = delete;
+
+    // Finishes the loads, each time the latest one handed over, until `done`.
+    void finishUntil(const std::function<bool()> &done)
+    {
+        while (!done()) {
+            QTRY_VERIFY(done() || !m_jobs.isEmpty());
+            if (!m_jobs.isEmpty())
+                m_jobs.takeLast()();
+        }
+    }
+
+private:
+    QList<std::function<void()>> m_jobs;
+};
+
+// The colours the strip draws at the middle of its thumbnails, in order.
+inline QList<QColor> shownColours(PictureStrip *strip)
+{
+    const QImage drawn = strip->grab().toImage();
+    QList<QColor> out;
+    for (QPushButton *thumbnail : strip->thumbnails())
+        out << drawn.pixelColor(thumbnail->mapTo(strip, thumbnail->rect().center()));
+    return out;
+}
+
+// Whether two colours differ by little (a JPEG round trip).
+inline bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
 }
 
 // The one upload part of a request, read as a zip.

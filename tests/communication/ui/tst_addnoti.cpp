@@ -126,6 +126,10 @@ private Q_SLOTS:
         QCOMPARE(c.screen->shownClassNames(), QStringList{u"大一班"_s});
         QCOMPARE(c.screen->NAdClassIdList(), u"201"_s);
         QVERIFY(c.screen->NAdText()->isVisible());
+        // "发布" is drawn light yellow on the red bar, not black.
+        const QImage publish = screen_test::drawnRightButton(c.f.nav);
+        QVERIFY(screen_test::pixelsNear(publish, QColor(255, 240, 151)) >= 15);
+        QCOMPARE(screen_test::pixelsNear(publish, Qt::black, 90), 0);
 
         c.release();
         QCOMPARE(openAlertMessages(), QStringList{u"请填写标题"_s});
@@ -284,6 +288,33 @@ private Q_SLOTS:
                                       {u"title"_s, u"<b>放假</b>"_s},
                                       {u"content"_s, u"x<br>a&lt;b"_s},
                                       {u"imageSize"_s, u"2"_s}}));
+    }
+
+    // The photos keep the order they were ticked in, also when one ticked
+    // later would load faster: ticked 6, 3 and 1, with 3 gone before it is
+    // read, the strip shows 6 then 1 and the notice carries them so.
+    void keepsThePhotosInTheOrderTicked()
+    {
+        NoticeComposer c;
+        c.f.server.route(kSend, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}}));
+        LatestFirstWorker worker;
+        c.write(u"春游"_s, u"带水壶"_s);
+        tickPhotos(c.screen->NAdPicScroller()->addButton(), [&c] { return c.screen->picker(); },
+                   {u"IMG_0005.png"_s, u"IMG_0002.png"_s, u"IMG_0000.png"_s});
+        tapDone(c.screen->picker());
+        QVERIFY(QFile::remove(AppSettings::instance().photosDir + u"/IMG_0002.png"_s));
+        worker.finishUntil([&c] { return c.screen->NAdPicArr().size() == 2; });
+
+        const QList<QColor> shown = shownColours(c.screen->NAdPicScroller());
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(near(shown.at(0), photoColor(5)) && near(shown.at(1), photoColor(0)),
+                 qPrintable(shown.at(0).name() + u' ' + shown.at(1).name()));
+
+        c.send();
+        const Package p = readPackage(*c.f.server.last(kSend));
+        QCOMPARE(p.entries, (QStringList{u"noti.json"_s, u"0.png"_s, u"1.png"_s}));
+        QCOMPARE(p.pictures.at(0).width(), 45);
+        QCOMPARE(p.pictures.at(1).width(), 40);
     }
 
     // Anything but "0" keeps the composer with everything and "发布" on; the

@@ -86,6 +86,10 @@ private Q_SLOTS:
         QVERIFY(!c.screen->typeButton(1)->isChecked());
         QVERIFY(c.screen->placeholder()->isVisible());
         QCOMPARE(c.screen->AdPicButton()->x(), 0);
+        // "发布" is drawn light yellow on the red bar, not black.
+        const QImage publish = screen_test::drawnRightButton(c.f.nav);
+        QVERIFY(screen_test::pixelsNear(publish, QColor(255, 240, 151)) >= 15);
+        QCOMPARE(screen_test::pixelsNear(publish, Qt::black, 90), 0);
 
         // Nothing typed: an alert, no overlay, nothing sent, still usable.
         c.release();
@@ -180,6 +184,33 @@ private Q_SLOTS:
         QCOMPARE(c.screen->AdMesPicArr().size(), 8);
         QCOMPARE(c.screen->AdMesPicArr().at(1), before.at(2));
         QCOMPARE(c.screen->PicScroller()->thumbnails().size(), 8);
+    }
+
+    // The photos keep the order they were ticked in, also when one ticked
+    // later would load faster: ticked 6, 3 and 1, with 3 gone before it is
+    // read, the strip shows 6 then 1 and the post carries them so.
+    void keepsThePhotosInTheOrderTicked()
+    {
+        Composer c;
+        c.f.server.route(kSend, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}}));
+        LatestFirstWorker worker;
+        c.type(u"看看照片"_s);
+        tickPhotos(c.screen->AdPicButton(), [&c] { return c.screen->picker(); },
+                   {u"IMG_0005.png"_s, u"IMG_0002.png"_s, u"IMG_0000.png"_s});
+        tapDone(c.screen->picker());
+        QVERIFY(QFile::remove(AppSettings::instance().photosDir + u"/IMG_0002.png"_s));
+        worker.finishUntil([&c] { return c.screen->AdMesPicArr().size() == 2; });
+
+        const QList<QColor> shown = shownColours(c.screen->PicScroller());
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(near(shown.at(0), photoColor(5)) && near(shown.at(1), photoColor(0)),
+                 qPrintable(shown.at(0).name() + u' ' + shown.at(1).name()));
+
+        c.send();
+        const Package p = readPackage(*c.f.server.last(kSend));
+        QCOMPARE(p.entries, (QStringList{u"msg.json"_s, u"0.png"_s, u"1.png"_s}));
+        QCOMPARE(p.pictures.at(0).width(), 45);
+        QCOMPARE(p.pictures.at(1).width(), 40);
     }
 
     // Replies that refuse the post keep the composer with its type, text and

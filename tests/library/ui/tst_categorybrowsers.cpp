@@ -11,6 +11,7 @@
 #include "library/ui/LookViewController.h"
 #include "library/ui/SearchViewController.h"
 #include "library/ui/StudyViewController.h"
+#include "library/ui/TLibTableViewCell.h"
 #include "library/ui/TreasuryViewController.h"
 #include "platform/ui/TabBarController.h"
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void moreShowsEveryAlbum();
     void idsGoBackAsSent();
     void smallPhoneGeometry();
+    void barMarksTheSelectedCategory();
     void longNamesFit();
     void ageGroupFromTheRoot();
     void comingBackFromSearch();
@@ -173,6 +175,17 @@ void TestCategoryBrowsers::listenOpensOnItsFirstCategory()
              QStringLiteral("getLibraryByCate2&tokenId=tok-lib&ageCate=1&cate1Id=1&cate2Id=11&libraryType=1"));
     waitForRows(listen, 3);
     QVERIFY(listen->cellAt(0));
+    // The row's number is drawn red, the album and the play count grey.
+    const TLibTableViewCell *row = listen->cellAt(0);
+    QWidget *list = listen->TBTableView()->viewport();
+    const QList<QPair<const QLabel *, QColor>> colours{{row->TLNum(), QColor(254, 116, 114)},
+                                                       {row->TLCateName(), QColor(128, 128, 128)},
+                                                       {row->TLOpenTimes(), QColor(128, 128, 128)}};
+    for (const auto &[label, colour] : colours) {
+        const QImage drawn = screen_test::drawnAt(list, label);
+        QVERIFY2(screen_test::pixelsNear(drawn, colour) >= 5, qPrintable(label->objectName()));
+        QCOMPARE(screen_test::pixelsNear(drawn, Qt::black, 90), 0);
+    }
     // The bar holds all five categories, the first one marked.
     QCOMPARE(listen->BtnCate2BtnView()->buttons().size(), 5);
     QVERIFY(cate2Button(listen, 0)->isChecked());
@@ -312,6 +325,35 @@ void TestCategoryBrowsers::smallPhoneGeometry()
     // Six albums: two rows, 71.904.
     QTest::mouseClick(cate2Button(listen, 1), Qt::LeftButton);
     QTRY_COMPARE(grid->geometry(), QRect(0, 40, 320, 72));
+}
+
+// Five categories make the bar scroll; its indicator lies over the buttons
+// and takes no room, so the strip at each button's foot shows: red under
+// the selected category only, white under the others, and the names are
+// black on white.
+void TestCategoryBrowsers::barMarksTheSelectedCategory()
+{
+    open();
+    ListeningViewController *listen = m_root->TBListenVC();
+    waitForRows(listen, 3);
+    QTest::mouseClick(cate2Button(listen, 1), Qt::LeftButton);
+    QTRY_VERIFY(cate2Button(listen, 1)->isChecked());
+    CategoryBarView *bar = listen->BtnCate2BtnView();
+    QVERIFY(bar->widget()->width() > bar->width());
+
+    const QImage drawn = bar->grab().toImage();
+    const QColor red(254, 116, 114), white(Qt::white);
+    for (int i = 0; i < 4; ++i) { // the buttons in view
+        QPushButton *button = cate2Button(listen, i);
+        const QLabel *label = button->findChild<QLabel *>();
+        const QRect frame(button->mapTo(bar, QPoint(0, 0)), button->size());
+        QVERIFY(label->height() < button->height());
+        for (int y = frame.top() + label->height(); y <= frame.bottom(); ++y)
+            QCOMPARE(drawn.pixelColor(frame.center().x(), y), i == 1 ? red : white);
+        const QImage face = drawn.copy(QRect(frame.topLeft(), label->size()));
+        QCOMPARE(face.pixelColor(1, 1), white);
+        QVERIFY(screen_test::pixelsNear(face, Qt::black, 60) >= 10);
+    }
 }
 
 // The names the sandbox's listen tab shows fit their buttons and tiles on a

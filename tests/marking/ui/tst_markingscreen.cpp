@@ -500,6 +500,10 @@ private Q_SLOTS:
     {
         Fixture f;
         auto *first = open(f);
+        // "下一个" is drawn white on the red bar, not black.
+        const QImage next = screen_test::drawnRightButton(f.nav);
+        QVERIFY(screen_test::pixelsNear(next, Qt::white) >= 15);
+        QCOMPARE(screen_test::pixelsNear(next, Qt::black, 90), 0);
         QTest::mouseClick(first->navigationItem()->rightBarButton(), Qt::LeftButton);
         QCOMPARE(f.hub->nextRequests, 1);
         // Screens stacked by "下一个" all close on the way back.

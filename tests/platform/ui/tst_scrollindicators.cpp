@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/ui/ScrollIndicators.h"
 
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -61,6 +62,46 @@ private slots:
 
         // A view that shows no bar still shows none.
         QVERIFY(!none->verticalScrollBar()->isVisible());
+    }
+
+    // Laid over the content, the indicator takes no room from it: it lies
+    // along the viewport's foot, follows the scrolling, is drawn only while
+    // the content moves and lets taps through to what lies under it.
+    void overlayLiesOverTheContent()
+    {
+        QScrollArea area;
+        area.setFrameShape(QFrame::NoFrame);
+        area.resize(200, 40);
+        auto *content = new QWidget;
+        content->resize(500, 40);
+        auto *foot = new QPushButton(content);
+        foot->setGeometry(0, 0, 100, 40);
+        area.setWidget(content);
+        QScrollBar *indicator = ScrollIndicators::overlay(&area, Qt::Horizontal);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+
+        const int t = ScrollIndicators::thickness;
+        QCOMPARE(area.viewport()->geometry(), QRect(0, 0, 200, 40));
+        QVERIFY(indicator->isVisible());
+        QCOMPARE(indicator->geometry(), QRect(0, 40 - t, 200, t));
+        QCOMPARE(indicator->maximum(), 300);
+        QVERIFY(!ScrollIndicators::isShowing(indicator));
+
+        QSignalSpy tapped(foot, &QPushButton::clicked);
+        QTest::mouseClick(area.windowHandle(), Qt::LeftButton, {}, QPoint(50, 40 - t / 2));
+        QCOMPARE(tapped.count(), 1);
+
+        const QImage atRest = area.grab(QRect(0, 40 - t, 200, t)).toImage();
+        area.horizontalScrollBar()->setValue(150); // the content scrolls
+        QCOMPARE(indicator->value(), 150);
+        QVERIFY(ScrollIndicators::isShowing(indicator));
+        QVERIFY(area.grab(QRect(0, 40 - t, 200, t)).toImage() != atRest);
+        QTRY_VERIFY(!ScrollIndicators::isShowing(indicator));
+
+        // Content that fits has no indicator.
+        content->resize(150, 40);
+        QTRY_VERIFY(!indicator->isVisible());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QApplication>
@@ -122,6 +123,31 @@ void typeText(QWidget *widget, const QString &text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(widget, &release);
     }
+}
+
+int pixelsNear(const QImage &image, const QColor &colour, int tolerance)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) <=
+                tolerance)
+                ++n;
+        }
+    return n;
+}
+
+QImage drawnAt(QWidget *ground, const QWidget *part)
+{
+    return ground->grab(QRect(part->mapTo(ground, QPoint(0, 0)), part->size())).toImage();
+}
+
+QImage drawnRightButton(const NavigationController *nav)
+{
+    NavigationBar *bar = nav->navigationBar();
+    QWidget *button = bar->rightWidget();
+    return button ? drawnAt(bar, button) : QImage();
 }
 
 } // namespace screen_test

@@ -7,6 +7,8 @@
 #include "platform/ui/ProgressHUD.h"
 #include "support/TestServer.h"
 
+#include <QColor>
+#include <QImage>
 #include <QSize>
 #include <QTemporaryDir>
 #include <memory>
@@ -58,6 +60,17 @@ AlertView *openAlert(const QString &text);
 // Types as a keyboard does, one character at a time; any character (the
 // test's own keyClicks takes Latin-1 only).
 void typeText(QWidget *widget, const QString &text);
+
+// The number of pixels of `image` within `tolerance` of `colour` (the sum
+// of the red, green and blue differences).
+int pixelsNear(const QImage &image, const QColor &colour, int tolerance = 30);
+// The part of `ground` that `part` (one of its descendants) covers, as
+// `ground` draws it: on an opaque ground a transparent part shows what lies
+// under it.
+QImage drawnAt(QWidget *ground, const QWidget *part);
+// The right button of the navigation bar's current item, as the bar draws
+// it (null image without one).
+QImage drawnRightButton(const NavigationController *nav);
 
 // The usual screen test's state: a scripted server, a home folder, the app
 // pointed at both, and (once opened) the window. Torn down in that order's
