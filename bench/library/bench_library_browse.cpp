@@ -258,7 +258,7 @@ int main(int argc, char **argv)
             [&] { return anchor.fetch(listUrl, count); });
     });
 
-    // Look shown again: its tree and its first category's items once more.
+    // Look shown again: its tree, then its first category's items once more.
     rows(QStringLiteral("browse, tab switch back to %1 items").arg(count), pairs, [&](int i) {
         QTest::mouseClick(root->TTabBar()->tabBar()->buttonAt(0), Qt::LeftButton);
         waitFor([&] { return root->TTabBar()->selectedIndex() == 0; });

@@ -4,6 +4,7 @@
 #include "support/Fixtures.h"
 #include "support/ZipContents.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -76,6 +77,25 @@ class SandboxAnswersTest : public QObject
         return out;
     }
 
+    // "submitted/corrected" of 5001 as the assignment list sends them.
+    QString counts()
+    {
+        const auto res = m_sandbox->client().Get(
+            action("iosgetTeaAsmList", "&classId=201&startTime=1293811200000&endTime=" +
+                                           std::to_string(QDateTime::currentSecsSinceEpoch() + 60) + "000"));
+        if (!res)
+            return u"no answer"_s;
+        const QJsonObject reply =
+            QJsonDocument::fromJson(Fixtures::inflate(QByteArray::fromStdString(res->body), 15 + 16)).object();
+        for (const auto &value : reply.value(u"assignList"_s).toArray()) {
+            const QJsonObject entry = value.toObject();
+            if (entry.value(u"assignmentId"_s).toString() == u"5001"_s)
+                return u"%1/%2"_s.arg(entry.value(u"submittedCount"_s).toInt(-1))
+                    .arg(entry.value(u"correctedCount"_s).toInt(-1));
+        }
+        return u"not listed"_s;
+    }
+
     QString submit(const QString &stuId, const QByteArray &body,
                    const std::string &type = "application/x-zip-compressed")
     {
@@ -105,12 +125,16 @@ private Q_SLOTS:
         m_data.reset();
     }
 
+    // The list counts what the hand-in list holds at each request: six
+    // handed in (two sent back, four at "4"), then one more sent back, also
+    // for a new session.
     void fetchConfirmAndSendBackRoundTrip()
     {
         QMap<QString, QString> list = handIn();
         QCOMPARE(list.value(u"300101"_s), u"8/3"_s);
         QCOMPARE(list.value(u"300103"_s), u"4/"_s);
         QCOMPARE(list.size(), 6);
+        QCOMPARE(counts(), u"6/2"_s);
 
         const auto res = m_sandbox->client().Get(
             action("downloadAnswerZip", "&assignmentId=5001&classId=201&studentId=300103&getFull=1"));
@@ -143,11 +167,15 @@ private Q_SLOTS:
                                             "&classId=201&stuId=300103&assignmentId=5001");
         QCOMPARE(confirm.value(u"errorCode"_s).toString(), u"0"_s);
         QCOMPARE(handIn().value(u"300103"_s), u"5/"_s);
+        QCOMPARE(counts(), u"6/2"_s);
 
         const QByteArray marked = zip({Fixtures::ZipEntry::file(u"5001.json"_s, markedJson(u"300103"_s, u"2"_s)),
                                        Fixtures::ZipEntry::file(u"/q5001/3.cmaud"_s, "ID3 voice")});
         QCOMPARE(submit(u"300103"_s, marked), u"0"_s);
         QCOMPARE(handIn().value(u"300103"_s), u"8/2"_s);
+        QCOMPARE(counts(), u"6/3"_s);
+        m_token = m_sandbox->token(); // signed in again
+        QCOMPARE(counts(), u"6/3"_s);
         QFile kept(m_data->filePath(u"marked/5001_300103/q5001/3.cmaud"_s));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("ID3 voice"));

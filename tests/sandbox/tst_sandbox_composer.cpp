@@ -153,6 +153,58 @@ private Q_SLOTS:
         QCOMPARE(upload("Common.action?sendClassSnsMessage", "not a zip").value(u"errorCode"_s).toString(), u"10002"_s);
     }
 
+    // The unread count is the teacher's stored notices she has not opened:
+    // the two demo notices at first; the list page reads none, a notice's
+    // own page reads it (once), a notice she sends counts as read, and a
+    // deleted unread notice no longer counts.
+    void unreadNoticesFollowWhatSheReads()
+    {
+        const auto unread = [this] {
+            const QJsonObject reply = m_sandbox->get("Common.action?getInitAllMessageCount&tokenId=" + m_token);
+            return reply.value(u"errorCode"_s).toString() == u"0"_s ? reply.value(u"notificationCount"_s).toInt(-1)
+                                                                    : -2;
+        };
+        const auto ids = [this] {
+            const QString list = page("&tokenId=" + m_token);
+            QStringList out;
+            for (qsizetype at = list.indexOf(u"noticeId="_s); at >= 0; at = list.indexOf(u"noticeId="_s, at + 1))
+                out << list.mid(at + 9, list.indexOf(u'"', at) - at - 9);
+            return out;
+        };
+        const auto open = [this](const QString &id) {
+            return page("&tokenId=" + m_token + "&noticeId=" + id.toStdString()).contains(u"deleteNotification"_s);
+        };
+        QCOMPARE(unread(), 2);
+        const QStringList demo = ids(); // newest first
+        QCOMPARE(demo.size(), 2);
+        QCOMPARE(unread(), 2);
+        QVERIFY(open(demo.at(0)));
+        QCOMPARE(unread(), 1);
+        QVERIFY(open(demo.at(0)));
+        QCOMPARE(unread(), 1);
+        QVERIFY(page("&tokenId=nobody&noticeId=" + demo.at(1).toStdString()).contains(u"登录已失效"_s));
+        QCOMPARE(unread(), 1);
+
+        const QJsonObject notice{{u"classIdList"_s, u"201"_s},
+                                 {u"title"_s, u"午睡通知"_s},
+                                 {u"content"_s, u"请带小被子"_s},
+                                 {u"imageSize"_s, u"0"_s}};
+        QCOMPARE(upload("TeacherCommon.action?sendNotification", zip({ZipEntry::file(u"noti.json"_s, json(notice))}))
+                     .value(u"errorCode"_s)
+                     .toString(),
+                 u"0"_s);
+        QCOMPARE(ids().size(), 3);
+        QCOMPARE(unread(), 1);
+
+        const auto res =
+            m_sandbox->client().Post(("/velmora/vlteachernotification?teachernotification&tokenId=" + m_token +
+                                      "&deleteId=" + demo.at(1).toStdString())
+                                         .c_str());
+        QVERIFY(res && res->status == 200);
+        QCOMPARE(ids().size(), 2);
+        QCOMPARE(unread(), 0);
+    }
+
     // A notice to two classes: first on the list with "已读 0/N" for each;
     // its page shows the escaped title and body with its line breaks, and
     // deleteNotification() takes it away. A wrong token is signed out.

@@ -43,6 +43,8 @@ struct DemoAssignment
     const char *text;
     int createdDaysAgo;
     int startsInDays; // > 0: pre-published
+    // The hand-ins seeded at first start: the first `corrected` children
+    // sent back, the next `submitted` handed in.
     int submitted;
     int corrected;
     bool large;
@@ -118,9 +120,17 @@ QJsonObject assignmentList(SandboxServer::Call &call)
         return SandboxServer::reply("10002");
     const qint64 from = call.param(QStringLiteral("startTime")).toLongLong() / 1000;
     const qint64 to = call.param(QStringLiteral("endTime")).toLongLong() / 1000;
-    const auto rows = call.store.query("SELECT * FROM assignment WHERE class_id = ? AND create_time BETWEEN ? AND ? "
-                                       "ORDER BY create_time DESC, id",
-                                       {classId, from, to});
+    // The counts follow the stored hand-ins: handed in is status "4" or
+    // later, marked "8" or later.
+    const auto rows = call.store.query(
+        "SELECT a.*, "
+        "(SELECT COUNT(*) FROM hand_in h WHERE h.assignment_id = a.id AND CAST(h.status AS INTEGER) >= 4) "
+        "AS handed_in, "
+        "(SELECT COUNT(*) FROM hand_in h WHERE h.assignment_id = a.id AND CAST(h.status AS INTEGER) >= 8) "
+        "AS marked "
+        "FROM assignment a WHERE a.class_id = ? AND a.create_time BETWEEN ? AND ? "
+        "ORDER BY a.create_time DESC, a.id",
+        {classId, from, to});
     QJsonArray list;
     for (const auto &row : rows) {
         const QString id = text(row, "id");
@@ -140,8 +150,8 @@ QJsonObject assignmentList(SandboxServer::Call &call)
             {QStringLiteral("assignTime"), QString::number(created)},
             {QStringLiteral("statusId"), text(row, "status")},
             // The school's server sends the counts as numbers.
-            {QStringLiteral("submittedCount"), row.value(QStringLiteral("submitted")).toInt()},
-            {QStringLiteral("correctedCount"), row.value(QStringLiteral("corrected")).toInt()},
+            {QStringLiteral("submittedCount"), row.value(QStringLiteral("handed_in")).toInt()},
+            {QStringLiteral("correctedCount"), row.value(QStringLiteral("marked")).toInt()},
             {QStringLiteral("assignmentZipSize"), packageSize(call.server.dataDir(), row)},
         });
     }

@@ -1,6 +1,7 @@
 #include "CommonActions.h"
 
 #include "CameraClips.h"
+#include "NoticePages.h"
 #include "PasswordHash.h"
 #include "Portraits.h"
 #include "SandboxServer.h"
@@ -17,11 +18,11 @@ QString text(const SandboxStore::Row &row, const char *column)
     return row.value(QString::fromLatin1(column)).toString();
 }
 
+// getInitAllMessageCount: the teacher's stored notices she has not read.
 QJsonObject messageCount(SandboxServer::Call &call)
 {
-    const auto row = call.store.one("SELECT unread_notices FROM teacher WHERE id = ?", {call.teacherId});
     return SandboxServer::reply(
-        "0", {{QStringLiteral("notificationCount"), row ? row->value(QStringLiteral("unread_notices")).toInt() : 0}});
+        "0", {{QStringLiteral("notificationCount"), NoticePages::unreadCount(call.store, call.teacherId)}});
 }
 
 // getCameraList: the cameras of the teacher's school, all viewable. Ids go

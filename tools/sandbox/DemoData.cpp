@@ -61,10 +61,10 @@ bool DemoData::seedIfEmpty(SandboxStore &store)
     return store.transaction([&store] {
         store.exec("INSERT INTO school (id, name) VALUES (?, ?)", {u8(kSchoolId), u8("向阳花幼儿园")});
         const QByteArray salt = PasswordHash::newSalt();
-        store.exec("INSERT INTO teacher (id, account, name, school_id, pwd_salt, pwd_hash, phone, unread_notices) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        store.exec("INSERT INTO teacher (id, account, name, school_id, pwd_salt, pwd_hash, phone) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?)",
                    {u8(kTeacherId), u8(kAccount), u8("李晓梅"), u8(kSchoolId), salt,
-                    PasswordHash::derive(u8(kPassword), salt), u8("13800138000"), 2});
+                    PasswordHash::derive(u8(kPassword), salt), u8("13800138000")});
         int classPos = 0;
         for (const DemoClass &cls : demoClasses()) {
             store.exec("INSERT INTO class (id, name, school_id, teacher_id, position) VALUES (?, ?, ?, ?, ?)",

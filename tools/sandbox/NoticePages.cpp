@@ -110,6 +110,7 @@ void page(SandboxServer::Call &call, httplib::Response &res)
             call.store.transaction([&] {
                 return call.store.exec("DELETE FROM notice_class WHERE notice_id = ?", {id}) >= 0 &&
                        call.store.exec("DELETE FROM notice_image WHERE notice_id = ?", {id}) >= 0 &&
+                       call.store.exec("DELETE FROM notice_read WHERE notice_id = ?", {id}) >= 0 &&
                        call.store.exec("DELETE FROM notice WHERE id = ?", {id}) == 1;
             });
             SandboxServer::say(u"notice %1 deleted"_s.arg(id));
@@ -128,6 +129,8 @@ void page(SandboxServer::Call &call, httplib::Response &res)
             return;
         }
         const qint64 id = notice->value(u"id"_s).toLongLong();
+        // Opening a notice is reading it.
+        call.store.exec("INSERT OR IGNORE INTO notice_read (notice_id, teacher_id) VALUES (?, ?)", {id, teacherId});
         QString body = u"<h1>%1</h1><div class=\"b\"><div class=\"d\">%2</div><div class=\"c\">%3</div>"
                        "<p>%4</p>"_s.arg(esc(text(*notice, "title")), day(*notice), classesLine(call.store, id),
                                          bodyHtml(text(*notice, "content")));
@@ -167,11 +170,14 @@ bool createTables(SandboxStore &store)
            store.exec("CREATE TABLE IF NOT EXISTS notice_class (notice_id INTEGER NOT NULL, class_id TEXT NOT NULL, "
                       "read_count INTEGER NOT NULL DEFAULT 0)") >= 0 &&
            store.exec("CREATE TABLE IF NOT EXISTS notice_image (notice_id INTEGER NOT NULL, position INTEGER NOT "
-                      "NULL, file TEXT NOT NULL)") >= 0;
+                      "NULL, file TEXT NOT NULL)") >= 0 &&
+           // The notices the teacher has read: opened on the page, or sent herself.
+           store.exec("CREATE TABLE IF NOT EXISTS notice_read (notice_id INTEGER NOT NULL, teacher_id TEXT NOT NULL, "
+                      "PRIMARY KEY (notice_id, teacher_id))") >= 0;
 }
 
-// Two notices for every teacher: one to her first class, read by a few
-// parents, and an older one to all her classes.
+// Two notices for every teacher, both unread by her: one to her first
+// class, read by a few parents, and an older one to all her classes.
 bool seedIfEmpty(SandboxStore &store)
 {
     if (store.one("SELECT id FROM notice LIMIT 1"))
@@ -222,6 +228,9 @@ qint64 NoticePages::store(SandboxStore &store, const SandboxServer &server, cons
             if (store.exec("INSERT INTO notice_class (notice_id, class_id, read_count) VALUES (?, ?, 0)",
                            {id, classId}) != 1)
                 return false;
+        // She wrote it: it is no unread notice of hers.
+        if (store.exec("INSERT INTO notice_read (notice_id, teacher_id) VALUES (?, ?)", {id, teacherId}) != 1)
+            return false;
         for (int i = 0; i < pictures.size(); ++i) {
             const QString file = u"notice%1_%2.png"_s.arg(id).arg(i);
             if (!pictures.at(i).save(folder.filePath(file), "PNG") ||
@@ -231,6 +240,14 @@ qint64 NoticePages::store(SandboxStore &store, const SandboxServer &server, cons
         return true;
     });
     return ok ? id : 0;
+}
+
+int NoticePages::unreadCount(SandboxStore &store, const QString &teacherId)
+{
+    const auto row = store.one("SELECT COUNT(*) AS unread FROM notice n WHERE n.teacher_id = ? AND NOT EXISTS "
+                               "(SELECT 1 FROM notice_read r WHERE r.notice_id = n.id AND r.teacher_id = ?)",
+                               {teacherId, teacherId});
+    return row ? row->value(u"unread"_s).toInt() : 0;
 }
 
 bool NoticePages::install(SandboxServer &server, SandboxStore &store)

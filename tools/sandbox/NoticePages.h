@@ -14,7 +14,8 @@ class SandboxStore;
 // deleteNotification(). The page calls jsFunctionIsShowADDFabuDel with
 // (1,0,0) on the list and (0,0,1) on a notice. A wrong token gets a
 // signed-out page. Everything shown is escaped; a notice body keeps only
-// its line breaks.
+// its line breaks. Each notice is read or unread by the teacher: opening
+// its page reads it, and a notice she sends is read from the start.
 class NoticePages
 {
 public:
@@ -23,4 +24,6 @@ public:
     static qint64 store(SandboxStore &store, const SandboxServer &server, const QString &teacherId,
                         const QStringList &classIds, const QString &title, const QString &content,
                         const QList<QImage> &pictures);
+    // How many of the teacher's stored notices she has not read.
+    static int unreadCount(SandboxStore &store, const QString &teacherId);
 };

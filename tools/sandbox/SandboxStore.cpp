@@ -18,8 +18,7 @@ CREATE TABLE IF NOT EXISTS teacher (
     pwd_salt BLOB NOT NULL,
     pwd_hash BLOB NOT NULL,
     phone TEXT NOT NULL DEFAULT '',
-    portrait_file TEXT NOT NULL DEFAULT '',
-    unread_notices INTEGER NOT NULL DEFAULT 0);
+    portrait_file TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS class (
     id TEXT PRIMARY KEY,
     name TEXT NOT NULL,

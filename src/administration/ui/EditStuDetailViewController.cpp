@@ -262,20 +262,8 @@ void EditStuDetailViewController::MakeSure()
 
 void EditStuDetailViewController::PassWordReSet()
 {
-    if (!m_reset->isEnabled())
-        return;
-    auto *alert = new AlertView(QStringLiteral("重置密码"), QStringLiteral("确定要重置该学生的密码吗？"), nullptr,
-                                QStringLiteral("取消"), {QStringLiteral("确定")});
-    QPointer<EditStuDetailViewController> self(this);
-    connect(alert, &AlertView::clicked, this, [self](int index) {
-        if (self && index == 1)
-            self->sendPasswordReset();
-    });
-    alert->show();
-}
-
-void EditStuDetailViewController::sendPasswordReset()
-{
+    // The tap sends at once. The button stays off until the answer is in:
+    // a second reset would void the password the first one shows.
     if (!m_reset->isEnabled())
         return;
     m_reset->setEnabled(false);

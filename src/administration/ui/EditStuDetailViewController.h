@@ -18,7 +18,7 @@ class StuInTableViewCell;
 // "编辑学生": a child's birthday and the numbers of father, mother, the four
 // grandparents and one other person. The record is loaded each time the
 // screen is about to appear; "确定" saves the rows that differ from it and
-// returns; "重置密码" gives the child's account a new password after asking.
+// returns; "重置密码" gives the child's account a new password at once.
 class EditStuDetailViewController : public BaseViewController, public TextFieldDelegate, public ChoseDateDelegate
 {
     Q_OBJECT
@@ -61,7 +61,6 @@ private:
     void InitTableView();
     void reloadData();
     void storeRow(int row, const QString &content);
-    void sendPasswordReset();
     void moveView(int y);
 
     QSharedPointer<StuMode> m_stu;

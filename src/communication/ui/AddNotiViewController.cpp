@@ -310,13 +310,11 @@ QStringList AddNotiViewController::shownClassNames() const
 
 void AddNotiViewController::ChoseNotiClass()
 {
-    // The classes the notice goes to now come ticked.
-    const QStringList chosen = m_classIdList.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // Every row opens unticked, whatever the notice goes to now: what she
+    // ticks and confirms with "完成" replaces the list.
     ClassModelList classes;
-    for (const QVariantMap &dic : ModifyMode::shareModify().classListDic) {
+    for (const QVariantMap &dic : ModifyMode::shareModify().classListDic)
         classes.append(ClassModel::fromDictionary(dic));
-        classes.last()->selected = chosen.contains(classes.last()->classId.text());
-    }
     auto *chooser = new ChoseNotiClassView(rect(), this, classes, this);
     chooser->show();
     chooser->raise();

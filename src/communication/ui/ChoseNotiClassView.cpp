@@ -15,10 +15,6 @@ ChoseNotiClassView::ChoseNotiClassView(const QRect &frame, ChoseClassDelegate *d
       m_classes(classes)
 {
     setObjectName(QStringLiteral("ChoseNotiClassView"));
-    // Classes handed in ticked are the current choice.
-    for (const auto &model : std::as_const(m_classes))
-        if (model->selected)
-            m_selected.append(model);
     m_delegate.set(delegate);
     connect(dimmingControl(), &QPushButton::clicked, this, &ChoseNotiClassView::removeSelf);
 

@@ -16,8 +16,7 @@ public:
 
 // The multi-select class chooser "请选择班级": a grey veil over the whole
 // composer with a panel listing the classes, each with its tick, and the
-// buttons "全选", "完成" and "取消". The classes handed in with `selected`
-// set open ticked. "完成" hands the ticked classes to the
+// buttons "全选", "完成" and "取消". "完成" hands the ticked classes to the
 // delegate (and does nothing while none is ticked); "取消" and a tap on the
 // veil close it without a choice. It closes by shrinking to a tenth of its
 // size in 0.2 s, then removes itself.

@@ -95,21 +95,10 @@ void CategoryBrowserViewController::reloadGrid()
 void CategoryBrowserViewController::GetCate1Data()
 {
     const int mine = ++m_treeGeneration;
-    // A tree asked for again most often starts with the category it started
-    // with before: that category's items are asked for at once, beside the
-    // tree, rather than after it.
-    QString guess;
-    int guessGeneration = 0;
-    if (!m_cate2s.isEmpty() && !m_cate2s.first()->TCateId.text().isEmpty()) {
-        guess = m_cate2s.first()->TCateId.text();
-        m_request.insert(QStringLiteral("cate2Id"), guess);
-        GetCate2Data();
-        guessGeneration = m_itemGeneration;
-    }
     QPointer<CategoryBrowserViewController> self(this);
     LibraryApi::send(
         LibraryApi::getCagetInfo(Helper::shareHelper().tokenId, m_settings.cate1Id), this,
-        [self, guess, guessGeneration](const QJsonObject &answer) {
+        [self](const QJsonObject &answer) {
             if (!self)
                 return;
             self->m_cate2s = cate2ModesFromJson(answer.value(QStringLiteral("cate2List")).toArray());
@@ -117,15 +106,7 @@ void CategoryBrowserViewController::GetCate1Data()
                 self->m_cate2s.first()->Selected = true;
             self->m_bar->setEntries({}, {}, 0, false); // back to the left end
             self->SetLevelTwoButons();
-            const QString first = self->m_cate2s.isEmpty() ? QString() : self->m_cate2s.first()->TCateId.text();
-            // The items asked for beside the tree are the ones wanted when
-            // the tree still starts with that category and nothing was asked
-            // for since (nor did that request fail).
-            const bool asked =
-                !guess.isEmpty() && first == guess && self->m_itemGeneration == guessGeneration && !self->m_itemsFailed;
-            self->setGrid(first, !asked);
-            if (asked && !self->m_itemsPending)
-                self->placeTable(); // they came first: the table follows the grid now
+            self->SetLevelThreeButons(self->m_cate2s.isEmpty() ? QString() : self->m_cate2s.first()->TCateId.text());
         },
         {ReplyHandler::Wording::Landing, [self, mine] { return self && self->m_treeGeneration == mine; }, {}});
 }
@@ -147,11 +128,6 @@ void CategoryBrowserViewController::Cate2But(const QSharedPointer<TreasuryMode> 
 
 void CategoryBrowserViewController::SetLevelThreeButons(const QString &cate2Id)
 {
-    setGrid(cate2Id, true);
-}
-
-void CategoryBrowserViewController::setGrid(const QString &cate2Id, bool askItems)
-{
     m_request.insert(QStringLiteral("cate2Id"), cate2Id);
     m_cate3s.clear();
     if (const QSharedPointer<TreasuryMode> cate2 = CategoryGrid::findEntry(m_cate2s, cate2Id))
@@ -163,8 +139,7 @@ void CategoryBrowserViewController::setGrid(const QString &cate2Id, bool askItem
         placeGrid();
     }
     reloadGrid();
-    if (askItems)
-        GetCate2Data();
+    GetCate2Data();
 }
 
 void CategoryBrowserViewController::didSelectTile(int index)
@@ -197,29 +172,20 @@ void CategoryBrowserViewController::GetCate2Data()
         return;
     }
     QPointer<CategoryBrowserViewController> self(this);
-    m_itemsPending = true;
-    m_itemsFailed = false;
-    LibraryApi::send(LibraryApi::getLibraryByCate2(m_request.value(QStringLiteral("tokenId")),
-                                                   m_request.value(QStringLiteral("ageCate")), m_settings.cate1Id,
-                                                   cate2Id),
-                     this,
-                     [self](const QJsonObject &answer) {
-                         if (!self)
-                             return;
-                         self->m_itemsPending = false;
-                         self->m_cate2Items = libItemsFromJson(answer.value(QStringLiteral("libraryList")).toArray());
-                         for (const auto &entry : self->m_cate3Part)
-                             entry->Selected = false;
-                         self->reloadGrid();
-                         self->showItems(self->m_cate2Items);
-                     },
-                     {ReplyHandler::Wording::Landing, [self, mine] { return self && self->m_itemGeneration == mine; },
-                      [self](const RequestError &) {
-                          if (!self)
-                              return;
-                          self->m_itemsPending = false;
-                          self->m_itemsFailed = true;
-                      }});
+    LibraryApi::send(
+        LibraryApi::getLibraryByCate2(m_request.value(QStringLiteral("tokenId")),
+                                      m_request.value(QStringLiteral("ageCate")), m_settings.cate1Id, cate2Id),
+        this,
+        [self](const QJsonObject &answer) {
+            if (!self)
+                return;
+            self->m_cate2Items = libItemsFromJson(answer.value(QStringLiteral("libraryList")).toArray());
+            for (const auto &entry : self->m_cate3Part)
+                entry->Selected = false;
+            self->reloadGrid();
+            self->showItems(self->m_cate2Items);
+        },
+        {ReplyHandler::Wording::Landing, [self, mine] { return self && self->m_itemGeneration == mine; }, {}});
 }
 
 void CategoryBrowserViewController::GetCate3DataWith(const QString &cate3Id)
@@ -244,17 +210,11 @@ void CategoryBrowserViewController::GetCate3DataWith(const QString &cate3Id)
 
 void CategoryBrowserViewController::showItems(const TCateLibList &items)
 {
-    placeTable();
-    LibTableViewWith(items);
-}
-
-void CategoryBrowserViewController::placeTable()
-{
-    // The table follows the grid when items are shown (and when the items
-    // asked for beside the tree came before it).
+    // The only place where the table follows the grid.
     m_tableRows = m_gridRows;
     if (TableView *table = TBTableView())
         table->setGeometry(tableFrame());
+    LibTableViewWith(items);
 }
 
 void CategoryBrowserViewController::SetAge(const QString &label)

@@ -72,10 +72,6 @@ private:
     void placeGrid();
     void reloadGrid();
     void showItems(const TCateLibList &items);
-    void placeTable();
-    // Fills the grid with the albums of `cate2Id`; with `askItems`, asks for
-    // its items too.
-    void setGrid(const QString &cate2Id, bool askItems);
 
     Settings m_settings;
     QString m_ageLabel = QStringLiteral("0-3岁");
@@ -89,6 +85,4 @@ private:
     int m_tableRows = -1; // grid rows the table was placed under; -1: not yet
     int m_treeGeneration = 0;
     int m_itemGeneration = 0;
-    bool m_itemsPending = false; // a category's items were asked for and have not answered
-    bool m_itemsFailed = false;  // the last such request failed
 };

@@ -291,8 +291,9 @@ private slots:
         QCOMPARE(screen->y(), rest);
     }
 
-    // "重置密码" asks first, is off while its request runs, and shows the
-    // new password; other answers show their message.
+    // "重置密码" sends at once, asking nothing and showing no overlay; it is
+    // off while its request runs (a second tap sends nothing), and the
+    // answer shows the new password or its message.
     void passwordReset_data()
     {
         QTest::addColumn<Action>("answer");
@@ -314,25 +315,19 @@ private slots:
         account_test::LogCapture log;
         f->server.route(kReset, Action::delayed(300, answer));
         EditStuDetailViewController *screen = open();
+        QTRY_COMPARE(content(screen, 0), u"2019-05-01"_s);
         QPushButton *reset = screen->ReSetPassWord();
 
         f->tap(reset);
-        AlertView *ask = openAlert(u"确定要重置该学生的密码吗？"_s);
-        QVERIFY(ask);
-        QCOMPARE(ask->title(), u"重置密码"_s);
-        QCOMPARE(ask->buttonTitles(), (QStringList{u"取消"_s, u"确定"_s}));
-        QVERIFY(ask->clickButton(u"取消"_s));
-        QTest::qWait(50);
-        QCOMPARE(f->server.count(kReset), 0);
-
-        f->tap(reset);
-        QVERIFY(openAlert(u"确定要重置该学生的密码吗？"_s)->clickButton(u"确定"_s));
+        QVERIFY(AlertView::openAlerts().isEmpty());
         QVERIFY(!reset->isEnabled());
         f->tap(reset);
-        QVERIFY(!openAlert(u"确定要重置该学生的密码吗？"_s));
         QTRY_COMPARE(f->server.count(kReset), 1);
         QCOMPARE(f->server.last(kReset)->queryValue(u"userId"_s), u"501"_s);
+        QCOMPARE(f->server.last(kReset)->queryValue(u"tokenId"_s), kToken);
         QTRY_VERIFY(reset->isEnabled());
+        // No overlay at any time, only the answer's message.
+        QVERIFY(!f->hud.hasKind(ProgressHUD::Kind::Status) && !f->hud.hasKind(ProgressHUD::Kind::Progress));
         QCOMPARE(f->server.count(kReset), 1);
         if (!alert.isEmpty())
             QTRY_VERIFY(openAlert(alert));

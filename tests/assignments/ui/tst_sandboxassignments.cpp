@@ -314,6 +314,12 @@ void TestSandboxAssignments::answersFetchedMarkedAndSentBack()
     AssignmentListViewController *list = f.pushList();
     QTRY_VERIFY(rowOf(list, u"5001"_s) >= 0);
     const int row = rowOf(list, u"5001"_s);
+    // The row's counts as the teacher reads them.
+    const auto counts = [list, row] {
+        TaskListTableViewCell *cell = Fixture::cell(list, row);
+        return cell ? cell->commitedLabel->text() + u" "_s + cell->correctedLabel->text() : u"no row"_s;
+    };
+    QCOMPARE(counts(), u"提交(6) 批改(2)"_s);
     Fixture::tap(Fixture::cell(list, row)->downloadBtn);
     QTRY_COMPARE_WITH_TIMEOUT(Fixture::cell(list, row)->accessoryType(), TableViewCell::Accessory::DisclosureIndicator,
                               15000);
@@ -369,6 +375,9 @@ void TestSandboxAssignments::answersFetchedMarkedAndSentBack()
     QTest::mouseClick(strip->doneButton(), Qt::LeftButton);
     QTest::mouseClick(batch->button(BatchJobsView::UploadTag), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(waiting(u"8"_s).size(), 6, 20000);
+    // Back on the list, the row counts every child sent back.
+    f.nav->popViewController(false);
+    QTRY_COMPARE(counts(), u"提交(6) 批改(6)"_s);
 
     // Each child's own answers came back with its own marking.
     for (const QString &id : handedIn) {

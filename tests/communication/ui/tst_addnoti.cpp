@@ -7,6 +7,7 @@
 #include "communication/ui/ComposerTextView.h"
 #include "communication/ui/PictureStrip.h"
 #include "core/StringHelper.h"
+#include "core/ui/Common.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Keyboard.h"
 
@@ -103,6 +104,28 @@ struct NoticeComposer
     }
 };
 
+// The names of the rows whose tick shows the ticked picture, in row order
+// (a note naming the row when one shows neither picture).
+QStringList tickedRows(ChoseNotiClassView *chooser)
+{
+    const auto shown = [](const QImage &image) {
+        return QPixmap::fromImage(image).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage ticked = shown(Common::GetYesNoPic(true)), unticked = shown(Common::GetYesNoPic(false));
+    auto *table = chooser->findChild<QTableWidget *>(u"CNClassTableView"_s);
+    QStringList names;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QWidget *cell = table->cellWidget(row, 0);
+        const QImage tick =
+            cell->findChild<QLabel *>(u"tick"_s)->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        if (tick == ticked)
+            names << cell->findChild<QLabel *>(u"className"_s)->text();
+        else if (tick != unticked)
+            return {u"(row %1 shows no tick picture)"_s.arg(row)};
+    }
+    return names;
+}
+
 QString today()
 {
     return QDate::currentDate().toString(u"yyyyMMdd"_s);
@@ -157,48 +180,51 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folder));
     }
 
-    // The chooser opens with the classes the notice goes to ticked; classes
-    // go in the order they were ticked; "完成" with none ticked and "取消"
-    // change nothing; "全选" takes every class in row order.
+    // The chooser opens with no row ticked, every time; "完成" with none
+    // ticked does nothing, "全选" takes every class in row order, ticked
+    // classes go in the order she ticked them, "取消" changes nothing; what
+    // "完成" chose last is what the notice is sent to, nothing of before.
     void choosesClasses()
     {
         NoticeComposer c;
+        c.f.server.route(kSend, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}}));
         ChoseNotiClassView *chooser = c.openChooser();
         QVERIFY(chooser);
-        QCOMPARE(chooser->CNDataSource().size(), 3);
-        const auto ticked = [](ChoseNotiClassView *view) {
-            QStringList names;
-            for (const auto &model : view->CNDataSource())
-                if (model->selected)
-                    names << model->className.text();
-            QStringList chosen;
-            for (const auto &model : view->CNSelectedSource())
-                chosen << model->className.text();
-            return chosen == names ? names : QStringList{u"(ticks and choice differ)"_s};
-        };
-        QCOMPARE(ticked(chooser), QStringList{u"大一班"_s});
-        c.tickRow(chooser, u"大一班"_s); // untick the current class
-        tap(chooser->button(2));         // "完成" with nothing ticked
+        QCOMPARE(tickedRows(chooser), QStringList());
+        tap(chooser->button(2)); // "完成" with nothing ticked
         QVERIFY(!chooser->isClosing());
+        tap(chooser->button(1)); // "全选"
+        QCOMPARE(tickedRows(chooser), (QStringList{u"大一班"_s, u"大二班"_s, u"中一班"_s}));
+        tap(chooser->button(2));
+        QTRY_VERIFY(!c.screen->chooser());
+        QCOMPARE(c.screen->NAdClassIdList(), u"201,202,203"_s);
+
+        chooser = c.openChooser();
+        QCOMPARE(tickedRows(chooser), QStringList());
         c.tickRow(chooser, u"大二班"_s);
         c.tickRow(chooser, u"大一班"_s);
+        QCOMPARE(tickedRows(chooser), (QStringList{u"大一班"_s, u"大二班"_s}));
         tap(chooser->button(2));
         QTRY_VERIFY(!c.screen->chooser());
         QCOMPARE(c.screen->NAdClassIdList(), u"202,201"_s);
         QCOMPARE(c.screen->shownClassNames(), (QStringList{u"大二班"_s, u"大一班"_s}));
 
         chooser = c.openChooser();
-        QCOMPARE(ticked(chooser), (QStringList{u"大一班"_s, u"大二班"_s}));
+        QCOMPARE(tickedRows(chooser), QStringList());
         c.tickRow(chooser, u"中一班"_s);
         tap(chooser->button(3)); // "取消"
         QTRY_VERIFY(!c.screen->chooser());
         QCOMPARE(c.screen->NAdClassIdList(), u"202,201"_s);
 
         chooser = c.openChooser();
-        tap(chooser->button(1)); // "全选"
+        QCOMPARE(tickedRows(chooser), QStringList());
+        c.tickRow(chooser, u"中一班"_s);
         tap(chooser->button(2));
         QTRY_VERIFY(!c.screen->chooser());
-        QCOMPARE(c.screen->NAdClassIdList(), u"201,202,203"_s);
+        QCOMPARE(c.screen->shownClassNames(), QStringList{u"中一班"_s});
+        c.write(u"标题"_s, u"正文"_s);
+        c.send();
+        QCOMPARE(readPackage(*c.f.server.last(kSend)).json.value(u"classIdList"_s).toString(), u"203"_s);
     }
 
     // A tap on the picture strip closes the keyboard of the title and of

@@ -38,14 +38,16 @@ QJsonObject cate2(const QString &id, const QString &name, const QJsonArray &cate
 
 // Five categories, so the bar scrolls: nine albums, exactly eight, none, a
 // text id with markup in its name, and two albums.
-// With `englishFirst`, the same with the last category moved to the front.
-Action tree(bool englishFirst = false)
+// With `englishFirst`, the same with the last category moved to the front;
+// with `renamed`, every name ends in "·新".
+Action tree(bool englishFirst = false, bool renamed = false)
 {
-    QJsonArray cate2s{cate2(QStringLiteral("11"), QStringLiteral("儿歌"), albums(9, 301)),
-                      cate2(QStringLiteral("012"), QStringLiteral("故事"), albums(8, 401)),
-                      cate2(QStringLiteral("13"), QStringLiteral("国学"), QJsonArray()),
-                      cate2(QStringLiteral("music"), QStringLiteral("<img src=x>"), albums(1, 501))};
-    const QJsonObject english = cate2(QStringLiteral("15"), QStringLiteral("英语"), albums(2, 601));
+    const QString mark = renamed ? QStringLiteral("·新") : QString();
+    QJsonArray cate2s{cate2(QStringLiteral("11"), QStringLiteral("儿歌") + mark, albums(9, 301)),
+                      cate2(QStringLiteral("012"), QStringLiteral("故事") + mark, albums(8, 401)),
+                      cate2(QStringLiteral("13"), QStringLiteral("国学") + mark, QJsonArray()),
+                      cate2(QStringLiteral("music"), QStringLiteral("<img src=x>") + mark, albums(1, 501))};
+    const QJsonObject english = cate2(QStringLiteral("15"), QStringLiteral("英语") + mark, albums(2, 601));
     if (englishFirst)
         cate2s.prepend(english);
     else
@@ -83,8 +85,8 @@ private Q_SLOTS:
     void comingBackFromSearch();
     void overtakenAnswersAreDropped();
     void emptyTreeAsksForNoItems();
-    void treeAgainAsksForItemsAtOnce_data();
-    void treeAgainAsksForItemsAtOnce();
+    void itemsAskedOnlyOnceTheTreeHasCome_data();
+    void itemsAskedOnlyOnceTheTreeHasCome();
 
 private:
     TreasuryViewController *open();
@@ -498,18 +500,17 @@ void TestCategoryBrowsers::emptyTreeAsksForNoItems()
     QVERIFY(listen->BtnCate3BtnView()->isBlank());
 }
 
-void TestCategoryBrowsers::treeAgainAsksForItemsAtOnce_data()
+void TestCategoryBrowsers::itemsAskedOnlyOnceTheTreeHasCome_data()
 {
     QTest::addColumn<bool>("sameFirst");
     QTest::newRow("the tree starts as before") << true;
     QTest::newRow("another category comes first") << false;
 }
 
-// Look asks for its tree every time it shows; from the second time on, the
-// items of the category the tree started with go out beside the tree, and
-// only when the tree starts with another one are that one's items asked
-// for after it.
-void TestCategoryBrowsers::treeAgainAsksForItemsAtOnce()
+// Look asks for its tree every time it shows; the items of the tree's first
+// category are asked for once that tree has come, never before nor beside
+// it, and only those.
+void TestCategoryBrowsers::itemsAskedOnlyOnceTheTreeHasCome()
 {
     QFETCH(bool, sameFirst);
     open();
@@ -518,34 +519,31 @@ void TestCategoryBrowsers::treeAgainAsksForItemsAtOnce()
     LookViewController *look = m_root->TBLookVC();
     waitForRows(look, 3);
     tapTab(0);
+    QTRY_COMPARE(RequestOperation::running(), 0);
 
+    // The tree that comes now renames its categories: the bar tells whether
+    // it has come when an items request reaches the server.
     f->server.clearRequests();
-    f->server.route(QStringLiteral("Common.action?getCagetInfo"), Action::delayed(300, tree(!sameFirst)));
-    f->server.routeSequence(
-        QStringLiteral("Common.action?getLibraryByCate2"),
-        {listAnswer(items(QStringLiteral("guess-"), 4)), listAnswer(items(QStringLiteral("new-"), 2))});
+    f->server.route(QStringLiteral("Common.action?getCagetInfo"), Action::delayed(300, tree(!sameFirst, true)));
+    f->server.route(QStringLiteral("Common.action?getLibraryByCate2"), listAnswer(items(QStringLiteral("again-"), 4)));
+    QStringList barWhenAsked;
+    QObject listening; // ends the connection with this test
+    connect(&f->server, &TestServer::requestReceived, &listening, [&](const QString &, const QString &verb) {
+        if (verb == QStringLiteral("getLibraryByCate2")) {
+            QPushButton *first = cate2Button(look, 0);
+            barWhenAsked << (first ? first->findChild<QLabel *>()->text() : QStringLiteral("(no bar)"));
+        }
+    });
     tapTab(1);
-    // Both are out before the tree has answered.
-    QTRY_COMPARE(queries(QStringLiteral("getLibraryByCate2")).size(), 1);
-    QVERIFY(queries(QStringLiteral("getLibraryByCate2")).first().contains(QStringLiteral("cate2Id=11")));
-    // The two go out together and may reach the server in either order.
-    QTRY_COMPARE(queries(QStringLiteral("getCagetInfo")).size(), 1);
-    if (sameFirst) {
-        waitForRows(look, 4);
-        // Once the tree has answered (and every answer has been handled)
-        // nothing more has been asked.
-        QTRY_COMPARE(RequestOperation::running(), 0);
-        QCOMPARE(queries(QStringLiteral("getLibraryByCate2")).size(), 1);
-        QCOMPARE(look->BLShowLibArr().first()->libId.text(), QStringLiteral("guess-0"));
-        QCOMPARE(look->ReqInfArr().value(QStringLiteral("cate2Id")), QStringLiteral("11"));
-        QVERIFY(cate2Button(look, 0)->isChecked());
-    } else {
-        QTRY_COMPARE(queries(QStringLiteral("getLibraryByCate2")).size(), 2);
-        QVERIFY(queries(QStringLiteral("getLibraryByCate2")).last().contains(QStringLiteral("cate2Id=15")));
-        waitForRows(look, 2);
-        QCOMPARE(look->BLShowLibArr().first()->libId.text(), QStringLiteral("new-0"));
-        QCOMPARE(look->ReqInfArr().value(QStringLiteral("cate2Id")), QStringLiteral("15"));
-    }
+    waitForRows(look, 4);
+    const QString first = sameFirst ? QStringLiteral("儿歌·新") : QStringLiteral("英语·新");
+    QCOMPARE(barWhenAsked, QStringList{first});
+    QCOMPARE(queries(QStringLiteral("getCagetInfo")).size(), 1);
+    const QStringList asked = queries(QStringLiteral("getLibraryByCate2"));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked.first().contains(sameFirst ? QStringLiteral("cate2Id=11") : QStringLiteral("cate2Id=15")));
+    QCOMPARE(look->BLShowLibArr().first()->libId.text(), QStringLiteral("again-0"));
+    QVERIFY(cate2Button(look, 0)->isChecked());
 }
 
 QTEST_MAIN(TestCategoryBrowsers)
