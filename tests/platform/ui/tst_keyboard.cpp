@@ -1,15 +1,21 @@
 // The stand-in on-screen keyboard: what screens hear when a field takes or
-// loses the focus, and what closes it.
+// loses the focus, what closes it, and how it meets a screen presented
+// over the one that edits.
 #include "platform/AppSettings.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/AssetGridCell.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardTapDismiss.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PhotoGridViewController.h"
+#include "platform/ui/PhotoPickerController.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -60,6 +66,8 @@ private Q_SLOTS:
     void inputsThatTakeNoTyping();
     void gesturesOnAListEndEditing_data();
     void gesturesOnAListEndEditing();
+    void presentedScreenIsNeverUnderTheKeyboard_data();
+    void presentedScreenIsNeverUnderTheKeyboard();
 };
 
 void TestKeyboard::cleanup()
@@ -223,6 +231,74 @@ void TestKeyboard::gesturesOnAListEndEditing()
         QVERIFY(Keyboard::shared().isVisible());
         QCOMPARE(panel->geometry(), s.keyboardShown());
     }
+}
+
+void TestKeyboard::presentedScreenIsNeverUnderTheKeyboard_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("cancel"); // else pictures are chosen
+    QTest::newRow("typing, pictures chosen") << true << false;
+    QTest::newRow("typing, cancelled") << true << true;
+    QTest::newRow("typing ended, pictures chosen") << false << false;
+    QTest::newRow("typing ended, cancelled") << false << true;
+}
+
+// The photo picker over a screen that edits: the keyboard goes down while
+// the picker is up, and once it has gone the keyboard is as it was before:
+// up over the same field, or down with no field taking the focus.
+void TestKeyboard::presentedScreenIsNeverUnderTheKeyboard()
+{
+    QFETCH(bool, editing);
+    QFETCH(bool, cancel);
+    QTemporaryDir photos;
+    QImage photo(60, 40, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    QVERIFY(photo.save(photos.filePath(QStringLiteral("p.png"))));
+    AppSettings::instance().photosDir = photos.path();
+
+    EditingScreen s;
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    Keyboard &keyboard = Keyboard::shared();
+    s.field->setFocus();
+    QTRY_VERIFY(keyboard.isVisible());
+    QWidget *panel = keyboard.panel();
+    QTRY_COMPARE(panel->geometry(), s.keyboardShown());
+    if (!editing) {
+        keyboard.endEditing();
+        QTRY_VERIFY(!panel->isVisible());
+    }
+
+    struct Cancels : PhotoPickerControllerDelegate
+    {
+        void imagePickerControllerDidCancel(PhotoPickerController *picker) override
+        {
+            picker->dismissViewController(true);
+        }
+    } delegate;
+    QPointer<PhotoPickerController> picker = new PhotoPickerController;
+    picker->setShowsCancelButton(true);
+    picker->setDelegate(&delegate);
+    s.screen->presentViewController(picker, true);
+    QVERIFY(picker->isVisible());
+    QVERIFY(!s.field->hasFocus());
+    QTRY_VERIFY(!keyboard.isVisible());
+    QTRY_VERIFY(!panel->isVisible());
+    QTRY_VERIFY(picker->gridViewController()->cellAt(0));
+    AssetGridCell *cell = picker->gridViewController()->cellAt(0);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    QCOMPARE(picker->selectedAssets().size(), 1);
+
+    QWidget *leave = cancel ? picker->gridViewController()->navigationItem()->leftBarButton()
+                            : picker->navigationBar()->rightWidget();
+    QTest::mouseClick(leave, Qt::LeftButton);
+    QTRY_VERIFY(!picker || !picker->isVisible());
+    QCOMPARE(s.field->hasFocus(), editing);
+    settle();
+    QCOMPARE(keyboard.isVisible(), editing);
+    if (editing)
+        QTRY_COMPARE(panel->geometry(), s.keyboardShown());
+    else
+        QTRY_VERIFY(!panel->isVisible());
 }
 
 QTEST_MAIN(TestKeyboard)
