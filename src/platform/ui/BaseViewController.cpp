@@ -1,5 +1,6 @@
 #include "BaseViewController.h"
 #include "AppWindow.h"
+#include "Keyboard.h"
 #include "NavigationController.h"
 #include "platform/Lifetime.h"
 
@@ -303,6 +304,11 @@ void BaseViewController::presentViewController(BaseViewController *controller, b
     else
         layer = host->isWindow() ? static_cast<QWidget *>(host) : host->window();
 
+    // The focus of the window (also while another window is active): an
+    // input there edits now, and is remembered for the return.
+    QWidget *focus = layer->window()->focusWidget();
+    controller->m_inputUnder = focus && Keyboard::isTextInput(focus) ? focus : nullptr;
+
     controller->m_presenting = host;
     host->m_presented = controller;
     controller->setParent(layer);
@@ -316,10 +322,33 @@ void BaseViewController::presentViewController(BaseViewController *controller, b
     }
     controller->show();
     controller->raise();
+    // The keys go to the screen on top; an input under it loses the focus
+    // and the keyboard goes down.
+    if (QWidget *now = layer->window()->focusWidget(); !now || !controller->isAncestorOf(now))
+        controller->setFocus(Qt::OtherFocusReason);
     if (onScreen) {
         controller->endAppearanceTransition();
         host->endAppearanceTransition();
     }
+}
+
+// Before the presented screen hides, the focus leaves it deliberately:
+// hiding a widget that holds the focus hands the focus on to the next one
+// in the window, often a text input of the screen below, which would bring
+// the keyboard up over what the teacher just chose.
+void BaseViewController::returnFocusFrom(BaseViewController *presented, BaseViewController *host)
+{
+    QWidget *focus = host->window()->focusWidget();
+    if (focus && focus != presented && !presented->isAncestorOf(focus))
+        return; // it went elsewhere meanwhile
+    QWidget *input = presented->m_inputUnder;
+    if (input && input->window() == host->window() && input->isVisible() && !presented->isAncestorOf(input) &&
+        Keyboard::isTextInput(input))
+        input->setFocus(Qt::OtherFocusReason);
+    else if (host->isVisible())
+        host->setFocus(Qt::OtherFocusReason);
+    else if (focus)
+        focus->clearFocus();
 }
 
 void BaseViewController::dismissViewController(bool animated)
@@ -347,6 +376,7 @@ void BaseViewController::dismissPresentedBy(BaseViewController *host, bool anima
         presented->beginAppearanceTransition(false, animated);
         host->beginAppearanceTransition(true, animated);
     }
+    returnFocusFrom(presented, host);
     presented->hide();
     if (onScreen) {
         host->endAppearanceTransition();

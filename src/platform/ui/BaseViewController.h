@@ -79,6 +79,10 @@ public:
     // Modal presentation over this screen (covering the whole window).
     // The presented controller is owned by the presentation until dismissed.
     // A screen inside a navigation controller presents from that controller.
+    // The presented screen takes the keys: a text input under it stops
+    // editing, so the keyboard never lies over it. When it goes, the keyboard
+    // is left as it was found: the input that was editing edits again, and
+    // with none, no input under it takes the focus (the keyboard stays down).
     void presentViewController(BaseViewController *controller, bool animated = true);
     void dismissViewController(bool animated = true); // dismisses what this presents, or itself
     BaseViewController *presentedViewController() const;
@@ -100,10 +104,12 @@ protected:
 private:
     BaseViewController *presentationHost();
     static void dismissPresentedBy(BaseViewController *host, bool animated);
+    static void returnFocusFrom(BaseViewController *presented, BaseViewController *host);
 
     NavigationItem *m_item;
     QPointer<NavigationController> m_nav;
     QPointer<BaseViewController> m_presented, m_presenting;
+    QPointer<QWidget> m_inputUnder; // of a presented screen: the input that edited when it came
     bool m_loaded = false;
     bool m_interaction = true;
     bool m_transitionAnimated = false;

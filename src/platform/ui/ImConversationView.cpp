@@ -16,6 +16,7 @@
 #include "platform/ui/ImPluginBoardView.h"
 #include "platform/ui/ImTableView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardTapDismiss.h"
 #include "platform/ui/ProgressHUD.h"
 
 #include <QLineEdit>
@@ -69,6 +70,10 @@ void ImConversationView::viewDidLoad()
     m_list->setModel(m_model);
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex &index) { didTapMessage(m_model->message(index.row())); });
+    // A tap on the messages, or starting to scroll them, ends the typing;
+    // the tap still reaches the message under the finger.
+    new KeyboardTapDismiss(
+        m_list, [] { Keyboard::shared().endEditing(); }, KeyboardTapDismiss::Gestures::TapsAndScrolls);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value != 0 || m_loadingEarlier || !m_list->isVisible())
             return;

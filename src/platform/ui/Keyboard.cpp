@@ -4,8 +4,9 @@
 #include "platform/Dispatch.h"
 
 #include <QApplication>
-#include <QPropertyAnimation>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QVariant>
@@ -78,7 +79,10 @@ void Keyboard::update()
     if (focus && window && isTextInput(focus)) {
         if (m_visible && m_input == focus)
             return;
+        if (m_input)
+            m_input->removeEventFilter(this);
         m_input = focus;
+        m_input->installEventFilter(this);
         placeAccessory(window);
         const int h = keyboardHeight() + (m_accessory ? m_accessory->height() : 0);
         m_frame = QRect(0, window->height() - h, window->width(), h);
@@ -87,6 +91,8 @@ void Keyboard::update()
         Q_EMIT keyboardWillShow(m_frame, animationDurationMs);
     } else if (m_visible) {
         m_visible = false;
+        if (m_input)
+            m_input->removeEventFilter(this);
         m_input = nullptr;
         placeAccessory(nullptr);
         slidePanel(nullptr, false);
@@ -156,6 +162,16 @@ void Keyboard::slidePanel(QWidget *window, bool up)
         });
     }
     slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool Keyboard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_input && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        endEditing();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Keyboard::endEditing()

@@ -13,6 +13,8 @@ class QWidget;
 // panel of its height that rises from the window's bottom edge and goes
 // down again (typing comes from the computer's keyboard).
 //
+// Escape, the keyboard's hide key, ends the editing, as endEditing does.
+//
 // An input may carry an accessory view (a KeyboardToolbar): while that
 // input edits, the announced frame grows upward by the accessory's height
 // and the accessory is shown in the top of it, over the window.
@@ -49,6 +51,9 @@ Q_SIGNALS:
     // begin editing first. A move from one field to another shows again.
     void keyboardWillShow(const QRect &frameInWindow, int durationMs);
     void keyboardWillHide(const QRect &frameInWindow, int durationMs);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     Keyboard();

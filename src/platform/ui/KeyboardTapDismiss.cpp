@@ -6,8 +6,8 @@
 #include <QEvent>
 #include <QWidget>
 
-KeyboardTapDismiss::KeyboardTapDismiss(QWidget *area, std::function<void()> onTap)
-    : QObject(area), m_area(area), m_onTap(std::move(onTap))
+KeyboardTapDismiss::KeyboardTapDismiss(QWidget *area, std::function<void()> onTap, Gestures gestures)
+    : QObject(area), m_area(area), m_onTap(std::move(onTap)), m_gestures(gestures)
 {
     // The controls under the finger take their presses themselves, so the
     // presses are watched on their way to any widget.
@@ -22,7 +22,9 @@ KeyboardTapDismiss::~KeyboardTapDismiss()
 
 bool KeyboardTapDismiss::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType() || !m_area)
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool scroll = event->type() == QEvent::Wheel && m_gestures == Gestures::TapsAndScrolls;
+    if (!(press || scroll) || !watched->isWidgetType() || !m_area)
         return false;
     auto *widget = static_cast<QWidget *>(watched);
     if (widget != m_area && !m_area->isAncestorOf(widget))

@@ -9,11 +9,18 @@ class QWidget;
 // `area` (its buttons, strips and lists included) that is not on a text
 // input calls `onTap` (which closes the keyboard). The press still reaches
 // the control under the finger. Lives as long as `area`, its parent.
+//
+// With Gestures::TapsAndScrolls, the teacher starting to scroll the area
+// (the wheel; a drag begins with a press) calls `onTap` too, as starting to
+// drag a list ends editing on the phone. Scrolling that the screen does
+// itself does not.
 class KeyboardTapDismiss : public QObject
 {
     Q_OBJECT
 public:
-    KeyboardTapDismiss(QWidget *area, std::function<void()> onTap);
+    enum class Gestures { Taps, TapsAndScrolls };
+
+    KeyboardTapDismiss(QWidget *area, std::function<void()> onTap, Gestures gestures = Gestures::Taps);
     ~KeyboardTapDismiss() override;
 
 protected:
@@ -22,4 +29,5 @@ protected:
 private:
     QPointer<QWidget> m_area;
     std::function<void()> m_onTap;
+    Gestures m_gestures;
 };

@@ -20,15 +20,18 @@
 #include "platform/im/ImWebSocketService.h"
 #include "platform/ui/ImCameraViewController.h"
 #include "platform/ui/ImEmojiBoardView.h"
+#include "platform/ui/ImImagePreviewController.h"
 #include "platform/ui/ImInputBar.h"
 #include "platform/ui/ImKitIcons.h"
 #include "platform/ui/ImPluginBoardView.h"
 #include "platform/ui/ImTableView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/PhotoGridViewController.h"
 #include "platform/ui/PhotoPickerController.h"
 #include "platform/ui/AssetGridCell.h"
 #include "platform/ui/RefreshControl.h"
 
+#include <QLineEdit>
 #include <QToolButton>
 
 using namespace home_test;
@@ -48,6 +51,7 @@ private Q_SLOTS:
     void pickerListsPartnersAndOpensAConversation();
     void failedPartnerReloadStopsTheSpinner();
     void textPicturesAndVoiceReachTheParent();
+    void keyboardGivesWayToTheConversation();
     void signedInElsewhere();
     void logOutEndsTheChat();
 
@@ -433,6 +437,97 @@ void TestChatScreens::textPicturesAndVoiceReachTheParent()
     QCOMPARE(chat->voicePlayer()->currentPath(), incoming.mediaPath);
     QVERIFY(played.wait(8000));
     QVERIFY(!chat->voicePlayer()->isPlaying());
+}
+
+// The text field's keyboard gives way: a tap on the messages, scrolling
+// them and Escape close it; it never lies over a picture opened full screen;
+// and after pictures are chosen in the album it stays down.
+void TestChatScreens::keyboardGivesWayToTheConversation()
+{
+    signInWithChat();
+    ImTestClient parent(m_chat->url());
+    QCOMPARE(parent.connectWith(m_chat->tokenFor(QStringLiteral("501"))), QStringLiteral("success:501"));
+    for (int i = 1; i <= 8; ++i)
+        parent.sendText(ImConversationType::Private, QStringLiteral("100001"), s("第%1条消息").arg(i));
+    ConversationViewController *chat = pickFirstPartner(openPicker(openContacts()));
+    QVERIFY(chat);
+    ImMessageListModel *messages = chat->conversationDataRepository();
+    QTRY_COMPARE(messages->rowCount(), 8);
+    ImInputBar *bar = chat->chatSessionInputBarControl();
+    QLineEdit *field = bar->inputTextView();
+    ImTableView *list = chat->conversationMessageCollectionView();
+    Keyboard &keyboard = Keyboard::shared();
+    const QRect shown(0, m_window->height() - Keyboard::keyboardHeight(), m_window->width(),
+                      Keyboard::keyboardHeight());
+    const auto barBottom = [&] { return bar->mapTo(m_window, QPoint(0, bar->height())).y(); };
+    // Up, with the bar riding on it.
+    const auto tapField = [&] {
+        QTest::mouseClick(field, Qt::LeftButton);
+        return field->hasFocus() && QTest::qWaitFor([&] {
+                   return keyboard.isVisible() && keyboard.panel()->geometry() == shown && barBottom() == shown.top();
+               });
+    };
+    // Down, and the bar back on the bottom edge (or on the board, when open).
+    const auto keyboardIsDown = [&](int board = 0) {
+        return !field->hasFocus() && QTest::qWaitFor([&] {
+            return !keyboard.isVisible() && !keyboard.panel()->isVisible() && barBottom() == m_window->height() - board;
+        });
+    };
+
+    QVERIFY(tapField());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowCenter(messages->rowCount() - 1));
+    QVERIFY(keyboardIsDown());
+
+    QVERIFY(tapField());
+    const QPoint at = list->viewport()->rect().center();
+    QWheelEvent turn(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &turn);
+    QVERIFY(keyboardIsDown());
+
+    QVERIFY(tapField());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(keyboardIsDown());
+
+    // A picture from the album: the keyboard went down for the board and
+    // stays down once the album has gone, over the picture just sent.
+    QVERIFY(tapField());
+    type(field, s("看照片"));
+    QTest::mouseClick(bar->emojiButton(), Qt::LeftButton);
+    QVERIFY(chat->pluginBoardView()->isVisible());
+    QVERIFY(keyboardIsDown(chat->pluginBoardView()->height()));
+    QTest::mouseClick(chat->pluginBoardView()->itemButton(1001), Qt::LeftButton);
+    auto *album = qobject_cast<PhotoPickerController *>(chat->presentedViewController());
+    QVERIFY(album);
+    QTRY_VERIFY(album->gridViewController()->cellAt(0));
+    AssetGridCell *photo = album->gridViewController()->cellAt(0);
+    QTest::mouseClick(photo, Qt::LeftButton, {}, photo->rect().center());
+    QTest::mouseClick(album->navigationBar()->rightWidget(), Qt::LeftButton);
+    QVERIFY(!chat->presentedViewController());
+    QVERIFY(!field->hasFocus());
+    QTRY_COMPARE(messages->rowCount(), 9);
+    QCoreApplication::sendPostedEvents(); // what the focus change set off has run
+    QVERIFY(!keyboard.isVisible());
+    QVERIFY(!keyboard.panel()->isVisible());
+    QCOMPARE(field->text(), s("看照片"));
+    QTRY_COMPARE(parent.received().size(), 1);
+    QCOMPARE(parent.received().first().kind, ImMessageKind::Image);
+
+    // The picture opened full screen while typing: nothing covers it.
+    QVERIFY(tapField());
+    QTRY_VERIFY(!messages->message(8).mediaPath.isEmpty());
+    list->scrollToBottom();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowCenter(8));
+    auto *preview = qobject_cast<ImImagePreviewController *>(chat->presentedViewController());
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    QVERIFY(!field->hasFocus());
+    QTRY_VERIFY(!keyboard.isVisible());
+    QTRY_VERIFY(!keyboard.panel()->isVisible());
+    QCOMPARE(preview->mapTo(m_window, QPoint(0, preview->height())).y(), m_window->height());
+    QTest::mouseClick(preview, Qt::LeftButton);
+    QVERIFY(!chat->presentedViewController());
+    QVERIFY(!field->hasFocus());
 }
 
 // Another sign-in of the teacher ends this connection with status 6: the

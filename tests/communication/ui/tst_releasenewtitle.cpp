@@ -256,7 +256,8 @@ private Q_SLOTS:
     }
 
     // A tap on a type button or on the picture strip closes the keyboard
-    // (and still does what it does there).
+    // (and still does what it does there). Once photos have been chosen it
+    // stays down, below the thumbnails just added.
     void closesTheKeyboardOnItsControls()
     {
         Composer c;
@@ -271,6 +272,18 @@ private Q_SLOTS:
         QWidget *strip = c.screen->PicScroller()->viewport();
         tap(strip, QPoint(strip->width() - 5, strip->height() / 2));
         QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QCOMPARE(c.screen->InPutWords()->toPlainText(), u"今天"_s);
+
+        c.screen->InPutWords()->setFocus();
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        c.pick(2);
+        QTRY_VERIFY(!c.screen->picker() || !c.screen->picker()->isVisible());
+        QVERIFY(!c.screen->InPutWords()->hasFocus());
+        QCoreApplication::sendPostedEvents(); // what the focus change set off has run
+        QVERIFY(!Keyboard::shared().isVisible());
+        QTRY_VERIFY(!Keyboard::shared().panel()->isVisible());
+        QCOMPARE(c.screen->AdMesPicArr().size(), 2);
+        QVERIFY(c.screen->PicScroller()->isVisible());
         QCOMPARE(c.screen->InPutWords()->toPlainText(), u"今天"_s);
     }
 

@@ -1,15 +1,60 @@
 // The stand-in on-screen keyboard: what screens hear when a field takes or
-// loses the focus.
+// loses the focus, what closes it, and how it meets a screen presented
+// over the one that edits.
 #include "platform/AppSettings.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/AssetGridCell.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardTapDismiss.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PhotoGridViewController.h"
+#include "platform/ui/PhotoPickerController.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(KeyboardTapDismiss::Gestures)
+
+namespace {
+
+// A phone window whose screen has a text field above a list of rows.
+struct EditingScreen
+{
+    AppWindow window{QSize(360, 640)};
+    BaseViewController *screen = new BaseViewController;
+    QLineEdit *field = new QLineEdit(screen);
+    QListWidget *list = new QListWidget(screen);
+
+    EditingScreen()
+    {
+        field->setGeometry(10, 10, 340, 30);
+        list->setGeometry(0, 50, 360, 300);
+        for (int i = 0; i < 40; ++i)
+            list->addItem(QStringLiteral("第%1行").arg(i));
+        window.setRootViewController(new NavigationController(screen));
+        window.show();
+        window.activateWindow();
+    }
+    // The keyboard's face where a shown keyboard stands.
+    QRect keyboardShown() const
+    {
+        return QRect(0, window.height() - Keyboard::keyboardHeight(), window.width(), Keyboard::keyboardHeight());
+    }
+};
+
+// Every queued focus follow-up has run: what the keyboard does now it keeps.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+} // namespace
 
 class TestKeyboard : public QObject
 {
@@ -19,6 +64,10 @@ private Q_SLOTS:
     void focusShowsAndHidesTheKeyboard_data();
     void focusShowsAndHidesTheKeyboard();
     void inputsThatTakeNoTyping();
+    void gesturesOnAListEndEditing_data();
+    void gesturesOnAListEndEditing();
+    void presentedScreenIsNeverUnderTheKeyboard_data();
+    void presentedScreenIsNeverUnderTheKeyboard();
 };
 
 void TestKeyboard::cleanup()
@@ -91,6 +140,18 @@ void TestKeyboard::focusShowsAndHidesTheKeyboard()
     QVERIFY(hides.wait());
     QCOMPARE(hides.count(), 2);
     QVERIFY(!account->hasFocus());
+
+    // Escape, the keyboard's hide key, in a line and in a text box; the
+    // key goes no further (the text box keeps its text as it was).
+    for (QWidget *field : {static_cast<QWidget *>(account), static_cast<QWidget *>(notes)}) {
+        field->setFocus();
+        QVERIFY(shows.wait());
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(hides.wait());
+        QVERIFY(!field->hasFocus());
+        QTRY_VERIFY(!panel->isVisible());
+    }
+    QVERIFY(notes->toPlainText().isEmpty());
 }
 
 void TestKeyboard::inputsThatTakeNoTyping()
@@ -121,6 +182,123 @@ void TestKeyboard::inputsThatTakeNoTyping()
 
     field->setFocus(); // the control: a real field does show it
     QVERIFY(shows.wait());
+}
+
+void TestKeyboard::gesturesOnAListEndEditing_data()
+{
+    QTest::addColumn<KeyboardTapDismiss::Gestures>("gestures");
+    QTest::addColumn<bool>("wheel"); // else a tap on a row
+    QTest::addColumn<bool>("ends");
+    using G = KeyboardTapDismiss::Gestures;
+    QTest::newRow("tap on a row") << G::TapsAndScrolls << false << true;
+    QTest::newRow("scroll with the wheel") << G::TapsAndScrolls << true << true;
+    QTest::newRow("wheel where only taps count") << G::Taps << true << false;
+}
+
+// A list that ends editing: a tap on a row closes the keyboard and still
+// selects the row; scrolling does too where the list asks for it.
+void TestKeyboard::gesturesOnAListEndEditing()
+{
+    QFETCH(KeyboardTapDismiss::Gestures, gestures);
+    QFETCH(bool, wheel);
+    QFETCH(bool, ends);
+    EditingScreen s;
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    new KeyboardTapDismiss(
+        s.list, [] { Keyboard::shared().endEditing(); }, gestures);
+    s.field->setFocus();
+    QTRY_VERIFY(Keyboard::shared().isVisible());
+    QWidget *panel = Keyboard::shared().panel();
+    QTRY_COMPARE(panel->geometry(), s.keyboardShown());
+
+    QWidget *rows = s.list->viewport();
+    const QPoint at = s.list->visualItemRect(s.list->item(2)).center();
+    if (wheel) {
+        QWheelEvent turn(at, rows->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(rows, &turn);
+        QVERIFY(s.list->verticalScrollBar()->value() > 0); // it did scroll
+    } else {
+        QTest::mouseClick(rows, Qt::LeftButton, {}, at);
+        QCOMPARE(s.list->currentRow(), 2);
+    }
+    QCOMPARE(s.field->hasFocus(), !ends);
+    if (ends) {
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QTRY_VERIFY(!panel->isVisible());
+    } else {
+        settle();
+        QVERIFY(Keyboard::shared().isVisible());
+        QCOMPARE(panel->geometry(), s.keyboardShown());
+    }
+}
+
+void TestKeyboard::presentedScreenIsNeverUnderTheKeyboard_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("cancel"); // else pictures are chosen
+    QTest::newRow("typing, pictures chosen") << true << false;
+    QTest::newRow("typing, cancelled") << true << true;
+    QTest::newRow("typing ended, pictures chosen") << false << false;
+    QTest::newRow("typing ended, cancelled") << false << true;
+}
+
+// The photo picker over a screen that edits: the keyboard goes down while
+// the picker is up, and once it has gone the keyboard is as it was before:
+// up over the same field, or down with no field taking the focus.
+void TestKeyboard::presentedScreenIsNeverUnderTheKeyboard()
+{
+    QFETCH(bool, editing);
+    QFETCH(bool, cancel);
+    QTemporaryDir photos;
+    QImage photo(60, 40, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    QVERIFY(photo.save(photos.filePath(QStringLiteral("p.png"))));
+    AppSettings::instance().photosDir = photos.path();
+
+    EditingScreen s;
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    Keyboard &keyboard = Keyboard::shared();
+    s.field->setFocus();
+    QTRY_VERIFY(keyboard.isVisible());
+    QWidget *panel = keyboard.panel();
+    QTRY_COMPARE(panel->geometry(), s.keyboardShown());
+    if (!editing) {
+        keyboard.endEditing();
+        QTRY_VERIFY(!panel->isVisible());
+    }
+
+    struct Cancels : PhotoPickerControllerDelegate
+    {
+        void imagePickerControllerDidCancel(PhotoPickerController *picker) override
+        {
+            picker->dismissViewController(true);
+        }
+    } delegate;
+    QPointer<PhotoPickerController> picker = new PhotoPickerController;
+    picker->setShowsCancelButton(true);
+    picker->setDelegate(&delegate);
+    s.screen->presentViewController(picker, true);
+    QVERIFY(picker->isVisible());
+    QVERIFY(!s.field->hasFocus());
+    QTRY_VERIFY(!keyboard.isVisible());
+    QTRY_VERIFY(!panel->isVisible());
+    QTRY_VERIFY(picker->gridViewController()->cellAt(0));
+    AssetGridCell *cell = picker->gridViewController()->cellAt(0);
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    QCOMPARE(picker->selectedAssets().size(), 1);
+
+    QWidget *leave = cancel ? picker->gridViewController()->navigationItem()->leftBarButton()
+                            : picker->navigationBar()->rightWidget();
+    QTest::mouseClick(leave, Qt::LeftButton);
+    QTRY_VERIFY(!picker || !picker->isVisible());
+    QCOMPARE(s.field->hasFocus(), editing);
+    settle();
+    QCOMPARE(keyboard.isVisible(), editing);
+    if (editing)
+        QTRY_COMPARE(panel->geometry(), s.keyboardShown());
+    else
+        QTRY_VERIFY(!panel->isVisible());
 }
 
 QTEST_MAIN(TestKeyboard)
