@@ -292,6 +292,7 @@ void ViewController::HomePageOverView()
     m_notiNum->setObjectName(QStringLiteral("NotiNum"));
     m_notiNum->setGeometry(m_bNoti->width() - 25, 5, 20, 20);
     m_notiNum->setAlignment(Qt::AlignCenter);
+    m_notiNum->setTextFormat(Qt::PlainText); // the server's count, shown as sent
     QFont badgeFont;
     badgeFont.setPixelSize(12);
     m_notiNum->setFont(badgeFont);

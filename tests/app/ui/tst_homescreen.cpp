@@ -3,6 +3,7 @@
 // choice, cameras), the unread-notice badge, the title's drop-down and the
 // entries. The chat side is in tst_homechat.cpp.
 #include "HomeScreenFixture.h"
+#include "support/ui/LabelInk.h"
 
 using namespace home_test;
 
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void entriesPushTheirScreens();
     void logOutLeavesHomeAndSignIn();
     void schoolNameIsShownAsText();
+    void classNameAndNoticeCountAreText();
 };
 
 void TestHomeScreen::layout_data()
@@ -537,6 +539,37 @@ void TestHomeScreen::schoolNameIsShownAsText()
     QTRY_VERIFY(m_vc->classSelectView());
     QCOMPARE(m_vc->schoolTxt()->text(), name);
     QCOMPARE(m_vc->schoolTxt()->textFormat(), Qt::PlainText);
+}
+
+// A class name with markup is drawn with its tags in the title, not bold;
+// the server's notice count likewise shows as sent.
+void TestHomeScreen::classNameAndNoticeCountAreText()
+{
+    QJsonObject info = teacherInfo();
+    QJsonArray classes = info.value(QStringLiteral("classList")).toArray();
+    QJsonObject first = classes.at(0).toObject();
+    const QString name = QStringLiteral("<b>大班</b>");
+    first.insert(QStringLiteral("className"), name);
+    classes.replace(0, first);
+    info.insert(QStringLiteral("classList"), classes);
+    m_server->route(QStringLiteral("TeacherInfo.action?getTeacherInfoV2"), Action::gzipJson(info));
+    const QString count = QStringLiteral("3<img src=\"http://127.0.0.2/x.png\">");
+    m_server->route(QStringLiteral("Common.action?getInitAllMessageCount"),
+                    Action::json(unread(QStringLiteral("0"), count)));
+    UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
+    startApp();
+    signIn();
+
+    QLabel *title = m_vc->TitleView()->titleText();
+    QCOMPARE(title->text(), name);
+    QCOMPARE(title->textFormat(), Qt::PlainText);
+    const int drawn = screen_test::inkWidth(title);
+    const int words = QFontMetrics(title->font()).horizontalAdvance(s("大班"));
+    QVERIFY2(drawn > words * 3 / 2, qPrintable(QStringLiteral("%1 px drawn, %2 px of words").arg(drawn).arg(words)));
+
+    QTRY_VERIFY(m_vc->NotiNum()->isVisibleTo(m_vc));
+    QCOMPARE(m_vc->NotiNum()->text(), count);
+    QCOMPARE(m_vc->NotiNum()->textFormat(), Qt::PlainText);
 }
 
 QTEST_MAIN(TestHomeScreen)
