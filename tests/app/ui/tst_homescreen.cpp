@@ -21,6 +21,8 @@ private Q_SLOTS:
     void firstSignInDownloadsTeacherInfoAndOffersTheClasses();
     void teacherInfoWithoutAnObject_data();
     void teacherInfoWithoutAnObject();
+    void oversizedTeacherInfoFails_data();
+    void oversizedTeacherInfoFails();
     void teacherInfoFile_data();
     void teacherInfoFile();
     void rememberedClassDecidesTheChooser_data();
@@ -230,7 +232,6 @@ void TestHomeScreen::teacherInfoWithoutAnObject_data()
     QTest::newRow("transport failure") << QStringLiteral("failure");
     QTest::newRow("not packed") << QStringLiteral("plain");
     QTest::newRow("not JSON") << QStringLiteral("garbage");
-    QTest::newRow("past the unpacking ceiling") << QStringLiteral("bomb");
 }
 
 // Without teacher information the file keeps the last sign-in's classes. A
@@ -247,10 +248,7 @@ void TestHomeScreen::teacherInfoWithoutAnObject()
         m_server->route(route, Action::status(500));
     else if (reply == QLatin1String("plain"))
         m_server->route(route, Action::bytes(QByteArrayLiteral("{\"schoolName\":\"x\"}")));
-    else if (reply == QLatin1String("bomb")) { // blanks before an object: JSON, were it unpacked
-        AppSettings::instance().maxUnpackedBytes = 1024 * 1024;
-        m_server->route(route, Action::gzipJson(QByteArray(1024 * 1024, ' ') + "{}"));
-    } else
+    else
         m_server->route(route, Action::gzipJson(QByteArrayLiteral("<html>busy</html>")));
     startApp();
     signIn();
@@ -267,6 +265,65 @@ void TestHomeScreen::teacherInfoWithoutAnObject()
         QVERIFY(m_vc->classSelectView());
         QCOMPARE(m_vc->classSelectView()->ClassSelectTableView()->rowCount(), 2);
     }
+}
+
+void TestHomeScreen::oversizedTeacherInfoFails_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("keptFile");
+    QTest::newRow("a long string, first sign-in") << QStringLiteral("string") << false;
+    QTest::newRow("many classes") << QStringLiteral("classes") << true;
+    QTest::newRow("blanks before an object") << QStringLiteral("blanks") << true;
+    QTest::newRow("packed body past the reply ceiling") << QStringLiteral("body") << false;
+}
+
+// A reply too large to take fails as a lost connection does: the reason in
+// the overlay, touches on again, the school and the file as they were, and
+// neither a class choice nor the camera list follows.
+void TestHomeScreen::oversizedTeacherInfoFails()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, keptFile);
+    const int ceiling = 64 * 1024;
+    AppSettings::instance().maxUnpackedBytes = ceiling;
+    AppSettings::instance().maxReplyBytes = ceiling;
+    const QVariantMap before = teacherInfo().toVariantMap();
+    if (keptFile) {
+        QVERIFY(QDir().mkpath(QFileInfo(infoPath()).path()));
+        QVERIFY(PlistFile::write(infoPath(), before));
+    }
+    QJsonObject info = teacherInfo();
+    const QString route = QStringLiteral("TeacherInfo.action?getTeacherInfoV2");
+    if (reply == QLatin1String("string")) {
+        info.insert(QStringLiteral("schoolName"), QString(ceiling, QLatin1Char('x')));
+        m_server->route(route, Action::gzipJson(info));
+    } else if (reply == QLatin1String("classes")) {
+        QJsonArray classes;
+        for (int i = 0; i < 3000; ++i)
+            classes.append(QJsonObject{{QStringLiteral("classId"), QString::number(1000 + i)},
+                                       {QStringLiteral("className"), s("班级%1").arg(i)},
+                                       {QStringLiteral("studentList"), QJsonArray()}});
+        info.insert(QStringLiteral("classList"), classes);
+        m_server->route(route, Action::gzipJson(info));
+    } else if (reply == QLatin1String("blanks")) { // JSON, were it unpacked whole
+        m_server->route(route, Action::gzipJson(QByteArray(ceiling, ' ') + QJsonDocument(info).toJson()));
+    } else {
+        m_server->route(route, Action::bytes(QByteArray(ceiling + 1, ' ')));
+    }
+    startApp();
+    signIn();
+    QTRY_VERIFY(m_errors.contains(s("数据过大")));
+    QVERIFY(m_vc->isUserInteractionEnabled());
+    QVERIFY(!m_vc->classSelectView());
+    QCOMPARE(m_vc->TitleView()->text(), s("选择班级"));
+    QCOMPARE(m_vc->schoolTxt()->text(), ViewController::placeholderSchoolName());
+    if (keptFile)
+        QCOMPARE(PlistFile::read(infoPath()).toMap(), before);
+    else
+        QVERIFY(!QFile::exists(infoPath()));
+    // Every call has answered: a camera list asked for would show here.
+    QTRY_COMPARE(RequestOperation::running(), 0);
+    QCOMPARE(m_server->count(QStringLiteral("Common.action?getCameraList")), 0);
 }
 
 void TestHomeScreen::teacherInfoFile_data()
