@@ -63,34 +63,8 @@ if [ -z "$photos_given" ] && [ -z "${TC_PHOTOS:-}" ]; then
   echo "photos: $home/Pictures (demo pictures; --photos DIR uses another folder)"
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  # No display: a virtual one (Xvfb). It says which, and starts a VNC server
-  # on 127.0.0.1 only, with a password of this run, to look at it.
-  app=(xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
-    log=$0
-    echo "display: $DISPLAY (a virtual X display made by Xvfb; nothing shows on a screen of this machine)"
-    if command -v x11vnc >/dev/null; then
-      pw=$(head -c 32 /dev/urandom | base64 | tr -dc A-Za-z0-9 | head -c 8)
-      pwfile=$(mktemp)
-      x11vnc -storepasswd "$pw" "$pwfile" >/dev/null 2>&1
-      x11vnc -display "$DISPLAY" -localhost -noipv6 -rfbauth "$pwfile" -forever -shared -autoport 5900 \
-        >"$log" 2>&1 &
-      port=""
-      for _ in $(seq 100); do
-        port=$(grep -o "PORT=[0-9]*" "$log" | head -n1 | cut -d= -f2)
-        [ -n "$port" ] && break
-        sleep 0.1
-      done
-      rm -f "$pwfile"
-      if [ -n "$port" ]; then
-        echo "look at it with a VNC viewer on 127.0.0.1:$port (password $pw), e.g. vncviewer 127.0.0.1::$port"
-        echo "  from another machine, forward the port first: ssh -L $port:127.0.0.1:$port <this machine>"
-      else
-        echo "x11vnc did not start (log: $log)"
-      fi
-    else
-      echo "to look at it, install x11vnc (scripts/install-deps.sh) and run: x11vnc -display $DISPLAY -localhost"
-    fi
-    exec "$@"' "$data/x11vnc.log" "${app[@]}")
+  # No display: a virtual one (Xvfb), with a VNC server to look at it.
+  app=(scripts/virtual-display.sh "$data/x11vnc.log" "${app[@]}")
 fi
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null &&
    command -v gnome-keyring-daemon >/dev/null; then

@@ -58,7 +58,9 @@ std::optional<QJsonValue> packedJson(const QByteArray &body, qsizetype maxBytes)
 StoredReply packedJsonStored(const QByteArray &body, const QString &plistPath, qsizetype maxBytes)
 {
     StoredReply stored;
-    stored.reply = packedJson(body, maxBytes);
+    const std::optional<QByteArray> plain = StringHelper::gzipUnpack(body, maxBytes, &stored.tooLarge);
+    if (plain)
+        stored.reply = parse(*plain);
     if (isSuccess(stored.reply))
         stored.written = PlistFile::write(plistPath, QVariant(stored.reply->toObject()));
     return stored;

@@ -25,6 +25,7 @@ struct StoredReply
 {
     std::optional<QJsonValue> reply;
     bool written = false;
+    bool tooLarge = false; // no object: it unpacks to more than the ceiling
 };
 StoredReply packedJsonStored(const QByteArray &body, const QString &plistPath,
                              qsizetype maxBytes = StringHelper::kMaxUnpackedBytes);

@@ -94,6 +94,16 @@ int deadlineFor(RequestOperation::Kind kind, RequestSetting setting)
 
 } // namespace
 
+RequestError RequestError::replyTooLarge()
+{
+    RequestError error;
+    error.code = QNetworkReply::UnknownContentError;
+    error.localizedDescription = QStringLiteral("数据过大");
+    error.description =
+        QStringLiteral("Error Domain=HttpClient Code=%1 \"%2\"").arg(int(error.code)).arg(error.localizedDescription);
+    return error;
+}
+
 // ---------------------------------------------------------------- HttpClient
 
 QNetworkAccessManager *HttpClient::manager()
@@ -439,7 +449,8 @@ void RequestOperation::onReplyFinished()
         ok = false;
         error.code = QNetworkReply::UnknownContentError;
         // A download stops at the free space, any other reply at its ceiling.
-        error.localizedDescription = m_file ? QStringLiteral("存储空间不足") : QStringLiteral("数据过大");
+        error.localizedDescription =
+            m_file ? QStringLiteral("存储空间不足") : RequestError::replyTooLarge().localizedDescription;
     } else if (m_pastDeadline) {
         ok = false;
         error.code = QNetworkReply::TimeoutError;

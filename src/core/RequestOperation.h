@@ -27,6 +27,10 @@ struct RequestError
     int httpStatus = 0;
     QString localizedDescription; // short text for the progress overlay
     QString description;          // the whole error, with its code
+
+    // A reply refused for its size: past the app's ceiling of a reply, or of
+    // what a packed reply unpacks to ("数据过大").
+    static RequestError replyTooLarge();
 };
 
 // One call to the server. Made from a request, given its success and

@@ -151,8 +151,10 @@ QString StringHelper::GetClassNotiNews(const QString &name)
     return join(GetClassNotiNews(), name);
 }
 
-std::optional<QByteArray> StringHelper::gzipUnpack(const QByteArray &data, qsizetype maxBytes)
+std::optional<QByteArray> StringHelper::gzipUnpack(const QByteArray &data, qsizetype maxBytes, bool *pastCeiling)
 {
+    if (pastCeiling)
+        *pastCeiling = false;
     if (data.isEmpty())
         return data;
     // A gzip stream ends in its unpacked size modulo 4 GiB: the buffer is
@@ -181,8 +183,11 @@ std::optional<QByteArray> StringHelper::gzipUnpack(const QByteArray &data, qsize
     for (;;) {
         const auto done = static_cast<qsizetype>(stream.total_out);
         if (done >= out.size()) {
-            if (out.size() >= maxBytes)
+            if (out.size() >= maxBytes) {
+                if (pastCeiling)
+                    *pastCeiling = true;
                 break; // past the ceiling: no result
+            }
             out.resize(qMin(out.size() * 2, maxBytes));
         }
         stream.next_out = reinterpret_cast<Bytef *>(out.data()) + done;

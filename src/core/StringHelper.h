@@ -61,9 +61,11 @@ public:
 
     // Inflates a body with a gzip or zlib header. An empty body is returned
     // unchanged; anything but a complete stream gives no result, and so does
-    // a stream that unpacks to more than `maxBytes`. Data after the end of
-    // the first stream is ignored.
-    static std::optional<QByteArray> gzipUnpack(const QByteArray &data, qsizetype maxBytes = kMaxUnpackedBytes);
+    // a stream that unpacks to more than `maxBytes` (which `pastCeiling`,
+    // when given, tells apart). Data after the end of the first stream is
+    // ignored.
+    static std::optional<QByteArray> gzipUnpack(const QByteArray &data, qsizetype maxBytes = kMaxUnpackedBytes,
+                                                bool *pastCeiling = nullptr);
 
     static bool stringContainsEmoji(const QString &text);
 };

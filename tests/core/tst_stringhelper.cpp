@@ -163,21 +163,23 @@ private slots:
     }
 
     // A packed reply unpacks under a ceiling; past it there is no result
-    // (and no buffer beyond the ceiling is ever made).
+    // (and no buffer beyond the ceiling is ever made), told apart from a
+    // stream that is broken.
     void gzipUnpackCeiling_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<qsizetype>("maxBytes");
         QTest::addColumn<bool>("hasResult");
+        QTest::addColumn<bool>("pastCeiling");
         const QByteArray kib(1024, 'a');
         QByteArray lyingTrailer = Fixtures::gzip(kib);
         lyingTrailer[lyingTrailer.size() - 1] = char(0x7f); // claims almost 2 GiB
-        QTest::newRow("gzip at the ceiling") << Fixtures::gzip(kib) << qsizetype(1024) << true;
-        QTest::newRow("gzip past the ceiling") << Fixtures::gzip(kib + "b") << qsizetype(1024) << false;
-        QTest::newRow("zlib past the ceiling") << Fixtures::zlib(kib + "b") << qsizetype(1024) << false;
-        QTest::newRow("trailer claims more") << lyingTrailer << qsizetype(4096) << false;
+        QTest::newRow("gzip at the ceiling") << Fixtures::gzip(kib) << qsizetype(1024) << true << false;
+        QTest::newRow("gzip past the ceiling") << Fixtures::gzip(kib + "b") << qsizetype(1024) << false << true;
+        QTest::newRow("zlib past the ceiling") << Fixtures::zlib(kib + "b") << qsizetype(1024) << false << true;
+        QTest::newRow("trailer claims more") << lyingTrailer << qsizetype(4096) << false << false;
         QTest::newRow("past the default ceiling")
-            << Fixtures::gzip(QByteArray(StringHelper::kMaxUnpackedBytes + 1, '\0')) << qsizetype(-1) << false;
+            << Fixtures::gzip(QByteArray(StringHelper::kMaxUnpackedBytes + 1, '\0')) << qsizetype(-1) << false << true;
     }
 
     void gzipUnpackCeiling()
@@ -185,8 +187,12 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(qsizetype, maxBytes);
         QFETCH(bool, hasResult);
+        QFETCH(bool, pastCeiling);
         const auto result = maxBytes < 0 ? StringHelper::gzipUnpack(body) : StringHelper::gzipUnpack(body, maxBytes);
         QCOMPARE(result.has_value(), hasResult);
+        bool past = !pastCeiling;
+        StringHelper::gzipUnpack(body, maxBytes < 0 ? StringHelper::kMaxUnpackedBytes : maxBytes, &past);
+        QCOMPARE(past, pastCeiling);
         if (hasResult)
             QCOMPARE(result->size(), maxBytes);
     }

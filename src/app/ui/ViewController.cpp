@@ -292,6 +292,7 @@ void ViewController::HomePageOverView()
     m_notiNum->setObjectName(QStringLiteral("NotiNum"));
     m_notiNum->setGeometry(m_bNoti->width() - 25, 5, 20, 20);
     m_notiNum->setAlignment(Qt::AlignCenter);
+    m_notiNum->setTextFormat(Qt::PlainText); // the server's count, shown as sent
     QFont badgeFont;
     badgeFont.setPixelSize(12);
     m_notiNum->setFont(badgeFont);
@@ -525,6 +526,14 @@ void ViewController::teacherInfoDecoded(const Reply::StoredReply &stored)
     const std::optional<QJsonValue> &reply = stored.reply;
     ProgressHUD::dismiss();
     setUserInteractionEnabled(true);
+    if (stored.tooLarge) {
+        // Refused for its size, as the request layer refuses a reply past
+        // its ceiling: a failure, said in the overlay. The school, the
+        // classes and the file keep what they had; no class choice follows.
+        qCWarning(lcHome) << "下载用户信息失败 (the reply unpacks past the ceiling)";
+        ReplyHandlerUi::showTransportFailure(RequestError::replyTooLarge(), this);
+        return;
+    }
     const ReplyHandler::Outcome outcome = ReplyHandler::check(reply);
     if (outcome == ReplyHandler::Outcome::SignedInElsewhere)
         return; // the teacher signs in again

@@ -13,7 +13,6 @@
 #include <QLoggingCategory>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -120,10 +119,8 @@ void DocumentViewController::showCopy(const QString &file)
             showMessage(QStringLiteral("无法打开附件"));
             return;
         }
-        m_pdfView = new QPdfView;
+        m_pdfView = new ZoomablePdfView;
         m_pdfView->setDocument(m_pdf);
-        m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
-        m_pdfView->setZoomMode(QPdfView::ZoomMode::FitToWidth);
         showContent(m_pdfView, Shown::Pdf);
         return;
     }

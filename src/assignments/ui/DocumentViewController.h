@@ -1,5 +1,6 @@
 #pragma once
 #include "assignments/DocumentFile.h"
+#include "assignments/ui/ZoomablePdfView.h"
 #include "core/ui/RootViewController.h"
 #include "core/ui/ScanImageView.h"
 #include "platform/ui/MoviePlayerViewController.h"
@@ -8,19 +9,19 @@
 
 class QLabel;
 class QPdfDocument;
-class QPdfView;
 class QPlainTextEdit;
 
 // Shows one attachment of a question. Opening makes the viewing copy (the
 // attachment's path, ".", the suffix) beside the attachment on a worker
 // (a copy made earlier is used as it is), then shows the copy by its kind:
-// a PDF page by page (pages render as they scroll into view), a Word, Excel
-// or PowerPoint file as the PDF that LibreOffice makes of it (the viewing
-// copy is that PDF, made on a worker; leaving the screen stops it), text read
-// only, a page's text, a picture in the zoomable viewer (a tap closes it and
-// the screen), audio and video in the movie player (closing it leaves the
-// screen too). Other kinds show "无法在本设备上打开此类文件（.docx）", a
-// missing attachment "文件不存在". Nothing of the file runs.
+// a PDF page by page at the screen's width, zoomable from there (pages
+// render as they scroll into view), a Word, Excel or PowerPoint file as the
+// PDF that LibreOffice makes of it (the viewing copy is that PDF, made on a
+// worker; leaving the screen stops it), text read only, a page's text, a
+// picture in the zoomable viewer (a tap closes it and the screen), audio and
+// video in the movie player (closing it leaves the screen too). Other kinds
+// show "无法在本设备上打开此类文件（.docx）", a missing attachment "文件不存在".
+// Nothing of the file runs.
 //
 // No title and no bar buttons of its own: the standard back item pops it.
 class DocumentViewController : public RootViewController, public ScanImageDelegate
@@ -47,7 +48,7 @@ public:
     Shown shown() const { return m_shown; }
     QString message() const;
     QPdfDocument *pdfDocument() const { return m_pdf; }
-    QPdfView *pdfView() const { return m_pdfView; }
+    ZoomablePdfView *pdfView() const { return m_pdfView; }
     QPlainTextEdit *textView() const { return m_text; }
     ScanImageView *pictureView() const { return m_picture; }
     MoviePlayerViewController *moviePlayer() const { return m_player; }
@@ -77,7 +78,7 @@ private:
     OfficeConverter::CancelFlag m_cancel = OfficeConverter::makeCancelFlag();
     DocumentFile::CopyResult m_copyResult = DocumentFile::CopyResult::Failed;
     QPdfDocument *m_pdf = nullptr;
-    QPdfView *m_pdfView = nullptr;
+    ZoomablePdfView *m_pdfView = nullptr;
     QPlainTextEdit *m_text = nullptr;
     QLabel *m_message = nullptr;
     ScanImageView *m_picture = nullptr;

@@ -118,6 +118,7 @@ QWidget *Common::resourceItem(const QVariant &, const QImage &icon, const QStrin
     iconView->setPixmap(QPixmap::fromImage(icon));
     auto *label = new QLabel(tile);
     label->setObjectName(QStringLiteral("title"));
+    label->setTextFormat(Qt::PlainText); // the attachment's name from the server
     label->setGeometry(QRectF(10 + side + 4, 0, frame.width() - 110, frame.height()).toRect());
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette pal = label->palette();

@@ -48,6 +48,7 @@ void CommonStatusBar::attach()
         m_label = new QLabel(m_strip);
         m_label->setObjectName(QStringLiteral("MesStatusLabel"));
         m_label->setAlignment(Qt::AlignCenter);
+        m_label->setTextFormat(Qt::PlainText); // the texts carry children's names
         QFont font;
         font.setPixelSize(14);
         m_label->setFont(font);

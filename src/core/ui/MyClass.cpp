@@ -10,6 +10,8 @@ QLabel *MyClass::createLabelWithFrame(const QRect &frame, const QColor &backgrou
 {
     auto *label = new QLabel(superView);
     label->setGeometry(frame);
+    // Names and titles from the server show as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
     const Qt::Alignment horizontal = textAlignment == 1   ? Qt::AlignHCenter

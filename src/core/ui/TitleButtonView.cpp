@@ -51,6 +51,7 @@ TitleButtonView::TitleButtonView(const QRect &frame, TitleButtonViewDelegate *de
     m_titleText->setObjectName(QStringLiteral("TitleText"));
     m_titleText->setGeometry(0, 0, W, H);
     m_titleText->setAlignment(Qt::AlignCenter);
+    m_titleText->setTextFormat(Qt::PlainText); // a class name is text, never markup
     m_titleText->setFont(titleFont());
     m_titleText->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
 

@@ -1,6 +1,7 @@
 #include "ImStillCamera.h"
 
 #include "platform/Dispatch.h"
+#include "platform/im/ImTypes.h"
 
 #include <QCamera>
 #include <QCameraDevice>
@@ -8,6 +9,7 @@
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QPainter>
+#include <QTimeZone>
 
 ImStillCamera::ImStillCamera(QObject *parent) : QObject(parent)
 {}
@@ -29,7 +31,7 @@ void ImStillCamera::capture()
     m_busy = true;
     if (!hasCamera()) {
         // Delivered from the event loop, like a camera's picture.
-        Dispatch::onMain([this] { deliver(testPattern(QSize(960, 720), QDateTime::currentDateTime()), false); }, this);
+        Dispatch::onMain([this] { deliver(testPattern(QSize(960, 720), ImTime::now()), false); }, this);
         return;
     }
     m_session = new QMediaCaptureSession(this);
@@ -37,7 +39,7 @@ void ImStillCamera::capture()
     m_capture = new QImageCapture(this);
     m_session->setCamera(m_camera);
     m_session->setImageCapture(m_capture);
-    auto fallBack = [this] { deliver(testPattern(QSize(960, 720), QDateTime::currentDateTime()), false); };
+    auto fallBack = [this] { deliver(testPattern(QSize(960, 720), ImTime::now()), false); };
     connect(m_capture, &QImageCapture::readyForCaptureChanged, this, [this](bool ready) {
         if (ready && m_busy)
             m_capture->capture();
@@ -86,6 +88,7 @@ QImage ImStillCamera::testPattern(const QSize &size, const QDateTime &when)
     font.setPixelSize(band.height() / 2);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(band, Qt::AlignCenter, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    // Every time in the app is Beijing time, whatever zone the machine is in.
+    p.drawText(band, Qt::AlignCenter, when.toTimeZone(ImTime::zone()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     return image;
 }

@@ -22,7 +22,7 @@ public:
 
     static bool hasCamera();
     void capture();
-    // Colour bars with the time written over them.
+    // Colour bars with the moment written over them in Beijing time.
     static QImage testPattern(const QSize &size, const QDateTime &when);
 
 Q_SIGNALS:

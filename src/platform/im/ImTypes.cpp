@@ -48,9 +48,14 @@ namespace {
 constexpr qint64 kRunGapMs = 3 * 60 * 1000;
 }
 
+QTimeZone zone()
+{
+    return QTimeZone(8 * 3600);
+}
+
 QDateTime now()
 {
-    return QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(8 * 3600));
+    return QDateTime::currentDateTimeUtc().toTimeZone(zone());
 }
 
 QString listText(qint64 ms, const QDateTime &now)

@@ -76,11 +76,14 @@ Q_DECLARE_METATYPE(ImMessage)
 Q_DECLARE_METATYPE(ImConversation)
 
 class QDateTime;
+class QTimeZone;
 
 // How the kit writes times. The app shows every time in Beijing time
 // (UTC+8, no daylight saving), whatever zone the device is set to; the
 // texts below are written in the zone of `now`.
 namespace ImTime {
+// Beijing time: UTC+8 all year.
+QTimeZone zone();
 // The present moment in Beijing time.
 QDateTime now();
 // The conversation list: "HH:mm" today, "昨天" yesterday, "M月d日" this

@@ -12,6 +12,9 @@ PersonalInfoCell::PersonalInfoCell(QWidget *parent)
     : QWidget(parent), m_title(new QLabel(this)), m_detail(new QLabel(this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The teacher's name and number come from the server: text, never markup.
+    m_title->setTextFormat(Qt::PlainText);
+    m_detail->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_detail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_detail->setStyleSheet(QStringLiteral("color: rgb(142, 142, 147);"));

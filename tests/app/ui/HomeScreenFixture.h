@@ -130,6 +130,7 @@ protected:
         AppSettings::instance().server = m_server->baseUrl();
         AppSettings::instance().home = m_home->path();
         AppSettings::instance().maxUnpackedBytes = AppSettings().maxUnpackedBytes;
+        AppSettings::instance().maxReplyBytes = AppSettings().maxReplyBytes;
         UserDefaults::standard().reload();
         HttpClient::resetCache();
         CredentialStore::setShared(std::make_unique<MemoryCredentialStore>());

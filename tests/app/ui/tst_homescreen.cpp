@@ -3,6 +3,7 @@
 // choice, cameras), the unread-notice badge, the title's drop-down and the
 // entries. The chat side is in tst_homechat.cpp.
 #include "HomeScreenFixture.h"
+#include "support/ui/LabelInk.h"
 
 using namespace home_test;
 
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void firstSignInDownloadsTeacherInfoAndOffersTheClasses();
     void teacherInfoWithoutAnObject_data();
     void teacherInfoWithoutAnObject();
+    void oversizedTeacherInfoFails_data();
+    void oversizedTeacherInfoFails();
     void teacherInfoFile_data();
     void teacherInfoFile();
     void rememberedClassDecidesTheChooser_data();
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void entriesPushTheirScreens();
     void logOutLeavesHomeAndSignIn();
     void schoolNameIsShownAsText();
+    void classNameAndNoticeCountAreText();
 };
 
 void TestHomeScreen::layout_data()
@@ -228,7 +232,6 @@ void TestHomeScreen::teacherInfoWithoutAnObject_data()
     QTest::newRow("transport failure") << QStringLiteral("failure");
     QTest::newRow("not packed") << QStringLiteral("plain");
     QTest::newRow("not JSON") << QStringLiteral("garbage");
-    QTest::newRow("past the unpacking ceiling") << QStringLiteral("bomb");
 }
 
 // Without teacher information the file keeps the last sign-in's classes. A
@@ -245,10 +248,7 @@ void TestHomeScreen::teacherInfoWithoutAnObject()
         m_server->route(route, Action::status(500));
     else if (reply == QLatin1String("plain"))
         m_server->route(route, Action::bytes(QByteArrayLiteral("{\"schoolName\":\"x\"}")));
-    else if (reply == QLatin1String("bomb")) { // blanks before an object: JSON, were it unpacked
-        AppSettings::instance().maxUnpackedBytes = 1024 * 1024;
-        m_server->route(route, Action::gzipJson(QByteArray(1024 * 1024, ' ') + "{}"));
-    } else
+    else
         m_server->route(route, Action::gzipJson(QByteArrayLiteral("<html>busy</html>")));
     startApp();
     signIn();
@@ -265,6 +265,65 @@ void TestHomeScreen::teacherInfoWithoutAnObject()
         QVERIFY(m_vc->classSelectView());
         QCOMPARE(m_vc->classSelectView()->ClassSelectTableView()->rowCount(), 2);
     }
+}
+
+void TestHomeScreen::oversizedTeacherInfoFails_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("keptFile");
+    QTest::newRow("a long string, first sign-in") << QStringLiteral("string") << false;
+    QTest::newRow("many classes") << QStringLiteral("classes") << true;
+    QTest::newRow("blanks before an object") << QStringLiteral("blanks") << true;
+    QTest::newRow("packed body past the reply ceiling") << QStringLiteral("body") << false;
+}
+
+// A reply too large to take fails as a lost connection does: the reason in
+// the overlay, touches on again, the school and the file as they were, and
+// neither a class choice nor the camera list follows.
+void TestHomeScreen::oversizedTeacherInfoFails()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, keptFile);
+    const int ceiling = 64 * 1024;
+    AppSettings::instance().maxUnpackedBytes = ceiling;
+    AppSettings::instance().maxReplyBytes = ceiling;
+    const QVariantMap before = teacherInfo().toVariantMap();
+    if (keptFile) {
+        QVERIFY(QDir().mkpath(QFileInfo(infoPath()).path()));
+        QVERIFY(PlistFile::write(infoPath(), before));
+    }
+    QJsonObject info = teacherInfo();
+    const QString route = QStringLiteral("TeacherInfo.action?getTeacherInfoV2");
+    if (reply == QLatin1String("string")) {
+        info.insert(QStringLiteral("schoolName"), QString(ceiling, QLatin1Char('x')));
+        m_server->route(route, Action::gzipJson(info));
+    } else if (reply == QLatin1String("classes")) {
+        QJsonArray classes;
+        for (int i = 0; i < 3000; ++i)
+            classes.append(QJsonObject{{QStringLiteral("classId"), QString::number(1000 + i)},
+                                       {QStringLiteral("className"), s("班级%1").arg(i)},
+                                       {QStringLiteral("studentList"), QJsonArray()}});
+        info.insert(QStringLiteral("classList"), classes);
+        m_server->route(route, Action::gzipJson(info));
+    } else if (reply == QLatin1String("blanks")) { // JSON, were it unpacked whole
+        m_server->route(route, Action::gzipJson(QByteArray(ceiling, ' ') + QJsonDocument(info).toJson()));
+    } else {
+        m_server->route(route, Action::bytes(QByteArray(ceiling + 1, ' ')));
+    }
+    startApp();
+    signIn();
+    QTRY_VERIFY(m_errors.contains(s("数据过大")));
+    QVERIFY(m_vc->isUserInteractionEnabled());
+    QVERIFY(!m_vc->classSelectView());
+    QCOMPARE(m_vc->TitleView()->text(), s("选择班级"));
+    QCOMPARE(m_vc->schoolTxt()->text(), ViewController::placeholderSchoolName());
+    if (keptFile)
+        QCOMPARE(PlistFile::read(infoPath()).toMap(), before);
+    else
+        QVERIFY(!QFile::exists(infoPath()));
+    // Every call has answered: a camera list asked for would show here.
+    QTRY_COMPARE(RequestOperation::running(), 0);
+    QCOMPARE(m_server->count(QStringLiteral("Common.action?getCameraList")), 0);
 }
 
 void TestHomeScreen::teacherInfoFile_data()
@@ -537,6 +596,37 @@ void TestHomeScreen::schoolNameIsShownAsText()
     QTRY_VERIFY(m_vc->classSelectView());
     QCOMPARE(m_vc->schoolTxt()->text(), name);
     QCOMPARE(m_vc->schoolTxt()->textFormat(), Qt::PlainText);
+}
+
+// A class name with markup is drawn with its tags in the title, not bold;
+// the server's notice count likewise shows as sent.
+void TestHomeScreen::classNameAndNoticeCountAreText()
+{
+    QJsonObject info = teacherInfo();
+    QJsonArray classes = info.value(QStringLiteral("classList")).toArray();
+    QJsonObject first = classes.at(0).toObject();
+    const QString name = QStringLiteral("<b>大班</b>");
+    first.insert(QStringLiteral("className"), name);
+    classes.replace(0, first);
+    info.insert(QStringLiteral("classList"), classes);
+    m_server->route(QStringLiteral("TeacherInfo.action?getTeacherInfoV2"), Action::gzipJson(info));
+    const QString count = QStringLiteral("3<img src=\"http://127.0.0.2/x.png\">");
+    m_server->route(QStringLiteral("Common.action?getInitAllMessageCount"),
+                    Action::json(unread(QStringLiteral("0"), count)));
+    UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
+    startApp();
+    signIn();
+
+    QLabel *title = m_vc->TitleView()->titleText();
+    QCOMPARE(title->text(), name);
+    QCOMPARE(title->textFormat(), Qt::PlainText);
+    const int drawn = screen_test::inkWidth(title);
+    const int words = QFontMetrics(title->font()).horizontalAdvance(s("大班"));
+    QVERIFY2(drawn > words * 3 / 2, qPrintable(QStringLiteral("%1 px drawn, %2 px of words").arg(drawn).arg(words)));
+
+    QTRY_VERIFY(m_vc->NotiNum()->isVisibleTo(m_vc));
+    QCOMPARE(m_vc->NotiNum()->text(), count);
+    QCOMPARE(m_vc->NotiNum()->textFormat(), Qt::PlainText);
 }
 
 QTEST_MAIN(TestHomeScreen)

@@ -1,6 +1,7 @@
 // The question of assignment 88 in the task hub: the attachment box and
 // what each attachment opens (picture viewer, document viewer, movie
-// player, alert), with attachments that must not open.
+// player, alert), how a PDF zooms and scrolls, and attachments that must
+// not open.
 #include "assignments/ui/DocumentViewController.h"
 #include "assignments/ui/HubFixture.h"
 #include "assignments/ui/QuestionPanel.h"
@@ -13,7 +14,9 @@
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfView>
+#include <QNativeGestureEvent>
 #include <QPlainTextEdit>
+#include <QPointingDevice>
 
 using namespace hub_test;
 
@@ -49,6 +52,22 @@ QString officeStandIn(const QString &folder, const QString &name, const QByteArr
     return path;
 }
 
+// The height of the tallest run of rows with dark pixels in the view: the
+// drawn digit of the page in view. 0 while nothing is drawn.
+int glyphHeight(QPdfView *view)
+{
+    const QImage shot = view->viewport()->grab().toImage();
+    int tallest = 0, run = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        bool dark = false;
+        for (int x = 0; x < shot.width() && !dark; ++x)
+            dark = qGray(shot.pixel(x, y)) < 60;
+        run = dark ? run + 1 : 0;
+        tallest = std::max(tallest, run);
+    }
+    return tallest;
+}
+
 bool processRuns(qint64 pid)
 {
     return QFileInfo::exists(u"/proc/%1"_s.arg(pid));
@@ -69,6 +88,8 @@ private slots:
     void documentsOpenByKind_data();
     void documentsOpenByKind();
     void pdfIsCopiedOnceAndShown();
+    void pdfZoomsFromTheFittedWidth_data();
+    void pdfZoomsFromTheFittedWidth();
     void movieIsPlayedFromACopy();
     void missingDocumentSaysSo();
     void officeDocumentWithoutConversion_data();
@@ -213,6 +234,88 @@ void TestQuestionPanel::pdfIsCopiedOnceAndShown()
     QVERIFY(viewer);
     QCOMPARE(viewer->copyResult(), DocumentFile::CopyResult::Existing);
     QCOMPARE(viewer->pdfDocument()->pageCount(), 3);
+}
+
+void TestQuestionPanel::pdfZoomsFromTheFittedWidth_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<double>("zoom");
+    QTest::newRow("ctrl and two wheel notches") << u"wheel"_s << 1.44;
+    QTest::newRow("double tap") << u"double tap"_s << 2.0;
+    QTest::newRow("pinch") << u"pinch"_s << 1.5;
+}
+
+// The pages open at the view's width; a pinch, Ctrl with the wheel or a
+// double tap zooms in from there, the text grows, and the page then scrolls
+// sideways under a drag as well as up and down. A double tap brings the
+// fitted width back, and nothing zooms out below it.
+void TestQuestionPanel::pdfZoomsFromTheFittedWidth()
+{
+    QFETCH(QString, gesture);
+    QFETCH(double, zoom);
+    HubFixture::tapAttachment(hub, 2);
+    DocumentViewController *viewer = openedDocument(f->nav);
+    QVERIFY(viewer);
+    QPdfView *view = viewer->pdfView();
+    QWidget *pages = view->viewport();
+    QScrollBar *sideways = view->horizontalScrollBar();
+    QScrollBar *down = view->verticalScrollBar();
+    QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+    QCOMPARE(sideways->maximum(), 0);
+    QTRY_VERIFY(glyphHeight(view) > 0);
+    const int fitted = glyphHeight(view);
+    const int downRange = down->maximum();
+
+    const QPoint at = pages->rect().center();
+    if (gesture == u"wheel"_s) {
+        for (int notch = 0; notch < 2; ++notch) {
+            QWheelEvent wheel(at, pages->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(pages, &wheel);
+        }
+    } else if (gesture == u"double tap"_s) {
+        QTest::mouseDClick(pages, Qt::LeftButton, {}, at);
+    } else {
+        QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                                  pages->mapToGlobal(at), 0.5, QPointF());
+        QApplication::sendEvent(pages, &pinch);
+    }
+    QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::Custom);
+    // The page is wider and longer than the view now, and its digit is
+    // drawn larger by the zoom.
+    QVERIFY(sideways->maximum() > 0);
+    QVERIFY(down->maximum() > downRange);
+    QTRY_VERIFY(std::abs(glyphHeight(view) - fitted * zoom) <= fitted * zoom * 0.1);
+    const double zoomFactor = view->zoomFactor();
+
+    // A drag moves the page both ways.
+    const QPoint scrolled(sideways->value(), down->value());
+    QTest::mousePress(pages, Qt::LeftButton, {}, at);
+    QTest::mouseMove(pages, at + QPoint(-30, -40));
+    QTest::mouseMove(pages, at + QPoint(-60, -80));
+    QTest::mouseRelease(pages, Qt::LeftButton, {}, at + QPoint(-60, -80));
+    QCOMPARE(QPoint(sideways->value(), down->value()),
+             QPoint(std::min(scrolled.x() + 60, sideways->maximum()), std::min(scrolled.y() + 80, down->maximum())));
+    QVERIFY(sideways->value() > scrolled.x());
+
+    // The wheel alone scrolls, it does not zoom.
+    const int top = down->value();
+    QWheelEvent plain(at, pages->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pages, &plain);
+    QVERIFY(down->value() > top);
+    QCOMPARE(view->zoomFactor(), zoomFactor);
+
+    // A double tap goes back to the fitted width; zooming out stops there.
+    QTest::mouseDClick(pages, Qt::LeftButton, {}, at);
+    QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+    QCOMPARE(sideways->maximum(), 0);
+    QWheelEvent out(at, pages->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::ControlModifier,
+                    Qt::NoScrollPhase, false);
+    QApplication::sendEvent(pages, &out);
+    QCOMPARE(view->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+    QCOMPARE(sideways->maximum(), 0);
+    QTRY_VERIFY(std::abs(glyphHeight(view) - fitted) <= 2);
 }
 
 void TestQuestionPanel::movieIsPlayedFromACopy()

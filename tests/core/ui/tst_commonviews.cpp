@@ -1,18 +1,21 @@
 // The shared screen furniture: the picture viewer's zoom, pan and close, the
 // status window's timing, the web page's title and reloads, the base
-// screen's background, and what the factories build.
+// screen's background, what the factories build, and server text in them
+// shown as it is.
 #include "core/ui/Common.h"
 #include "core/ui/CommonStatusBar.h"
 #include "core/ui/HtmlViewViewController.h"
 #include "core/ui/MyClass.h"
 #include "core/ui/RootViewController.h"
 #include "core/ui/ScanImageView.h"
+#include "core/ui/TitleButtonView.h"
 #include "core/ui/ZoomImageView.h"
 #include "platform/Dispatch.h"
 #include "platform/Lifetime.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "support/ui/LabelInk.h"
 
 #include <QElapsedTimer>
 #include <QScreen>
@@ -100,6 +103,8 @@ private Q_SLOTS:
     void checkMarksAndNamedImages();
     void attachmentTile();
     void labelAndImageViewFactories();
+    void serverTextShowsAsTyped_data();
+    void serverTextShowsAsTyped();
 
 private:
     std::unique_ptr<AppWindow> m_window;
@@ -531,6 +536,70 @@ void TestCommonViews::labelAndImageViewFactories()
     QCOMPARE(MyClass::getTimeStringFrom(QDateTime::fromSecsSinceEpoch(0), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
                                         QStringLiteral("beijing")),
              QStringLiteral("1970-01-01 08:00:00"));
+}
+
+void TestCommonViews::serverTextShowsAsTyped_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("words"); // what a label reading markup draws
+    QTest::newRow("title button") << QStringLiteral("title") << QStringLiteral("<b>大班</b>") << QStringLiteral("大班");
+    QTest::newRow("label factory") << QStringLiteral("label")
+                                   << QStringLiteral("<a href=\"http://127.0.0.2/\">王小明</a>")
+                                   << QStringLiteral("王小明");
+    QTest::newRow("attachment tile") << QStringLiteral("tile")
+                                     << QStringLiteral("<img src=\"http://127.0.0.2/x.png\">第一单元教案.doc")
+                                     << QStringLiteral("第一单元教案.doc");
+    QTest::newRow("status window") << QStringLiteral("status")
+                                   << QStringLiteral("正在下载<font color=\"red\">小明</font>作业")
+                                   << QStringLiteral("正在下载小明作业");
+}
+
+// Class names, children's names and attachment names come from the server:
+// markup in them shows as its characters, never as bold, a link or a picture.
+void TestCommonViews::serverTextShowsAsTyped()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, text);
+    QFETCH(QString, words);
+    QWidget parent;
+    parent.resize(320, 100);
+    std::unique_ptr<QWidget> tile;
+    QLabel *label = nullptr;
+    if (view == QLatin1String("title")) {
+        auto *title = new TitleButtonView(QRect(0, 0, 320, 44), nullptr, &parent);
+        title->Title(text);
+        label = title->titleText();
+    } else if (view == QLatin1String("label")) {
+        QFont font;
+        font.setPixelSize(15);
+        // The callers fill the label later, as a cell does with its child.
+        label = MyClass::createLabelWithFrame(QRect(0, 0, 300, 20), Qt::transparent, QString(), 0, Qt::black, font,
+                                              &parent);
+        label->setText(text);
+    } else if (view == QLatin1String("tile")) {
+        QImage icon(10, 10, QImage::Format_RGB32);
+        icon.fill(Qt::blue);
+        tile.reset(Common::resourceItem(QVariant(), icon, text, QRectF(0, 0, 300, 45)));
+        label = tile->findChild<QLabel *>(QStringLiteral("title"));
+    } else {
+        CommonStatusBar *bar = CommonStatusBar::shareStatusBar();
+        bar->showStatusMessage(text);
+        QTRY_COMPARE(bar->MesStatusLabel()->text(), text);
+        label = bar->MesStatusLabel();
+    }
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    // Drawn with its tags: far wider than the words alone.
+    const int drawn = screen_test::inkWidth(label);
+    const int wordsWidth = QFontMetrics(label->font()).horizontalAdvance(words);
+    QVERIFY2(drawn > wordsWidth * 3 / 2,
+             qPrintable(QStringLiteral("%1 px drawn, %2 px of words").arg(drawn).arg(wordsWidth)));
+    if (view == QLatin1String("status")) {
+        CommonStatusBar::shareStatusBar()->hide();
+        QTRY_VERIFY(CommonStatusBar::shareStatusBar()->isHidden());
+    }
 }
 
 QTEST_MAIN(TestCommonViews)

@@ -17,6 +17,7 @@
 #include "session/ui/PersonalInfoCell.h"
 #include "session/ui/PersonalInfoViewController.h"
 #include "session/ui/SettingViewController.h"
+#include "support/ui/LabelInk.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -138,6 +139,21 @@ private Q_SLOTS:
         QTRY_COMPARE(f->server.count(kLookup), 4);
         QCOMPARE(page->PesonalInf().size(), 3);
         QCOMPARE(page->navigationItem()->title(), u"个人信息"_s);
+    }
+
+    // The number the server keeps is shown as it comes, markup and all.
+    void phoneNumberIsShownAsText()
+    {
+        const QString phone = u"<a href=\"tel:110\">110</a>"_s;
+        f->server.route(kLookup, phoneReply(phone));
+        PersonalInfoViewController *page = openPage();
+        QTRY_COMPARE(phoneShown(page), phone);
+        QLabel *detail = page->cellForRow(2)->detailTextLabel();
+        QCOMPARE(detail->textFormat(), Qt::PlainText);
+        const int drawn = screen_test::inkWidth(detail);
+        const int digits = QFontMetrics(detail->font()).horizontalAdvance(u"110"_s);
+        QVERIFY2(drawn > digits * 3 / 2, qPrintable(u"%1 px drawn, %2 px of digits"_s.arg(drawn).arg(digits)));
+        QTRY_COMPARE(f->server.count(kLookup), 2); // both lookups answered before the page goes
     }
 
     // An empty number shows "未绑定" and leads to the binding page; a number
