@@ -554,14 +554,8 @@ private slots:
         QCOMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
         QVERIFY(hubHandled.wait(10000));
         f.nav->popViewController(false);
-        auto other = QSharedPointer<AsmMode>::create(*f.assignment);
-        other->assignmentId = u"89"_s;
-        other->assignmentName = u"认识动物"_s;
-        auto *otherHub = new TaskViewController;
-        otherHub->SetTmode(other);
-        QSignalSpy handled(otherHub, &TaskViewController::listHandled);
-        f.nav->pushViewController(otherHub, false);
-        QTRY_VERIFY_WITH_TIMEOUT(handled.count() >= 2, 10000);
+        TaskViewController *otherHub = openOtherHub(f);
+        QVERIFY(otherHub);
         ModifyMode &state = ModifyMode::shared();
         QCOMPARE(listTexts(state.dataCountDic.value(u"1"_s).value(0)), QStringList{u"乙答案1"_s});
         const auto otherAnswers = state.dataCountDic;
