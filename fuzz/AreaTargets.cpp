@@ -67,11 +67,14 @@ const QString kAsmId = QStringLiteral("5001");
 const QString kClassId = QStringLiteral("201");
 const QString kStuId = QStringLiteral("300101");
 
-// The app's home folder, set up once: settings, session and database.
+// The app's home folder, set up once: settings, session and database; empty
+// when it could not be made.
 const QString &home()
 {
     static QTemporaryDir dir;
-    static const QString path = [] {
+    static const QString path = []() -> QString {
+        if (!dir.isValid())
+            return {};
         AppSettings &settings = AppSettings::instance();
         settings.home = dir.path();
         settings.server = QStringLiteral("http://127.0.0.1:9");
@@ -80,26 +83,25 @@ const QString &home()
         Helper::shared().userId = QStringLiteral("100001");
         Helper::shared().tokenId = QStringLiteral("tok");
         DataBase::sharedDataBase().createDataBaseWithUserName(QStringLiteral("t01"));
-        QDir().mkpath(StringHelper::getUserPath());
+        if (!QDir().mkpath(StringHelper::getUserPath()))
+            return {};
         return dir.path();
     }();
     return path;
 }
 
-// A folder of the home made empty.
-QString freshFolder(const QString &path)
+// The harness's own steps: whether a folder of the home was made empty, a
+// file written whole. When one fails, the input cannot be run.
+[[nodiscard]] bool freshFolder(const QString &path)
 {
     QDir(path).removeRecursively();
-    if (!QDir().mkpath(path))
-        broken("cannot make a folder in the home");
-    return path;
+    return QDir().mkpath(path);
 }
 
-void writeFile(const QString &path, const QByteArray &data)
+[[nodiscard]] bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
-        broken("cannot write a file in the home");
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
 }
 
 // Runs what the kit and the shared state have queued for the main thread.
@@ -142,25 +144,28 @@ void layOut(const QString &text, const QString &display, const RangeEntryList &r
 
 // ------------------------------------------------------------ answers
 
-void answers(const QByteArray &data)
+Outcome answers(const QByteArray &data)
 {
-    home();
-    const QString asmFolder = freshFolder(StringHelper::getAssignmentDictrity(kAsmId));
+    if (home().isEmpty())
+        return Outcome::Unusable;
+    const QString asmFolder = StringHelper::getAssignmentDictrity(kAsmId);
     const QString folder = StringHelper::getStuAsmDictrity(kAsmId, kStuId, kClassId);
-    QDir().mkpath(folder);
+    if (!freshFolder(asmFolder) || !QDir().mkpath(folder))
+        return Outcome::Unusable;
     if (data.startsWith("PK")) {
         // A package, unpacked into the child's folder as the download does.
         const QString zip = asmFolder + QStringLiteral("/in.zip");
-        writeFile(zip, data);
+        if (!writeFile(zip, data))
+            return Outcome::Unusable;
         const bool unpacked = AnswerPackage::unpack(zip, folder, kStuId, nullptr, kAsmId);
         QFile::remove(zip);
         const QStringList beside = QDir(asmFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         if (beside != QStringList{QFileInfo(folder).fileName()})
             broken("the answer package left files beside the child's folder");
         if (!unpacked)
-            return;
-    } else {
-        writeFile(AnswerFiling::answerJsonPath(folder, kAsmId), data);
+            return Outcome::Ran;
+    } else if (!writeFile(AnswerFiling::answerJsonPath(folder, kAsmId), data)) {
+        return Outcome::Unusable;
     }
 
     DataBase &db = DataBase::sharedDataBase();
@@ -224,33 +229,42 @@ void answers(const QByteArray &data)
     job.score = QStringLiteral("8");
     job.now = 1700000000;
     if (MarkedPackage::pack(job)) {
-        const QString check = freshFolder(asmFolder + QStringLiteral("/check"));
+        const QString check = asmFolder + QStringLiteral("/check");
+        if (!freshFolder(check))
+            return Outcome::Unusable;
         if (!Utilities::unzipFileStrict(job.packagePath, check, UnzipLimits()))
             broken("a marked package does not unpack");
     }
+    return Outcome::Ran;
 }
 
 // ------------------------------------------------------------ question
 
-void question(const QByteArray &data)
+Outcome question(const QByteArray &data)
 {
-    home();
-    const QString assignment = freshFolder(StringHelper::getAssignmentDictrity(kAsmId));
+    if (home().isEmpty())
+        return Outcome::Unusable;
+    const QString assignment = StringHelper::getAssignmentDictrity(kAsmId);
     const QString unpacked = QuestionPackage::paths(kAsmId).unpacked;
-    QDir().mkpath(unpacked + QStringLiteral("/res"));
-    writeFile(unpacked + QStringLiteral("/res/picture.png"), QByteArray("\x89PNG\r\n\x1a\n", 8));
-    // A link in the package that leads out of it.
-    QFile::link(assignment, unpacked + QStringLiteral("/res/out"));
-    writeFile(StringHelper::getAssignmentJsonPath(kAsmId), data);
+    // The unpacked package: a picture, a link that leads out of it, the
+    // question JSON.
+    if (!freshFolder(assignment) || !QDir().mkpath(unpacked + QStringLiteral("/res")) ||
+        !writeFile(unpacked + QStringLiteral("/res/picture.png"), QByteArray("\x89PNG\r\n\x1a\n", 8)) ||
+        !QFile::link(assignment, unpacked + QStringLiteral("/res/out")) ||
+        !writeFile(StringHelper::getAssignmentJsonPath(kAsmId), data))
+        return Outcome::Unusable;
 
     const QuestionContent content = QuestionContent::read(kAsmId);
     if (!content.isValid())
-        return;
+        return Outcome::Ran;
     const QString page = QuestionContent::pagePath(kAsmId, content.questionId());
     if (!StringHelper::isInside(unpacked, page))
         broken("the question page lies outside the unpacked folder");
-    if (QDir().mkpath(QFileInfo(page).absolutePath())) {
-        writeFile(page, "<html><body><p>认识四季：春天&nbsp;花开<img src=\"a.png\"></p></body></html>");
+    // The page, read back where the package holds it. Its name comes from the
+    // question id, escaped; a long one is more than a file system holds in
+    // one name (the app then finds no page, and shows no text): no page then.
+    if (QDir().mkpath(QFileInfo(page).absolutePath()) &&
+        writeFile(page, "<html><body><p>认识四季：春天&nbsp;花开<img src=\"a.png\"></p></body></html>")) {
         if (QuestionContent::pageText(page).value_or(QString()).isEmpty())
             broken("the question page reads empty");
     }
@@ -267,13 +281,15 @@ void question(const QByteArray &data)
                 broken("an attachment is reached through a link");
         }
     }
+    return Outcome::Ran;
 }
 
 // ------------------------------------------------------------ class circle
 
-void feed(const QByteArray &data)
+Outcome feed(const QByteArray &data)
 {
-    home();
+    if (home().isEmpty())
+        return Outcome::Unusable;
     const std::optional<QJsonValue> answer = Reply::textJson(data, "text/html; charset=utf-8");
     ClassCircleFeed circle;
     ClassCircleFeed::Request first = circle.pullDown();
@@ -317,11 +333,12 @@ void feed(const QByteArray &data)
         ClassCircleFeed::foldAll(
             ClassCircleFeed::buildRows(circle.contentDataSource, 200, rows, QDeadlineTimer(QDeadlineTimer::Forever)));
     }
+    return Outcome::Ran;
 }
 
 // ------------------------------------------------------------ rich text
 
-void richText(const QByteArray &data)
+Outcome richText(const QByteArray &data)
 {
     const QString text = QString::fromUtf8(data);
     const QString display = YMTextData::displayText(text);
@@ -341,6 +358,7 @@ void richText(const QByteArray &data)
     checkRanges(ranges, display, "a link lies outside its text");
     for (const double width : {230.0, 12.0})
         layOut(text, display, ranges, width);
+    return Outcome::Ran;
 }
 
 // ------------------------------------------------------------ chat
@@ -389,14 +407,15 @@ void decodeVoice(const QByteArray &amr)
 
 } // namespace
 
-void chat(const QByteArray &data)
+Outcome chat(const QByteArray &data)
 {
+    if (home().isEmpty())
+        return Outcome::Unusable;
     const QString store = home() + QStringLiteral("/chat");
     ImKit &kit = ImKit::shared();
     kit.closeStore();
-    freshFolder(store);
-    if (!kit.openStore(store))
-        broken("cannot open the chat store");
+    if (!freshFolder(store) || !kit.openStore(store))
+        return Outcome::Unusable;
 
     const QList<std::pair<bool, QByteArray>> frames = chatFrames(data);
     KitListener listener;
@@ -430,12 +449,15 @@ void chat(const QByteArray &data)
         kit.clearMessagesUnreadStatus(c.conversationType, c.targetId);
     }
     drainEvents();
+    return Outcome::Ran;
 }
 
 // ------------------------------------------------------------ library
 
-void library(const QByteArray &data)
+Outcome library(const QByteArray &data)
 {
+    if (home().isEmpty())
+        return Outcome::Unusable;
     const QString folder = home() + QStringLiteral("/Treasury");
     const QJsonObject answer = Reply::object(Reply::textJson(data, "text/html; charset=utf-8"));
     (void)ReplyHandler::check(answer);
@@ -468,13 +490,15 @@ void library(const QByteArray &data)
         if (!path.isEmpty())
             (void)LibItemOpening::local(*item, path);
     }
+    return Outcome::Ran;
 }
 
 // ------------------------------------------------------------ attendance
 
-void attendance(const QByteArray &data)
+Outcome attendance(const QByteArray &data)
 {
-    home();
+    if (home().isEmpty())
+        return Outcome::Unusable;
     const QJsonObject reply = Reply::object(Reply::textJson(data, "text/html; charset=utf-8"));
     (void)Reply::errorCode(reply);
     const ATStatusModeList records = Attendance::records(reply);
@@ -496,13 +520,15 @@ void attendance(const QByteArray &data)
     (void)grid.contentHeight(375, count);
     if (count > 0)
         (void)grid.frame(375, count - 1);
+    return Outcome::Ran;
 }
 
 // ------------------------------------------------------------ cameras
 
-void cameras(const QByteArray &data)
+Outcome cameras(const QByteArray &data)
 {
-    home();
+    if (home().isEmpty())
+        return Outcome::Unusable;
     ModifyMode &state = ModifyMode::shareModify();
     state.CamArr.clear();
     state.applyCamReply(data, "text/html; charset=utf-8");
@@ -517,19 +543,21 @@ void cameras(const QByteArray &data)
     state.selectedClassId = kClassId;
     state.applyChatReply(data, "text/html; charset=utf-8");
     drainEvents();
+    return Outcome::Ran;
 }
 
 // ------------------------------------------------------------ class list
 
-void classList(const QByteArray &data)
+Outcome classList(const QByteArray &data)
 {
-    home();
+    if (home().isEmpty())
+        return Outcome::Unusable;
     // The reply comes packed; the walk starts where it is unpacked.
     uLongf packedSize = compressBound(uLong(data.size()));
     QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
     if (compress(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
                  reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size())) != Z_OK)
-        broken("cannot pack the reply");
+        return Outcome::Unusable;
     packed.truncate(qsizetype(packedSize));
     const QString path = StringHelper::getUserInfoPath(kUser);
     QFile::remove(path);
@@ -561,6 +589,7 @@ void classList(const QByteArray &data)
     state.changeClass(QStringLiteral("no such class"));
     if (!state.selectedClassId.isEmpty() || !state.SelectClassStudentList.isEmpty())
         broken("an unknown class became the selected one");
+    return Outcome::Ran;
 }
 
 } // namespace fuzz

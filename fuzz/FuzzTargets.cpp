@@ -62,20 +62,22 @@ void readEveryValue(const QJsonValue &value, int depth = 0)
 
 } // namespace
 
-void unzip(const QByteArray &data)
+Outcome unzip(const QByteArray &data)
 {
     const QString zip = scratch() + QStringLiteral("/in.zip");
     const QString out = scratch() + QStringLiteral("/out");
     QFile f(zip);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
-        broken("cannot write the archive");
+        return Outcome::Unusable;
     f.close();
     UnzipLimits limits;
     limits.maxEntries = 200;
     limits.maxTotalBytes = 4 * 1024 * 1024;
     for (int strict = 0; strict < 2; ++strict) {
         const QString target = out + QStringLiteral("/target");
-        QDir().mkpath(target);
+        QDir(out).removeRecursively();
+        if (!QDir().mkpath(target))
+            return Outcome::Unusable;
         if (strict)
             Utilities::unzipFileStrict(zip, target, limits);
         else
@@ -94,9 +96,10 @@ void unzip(const QByteArray &data)
                 broken("unzip made a symbolic link");
         QDir(out).removeRecursively();
     }
+    return Outcome::Ran;
 }
 
-void gzip(const QByteArray &data)
+Outcome gzip(const QByteArray &data)
 {
     constexpr qsizetype kCeiling = 1024 * 1024;
     const auto small = StringHelper::gzipUnpack(data, kCeiling);
@@ -105,19 +108,21 @@ void gzip(const QByteArray &data)
     const auto large = StringHelper::gzipUnpack(data, 4 * kCeiling);
     if (small && (!large || *large != *small))
         broken("the ceiling changed a result within it");
+    return Outcome::Ran;
 }
 
-void plist(const QByteArray &data)
+Outcome plist(const QByteArray &data)
 {
     const QVariant value = PlistFile::fromXml(data);
     if (!value.isValid())
-        return;
+        return Outcome::Ran;
     const auto xml = PlistFile::toXml(value);
     if (xml && !PlistFile::fromXml(*xml).isValid())
         broken("a property list written from a read one cannot be read");
+    return Outcome::Ran;
 }
 
-void replyDecoders(const QByteArray &data)
+Outcome replyDecoders(const QByteArray &data)
 {
     // The first byte picks the declared charset; the rest is the body.
     static const QList<QByteArray> types = {"application/json", "text/html; charset=utf-8", "text/json; charset=GBK",
@@ -133,13 +138,14 @@ void replyDecoders(const QByteArray &data)
             readEveryValue(*reply);
         }
     }
+    return Outcome::Ran;
 }
 
-void records(const QByteArray &data)
+Outcome records(const QByteArray &data)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(data);
     if (!doc.isObject())
-        return;
+        return Outcome::Ran;
     const QJsonObject object = doc.object();
     readEveryValue(object);
     Helper session;
@@ -155,11 +161,12 @@ void records(const QByteArray &data)
         broken("a record does not read back from its own map");
     DataBase::Batch batch; // statements are built from any names and values
     batch.insert(row, object.keys().value(0)).update(session, object.keys().value(1), QStringLiteral("stuId"), {});
+    return Outcome::Ran;
 }
 
-const QList<std::pair<QString, std::function<void(const QByteArray &)>>> &targets()
+const QList<std::pair<QString, std::function<Outcome(const QByteArray &)>>> &targets()
 {
-    static const QList<std::pair<QString, std::function<void(const QByteArray &)>>> all = {
+    static const QList<std::pair<QString, std::function<Outcome(const QByteArray &)>>> all = {
         {QStringLiteral("unzip"), unzip},       {QStringLiteral("gzip"), gzip},
         {QStringLiteral("plist"), plist},       {QStringLiteral("reply"), replyDecoders},
         {QStringLiteral("record"), records},    {QStringLiteral("answers"), answers},

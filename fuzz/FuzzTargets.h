@@ -1,7 +1,10 @@
 #pragma once
-// What each fuzz target does with one input. A broken promise (a file
-// outside the target folder, an unpacked body past its ceiling, a value
-// written that cannot be read back) ends the program, as a crash would.
+// What each fuzz target does with one input. A broken promise of the app (a
+// file outside the target folder, an unpacked body past its ceiling, a value
+// written that cannot be read back) ends the program, as a crash would. An
+// input for which the harness cannot set up its own scene (say, a page name
+// that no file system can hold) is unusable: it ends quietly, as nothing was
+// asked of the app.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -10,32 +13,39 @@
 
 namespace fuzz {
 
-void unzip(const QByteArray &data);         // both unzip walks over one archive
-void gzip(const QByteArray &data);          // the packed-reply unpacker
-void plist(const QByteArray &data);         // the property-list reader (and writing back)
-void replyDecoders(const QByteArray &data); // text, body and packed JSON, errorCode
-void records(const QByteArray &data);       // filling records from JSON and from maps
+// What became of one input.
+enum class Outcome {
+    Ran,      // it went through the app's code, which kept its promises
+    Unusable, // the harness could not prepare for it; the app was not asked
+};
+
+Outcome unzip(const QByteArray &data);         // both unzip walks over one archive
+Outcome gzip(const QByteArray &data);          // the packed-reply unpacker
+Outcome plist(const QByteArray &data);         // the property-list reader (and writing back)
+Outcome replyDecoders(const QByteArray &data); // text, body and packed JSON, errorCode
+Outcome records(const QByteArray &data);       // filling records from JSON and from maps
 
 // The areas' readers of what the server sends (AreaTargets.cpp). Each works
 // in an app home folder of its own, as the signed-in teacher.
-void answers(const QByteArray &data);    // a child's answer package or answer JSON, filed, marked and packed
-void question(const QByteArray &data);   // the question JSON and the attachments it names
-void feed(const QByteArray &data);       // a class-circle page, applied and laid out
-void richText(const QByteArray &data);   // emoticons, phone numbers and links of a text, laid out
-void chat(const QByteArray &data);       // chat frames (see chatFrames) into the kit's store, voices decoded
-void library(const QByteArray &data);    // library replies: categories, albums, items, topics
-void attendance(const QByteArray &data); // an attendance reply and the batch chooser over it
-void cameras(const QByteArray &data);    // the camera list reply (and the chat partner reply)
-void classList(const QByteArray &data);  // the teacher information, stored and walked to the class list
+Outcome answers(const QByteArray &data);    // a child's answer package or answer JSON, filed, marked and packed
+Outcome question(const QByteArray &data);   // the question JSON and the attachments it names
+Outcome feed(const QByteArray &data);       // a class-circle page, applied and laid out
+Outcome richText(const QByteArray &data);   // emoticons, phone numbers and links of a text, laid out
+Outcome chat(const QByteArray &data);       // chat frames (see chatFrames) into the kit's store, voices decoded
+Outcome library(const QByteArray &data);    // library replies: categories, albums, items, topics
+Outcome attendance(const QByteArray &data); // an attendance reply and the batch chooser over it
+Outcome cameras(const QByteArray &data);    // the camera list reply (and the chat partner reply)
+Outcome classList(const QByteArray &data);  // the teacher information, stored and walked to the class list
 
 // The frames of a chat input: chunks between "\n\x01"; a chunk starting
 // with 'T' is a text frame, with 'B' a binary frame (the rest is the frame).
 QList<std::pair<bool, QByteArray>> chatFrames(const QByteArray &data);
 
-// A broken promise: reports it and ends the program.
+// A broken promise of the app: reports it and ends the program. Never for a
+// step of the harness's own preparation (that input is Outcome::Unusable).
 [[noreturn]] void broken(const char *what);
 
 // Every target by the name of its folder under fuzz/corpus.
-const QList<std::pair<QString, std::function<void(const QByteArray &)>>> &targets();
+const QList<std::pair<QString, std::function<Outcome(const QByteArray &)>>> &targets();
 
 } // namespace fuzz

@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 return fn;
         std::abort();
     }();
-    target(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
-    return 0;
+    // An unusable input is not kept in the run's corpus (libFuzzer's -1).
+    const fuzz::Outcome outcome =
+        target(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+    return outcome == fuzz::Outcome::Ran ? 0 : -1;
 }

@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Builds the libraries, the screen libraries included, with AddressSanitizer
 # and UndefinedBehaviorSanitizer (clang, in build-asan/); runs the tests of the
-# widget-free libraries and the screen tests named below under them, then runs
-# each fuzz target for a few seconds on a copy of its seeds.
-#   --fuzz-seconds N   time per fuzz target (default 10; 0: no fuzzing)
+# widget-free libraries and the screen tests named below under them, then the
+# fuzz targets.
+#
+# The fuzz stage of CI (the default) is the same on every machine and every
+# run: each target tries a fixed number of inputs (runs, below) from a fixed
+# seed, starting from its seeds and kept regressions
+# (fuzz/corpus/<name>, fuzz/regressions/<name>). A red run is reproduced by
+# running it again.
+#   --fuzz-minutes N   instead, fuzz each target for N minutes from a random
+#                      seed: a developer's search, not for CI (0: no fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=10
+minutes=
 while (($#)); do
   case "$1" in
-    --fuzz-seconds) seconds=$2; shift ;;
-    *) echo "usage: scripts/sanitize.sh [--fuzz-seconds N]" >&2; exit 2 ;;
+    --fuzz-minutes) minutes=$2; shift ;;
+    *) echo "usage: scripts/sanitize.sh [--fuzz-minutes N]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -53,29 +60,64 @@ dbus-run-session -- sh -c '
   ctest --test-dir "$0" -R "$1" --output-on-failure -j "$(nproc)" --timeout 600
 ' "$dir" "$tests"
 
-((seconds > 0)) || exit 0
+[ "$minutes" != 0 ] || exit 0
+seed=1
+# Inputs each target tries in CI, its seeds and regressions included: 2 to
+# 7 s of one core each where this was measured (the 14 targets on two cores:
+# under a minute; two minutes on the same machine when busy).
+declare -A runs=(
+  [answers]=150 [chat]=150 [unzip]=400 [question]=750 [richtext]=1700 [classlist]=3000 [feed]=9000
+  [camera]=17000 [library]=20000 [plist]=60000 [attendance]=60000 [record]=80000 [reply]=110000 [gzip]=230000
+)
+# What else would make a run differ from the next, each fixed here: the
+# order of hashes' entries decides a little of which code an input reaches,
+# and so which inputs libFuzzer keeps (Qt's hash seed; addresses, for the
+# hashes keyed by pointers: no address randomisation where the system
+# allows it); libFuzzer's mutations with values seen in comparisons (heap
+# addresses and temporary folder names among them); its rereading of the
+# new inputs' folder every second; and the order it finds the seeds in a
+# folder (given as a list instead, in one order everywhere).
+export QT_HASH_SEED=0
+fixed=(-seed=$seed -reload=0 -use_cmp=0 -use_memmem=0)
+same_addresses=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then same_addresses=(setarch "$(uname -m)" -R); fi
 # One fuzz target per core at a time; a target that finds a fault leaves a
-# mark, and its input is kept in fuzz/found/<name>.
+# mark, and its input is kept in fuzz/found/<name>. New inputs go to a folder
+# of the run; the seeds and kept regressions are read where they are.
 fuzz() {
   local name=$1 fuzzer=$2
-  if ! "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$runtime/found-$name/" "$runtime/corpus-$name" >"$runtime/log-$name" 2>&1; then
+  local options=(-timeout=60 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$runtime/found-$name/")
+  local seeds=("fuzz/corpus/$name")
+  [ ! -d "fuzz/regressions/$name" ] || seeds+=("fuzz/regressions/$name")
+  local run=("$fuzzer")
+  if [ -n "$minutes" ]; then
+    options+=(-max_total_time=$((minutes * 60)) "$runtime/new-$name" "${seeds[@]}")
+  else
+    find "${seeds[@]}" -type f | LC_ALL=C sort | paste -sd, >"$runtime/seeds-$name"
+    options+=("${fixed[@]}" -runs="${runs[$name]}" -seed_inputs=@"$runtime/seeds-$name" "$runtime/new-$name")
+    run=("${same_addresses[@]}" "$fuzzer")
+  fi
+  if ! "${run[@]}" "${options[@]}" >"$runtime/log-$name" 2>&1; then
     touch "$runtime/failed-$name"
   fi
 }
 for fuzzer in "$dir"/fuzz/tc-fuzz-*; do
   [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
   name=${fuzzer##*/tc-fuzz-}
-  corpus="$runtime/corpus-$name"
-  cp -r "fuzz/corpus/$name" "$corpus"
-  # Inputs that once found a fault start the run too.
-  if [ -d "fuzz/regressions/$name" ]; then cp "fuzz/regressions/$name"/* "$corpus/"; fi
-  mkdir -p "$runtime/found-$name"
+  if [ -z "$minutes" ] && [ -z "${runs[$name]:-}" ]; then
+    echo "sanitize.sh gives no run count for the fuzz target $name" >&2
+    exit 1
+  fi
+  mkdir -p "$runtime/new-$name" "$runtime/found-$name"
   while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
-  echo "fuzzing $name for ${seconds}s"
   fuzz "$name" "$fuzzer" &
 done
 wait
+# Each target's last line: inputs tried, coverage and corpus (in CI the same
+# on every run of a commit).
+for log in "$runtime"/log-*; do
+  echo "fuzz ${log##*/log-}: $(grep -a '^#[0-9]*[[:space:]]*DONE' "$log" | tail -n 1 || echo stopped)"
+done
 status=0
 for mark in "$runtime"/failed-*; do
   [ -e "$mark" ] || continue

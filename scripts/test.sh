@@ -19,5 +19,5 @@ dbus-run-session -- sh -c '
   echo -n tc-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
   ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 300
 '
-scripts/sanitize.sh --fuzz-seconds 10
+scripts/sanitize.sh
 scripts/bench.sh --quick --build build

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <concepts>
 #include <memory>
+#include <numeric>
 #include <optional>
 
 class QFont;
@@ -114,10 +115,20 @@ public:
     static QList<QVariantMap> sortof(const QString &key, const QList<QVariantMap> &arr);
     template <class T> static QList<T> sortof(const QString &key, const QList<T> &arr)
     {
-        QList<T> out = arr;
-        std::stable_sort(out.begin(), out.end(), [&key](const T &a, const T &b) {
-            return compareValues(sortValue(a, key), sortValue(b, key)) < 0;
-        });
+        // Each value read once; the positions are sorted, and each entry is
+        // copied once, to its place.
+        QList<QVariant> values;
+        values.reserve(arr.size());
+        for (const T &entry : arr)
+            values.append(sortValue(entry, key));
+        QList<qsizetype> order(arr.size());
+        std::iota(order.begin(), order.end(), qsizetype(0));
+        std::stable_sort(order.begin(), order.end(),
+                         [&values](qsizetype a, qsizetype b) { return compareValues(values.at(a), values.at(b)) < 0; });
+        QList<T> out;
+        out.reserve(arr.size());
+        for (const qsizetype i : std::as_const(order))
+            out.append(arr.at(i));
         return out;
     }
     static int compareValues(const QVariant &a, const QVariant &b);

@@ -35,27 +35,6 @@ Kind kindOf(const QString &path)
     return Kind::Other;
 }
 
-// Makes folder/parts[0]/…/parts[n-1], refusing to pass through anything but
-// real folders.
-bool makeFolders(const QString &folder, const QStringList &parts)
-{
-    QString path = folder;
-    for (const QString &part : parts) {
-        path += QLatin1Char('/') + part;
-        switch (kindOf(path)) {
-        case Kind::Folder:
-            continue;
-        case Kind::Missing:
-            if (QDir().mkdir(path))
-                continue;
-            return false;
-        default:
-            return false;
-        }
-    }
-    return true;
-}
-
 bool exists(const QString &path)
 {
     return kindOf(path) != Kind::Missing;

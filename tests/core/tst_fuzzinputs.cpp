@@ -1,12 +1,14 @@
-// Every seed of the fuzz targets and every input that once found a fault,
-// run through its target in the ordinary build: each must pass without a
-// crash or a broken promise.
+// Every seed of the fuzz targets and every input that once found a fault
+// (or once stopped the harness itself), run through its target in each
+// build: each must pass without a crash or a broken promise, and every seed
+// must reach the app's code rather than be refused by the harness.
 #include "FuzzTargets.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
+#include <optional>
 
 class TestFuzzInputs : public QObject
 {
@@ -17,6 +19,7 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("seed");
         for (const char *kind : {"corpus", "regressions"}) {
             for (const auto &[name, fn] : fuzz::targets()) {
                 const QString folder = QStringLiteral(TC_FUZZ_DIR "/%1/%2").arg(QLatin1String(kind), name);
@@ -25,7 +28,7 @@ private slots:
                     const QString path = it.next();
                     QTest::newRow(qPrintable(
                         QStringLiteral("%1/%2/%3").arg(QLatin1String(kind), name, QFileInfo(path).fileName())))
-                        << name << path;
+                        << name << path << (qstrcmp(kind, "corpus") == 0);
                 }
             }
         }
@@ -35,12 +38,18 @@ private slots:
     {
         QFETCH(QString, target);
         QFETCH(QString, path);
+        QFETCH(bool, seed);
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray data = f.readAll();
+        std::optional<fuzz::Outcome> outcome;
         for (const auto &[name, fn] : fuzz::targets())
             if (name == target)
-                fn(data);
+                outcome = fn(data);
+        QVERIFY(outcome);
+        // A seed the harness could not set its scene up for would test nothing.
+        if (seed)
+            QCOMPARE(*outcome, fuzz::Outcome::Ran);
     }
 
     // Each target has seeds to start from.

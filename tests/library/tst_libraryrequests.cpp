@@ -230,7 +230,7 @@ void TestLibraryRequests::overtakenAnswerIsDropped()
     QVERIFY(m_server->waitForRequests(1));
     ask(QStringLiteral("4"));
     QTRY_COMPARE(applied, QStringList{QStringLiteral("new")});
-    QTest::qWait(400);
+    QTRY_COMPARE(RequestOperation::running(), 0); // the stale answer has come
     QCOMPARE(applied, QStringList{QStringLiteral("new")});
     QVERIFY(m_sink.alerts.isEmpty()); // the stale answer is not even read
 }

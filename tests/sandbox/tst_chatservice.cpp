@@ -205,12 +205,15 @@ void TestChatService::offlineMessagesArriveInOrderUntilConfirmed()
         QCOMPARE(parent.connectWith(m_chat->tokenFor(QStringLiteral("502"))), QStringLiteral("success:502"));
         QTRY_COMPARE(parent.received().size(), count);
         QCOMPARE(texts(parent.received()), expected);
-        QTest::qWait(100); // the confirmation reaches the service
+        // Her confirmations reach the service: nothing waits for her any more.
+        QTRY_COMPARE(m_chat->service().store().pendingCount(QStringLiteral("502"), 0), 0);
     }
     ImTestClient later(m_chat->url());
     QCOMPARE(later.connectWith(m_chat->tokenFor(QStringLiteral("502"))), QStringLiteral("success:502"));
-    QTest::qWait(100);
-    QVERIFY(later.received().isEmpty());
+    // A new message comes after anything still waiting for her: it is the only one.
+    teacher.sendText(ImConversationType::Private, QStringLiteral("502"), QStringLiteral("new"));
+    QTRY_VERIFY(!later.received().isEmpty());
+    QCOMPARE(texts(later.received()), QStringList{QStringLiteral("new")});
 }
 
 void TestChatService::media_data()

@@ -175,8 +175,11 @@ void TestSandboxChat::demoConversationsWaitForTheTeacher()
     QCOMPARE(again.connectWith(parent), QStringLiteral("success:300101"));
     ImTestClient teacherAgain(m_chat);
     QCOMPARE(teacherAgain.connectWith(teacherToken()), QStringLiteral("success:100001"));
-    QTest::qWait(200);
-    QVERIFY(teacherAgain.received().isEmpty());
+    // A new message comes after anything still waiting for her: it is the only one.
+    again.sendText(ImConversationType::Private, QStringLiteral("100001"), QStringLiteral("老师好"));
+    QTRY_VERIFY(!teacherAgain.received().isEmpty());
+    QCOMPARE(teacherAgain.received().size(), 1);
+    QCOMPARE(teacherAgain.received().first().content, QStringLiteral("老师好"));
 }
 
 void TestSandboxChat::parentConsoleChatsWithTheTeacher()

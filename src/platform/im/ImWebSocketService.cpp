@@ -24,11 +24,33 @@ constexpr int kBatch = 200;
 // Ids and names from the service longer than this are not taken.
 constexpr int kMaxIdLength = 128;
 
+// A number of a frame as a whole number of 64 bits, cut toward zero; none
+// when it lies outside what 64 bits hold (a frame is outside input: such a
+// number makes its field unusable, never an undefined cast). A value that is
+// no number reads as 0, as QJsonValue::toDouble() reads it.
+std::optional<qint64> number(const QJsonObject &o, const char *key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    const double d = v.toDouble();
+    // -2^63 is exact as a double, and 2^63 is the first double past qint64.
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+        return qint64(d);
+    // An integer the JSON parser kept whole may still fit: 2^63 - 1 rounds
+    // up to 2^63 as a double.
+    if (const qint64 n = v.toInteger(0); n != 0 && double(n) == d)
+        return n;
+    return std::nullopt;
+}
+
+// An id or name: a string as it is, a number as its digits; "" for a number
+// that does not fit 64 bits (no id is that).
 QString text(const QJsonObject &o, const char *key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isDouble())
-        return QString::number(qint64(v.toDouble()));
+    if (v.isDouble()) {
+        const std::optional<qint64> n = number(o, key);
+        return n ? QString::number(*n) : QString();
+    }
     return v.toString();
 }
 
@@ -288,21 +310,24 @@ private:
 
     void onMessage(const QJsonObject &frame)
     {
+        // A number that does not fit its field (an id, the time, the size)
+        // makes the frame malformed.
         ImMessage m;
         m.messageUId = text(frame, "id");
-        m.sentTime = qint64(frame.value(QStringLiteral("time")).toDouble());
+        const std::optional<qint64> time = number(frame, "time");
+        m.sentTime = time.value_or(0);
         m.conversationType = frame.value(QStringLiteral("conversationType")).toInt();
         m.targetId = text(frame, "targetId");
         m.senderUserId = text(frame, "senderId");
         m.duration = std::clamp(frame.value(QStringLiteral("duration")).toInt(), 0, 3600);
-        const qint64 size = qint64(frame.value(QStringLiteral("size")).toDouble());
+        const std::optional<qint64> size = number(frame, "size");
         const int left = std::max(0, frame.value(QStringLiteral("left")).toInt());
         const bool known = ImMessage::kindFromName(frame.value(QStringLiteral("kind")).toString(), &m.kind);
         const bool valid = known && plausibleId(m.messageUId) && plausibleId(m.targetId) &&
                            plausibleId(m.senderUserId) &&
                            (m.conversationType == ImConversationType::Private ||
                             m.conversationType == ImConversationType::Discussion) &&
-                           size >= 0 && size <= ImMedia::kMaxBytes;
+                           time && size && *size >= 0 && *size <= ImMedia::kMaxBytes;
         if (m.kind == ImMessageKind::Text)
             m.content = frame.value(QStringLiteral("text")).toString();
         else
@@ -313,10 +338,10 @@ private:
                 acknowledge(m.messageUId); // it would come back malformed
             return;
         }
-        if (m.kind != ImMessageKind::Text && size > 0) {
+        if (m.kind != ImMessageKind::Text && *size > 0) {
             m_awaiting = m;
             m_awaitingLeft = left;
-            m_awaitingSize = size;
+            m_awaitingSize = *size;
             return;
         }
         take(m, left);
@@ -353,10 +378,17 @@ private:
     void onSent(const QJsonObject &frame)
     {
         const qint64 ref = text(frame, "ref").toLongLong();
+        // A confirmation whose time does not fit 64 bits counts as none: the
+        // message stays in flight, and fails when the connection ends.
+        const std::optional<qint64> time = number(frame, "time");
+        if (!time) {
+            qCWarning(lcImSocket) << "a malformed confirmation was left out";
+            return;
+        }
         if (!m_inFlight.remove(ref))
             return;
         if (listener)
-            listener->serviceSent(ref, text(frame, "id"), qint64(frame.value(QStringLiteral("time")).toDouble()));
+            listener->serviceSent(ref, text(frame, "id"), *time);
     }
 
     void onSendFailed(const QJsonObject &frame)

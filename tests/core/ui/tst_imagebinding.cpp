@@ -30,6 +30,19 @@ QColor shown(const QLabel &label)
     return pixmap.isNull() ? QColor() : pixmap.toImage().pixelColor(pixmap.width() / 2, pixmap.height() / 2);
 }
 
+// Whether the picture at `url`, at the size a label of `size` asks for, has
+// been handed (or its failure) to every view that asked for it so far: the
+// cache answers those waiting in the order they asked, so one more ask is
+// answered last.
+bool delivered(const QString &url, QSize size)
+{
+    QWidget probe;
+    probe.resize(size);
+    bool answered = false;
+    ImageBinding::bind(&probe, url, size, ImageCache::Scale::Fill, [&answered](const QImage &) { answered = true; });
+    return QTest::qWaitFor([&answered] { return answered; });
+}
+
 } // namespace
 
 class TestImageBinding : public QObject
@@ -81,7 +94,7 @@ void TestImageBinding::reusedLabelShowsItsLastAddress()
     QCOMPARE(label.pixmap().size(), QSize(20, 20));
     // The slow answer arrives later and changes nothing.
     QVERIFY(m_server->waitForRequests(2));
-    QTest::qWait(500);
+    QVERIFY(delivered(url(QStringLiteral("/slow-red.png")), QSize(20, 20)));
     QCOMPARE(shown(label), QColor(Qt::blue));
 
     // Reused for a third address: the old picture goes at once.
@@ -108,12 +121,12 @@ void TestImageBinding::failureLeavesTheLabelEmptyOrItsPlaceholder()
     ImageBinding::setImage(&local, QStringLiteral("file:///etc/hostname"), {}, ImageCache::Scale::Fill, placeholder);
     QCOMPARE(shown(local), QColor(Qt::gray));
 
-    QTRY_COMPARE(m_server->requests().size(), 2);
-    QTest::qWait(200);
+    QTRY_COMPARE(m_server->requests().size(), 2); // the file address fetched nothing
+    QVERIFY(delivered(url(QStringLiteral("/broken.png")), QSize(20, 20)));
+    QVERIFY(delivered(url(QStringLiteral("/missing.png")), QSize(20, 20)));
     QVERIFY(plain.pixmap().isNull());
     QCOMPARE(shown(withPlaceholder), QColor(Qt::gray));
     QCOMPARE(shown(local), QColor(Qt::gray));
-    QCOMPARE(m_server->requests().size(), 2); // the file address fetched nothing
 }
 
 void TestImageBinding::pictureInMemoryShowsAtOnce()
@@ -145,7 +158,8 @@ void TestImageBinding::goneLabelIsLeftAlone()
     ImageBinding::setImage(label, url(QStringLiteral("/slow-red.png")));
     delete label;
     QVERIFY(m_server->waitForRequests(1));
-    QTest::qWait(500); // the answer comes and finds no label
+    // The answer comes and finds no label.
+    QVERIFY(delivered(url(QStringLiteral("/slow-red.png")), QSize(20, 20)));
     QCOMPARE(ImageCache::shared().fetchesInFlight(), 0);
 }
 

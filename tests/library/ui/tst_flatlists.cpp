@@ -132,7 +132,8 @@ void TestFlatLists::lateAnswerForTheOldAgeIsDropped()
     QVERIFY(f->server.waitForRequests(1));
     chooseAge(list, QStringLiteral("全部"));
     QTRY_COMPARE(list->TBTableView()->numberOfRows(), 2);
-    QTest::qWait(500); // the first answer has arrived by now
+    // The first answer arrives late, and is handled like any other.
+    QTRY_COMPARE(RequestOperation::running(), 0);
     QCOMPARE(list->TBTableView()->numberOfRows(), 2);
     QCOMPARE(list->BLShowLibArr().at(0)->libId.text(), QStringLiteral("new1"));
 }

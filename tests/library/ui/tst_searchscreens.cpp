@@ -482,7 +482,7 @@ void TestSearchScreens::latestSearchWins()
     field->setText(QStringLiteral("new"));
     QTest::mouseClick(results->SearchPanel()->DoBtn(), Qt::LeftButton);
     QTRY_COMPARE(results->BLShowLibArr().size(), 2);
-    QTest::qWait(600);
+    QTRY_COMPARE(RequestOperation::running(), 0); // the old search's answer has come
     QCOMPARE(results->BLShowLibArr().size(), 2);
     QCOMPARE(results->BLShowLibArr().first()->libId.text(), QStringLiteral("new0"));
     QCOMPARE(SearchHistory::read(UserDefaults::standard()).value(0), QStringLiteral("new"));
