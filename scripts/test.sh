@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless; then the
 # sanitizer build of the libraries with the widget-free tests, the main screen
-# tests and short fuzz runs (scripts/sanitize.sh), and each benchmark once on
+# tests and a fixed, repeatable fuzz stage (scripts/sanitize.sh), and each benchmark once on
 # small inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
