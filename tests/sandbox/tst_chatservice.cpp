@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QWebSocket>
 #include <QtTest>
 
@@ -28,11 +29,15 @@ private Q_SLOTS:
     void offlineMessagesArriveInOrderUntilConfirmed();
     void media_data();
     void media();
+    void numbersPastSixtyFourBits_data();
+    void numbersPastSixtyFourBits();
     void secondSignInEndsTheFirst();
 
 private:
     std::unique_ptr<ChatTestService> m_chat;
 };
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -259,6 +264,48 @@ void TestChatService::media()
         QTest::qWait(50);
         QVERIFY(parent.received().isEmpty());
     }
+}
+
+void TestChatService::numbersPastSixtyFourBits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<double>("value");
+    QTest::newRow("size 1.1e123") << u"size"_s << 1.1e123;
+    QTest::newRow("size 2^64") << u"size"_s << 18446744073709551616.0;
+    QTest::newRow("size -1e300") << u"size"_s << -1e300;
+    QTest::newRow("target 1e300") << u"targetId"_s << 1e300;
+}
+
+// A raw client's media announcement whose numbers fit no 64-bit integer:
+// refused as a bad size, or sent to no one; never a cast out of range.
+void TestChatService::numbersPastSixtyFourBits()
+{
+    QFETCH(QString, field);
+    QFETCH(double, value);
+    QWebSocket socket;
+    QList<QJsonObject> frames;
+    connect(&socket, &QWebSocket::textMessageReceived, this,
+            [&frames](const QString &text) { frames.append(QJsonDocument::fromJson(text.toUtf8()).object()); });
+    QSignalSpy connected(&socket, &QWebSocket::connected);
+    socket.open(m_chat->url());
+    QVERIFY(connected.wait());
+    socket.sendTextMessage(QString::fromUtf8(
+        QJsonDocument(QJsonObject{{u"type"_s, u"auth"_s}, {u"token"_s, m_chat->tokenFor(kTeacher)}}).toJson()));
+    QTRY_VERIFY(!frameOf(frames, u"auth-ok"_s).isEmpty());
+
+    const QByteArray picture = png();
+    QJsonObject send{{u"type"_s, u"send"_s},      {u"conversationType"_s, int(ImConversationType::Private)},
+                     {u"targetId"_s, u"501"_s},   {u"kind"_s, u"image"_s},
+                     {u"size"_s, picture.size()}, {u"ref"_s, u"r1"_s}};
+    send.insert(field, value);
+    socket.sendTextMessage(QString::fromUtf8(QJsonDocument(send).toJson()));
+    if (field == u"size"_s) {
+        QTRY_VERIFY(!frameOf(frames, u"send-failed"_s).isEmpty());
+        QCOMPARE(frameOf(frames, u"send-failed"_s).value(u"ref"_s).toString(), u"r1"_s);
+        return;
+    }
+    socket.sendBinaryMessage(picture);
+    QTRY_VERIFY(!frameOf(frames, u"send-failed"_s).isEmpty() || !frameOf(frames, u"sent"_s).isEmpty());
 }
 
 void TestChatService::secondSignInEndsTheFirst()

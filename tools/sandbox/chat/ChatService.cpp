@@ -15,10 +15,24 @@ namespace {
 
 constexpr int kDeliveryPage = 200;
 
+// A number of a frame as a whole number of 64 bits, cut toward zero; none
+// when it lies outside them (a client's frame may say anything).
+std::optional<qint64> wholeNumber(const QJsonValue &v)
+{
+    const double d = v.toDouble();
+    // -2^63 is exact as a double, and 2^63 is the first double past qint64.
+    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+        return qint64(d);
+    return std::nullopt;
+}
+
+// An id as text: a string as it is, a number as its digits ("" past 64 bits).
 QString jsonText(const QJsonValue &v)
 {
-    if (v.isDouble())
-        return QString::number(qint64(v.toDouble()));
+    if (v.isDouble()) {
+        const std::optional<qint64> n = wholeNumber(v);
+        return n ? QString::number(*n) : QString();
+    }
     return v.toString();
 }
 
@@ -263,7 +277,7 @@ private:
         m.duration = std::clamp(frame.value(QStringLiteral("duration")).toInt(), 0, 3600);
         const QString ref = jsonText(frame.value(QStringLiteral("ref")));
         if (m.kind == QLatin1String("image") || m.kind == QLatin1String("voice")) {
-            const qint64 size = qint64(frame.value(QStringLiteral("size")).toDouble());
+            const qint64 size = wholeNumber(frame.value(QStringLiteral("size"))).value_or(0);
             if (size <= 0 || size > ChatService::kMaxMessageBytes) {
                 send(socket, failed(ref, QStringLiteral("bad size")));
                 return;
