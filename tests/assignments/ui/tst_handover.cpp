@@ -155,6 +155,16 @@ QStringList storedChildren(const QString &asmId)
     return ids;
 }
 
+// Taps the child's tile on the hub; the marking screen it opened, or null.
+StuTaskInfViewController *openChild(HubFixture &f, TaskViewController *hub, const QString &stuId)
+{
+    int at = -1;
+    if (!shownChild(hub, stuId, &at))
+        return nullptr;
+    hub->didSelectTile(at);
+    return qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
+}
+
 // Opens assignment 89 of the same class as the assignment list does, and
 // waits until both its first lists are handled.
 TaskViewController *openOtherHub(HubFixture &f)
@@ -533,10 +543,7 @@ private slots:
         const QByteArray otherBefore = readFile(otherFile);
         f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"5"_s), handIn(u"2"_s, u"5"_s)}));
         TaskViewController *hub = f.pushHub();
-        int at = -1;
-        QVERIFY(shownChild(hub, u"1"_s, &at));
-        hub->didSelectTile(at);
-        auto *marking = qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
+        StuTaskInfViewController *marking = openChild(f, hub, u"1"_s);
         QVERIFY(marking);
 
         // A picture chosen, still on its way to the marking folder...
@@ -702,10 +709,7 @@ private slots:
         HubFixture::localRow(u"1"_s, u"5"_s, u"0"_s);
         f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"5"_s)}));
         TaskViewController *hub = f.pushHub();
-        int at = -1;
-        QVERIFY(shownChild(hub, u"1"_s, &at));
-        hub->didSelectTile(at);
-        auto *marking = qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
+        StuTaskInfViewController *marking = openChild(f, hub, u"1"_s);
         QVERIFY(marking);
         const QSharedPointer<StuAsmMode> child = marking->sMode();
         // An error stays up until the test has looked.

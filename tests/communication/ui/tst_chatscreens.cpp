@@ -90,6 +90,18 @@ void type(QWidget *field, const QString &text)
     }
 }
 
+// Ticks the first photo of the album the screen presents and taps "done".
+bool chooseFirstPhoto(BaseViewController *screen)
+{
+    auto *album = qobject_cast<PhotoPickerController *>(screen->presentedViewController());
+    if (!album || !QTest::qWaitFor([album] { return album->gridViewController()->cellAt(0) != nullptr; }))
+        return false;
+    AssetGridCell *photo = album->gridViewController()->cellAt(0);
+    QTest::mouseClick(photo, Qt::LeftButton, {}, photo->rect().center());
+    QTest::mouseClick(album->navigationBar()->rightWidget(), Qt::LeftButton);
+    return true;
+}
+
 } // namespace
 
 void TestChatScreens::initTestCase()
@@ -371,12 +383,7 @@ void TestChatScreens::textPicturesAndVoiceReachTheParent()
     QCOMPARE(board->itemTags(), (QList<int>{1001, 1002}));
 
     QTest::mouseClick(board->itemButton(1001), Qt::LeftButton);
-    auto *album = qobject_cast<PhotoPickerController *>(chat->presentedViewController());
-    QVERIFY(album);
-    QTRY_VERIFY(album->gridViewController()->cellAt(0));
-    AssetGridCell *photo = album->gridViewController()->cellAt(0);
-    QTest::mouseClick(photo, Qt::LeftButton, {}, photo->rect().center());
-    QTest::mouseClick(album->navigationBar()->rightWidget(), Qt::LeftButton);
+    QVERIFY(chooseFirstPhoto(chat));
     QTRY_COMPARE(parent.received().size(), 2);
     const ImMessage picture = parent.received().at(1);
     QCOMPARE(picture.kind, ImMessageKind::Image);
@@ -497,12 +504,7 @@ void TestChatScreens::keyboardGivesWayToTheConversation()
     QVERIFY(chat->pluginBoardView()->isVisible());
     QVERIFY(keyboardIsDown(chat->pluginBoardView()->height()));
     QTest::mouseClick(chat->pluginBoardView()->itemButton(1001), Qt::LeftButton);
-    auto *album = qobject_cast<PhotoPickerController *>(chat->presentedViewController());
-    QVERIFY(album);
-    QTRY_VERIFY(album->gridViewController()->cellAt(0));
-    AssetGridCell *photo = album->gridViewController()->cellAt(0);
-    QTest::mouseClick(photo, Qt::LeftButton, {}, photo->rect().center());
-    QTest::mouseClick(album->navigationBar()->rightWidget(), Qt::LeftButton);
+    QVERIFY(chooseFirstPhoto(chat));
     QVERIFY(!chat->presentedViewController());
     QVERIFY(!field->hasFocus());
     QTRY_COMPARE(messages->rowCount(), 9);
