@@ -5,10 +5,10 @@
 # fuzz targets.
 #
 # The fuzz stage of CI (the default) is the same on every machine and every
-# run: each target tries a fixed number of inputs (runs, below) from a fixed
-# seed, starting from its seeds and kept regressions
-# (fuzz/corpus/<name>, fuzz/regressions/<name>). A red run is reproduced by
-# running it again.
+# run: each target tries its seeds and kept regressions (fuzz/corpus/<name>,
+# fuzz/regressions/<name>) and a fixed number of inputs (runs, below) made
+# from them by a seeded mutator (fuzz/fuzz_walk.cpp). A red run is
+# reproduced by running it again.
 #   --fuzz-minutes N   instead, fuzz each target for N minutes from a random
 #                      seed: a developer's search, not for CI (0: no fuzzing)
 set -euo pipefail
@@ -64,61 +64,55 @@ dbus-run-session -- sh -c '
 
 [ "$minutes" != 0 ] || exit 0
 seed=1
-# Inputs each target tries in CI, its seeds and regressions included: 2 to
-# 7 s of one core each where this was measured (the 14 targets on two cores:
-# under a minute; two minutes on the same machine when busy).
+# Inputs each target tries in CI, beyond its seeds and kept regressions:
+# about 4 s of one core each where this was measured (the 14 targets on two
+# cores: about half a minute).
 declare -A runs=(
-  [answers]=150 [chat]=150 [unzip]=400 [question]=750 [richtext]=1700 [classlist]=3000 [feed]=9000
-  [camera]=17000 [library]=20000 [plist]=60000 [attendance]=60000 [record]=80000 [reply]=110000 [gzip]=230000
+  [answers]=500 [chat]=350 [unzip]=1300 [question]=1700 [richtext]=1500 [classlist]=7000 [gzip]=3300
+  [feed]=18000 [camera]=45000 [reply]=55000 [library]=55000 [attendance]=80000 [record]=90000 [plist]=110000
 )
-# What else would make a run differ from the next, each fixed here: the
-# order of hashes' entries decides a little of which code an input reaches,
-# and so which inputs libFuzzer keeps (Qt's hash seed; addresses, for the
-# hashes keyed by pointers: no address randomisation where the system
-# allows it); libFuzzer's mutations with values seen in comparisons (heap
-# addresses and temporary folder names among them); its rereading of the
-# new inputs' folder every second; and the order it finds the seeds in a
-# folder (given as a list instead, in one order everywhere).
+# In CI each target goes over its seeds and kept regressions and then over
+# inputs made from them by tc-fuzz-walk's seeded mutator, which draws on
+# nothing but its seed: the same inputs on every machine and every run (the
+# digest it prints shows it), so a red run comes back when run again.
+# libFuzzer's search, guided by what the code did, cannot promise that
+# (which inputs it keeps depends on addresses and the environment); it is
+# the developer's command (--fuzz-minutes). One target per core at a time;
+# a target that finds a fault leaves a mark, and its input is kept in
+# fuzz/found/<name>.
 export QT_HASH_SEED=0
-fixed=(-seed=$seed -reload=0 -use_cmp=0 -use_memmem=0)
-same_addresses=()
-if setarch "$(uname -m)" -R true 2>/dev/null; then same_addresses=(setarch "$(uname -m)" -R); fi
-# One fuzz target per core at a time; a target that finds a fault leaves a
-# mark, and its input is kept in fuzz/found/<name>. New inputs go to a folder
-# of the run; the seeds and kept regressions are read where they are.
 fuzz() {
-  local name=$1 fuzzer=$2
-  local options=(-timeout=60 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$runtime/found-$name/")
+  local name=$1
   local seeds=("fuzz/corpus/$name")
   [ ! -d "fuzz/regressions/$name" ] || seeds+=("fuzz/regressions/$name")
-  local run=("$fuzzer")
+  local run
   if [ -n "$minutes" ]; then
-    options+=(-max_total_time=$((minutes * 60)) "$runtime/new-$name" "${seeds[@]}")
+    run=("$dir/fuzz/tc-fuzz-$name" -max_total_time=$((minutes * 60)) -timeout=60 -rss_limit_mb=2048
+      -print_final_stats=1 -artifact_prefix="$runtime/found-$name/" "$runtime/new-$name" "${seeds[@]}")
   else
-    find "${seeds[@]}" -type f | LC_ALL=C sort | paste -sd, >"$runtime/seeds-$name"
-    options+=("${fixed[@]}" -runs="${runs[$name]}" -seed_inputs=@"$runtime/seeds-$name" "$runtime/new-$name")
-    run=("${same_addresses[@]}" "$fuzzer")
+    mapfile -t files < <(find "${seeds[@]}" -type f | LC_ALL=C sort)
+    run=("$dir/fuzz/tc-fuzz-walk" "$name" "$seed" "${runs[$name]}" "$runtime/found-$name" "${files[@]}")
   fi
-  if ! "${run[@]}" "${options[@]}" >"$runtime/log-$name" 2>&1; then
+  if ! "${run[@]}" >"$runtime/log-$name" 2>&1; then
     touch "$runtime/failed-$name"
   fi
 }
-for fuzzer in "$dir"/fuzz/tc-fuzz-*; do
-  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
-  name=${fuzzer##*/tc-fuzz-}
+for corpus in fuzz/corpus/*/; do
+  name=$(basename "$corpus")
   if [ -z "$minutes" ] && [ -z "${runs[$name]:-}" ]; then
     echo "sanitize.sh gives no run count for the fuzz target $name" >&2
     exit 1
   fi
   mkdir -p "$runtime/new-$name" "$runtime/found-$name"
   while (($(jobs -rp | wc -l) >= $(nproc))); do wait -n || true; done
-  fuzz "$name" "$fuzzer" &
+  fuzz "$name" &
 done
 wait
-# Each target's last line: inputs tried, coverage and corpus (in CI the same
-# on every run of a commit).
+# Each target's last line: in CI the inputs tried and their digest (the same
+# on every run of a commit); libFuzzer's own summary otherwise.
 for log in "$runtime"/log-*; do
-  echo "fuzz ${log##*/log-}: $(grep -a '^#[0-9]*[[:space:]]*DONE' "$log" | tail -n 1 || echo stopped)"
+  line=$(grep -a -e 'inputs digest' -e '^#[0-9]*[[:space:]]*DONE' "$log" | tail -n 1 || echo stopped)
+  echo "fuzz ${log##*/log-}: ${line#*: }"
 done
 status=0
 for mark in "$runtime"/failed-*; do
