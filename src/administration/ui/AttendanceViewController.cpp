@@ -21,17 +21,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-namespace {
-
-QFont pixelFont(int px)
-{
-    QFont font;
-    font.setPixelSize(px);
-    return font;
-}
-
-} // namespace
-
 AttendanceViewController::AttendanceViewController(QWidget *parent) : ClassTilesViewController(parent)
 {}
 
@@ -59,7 +48,7 @@ void AttendanceViewController::viewDidLoad()
     m_timeText->setObjectName(QStringLiteral("TimeText"));
     m_timeText->setGeometry(0, 5, W - 40, 30);
     m_timeText->setAlignment(Qt::AlignCenter);
-    m_timeText->setFont(pixelFont(18));
+    m_timeText->setFont(Common::pixelFont(18));
     m_timeText->setStyleSheet(QStringLiteral("QLabel { color: black; background: transparent; }"));
     m_timeText->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_timeBtn, &QPushButton::clicked, this, &AttendanceViewController::ShowCalendar);
@@ -81,7 +70,7 @@ void AttendanceViewController::viewDidLoad()
     m_statusLabel->setObjectName(QStringLiteral("ATStatusLabel"));
     m_statusLabel->setTextFormat(Qt::PlainText);
     m_statusLabel->setGeometry(5, 66, W - 100, 20);
-    m_statusLabel->setFont(pixelFont(15));
+    m_statusLabel->setFont(Common::pixelFont(15));
     m_statusLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     InitTableView();
 }
@@ -117,7 +106,7 @@ QPushButton *AttendanceViewController::makeActionButton(const QString &title, co
     auto *label = new QLabel(title, button);
     label->setGeometry(0, 0, frame.width(), frame.height());
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(pixelFont(18));
+    label->setFont(Common::pixelFont(18));
     label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return button;

@@ -22,13 +22,6 @@ QColor rgb(double r, double g, double b)
     return QColor::fromRgbF(float(r), float(g), float(b));
 }
 
-QFont systemFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // A label no lower than its font's line, so small rows do not cut glyphs.
 void fitHeight(QLabel *label)
 {
@@ -57,26 +50,27 @@ TaskListTableViewCell::TaskListTableViewCell(const QString &reuseIdentifier, con
     typeImageV = MyClass::createImageViewWithFrame(icon, QString(), this);
 
     const QRect name(int(65 * s), icon.top(), int(160 * s), int(80 * s / 3));
-    nameLabel = MyClass::createLabelWithFrame(name, clear, QString(), 0, Qt::black, systemFont(m_fontSize), this);
+    nameLabel =
+        MyClass::createLabelWithFrame(name, clear, QString(), 0, Qt::black, Common::pixelFont(m_fontSize), this);
 
     const int countY = name.bottom() + 1;
     commitedLabel =
         MyClass::createLabelWithFrame(QRect(name.x(), countY, 60, int(11 * s)), clear, QStringLiteral("提交(0)"), 0,
-                                      rgb(0.91, 0.55, 0.36), systemFont(13), this);
+                                      rgb(0.91, 0.55, 0.36), Common::pixelFont(13), this);
     correctedLabel =
         MyClass::createLabelWithFrame(QRect(commitedLabel->geometry().right() + 1 + 5, countY, 60, int(11 * s)), clear,
-                                      QStringLiteral("批改(0)"), 0, rgb(0.06, 0.70, 0.85), systemFont(13), this);
+                                      QStringLiteral("批改(0)"), 0, rgb(0.06, 0.70, 0.85), Common::pixelFont(13), this);
     advanceTime =
         MyClass::createLabelWithFrame(QRect(name.x(), countY, 60, int(11 * s)), clear, QStringLiteral("预发布"), 0,
-                                      QColor(Qt::lightGray), systemFont(13), this);
+                                      QColor(Qt::lightGray), Common::pixelFont(13), this);
     for (QLabel *label : {commitedLabel, correctedLabel, advanceTime})
         fitHeight(label);
 
     QRect date(name.right() + 1, name.y(), int(85 * s), int(16 * s));
     date.moveTop(int(h / 2 - 5 - date.height() / 2.0));
-    timeDateLabel = MyClass::createLabelWithFrame(date, clear, QString(), 2, grey, systemFont(m_fontSize), this);
+    timeDateLabel = MyClass::createLabelWithFrame(date, clear, QString(), 2, grey, Common::pixelFont(m_fontSize), this);
     taskSize = MyClass::createLabelWithFrame(QRect(date.x(), date.bottom() + 1, int(85 * s), int(16 * s)), clear,
-                                             QString(), 2, grey, systemFont(m_fontSize), this);
+                                             QString(), 2, grey, Common::pixelFont(m_fontSize), this);
 
     QRect button(int(w - 45 * s), 0, int(40 * s), int(35 * s));
     button.moveTop(int(h / 2 - button.height() / 2.0));

@@ -22,13 +22,6 @@ namespace {
 
 const QColor kNameColor(108, 118, 163);
 
-QFont systemFont(int px)
-{
-    QFont f;
-    f.setPixelSize(px);
-    return f;
-}
-
 QLabel *plainLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -75,21 +68,21 @@ ClassCircleTableViewCell::ClassCircleTableViewCell(const QString &reuseIdentifie
     m_userNameLbl->setObjectName(QStringLiteral("userNameLbl"));
     place(m_userNameLbl, QRectF(D + 15, pad ? 0 : 5, 200, 30));
     m_userNameLbl->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_userNameLbl->setFont(systemFont(18));
+    m_userNameLbl->setFont(Common::pixelFont(18));
     m_userNameLbl->setStyleSheet(QStringLiteral("color: rgb(108, 118, 163); background: transparent;"));
 
     m_userIntroLbl = plainLabel(content);
     m_userIntroLbl->setObjectName(QStringLiteral("userIntroLbl"));
     place(m_userIntroLbl, QRectF(W - 50, 5, 40, 30));
     m_userIntroLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_userIntroLbl->setFont(systemFont(18));
+    m_userIntroLbl->setFont(Common::pixelFont(18));
     m_userIntroLbl->setStyleSheet(QStringLiteral("color: gray; background: transparent;"));
 
     m_foldBtn = new QPushButton(QStringLiteral("展开"), content);
     m_foldBtn->setObjectName(QStringLiteral("foldBtn"));
     m_foldBtn->setFlat(true);
     m_foldBtn->setFocusPolicy(Qt::NoFocus);
-    m_foldBtn->setFont(systemFont(15));
+    m_foldBtn->setFont(Common::pixelFont(15));
     m_foldBtn->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: gray; }"));
     connect(m_foldBtn, &QPushButton::clicked, this, &ClassCircleTableViewCell::foldText);
 
@@ -120,7 +113,7 @@ ClassCircleTableViewCell::ClassCircleTableViewCell(const QString &reuseIdentifie
     m_userCreateTime = plainLabel(m_timeBtn);
     m_userCreateTime->setObjectName(QStringLiteral("userCreateTime"));
     m_userCreateTime->setGeometry(0, 0, timeWidth, 18);
-    m_userCreateTime->setFont(systemFont(pad ? 12 : 8));
+    m_userCreateTime->setFont(Common::pixelFont(pad ? 12 : 8));
     m_userCreateTime->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_userCreateTime->setStyleSheet(QStringLiteral("color: gray; background: white;"));
 
@@ -135,7 +128,7 @@ ClassCircleTableViewCell::ClassCircleTableViewCell(const QString &reuseIdentifie
         m_userDeleteBtnText = plainLabel(m_userDeleteBtn);
         m_userDeleteBtnText->setText(QStringLiteral("删除"));
         m_userDeleteBtnText->setGeometry(0, 0, 80, 20);
-        m_userDeleteBtnText->setFont(systemFont(16));
+        m_userDeleteBtnText->setFont(Common::pixelFont(16));
         m_userDeleteBtnText->setAlignment(Qt::AlignCenter);
         m_userDeleteBtnText->setStyleSheet(QStringLiteral("color: gray; background: transparent;"));
         connect(m_userDeleteBtn, &QPushButton::clicked, this, [this] { DeleteMessage(m_userDeleteBtn); });

@@ -5,6 +5,7 @@
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/Keyboard.h"
+#include "core/ui/Common.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -18,13 +19,6 @@ namespace {
 
 constexpr int kLineAnimationMs = 100;
 constexpr int kReturnDelayMs = 100;
-
-QFont inputFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
 
 int screenHeight(const QWidget *host)
 {
@@ -85,7 +79,7 @@ void YMReplyInputView::composeView()
 
     m_textView = new QPlainTextEdit(this);
     m_textView->setObjectName(QStringLiteral("textView"));
-    m_textView->setFont(inputFont(15));
+    m_textView->setFont(Common::pixelFont(15));
     m_textView->setFrameShape(QFrame::NoFrame);
     // Text lines start 8 points in from either side, as the measure assumes,
     // and three lines fit the tallest bar.
@@ -102,13 +96,13 @@ void YMReplyInputView::composeView()
 
     m_lblPlaceholder = new QLabel(QStringLiteral("评论..."), this);
     m_lblPlaceholder->setObjectName(QStringLiteral("lblPlaceholder"));
-    m_lblPlaceholder->setFont(inputFont(15));
+    m_lblPlaceholder->setFont(Common::pixelFont(15));
     m_lblPlaceholder->setStyleSheet(QStringLiteral("color: lightgray; background: transparent;"));
     m_lblPlaceholder->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_sendButton = new QPushButton(QStringLiteral("发表"), this);
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
-    m_sendButton->setFont(inputFont(15));
+    m_sendButton->setFont(Common::pixelFont(15));
     m_sendButton->setFocusPolicy(Qt::NoFocus);
     m_sendButton->setStyleSheet(QStringLiteral(
         "QPushButton { color: white; border-image: url(:/images/button_send_comment.png) 0 3 0 3 stretch; }"));

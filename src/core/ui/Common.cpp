@@ -78,9 +78,7 @@ QPushButton *Common::GetButtonWithName(const QString &title, const QColor &color
     auto *label = new QLabel(title, button);
     label->setGeometry(0, 0, 67, 23);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont font;
-    font.setPixelSize(18);
-    label->setFont(font);
+    label->setFont(pixelFont(18));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
@@ -96,9 +94,7 @@ QLabel *Common::GetBadge(const QString &count, const QColor &color)
     auto *badge = new QLabel(count);
     badge->setGeometry(0, 0, 20, 20);
     badge->setAlignment(Qt::AlignCenter);
-    QFont font;
-    font.setPixelSize(13);
-    badge->setFont(font);
+    badge->setFont(pixelFont(13));
     badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 10px; }")
                              .arg(color.name(QColor::HexArgb)));
     if (intValue(count) < 1)
@@ -146,9 +142,7 @@ QPushButton *Common::popupButton(int tag, const QString &text, const QRectF &fra
     label->setObjectName(QStringLiteral("caption"));
     label->setGeometry(captionFrame.isNull() ? button->rect() : captionFrame.toRect());
     label->setAlignment(Qt::AlignCenter);
-    QFont font;
-    font.setPixelSize(fontPx);
-    label->setFont(font);
+    label->setFont(pixelFont(fontPx));
     label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return button;
@@ -160,10 +154,25 @@ QString Common::buttonTitle(const QString &text)
     return title.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-QFont Common::fittingFont(const QString &text, int px, int width, int minPx)
+QFont Common::pixelFont(int px, bool bold)
 {
     QFont font;
     font.setPixelSize(px);
+    font.setBold(bold);
+    return font;
+}
+
+QFont Common::pixelFont(const QString &family, int px)
+{
+    QFont font;
+    font.setFamily(family);
+    font.setPixelSize(px);
+    return font;
+}
+
+QFont Common::fittingFont(const QString &text, int px, int width, int minPx)
+{
+    QFont font = pixelFont(px);
     while (px > minPx && QFontMetrics(font).horizontalAdvance(text) > width)
         font.setPixelSize(--px);
     return font;

@@ -63,6 +63,9 @@ public:
     // The system font at the largest pixel size up to `px` (and no smaller
     // than `minPx`) at which `text` fits `width`.
     static QFont fittingFont(const QString &text, int px, int width, int minPx = 6);
+    // The system font, or the font of `family`, at `px` pixels.
+    static QFont pixelFont(int px, bool bold = false);
+    static QFont pixelFont(const QString &family, int px);
 
     // The image getters of CommonTools, also making sure the app's image
     // resources are registered.

@@ -9,6 +9,7 @@
 #include "marking/ui/MarkingImages.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
+#include "core/ui/Common.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -23,14 +24,6 @@ namespace {
 double screenWidth()
 {
     return AppSettings::instance().effectiveSize().width();
-}
-
-QFont rowFont(int pixels, bool bold = false)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
 }
 
 QString messageChildFolder(const ChartMessage &m)
@@ -132,7 +125,7 @@ ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier,
     setPalette(palette);
 
     m_itemTime->setObjectName(QStringLiteral("ItemTime"));
-    m_itemTime->setFont(rowFont(pad ? 18 : 16));
+    m_itemTime->setFont(Common::pixelFont(pad ? 18 : 16));
     m_itemTime->setAlignment(Qt::AlignCenter);
     m_itemTime->setStyleSheet(QStringLiteral("QLabel { color: rgb(181, 181, 182); background: transparent; }"));
     m_itemTime->hide();
@@ -141,7 +134,7 @@ ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier,
     m_itemPic->setScaledContents(true);
 
     m_itemName->setObjectName(QStringLiteral("ItemName"));
-    m_itemName->setFont(rowFont(pad ? 20 : 16));
+    m_itemName->setFont(Common::pixelFont(pad ? 20 : 16));
     m_itemName->setStyleSheet(QStringLiteral("QLabel { color: rgb(108, 118, 163); background: transparent; }"));
 
     m_contentBtn->setObjectName(QStringLiteral("ContentBtn"));
@@ -159,7 +152,7 @@ ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier,
     m_text->setObjectName(QStringLiteral("ContenBtnText"));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setFont(rowFont(pad ? 16 : 15));
+    m_text->setFont(Common::pixelFont(pad ? 16 : 15));
     m_text->setStyleSheet(QStringLiteral("QLabel { color: black; background: transparent; padding: 2px; }"));
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_text->hide();
@@ -170,7 +163,7 @@ ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier,
     m_pic->hide();
 
     m_audioTime->setObjectName(QStringLiteral("AudioTime"));
-    m_audioTime->setFont(rowFont(pad ? 16 : 14));
+    m_audioTime->setFont(Common::pixelFont(pad ? 16 : 14));
     m_audioTime->setStyleSheet(QStringLiteral("QLabel { color: black; background: transparent; }"));
     m_audioTime->hide();
 
@@ -278,7 +271,7 @@ void ChartTableViewCell::layoutEntry(const ChartMessage &message, int tag)
     const double yPhone = N + 10;
     switch (kind) {
     case ChartMessage::Text: {
-        const QSizeF size = CommonTools::getSizeFor(message.content, float(W * 0.5), rowFont(16));
+        const QSizeF size = CommonTools::getSizeFor(message.content, float(W * 0.5), Common::pixelFont(16));
         cw = size.width();
         ch = size.height();
         bubble = QRectF(teacher ? W - A - cw - 25 : A + 15, m_pad ? N + 5 : yPhone, cw + 5, ch + 10);
@@ -301,7 +294,7 @@ void ChartTableViewCell::layoutEntry(const ChartMessage &message, int tag)
         const double seconds = ConversationMedia::shared().voiceSeconds(itemFile(message));
         const QString length = lengthText(seconds);
         m_audioTime->setText(length);
-        const double lw = CommonTools::getSizeFor(length, float(60 * s), rowFont(14)).width();
+        const double lw = CommonTools::getSizeFor(length, float(60 * s), Common::pixelFont(14)).width();
         m_symbolHeight = 20 * s;
         if (!m_animation.isActive())
             setSymbol(teacher ? QStringLiteral("voice_me_press.png") : QStringLiteral("voice_other_normal.png"),
@@ -351,7 +344,7 @@ float ChartTableViewCell::GetHeight(const ChartMessage &message)
     double c = 0;
     switch (message.contentType) {
     case ChartMessage::Text:
-        c = CommonTools::getSizeFor(message.content, float(W * 0.5), rowFont(16)).height();
+        c = CommonTools::getSizeFor(message.content, float(W * 0.5), Common::pixelFont(16)).height();
         break;
     case ChartMessage::Picture:
         c = ConversationMedia::shared().pictureSize(itemFile(message)).height();

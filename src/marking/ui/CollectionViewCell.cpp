@@ -15,14 +15,6 @@ static void initTileImages()
 
 namespace {
 
-QFont tileBoldFont(int size)
-{
-    QFont font;
-    font.setPixelSize(size);
-    font.setBold(true);
-    return font;
-}
-
 void setTextColor(QLabel *label, const QColor &color)
 {
     QPalette pal = label->palette();
@@ -47,9 +39,9 @@ CollectionViewCell::CollectionViewCell(const QRect &frame, QWidget *parent) : QW
     m_image->setScaledContents(false);
     m_image->setAlignment(Qt::AlignCenter);
     m_name = MyClass::createLabelWithFrame(QRectF(h, 0, w - h, 0.5 * h).toRect(), Qt::transparent,
-                                           QStringLiteral("name"), 0, Qt::black, tileBoldFont(10), this);
+                                           QStringLiteral("name"), 0, Qt::black, Common::pixelFont(10, true), this);
     m_status = MyClass::createLabelWithFrame(QRectF(h, 0.5 * h, w - h, 0.5 * h).toRect(), Qt::transparent, QString(), 0,
-                                             Qt::red, tileBoldFont(12), this);
+                                             Qt::red, Common::pixelFont(12, true), this);
     setGeometry(frame);
 }
 

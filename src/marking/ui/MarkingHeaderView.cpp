@@ -15,13 +15,6 @@ namespace {
 // title row.
 const QColor kLightGrey(170, 170, 170);
 
-QFont systemFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
-
 QString typeIcon(const QString &type)
 {
     if (type == QLatin1String("5"))
@@ -66,12 +59,12 @@ MarkingHeaderView::MarkingHeaderView(int width, QWidget *parent)
     const int labelHeight = iconSide / 3;
     m_title->setObjectName(QStringLiteral("TaskTitle"));
     m_title->setGeometry(x, 15, labelWidth, labelHeight);
-    m_title->setFont(systemFont(18));
+    m_title->setFont(Common::pixelFont(18));
     m_title->setStyleSheet(QStringLiteral("QLabel { color: black; }"));
     m_title->setText(QStringLiteral("任务标题"));
     m_time->setObjectName(QStringLiteral("TaskCreateTime"));
     m_time->setGeometry(x, labelHeight + 20, labelWidth, labelHeight);
-    m_time->setFont(systemFont(14));
+    m_time->setFont(Common::pixelFont(14));
     m_time->setStyleSheet(QStringLiteral("QLabel { color: rgb(143, 195, 31); }"));
     m_time->setText(QStringLiteral("发布时间"));
     const QImage arrow = MarkingImages::image(QStringLiteral("expandableImage.png"));

@@ -17,14 +17,6 @@ QPointer<RecoderShowView> &sharedView()
     return view;
 }
 
-QFont boldFont(int pixelSize)
-{
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 // Where a label of `size` goes with its centre at `centre`.
 QRect centred(QPointF centre, QSize size)
 {
@@ -71,12 +63,12 @@ RecoderShowView::RecoderShowView(QWidget *parent)
     setVolumeImage(QStringLiteral("voice1.png"));
 
     m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setFont(boldFont(15));
+    m_titleLabel->setFont(Common::pixelFont(15, true));
     m_titleLabel->setText(QStringLiteral("松开发送"));
     setTitleString(m_titleLabel->text(), Qt::transparent);
 
     m_timeLabel->setAlignment(Qt::AlignCenter);
-    m_timeLabel->setFont(boldFont(77));
+    m_timeLabel->setFont(Common::pixelFont(77, true));
     m_timeLabel->setStyleSheet(QStringLiteral("color: white; background: transparent; border-radius: 5px;"));
 
     if (parent) {

@@ -27,15 +27,6 @@ Q_LOGGING_CATEGORY(lcPassword, "tc.session.password")
 
 const QColor kBackground(238, 238, 238);
 
-QFont passwordFont(int pixels, const QString &family = {})
-{
-    QFont font;
-    if (!family.isEmpty())
-        font.setFamily(family);
-    font.setPixelSize(pixels);
-    return font;
-}
-
 int fontSize()
 {
     return AppSettings::instance().isPad() ? 24 : 18;
@@ -70,7 +61,7 @@ QLineEdit *ChangePasswordViewController::makeField(const QString &placeholder, c
     field->setPlaceholderText(placeholder);
     field->setEchoMode(QLineEdit::Password);
     field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    field->setFont(passwordFont(fontSize(), QStringLiteral("Times New Roman")));
+    field->setFont(Common::pixelFont(QStringLiteral("Times New Roman"), fontSize()));
     field->setFrame(false);
     paintBackground(field);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
@@ -109,7 +100,7 @@ void ChangePasswordViewController::InitCPTableView()
     auto *title = new QLabel(QStringLiteral("确定提交"), m_ok);
     title->setGeometry(m_ok->rect());
     title->setAlignment(Qt::AlignCenter);
-    title->setFont(passwordFont(fontSize()));
+    title->setFont(Common::pixelFont(fontSize()));
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_ok, &QPushButton::clicked, this, &ChangePasswordViewController::SendOk);

@@ -56,15 +56,6 @@ QPixmap picture(const QString &name, qreal width, qreal height)
     return QPixmap::fromImage(Common::GetPicWithName(name, float(width), float(height)));
 }
 
-QFont pixelFont(int size, const QString &family = QString())
-{
-    QFont font;
-    if (!family.isEmpty())
-        font.setFamily(family);
-    font.setPixelSize(size);
-    return font;
-}
-
 // A text field of the sign-in form: no frame, a picture in its left view.
 QLineEdit *makeField(QWidget *parent, const QString &placeholder, const QString &imageName)
 {
@@ -76,7 +67,7 @@ QLineEdit *makeField(QWidget *parent, const QString &placeholder, const QString 
     // because the window got the focus.
     field->setFocusPolicy(Qt::ClickFocus);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    field->setFont(pixelFont(AppSettings::instance().isPad() ? 24 : 18, QStringLiteral("Times New Roman")));
+    field->setFont(Common::pixelFont(QStringLiteral("Times New Roman"), AppSettings::instance().isPad() ? 24 : 18));
     auto *left = new QLabel(field);
     left->setObjectName(QStringLiteral("leftView"));
     left->setProperty("imageName", imageName);
@@ -178,7 +169,7 @@ void LoginPageViewController::InitLoginView()
 
     m_remLabel = new QLabel(QStringLiteral("记住密码"), this);
     m_remLabel->setObjectName(QStringLiteral("remLabel"));
-    m_remLabel->setFont(pixelFont(16));
+    m_remLabel->setFont(Common::pixelFont(16));
     m_remLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_remLabel->setStyleSheet(QStringLiteral("color: gray;"));
 
@@ -190,7 +181,7 @@ void LoginPageViewController::InitLoginView()
     m_loginLabel = new QLabel(QStringLiteral("登录"), Btn_login);
     m_loginLabel->setObjectName(QStringLiteral("loginLabel"));
     m_loginLabel->setAlignment(Qt::AlignCenter);
-    m_loginLabel->setFont(pixelFont(AppSettings::instance().isPad() ? 24 : 18));
+    m_loginLabel->setFont(Common::pixelFont(AppSettings::instance().isPad() ? 24 : 18));
     m_loginLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     m_loginLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(Btn_login, &QPushButton::clicked, this, [this] { AffirmLogin(); });

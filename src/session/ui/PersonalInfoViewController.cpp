@@ -35,13 +35,6 @@ const QString kUnbound = QStringLiteral("未绑定");
 const QString kPlaceholder = QStringLiteral("But_PerCenter.png");
 constexpr int kPortraitSide = 30;
 
-QFont systemFont(int pixels)
-{
-    QFont font;
-    font.setPixelSize(pixels);
-    return font;
-}
-
 // Portrait thumbnails already fetched, by address, for the rows made anew
 // on every reload.
 QHash<QString, QImage> &portraitCache()
@@ -137,7 +130,7 @@ void PersonalInfoViewController::reloadData()
         cell->setObjectName(QStringLiteral("PersonalInf"));
         cell->setFixedHeight(int(h * (row == 0 ? kPortraitRowFactor : kRowFactor)));
         cell->textLabel()->setText(m_rows[row].value(kTitle));
-        cell->textLabel()->setFont(systemFont(18));
+        cell->textLabel()->setFont(Common::pixelFont(18));
         if (row == 0) {
             auto *image = new QLabel;
             image->setGeometry(0, 0, kPortraitSide, kPortraitSide);
@@ -146,7 +139,7 @@ void PersonalInfoViewController::reloadData()
             loadPortrait(cell);
         } else {
             cell->detailTextLabel()->setText(m_rows[row].value(kDetail));
-            cell->detailTextLabel()->setFont(systemFont(18));
+            cell->detailTextLabel()->setFont(Common::pixelFont(18));
         }
         connect(cell, &PersonalInfoCell::clicked, this, [this, row] { tableView_didSelectRow(row); });
         m_tableLayout->insertWidget(row, cell);

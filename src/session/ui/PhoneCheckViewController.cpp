@@ -23,15 +23,6 @@ namespace {
 
 const QString kGetCode = QStringLiteral("获取验证码");
 
-QFont phoneFont(int pixels, const QString &family = {})
-{
-    QFont font;
-    if (!family.isEmpty())
-        font.setFamily(family);
-    font.setPixelSize(pixels);
-    return font;
-}
-
 int phoneFontSize(int phone, int pad)
 {
     return AppSettings::instance().isPad() ? pad : phone;
@@ -97,7 +88,7 @@ QLineEdit *PhoneCheckViewController::makeField(const QString &leftImage, int hei
 {
     auto *field = new QLineEdit;
     field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    field->setFont(phoneFont(phoneFontSize(18, 24), QStringLiteral("Times New Roman")));
+    field->setFont(Common::pixelFont(QStringLiteral("Times New Roman"), phoneFontSize(18, 24)));
     field->setFrame(false);
     field->setGeometry(0, 0, width(), height);
     auto *icon = new QLabel(field);
@@ -136,14 +127,14 @@ void PhoneCheckViewController::buildControls()
     m_codePanel->setCursor(Qt::ArrowCursor);
     const int pw = m_codePanel->width(), ph = m_codePanel->height();
     m_getcode = makeLabelButton(QRect(int(0.11 * pw), int(0.16 * ph), int(0.78 * pw), int(0.68 * ph)), kGetCode,
-                                phoneFont(phoneFontSize(12, 20)), QColor(113, 211, 152), &m_getcodeText);
+                                Common::pixelFont(phoneFontSize(12, 20)), QColor(113, 211, 152), &m_getcodeText);
     m_getcode->setObjectName(QStringLiteral("getcode"));
     m_getcode->setParent(m_codePanel);
     connect(m_getcode, &QPushButton::clicked, this, [this] { getVerifyCode(); });
     m_codeField->setTextMargins(fieldHeight, 0, pw, 0);
 
     m_confirm = makeLabelButton(QRect(int(0.08 * W), int(0.0192 * H), int(0.84 * W), int(0.0816 * H)), confirmTitle(),
-                                phoneFont(phoneFontSize(18, 24)), QColor(230, 101, 17), nullptr);
+                                Common::pixelFont(phoneFontSize(18, 24)), QColor(230, 101, 17), nullptr);
     m_confirm->setObjectName(QStringLiteral("confirm"));
     connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
 
@@ -172,7 +163,7 @@ void PhoneCheckViewController::buildTable()
         y += 1;
         QWidget *row = makeRow(m_table, QRect(0, y, W, rowHeight));
         auto *label = new QLabel(header, row);
-        label->setFont(phoneFont(phoneFontSize(14, 23)));
+        label->setFont(Common::pixelFont(phoneFontSize(14, 23)));
         label->setGeometry(15, 0, W - 30, rowHeight);
         y += rowHeight + 2;
     } else {
