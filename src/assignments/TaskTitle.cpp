@@ -34,6 +34,13 @@ qsizetype greyLength(const QString &publishLine)
     return at > 0 ? at - 1 : 0;
 }
 
+QString publishMarkup(const QString &publishLine)
+{
+    const qsizetype grey = greyLength(publishLine);
+    return QStringLiteral("<span style=\"color:#aaaaaa\">%1</span>%2")
+        .arg(publishLine.left(grey).toHtmlEscaped(), publishLine.mid(grey).toHtmlEscaped());
+}
+
 QString classLine(const QString &className, qint64 done, qint64 handedIn, const AsmMode &assignment)
 {
     const bool broadcast = CommonTools::intValue(assignment.assignmentType) == 4;

@@ -16,6 +16,10 @@ QString publishLine(const AsmMode &assignment, const QDateTime &now = QDateTime:
 // How many leading characters of the publishing line are drawn light grey:
 // "发布:" and the publishing date, up to the blank before "截止".
 qsizetype greyLength(const QString &publishLine);
+// The publishing line as a label's rich text: its first greyLength()
+// characters light grey (170, 170, 170), the rest in the label's colour;
+// both parts escaped.
+QString publishMarkup(const QString &publishLine);
 
 // "班级:<name>   完成:<done>/<handed in>", or 阅读 for a broadcast (type 4).
 QString classLine(const QString &className, qint64 done, qint64 handedIn, const AsmMode &assignment);

@@ -76,9 +76,7 @@ void TaskTitleTableViewCell::SetTaskInf(const AsmMode &assignment)
 
     // "发布:" and the publishing date light grey, the deadline in the label's colour.
     const QString line = TaskTitle::publishLine(assignment);
-    const qsizetype grey = TaskTitle::greyLength(line);
-    m_createTime->setText(QStringLiteral("<span style=\"color:%1\">%2</span>%3")
-                              .arg(kTitleGrey.name(), line.left(grey).toHtmlEscaped(), line.mid(grey).toHtmlEscaped()));
+    m_createTime->setText(TaskTitle::publishMarkup(line));
     m_createTime->setProperty("plainText", line);
 }
 

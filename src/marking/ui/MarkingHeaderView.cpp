@@ -11,10 +11,6 @@
 
 namespace {
 
-// The light grey of "发布:" and the publishing date, as on the task hub's
-// title row.
-const QColor kLightGrey(170, 170, 170);
-
 QString typeIcon(const QString &type)
 {
     if (type == QLatin1String("5"))
@@ -100,10 +96,7 @@ void MarkingHeaderView::SetTask(const AsmMode &task)
     m_icon->setPixmap(icon.isEmpty() ? QPixmap() : Common::pixmapNamed(icon));
     m_title->setText(task.assignmentName);
     // "发布:" and the publishing date light grey, the rest in the label's colour.
-    const QString line = TaskTitle::publishLine(task);
-    const qsizetype grey = TaskTitle::greyLength(line);
-    m_time->setText(QStringLiteral("<span style=\"color:%1\">%2</span>%3")
-                        .arg(kLightGrey.name(), line.left(grey).toHtmlEscaped(), line.mid(grey).toHtmlEscaped()));
+    m_time->setText(TaskTitle::publishMarkup(TaskTitle::publishLine(task)));
 }
 
 void MarkingHeaderView::showScore(int count, bool enabled)
