@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -164,9 +165,9 @@ Outcome records(const QByteArray &data)
     return Outcome::Ran;
 }
 
-const QList<std::pair<QString, std::function<Outcome(const QByteArray &)>>> &targets()
+const QList<std::pair<QString, Target>> &targets()
 {
-    static const QList<std::pair<QString, std::function<Outcome(const QByteArray &)>>> all = {
+    static const QList<std::pair<QString, Target>> all = {
         {QStringLiteral("unzip"), unzip},       {QStringLiteral("gzip"), gzip},
         {QStringLiteral("plist"), plist},       {QStringLiteral("reply"), replyDecoders},
         {QStringLiteral("record"), records},    {QStringLiteral("answers"), answers},
@@ -176,6 +177,31 @@ const QList<std::pair<QString, std::function<Outcome(const QByteArray &)>>> &tar
         {QStringLiteral("camera"), cameras},    {QStringLiteral("classlist"), classList},
     };
     return all;
+}
+
+Target target(const QString &name)
+{
+    for (const auto &[targetName, fn] : targets())
+        if (targetName == name)
+            return fn;
+    return {};
+}
+
+void startApplication(int &argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Kept to the end: the font caches it leaves at its destruction would
+    // count as leaks.
+    static auto *app = new QGuiApplication(argc, argv);
+    Q_UNUSED(app)
+    // The code's log lines would cost more than the inputs.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+            std::abort();
+        }
+    });
 }
 
 } // namespace fuzz

@@ -45,7 +45,15 @@ QList<std::pair<bool, QByteArray>> chatFrames(const QByteArray &data);
 // step of the harness's own preparation (that input is Outcome::Unusable).
 [[noreturn]] void broken(const char *what);
 
+using Target = std::function<Outcome(const QByteArray &)>;
 // Every target by the name of its folder under fuzz/corpus.
-const QList<std::pair<QString, std::function<Outcome(const QByteArray &)>>> &targets();
+const QList<std::pair<QString, Target>> &targets();
+// The target of that name; empty when there is none.
+Target target(const QString &name);
+
+// The application the targets run in, made once and kept to the end (the
+// code reads the application's settings; text layout needs its fonts). The
+// code's log lines are dropped; a fatal message still ends the program.
+void startApplication(int &argc, char **argv);
 
 } // namespace fuzz

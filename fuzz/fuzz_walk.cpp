@@ -15,7 +15,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QGuiApplication>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -173,25 +172,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: tc-fuzz-walk <target> <seed> <runs> <found-folder> <input-file>...\n");
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Kept to the end, as in the libFuzzer targets (its font caches would
-    // count as leaks).
-    int appArgc = 1;
-    static auto *app = new QGuiApplication(appArgc, argv);
-    Q_UNUSED(app)
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type == QtFatalMsg) {
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-            std::abort();
-        }
-    });
+    int appArgc = 1; // the program's name only: the rest is ours
+    fuzz::startApplication(appArgc, argv);
 
-    const QString name = QString::fromLocal8Bit(argv[1]);
-    std::function<fuzz::Outcome(const QByteArray &)> target;
-    for (const auto &[targetName, fn] : fuzz::targets())
-        if (targetName == name)
-            target = fn;
+    const fuzz::Target target = fuzz::target(QString::fromLocal8Bit(argv[1]));
     if (!target) {
         std::fprintf(stderr, "tc-fuzz-walk: no target %s\n", argv[1]);
         return 2;

@@ -8,7 +8,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
-#include <optional>
 
 class TestFuzzInputs : public QObject
 {
@@ -42,14 +41,12 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray data = f.readAll();
-        std::optional<fuzz::Outcome> outcome;
-        for (const auto &[name, fn] : fuzz::targets())
-            if (name == target)
-                outcome = fn(data);
-        QVERIFY(outcome);
+        const fuzz::Target run = fuzz::target(target);
+        QVERIFY(run);
+        const fuzz::Outcome outcome = run(data);
         // A seed the harness could not set its scene up for would test nothing.
         if (seed)
-            QCOMPARE(*outcome, fuzz::Outcome::Ran);
+            QCOMPARE(outcome, fuzz::Outcome::Ran);
     }
 
     // Each target has seeds to start from.
