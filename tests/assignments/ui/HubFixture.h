@@ -135,11 +135,12 @@ public:
         return DataBase::sharedDataBase().selectAllItemInTable(u"ExitAnsList_88"_s, StuAsmMode());
     }
 
-    // Pushes the hub and waits until both first list requests are answered.
-    TaskViewController *pushHub(bool waitForLists = true)
+    // Pushes the hub of `of` (of the fixture's assignment when none is given)
+    // and waits until both first list requests are answered.
+    TaskViewController *pushHub(bool waitForLists = true, const QSharedPointer<AsmMode> &of = {})
     {
         auto *hub = new TaskViewController;
-        hub->SetTmode(assignment);
+        hub->SetTmode(of ? of : assignment);
         QSignalSpy handled(hub, &TaskViewController::listHandled);
         nav->pushViewController(hub, false);
         if (waitForLists && !QTest::qWaitFor([&handled] { return handled.count() >= 2; }, 10000))

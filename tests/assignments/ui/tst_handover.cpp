@@ -172,11 +172,7 @@ TaskViewController *openOtherHub(HubFixture &f)
     auto other = QSharedPointer<AsmMode>::create(*f.assignment);
     other->assignmentId = u"89"_s;
     other->assignmentName = u"认识动物"_s;
-    auto *hub = new TaskViewController;
-    hub->SetTmode(other);
-    QSignalSpy handled(hub, &TaskViewController::listHandled);
-    f.nav->pushViewController(hub, false);
-    return QTest::qWaitFor([&handled] { return handled.count() >= 2; }, 10000) ? hub : nullptr;
+    return f.pushHub(true, other);
 }
 
 // The shared state the open hub works from, in words: its children, the
