@@ -125,7 +125,7 @@ inline QList<QColor> shownColours(PictureStrip *strip)
 // Whether two colours differ by little (a JPEG round trip).
 inline bool near(const QColor &a, const QColor &b)
 {
-    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
+    return screen_test::colourNear(a, b, 39);
 }
 
 // The one upload part of a request, read as a zip.

@@ -125,16 +125,18 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
+bool colourNear(const QColor &a, const QColor &b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
 int pixelsNear(const QImage &image, const QColor &colour, int tolerance)
 {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) <=
-                tolerance)
+        for (int x = 0; x < image.width(); ++x)
+            if (colourNear(image.pixelColor(x, y), colour, tolerance))
                 ++n;
-        }
     return n;
 }
 

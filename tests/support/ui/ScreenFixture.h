@@ -61,8 +61,10 @@ AlertView *openAlert(const QString &text);
 // test's own keyClicks takes Latin-1 only).
 void typeText(QWidget *widget, const QString &text);
 
-// The number of pixels of `image` within `tolerance` of `colour` (the sum
-// of the red, green and blue differences).
+// Whether `a` lies within `tolerance` of `b`: the sum of the red, green and
+// blue differences.
+bool colourNear(const QColor &a, const QColor &b, int tolerance = 30);
+// The number of pixels of `image` within `tolerance` of `colour`.
 int pixelsNear(const QImage &image, const QColor &colour, int tolerance = 30);
 // The part of `ground` that `part` (one of its descendants) covers, as
 // `ground` draws it: on an opaque ground a transparent part shows what lies
