@@ -47,9 +47,9 @@ std::optional<QJsonValue> bodyJson(const QByteArray &body)
     return parse(body);
 }
 
-std::optional<QJsonValue> packedJson(const QByteArray &body, qsizetype maxBytes)
+std::optional<QJsonValue> packedJson(const QByteArray &body, qsizetype maxBytes, bool *tooLarge)
 {
-    const std::optional<QByteArray> plain = StringHelper::gzipUnpack(body, maxBytes);
+    const std::optional<QByteArray> plain = StringHelper::gzipUnpack(body, maxBytes, tooLarge);
     if (!plain)
         return std::nullopt;
     return parse(*plain);

@@ -15,8 +15,9 @@ std::optional<QJsonValue> textJson(const QByteArray &body, const QByteArray &con
 // The body itself parsed as JSON.
 std::optional<QJsonValue> bodyJson(const QByteArray &body);
 // The body gunzipped (gzip or zlib header), then parsed. A body that
-// unpacks to more than `maxBytes` gives no object.
-std::optional<QJsonValue> packedJson(const QByteArray &body, qsizetype maxBytes = StringHelper::kMaxUnpackedBytes);
+// unpacks to more than `maxBytes` gives no object and sets `tooLarge`.
+std::optional<QJsonValue> packedJson(const QByteArray &body, qsizetype maxBytes = StringHelper::kMaxUnpackedBytes,
+                                     bool *tooLarge = nullptr);
 
 // A packed reply decoded and, when it is an object whose errorCode reads as
 // success, written whole to `plistPath` as a property list (atomically).

@@ -118,7 +118,13 @@ void AssignmentListViewController::RequestData()
             ReplyHandler::dismissStatus();
             if (body.isEmpty())
                 return;
-            const auto reply = Reply::packedJson(body);
+            bool tooLarge = false;
+            const auto reply = Reply::packedJson(body, AppSettings::instance().maxUnpackedBytes, &tooLarge);
+            if (tooLarge) {
+                // Refused for its size: said as a failure, the list as it was.
+                ReplyHandler::showTransportFailure(RequestError::replyTooLarge());
+                return;
+            }
             if (ReplyHandler::check(reply) == ReplyHandler::Outcome::SignedInElsewhere)
                 return;
             self->m_records = AsmList::records(reply);

@@ -241,7 +241,15 @@ void TaskViewController::listArrived(const QByteArray &body)
 {
     ReplyHandler::dismissStatus();
     setUserInteractionEnabled(true);
-    const std::optional<QJsonValue> reply = Reply::packedJson(body);
+    bool tooLarge = false;
+    const std::optional<QJsonValue> reply =
+        Reply::packedJson(body, AppSettings::instance().maxUnpackedBytes, &tooLarge);
+    if (tooLarge) {
+        // Refused for its size: said as a failure; the children shown stay.
+        ReplyHandler::showTransportFailure(RequestError::replyTooLarge());
+        Q_EMIT listHandled();
+        return;
+    }
     const ReplyHandler::Outcome outcome = ReplyHandler::check(reply);
     if (outcome == ReplyHandler::Outcome::SignedInElsewhere || outcome == ReplyHandler::Outcome::NotJson) {
         Q_EMIT listHandled();

@@ -56,7 +56,7 @@ private slots:
     void initTestCase();
     void queryWindowIsFixedAtTheFirstRequest();
     void rowsShowTypeCountsAndPrePublishing();
-    void signedOutOrUnreachableKeepsTheList();
+    void refusedRepliesKeepTheList();
     void downloadUnpacksStoresAndOpens();
     void downloadFailureBringsTheButtonBack();
     void brokenPackageIsNoDownload_data();
@@ -178,11 +178,16 @@ void TestAssignmentList::rowsShowTypeCountsAndPrePublishing()
     }
 }
 
-void TestAssignmentList::signedOutOrUnreachableKeepsTheList()
+// Signed in elsewhere, unreachable, or a reply that unpacks past the
+// ceiling: the list shows what it showed, and a failure is said.
+void TestAssignmentList::refusedRepliesKeepTheList()
 {
     Fixture f;
+    const QByteArray tooLarge =
+        QByteArray(AppSettings::instance().maxUnpackedBytes, ' ') +
+        QJsonDocument(QJsonObject{{u"errorCode"_s, 0}, {u"assignList"_s, QJsonArray()}}).toJson();
     f.server->routeSequence(kList, {listReply({assignment(u"1"_s, u"5"_s), assignment(u"2"_s, u"4"_s)}),
-                                    listReply({}, u"10005"_s), Action::status(500)});
+                                    listReply({}, u"10005"_s), Action::status(500), Action::gzipJson(tooLarge)});
     AssignmentListViewController *list = f.pushList();
     QTRY_COMPARE(list->AsmListTable()->numberOfRows(), 2);
 
@@ -196,6 +201,14 @@ void TestAssignmentList::signedOutOrUnreachableKeepsTheList()
     QTRY_COMPARE(f.server->count(kList), 3);
     QTRY_VERIFY(!f.hud.entries.isEmpty());
     QCOMPARE(f.hud.entries.last().first, ProgressHUD::Kind::Error);
+    QCOMPARE(list->AsmListArr().size(), 2);
+    QCOMPARE(list->AsmListTable()->numberOfRows(), 2);
+    QTRY_VERIFY(!list->refreshControl()->isRefreshing());
+
+    f.hud.entries.clear();
+    Fixture::pull(list);
+    QTRY_COMPARE(f.server->count(kList), 4);
+    QTRY_VERIFY(f.hud.contains(ProgressHUD::Kind::Error, u"数据过大"_s));
     QCOMPARE(list->AsmListArr().size(), 2);
     QCOMPARE(list->AsmListTable()->numberOfRows(), 2);
     QTRY_VERIFY(!list->refreshControl()->isRefreshing());

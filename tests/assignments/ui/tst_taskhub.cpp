@@ -206,6 +206,11 @@ void TestTaskHub::laterAnswers_data()
     QTest::newRow("not packed") << Action::json(QJsonObject{{u"assignList"_s, QJsonArray{}}}) << before << QString()
                                 << false;
     QTest::newRow("transport failure") << Action::status(500) << before << u"*"_s << false;
+    const QByteArray blanks(AppSettings::instance().maxUnpackedBytes, ' '); // JSON, were it unpacked whole
+    QTest::newRow("unpacks past the ceiling")
+        << Action::gzipJson(blanks +
+                            QJsonDocument(QJsonObject{{u"assignList"_s, QJsonArray{handIn(u"2"_s, u"4"_s)}}}).toJson())
+        << before << u"数据过大"_s << false;
 }
 
 void TestTaskHub::laterAnswers()
