@@ -134,6 +134,17 @@ bool ImKit::openStore(const QString &folder)
     const bool opened = m_store.open(folder, &error);
     if (!opened)
         qCWarning(lcImKit) << "message store not opened:" << error;
+    // The names and portraits kept with this user's messages, and over them
+    // those handed while no store was open, which are newer.
+    m_users.clear();
+    if (opened) {
+        for (const ImUserInfo &user : m_store.users())
+            m_users.insert(user.userId, user);
+        if (!m_unstoredUsers.isEmpty() && m_store.setUsers(m_unstoredUsers.values()))
+            m_unstoredUsers.clear();
+    }
+    for (auto it = m_unstoredUsers.cbegin(); it != m_unstoredUsers.cend(); ++it)
+        m_users.insert(it.key(), it.value());
     Q_EMIT conversationsChanged();
     Q_EMIT unreadCountChanged();
     return opened;
@@ -144,6 +155,7 @@ void ImKit::closeStore()
     if (!m_store.isOpen())
         return;
     m_store.close();
+    m_users.clear(); // they stay in the store
     Q_EMIT conversationsChanged();
     Q_EMIT unreadCountChanged();
 }
@@ -378,8 +390,19 @@ ImUserInfoDataSource *ImKit::userInfoDataSource() const
 
 void ImKit::refreshUserInfoCache(const ImUserInfo &info, const QString &userId)
 {
-    m_users.insert(userId, info);
+    keepUser(info, userId);
     Q_EMIT userInfoChanged(userId);
+}
+
+void ImKit::keepUser(const ImUserInfo &info, const QString &userId)
+{
+    const ImUserInfo record{userId, info.name, info.portraitUri};
+    const auto it = m_users.constFind(userId);
+    if (it != m_users.constEnd() && it->name == record.name && it->portraitUri == record.portraitUri)
+        return; // kept already
+    m_users.insert(userId, record);
+    if (!m_store.isOpen() || !m_store.setUsers({record}))
+        m_unstoredUsers.insert(userId, record);
 }
 
 bool ImKit::cachedUserInfo(const QString &userId, ImUserInfo *out) const
@@ -404,7 +427,7 @@ void ImKit::userInfo(const QString &userId, std::function<void(const ImUserInfo 
         return;
     source->getUserInfoWithUserId(userId, [this, userId, completion](const ImUserInfo &info) {
         toMain([this, userId, completion, info] {
-            m_users.insert(userId, info);
+            keepUser(info, userId);
             completion(info);
             Q_EMIT userInfoChanged(userId);
         });
@@ -444,4 +467,5 @@ void ImKit::resetForTesting()
     m_messageDelegate = {};
     m_dataSource = {};
     m_users.clear();
+    m_unstoredUsers.clear();
 }

@@ -190,7 +190,9 @@ public:
     void setUserInfoDataSource(ImUserInfoDataSource *dataSource);
     ImUserInfoDataSource *userInfoDataSource() const;
 
-    // The kit's cache of user records, refreshed by the app.
+    // The kit's cache of user records, refreshed by the app. The records are
+    // kept with the messages (a record handed while no store is open goes
+    // into the next one opened), so a later start shows the names at once.
     void refreshUserInfoCache(const ImUserInfo &info, const QString &userId);
     // The cached record, or the data source's answer (then cached) through
     // `completion`; nothing when neither knows the user.
@@ -228,6 +230,7 @@ private:
     ImMessage send(ImMessage message);
     void applySent(qint64 messageId, const QString &uid, qint64 time);
     void applyFailed(qint64 messageId);
+    void keepUser(const ImUserInfo &info, const QString &userId);
 
     // ImServiceListener, on the service's thread.
     void serviceStatusChanged(int status) override;
@@ -247,7 +250,8 @@ private:
     WeakDelegate<ImReceiveMessageDelegate> m_messageDelegate;
     WeakDelegate<ImUserInfoDataSource> m_dataSource;
     QHash<QString, ImUserInfo> m_users;
-    mutable std::mutex m_activeMutex; // the service's thread reads it
+    QHash<QString, ImUserInfo> m_unstoredUsers; // handed while no store was open
+    mutable std::mutex m_activeMutex;           // the service's thread reads it
     int m_activeType = 0;
     QString m_activeTarget;
 };

@@ -125,6 +125,7 @@ private Q_SLOTS:
     void receivedMessagesAreStoredThenAnnounced();
     void sentMessagesFollowTheServicesAnswer();
     void logoutClosesTheStore();
+    void userRecordsAreKeptWithTheMessages();
     void timesShowInBeijingTime();
     void serviceAddressSettingInstallsTheWebSocketService_data();
     void serviceAddressSettingInstallsTheWebSocketService();
@@ -360,6 +361,46 @@ void TestImKit::logoutClosesTheStore()
 
     QVERIFY(kit.openStore(dir.path()));
     QCOMPARE(kit.totalUnreadCount(), 1);
+}
+
+// Records handed to the kit stay with its store, the latest for each user:
+// a new process on the same folder knows them without asking anyone, and
+// another user's store does not get them.
+void TestImKit::userRecordsAreKeptWithTheMessages()
+{
+    QTemporaryDir teacher;
+    QTemporaryDir other;
+    ImKit &kit = ImKit::shared();
+    kit.refreshUserInfoCache({QString(), QStringLiteral("李老师"), QString()}, QStringLiteral("100001"));
+    QVERIFY(kit.openStore(teacher.path())); // handed before the store opened: kept too
+    kit.refreshUserInfoCache({QString(), QStringLiteral("小明"), QStringLiteral("http://127.0.0.1/a.png")},
+                             QStringLiteral("300101"));
+    kit.refreshUserInfoCache({QString(), QStringLiteral("王小明"), QStringLiteral("http://127.0.0.1/b.png")},
+                             QStringLiteral("300101"));
+
+    kit.resetForTesting();
+    Source later;
+    kit.setUserInfoDataSource(&later);
+    QVERIFY(kit.openStore(teacher.path()));
+    const QHash<QString, QPair<QString, QString>> expected{
+        {QStringLiteral("100001"), {QStringLiteral("李老师"), QString()}},
+        {QStringLiteral("300101"), {QStringLiteral("王小明"), QStringLiteral("http://127.0.0.1/b.png")}}};
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        ImUserInfo info;
+        QVERIFY2(kit.cachedUserInfo(it.key(), &info), qPrintable(it.key()));
+        QCOMPARE(info.userId, it.key());
+        QCOMPARE(info.name, it->first);
+        QCOMPARE(info.portraitUri, it->second);
+    }
+    QStringList names;
+    kit.userInfo(QStringLiteral("300101"), [&names](const ImUserInfo &info) { names << info.name; });
+    QCOMPARE(names, QStringList{QStringLiteral("王小明")});
+    QCOMPARE(later.asked, 0);
+
+    QVERIFY(kit.openStore(other.path()));
+    QVERIFY(!kit.cachedUserInfo(QStringLiteral("300101"), nullptr));
+    QVERIFY(kit.openStore(teacher.path()));
+    QVERIFY(kit.cachedUserInfo(QStringLiteral("300101"), nullptr));
 }
 
 void TestImKit::serviceAddressSettingInstallsTheWebSocketService_data()

@@ -48,6 +48,11 @@ CREATE TABLE IF NOT EXISTS discussions (
     id TEXT PRIMARY KEY,
     name TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS users (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    portrait TEXT NOT NULL
+);
 )sql";
 
 const char *const kMessageColumns =
@@ -491,4 +496,33 @@ QString ImMessageStore::discussionName(const QString &discussionId) const
     Statement st(m_read, "SELECT name FROM discussions WHERE id = ?");
     st.bind(discussionId);
     return st.step() == SQLITE_ROW ? st.text(0) : QString();
+}
+
+bool ImMessageStore::setUsers(const QList<ImUserInfo> &users)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_db)
+        return false;
+    return transaction(m_db, [&] {
+        for (const ImUserInfo &user : users) {
+            Statement st(m_db, "INSERT INTO users (id, name, portrait) VALUES (?, ?, ?) "
+                               "ON CONFLICT (id) DO UPDATE SET name = excluded.name, portrait = excluded.portrait");
+            st.bind(user.userId).bind(user.name).bind(user.portraitUri);
+            if (!st.run())
+                return false;
+        }
+        return true;
+    });
+}
+
+QList<ImUserInfo> ImMessageStore::users() const
+{
+    QList<ImUserInfo> users;
+    std::lock_guard lock(m_readMutex);
+    if (!m_read)
+        return users;
+    Statement st(m_read, "SELECT id, name, portrait FROM users");
+    while (st.step() == SQLITE_ROW)
+        users.append(ImUserInfo{st.text(0), st.text(1), st.text(2)});
+    return users;
 }

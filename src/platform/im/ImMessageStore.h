@@ -9,8 +9,9 @@
 struct sqlite3;
 
 // The kit's messages on the device: one SQLite file with the messages, the
-// conversations they form (latest message first) and the unread flags of
-// incoming messages, plus a folder of the pictures and voice files.
+// conversations they form (latest message first), the unread flags of
+// incoming messages and the users' names and portraits, plus a folder of the
+// pictures and voice files.
 //
 // Safe to use from any thread. Writes go through one connection under one
 // lock; reads through a second connection under a lock of their own, so
@@ -64,6 +65,11 @@ public:
 
     void setDiscussions(const QList<ImDiscussion> &discussions);
     QString discussionName(const QString &discussionId) const;
+
+    // The names and portraits the app handed the kit, one record a user
+    // id, the latest kept.
+    bool setUsers(const QList<ImUserInfo> &users);
+    QList<ImUserInfo> users() const;
 
 private:
     bool openLocked(const QString &folder, QString *error);

@@ -131,23 +131,8 @@ protected:
         AppSettings::instance().home = m_home->path();
         AppSettings::instance().maxUnpackedBytes = AppSettings().maxUnpackedBytes;
         AppSettings::instance().maxReplyBytes = AppSettings().maxReplyBytes;
-        UserDefaults::standard().reload();
-        HttpClient::resetCache();
         CredentialStore::setShared(std::make_unique<MemoryCredentialStore>());
-        Helper::shareHelper() = Helper();
-        ModifyMode &state = ModifyMode::shareModify();
-        state.selectedClassId.clear();
-        state.classListDic.clear();
-        state.ChatArr.clear();
-        state.CamArr.clear();
-        state.schoolInf = SchoolMode();
-        ImKit::shared().resetForTesting();
-        auto service = std::make_unique<FakeImService>();
-        m_im = service.get();
-        ImKit::shared().setService(std::move(service));
-        NotificationCenter::defaultCenter().resetCounts();
-        m_statuses.clear();
-        m_errors.clear();
+        freshProcess();
 
         m_server->route(QStringLiteral("TeacherLogin.action?iosLogin"),
                         Action::json(QJsonObject{{QStringLiteral("resultCode"), 1},
@@ -171,7 +156,36 @@ protected:
                                                                    QStringLiteral("5"))}}}));
     }
 
+    // What a new process starts with; the device's files, user defaults and
+    // credential store stay.
+    void freshProcess()
+    {
+        UserDefaults::standard().reload();
+        HttpClient::resetCache();
+        Helper::shareHelper() = Helper();
+        ModifyMode &state = ModifyMode::shareModify();
+        state.selectedClassId.clear();
+        state.classListDic.clear();
+        state.ChatArr.clear();
+        state.CamArr.clear();
+        state.schoolInf = SchoolMode();
+        ImKit::shared().resetForTesting();
+        auto service = std::make_unique<FakeImService>();
+        m_im = service.get();
+        ImKit::shared().setService(std::move(service));
+        NotificationCenter::defaultCenter().resetCounts();
+        m_statuses.clear();
+        m_errors.clear();
+    }
+
     void tearDown()
+    {
+        stopApp();
+        m_server.reset();
+    }
+
+    // The app closed as a process ends; the server and the device stay.
+    void stopApp()
     {
         for (AlertView *a : AlertView::openAlerts())
             a->dismiss();
@@ -195,7 +209,14 @@ protected:
         QCoreApplication::processEvents();
         ProgressHUD::dismiss();
         ImKit::shared().resetForTesting();
-        m_server.reset();
+    }
+
+    // The app started again on the same device.
+    void restartApp(QSize size = QSize(360, 640))
+    {
+        stopApp();
+        freshProcess();
+        startApp(size);
     }
 
     void startApp(QSize size = QSize(360, 640))

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void chatTokenReplies_data();
     void chatTokenReplies();
     void kitLearnsTeacherAndPartners();
+    void secondStartShowsPartnersNames();
 };
 
 void TestHomeChat::unreadChatBadge_data()
@@ -186,6 +187,32 @@ void TestHomeChat::kitLearnsTeacherAndPartners()
     ImUserInfo me;
     QVERIFY(ImKit::shared().cachedUserInfo(QStringLiteral("100001"), &me));
     QCOMPARE(me.portraitUri, QStringLiteral("http://127.0.0.1:1/p/new.jpg"));
+}
+
+// The partner list comes only with a class change; a second start with the
+// class remembered shows the names the kit was handed before, at once.
+void TestHomeChat::secondStartShowsPartnersNames()
+{
+    const QString partners = QStringLiteral("TeacherInfo.action?getUsersStudentList");
+    startApp();
+    signIn();
+    tapRow(m_vc->classSelectView()->ClassSelectTableView(), s("大一班"));
+    QTRY_VERIFY(ImKit::shared().cachedUserInfo(QStringLiteral("501"), nullptr));
+    ImMessage fromParent;
+    fromParent.messageUId = QStringLiteral("m1");
+    fromParent.targetId = fromParent.senderUserId = QStringLiteral("501");
+    fromParent.content = QStringLiteral("hello");
+    QVERIFY(ImKit::shared().receiveMessages({fromParent}, 0));
+
+    restartApp();
+    signIn(); // the remembered account signs in by itself, the class is remembered
+    QTRY_VERIFY(m_vc->chatListViewController());
+    QTest::mouseClick(m_vc->BSCContact(), Qt::LeftButton);
+    auto *list = m_vc->chatListViewController()->findChild<QAbstractItemView *>();
+    QVERIFY(list);
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+    QCOMPARE(list->model()->index(0, 0).data().toString(), s("王小明"));
+    QCOMPARE(m_server->count(partners), 1);
 }
 
 QTEST_MAIN(TestHomeChat)
