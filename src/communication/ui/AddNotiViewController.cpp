@@ -187,9 +187,12 @@ void AddNotiViewController::layoutViews()
     m_classScroller->setGeometry(5, 45, W - 20, 30);
     m_divider->setGeometry(5, 70, W - 10, 1);
     m_title->setGeometry(10, 76, W - 20, 30);
-    m_body->setGeometry(10, 112, W - 20, qMax(30, viewH - 205));
+    // The picture strip lies 88 above the bottom, where a phone's thumbnails
+    // fit; larger ones (a pad's) lift it, and the body gives up as much.
     const int side = W / 5;
-    m_strip->setGeometry(10, viewH - 88, W - 20, side);
+    const int stripLift = qMax(88, side + 16);
+    m_body->setGeometry(10, 112, W - 20, qMax(30, viewH - 205 - (stripLift - 88)));
+    m_strip->setGeometry(10, viewH - stripLift, W - 20, side);
     m_strip->setTileSide(side, W);
     if (m_classStrip)
         m_classStrip->resize(qMax(2 * W, m_classStrip->width()), 30);

@@ -104,9 +104,16 @@ void SearchBarPanel::layoutParts()
     const int barHeight = NavigationBar::barHeight();
     setGeometry(0, 0, w, barHeight + statusBar);
     const int fieldX = qRound(0.0135 * w);
-    const int fieldY = statusBar + qRound(0.0135 * w);
+    int fieldY = statusBar + qRound(0.0135 * w);
     const int fieldW = qRound(w - 0.162 * w - 10);
-    const int fieldH = qRound(barHeight - 0.027 * w);
+    // The bar less a margin above and below that grows with the width. On a
+    // wide screen that leaves less than the font needs: the field takes what
+    // it needs, centred in the bar.
+    int fieldH = qRound(barHeight - 0.027 * w);
+    if (const int needed = m_field->sizeHint().height(); fieldH < needed) {
+        fieldH = std::min(barHeight, needed);
+        fieldY = statusBar + (barHeight - fieldH) / 2;
+    }
     m_field->setGeometry(fieldX, fieldY, fieldW, fieldH);
     m_field->setTextMargins(qRound(0.027 * w), 0, 0, 0);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(238,238,238); border: 1px solid "

@@ -34,7 +34,9 @@ struct NoticeComposer
     Fixture f;
     QPointer<AddNotiViewController> screen;
 
-    explicit NoticeComposer(const QString &selected = u"201"_s)
+    explicit NoticeComposer(const QString &selected = u"201"_s, QSize size = QSize(320, 568),
+                            AppSettings::Idiom idiom = AppSettings::Idiom::Phone)
+        : f(size, idiom)
     {
         makePhotos(f.home.path(), 8);
         ModifyMode &modify = ModifyMode::shareModify();
@@ -241,6 +243,42 @@ private Q_SLOTS:
             QTRY_VERIFY(!Keyboard::shared().isVisible());
             QVERIFY(!input->hasFocus());
         }
+    }
+
+    // The picture strip lies whole on the screen under the body, its add
+    // button and picked pictures drawn whole; at a phone's size it
+    // keeps its place 88 points above the bottom.
+    void keepsThePictureStripOnTheScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("pad");
+        QTest::addColumn<int>("lift"); // the strip's top above the screen's bottom; 0: any
+        QTest::newRow("small phone") << QSize(320, 568) << false << 88;
+        QTest::newRow("phone") << QSize(360, 640) << false << 88;
+        QTest::newRow("pad") << QSize(768, 1024) << true << 0;
+    }
+    void keepsThePictureStripOnTheScreen()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, pad);
+        QFETCH(int, lift);
+        NoticeComposer c(u"201"_s, size, pad ? AppSettings::Idiom::Pad : AppSettings::Idiom::Phone);
+        c.pick(2);
+        PictureStrip *strip = c.screen->NAdPicScroller();
+        QWidget *window = c.screen->window();
+        const QRect stripRect(strip->mapTo(window, QPoint(0, 0)), strip->size());
+        QVERIFY2(window->rect().contains(stripRect),
+                 qPrintable(u"strip ends at %1 of %2"_s.arg(stripRect.bottom()).arg(window->height())));
+        QVERIFY(c.screen->NAdBody()->geometry().bottom() < strip->geometry().top());
+        if (lift > 0)
+            QCOMPARE(c.screen->height() - strip->y(), lift);
+        QList<QWidget *> tiles{strip->addButton()};
+        for (QWidget *tile : strip->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (tile != strip->addButton() && tile->isVisible())
+                tiles << tile;
+        QCOMPARE(tiles.size(), 3);
+        for (QWidget *tile : tiles) // drawn whole, not cut by the window's edge
+            QCOMPARE(screen_test::drawnAt(window, tile).size(), tile->size());
     }
 
     void allClassesAsTheSelectedClass()

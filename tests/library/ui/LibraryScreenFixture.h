@@ -69,14 +69,15 @@ inline Action listAnswer(const QJsonArray &items, const QString &errorCode = QSt
 class Fixture : public screen_test::ScreenFixture
 {
 public:
-    Fixture()
+    explicit Fixture(QSize screen = QSize(360, 640), AppSettings::Idiom idiom = AppSettings::Idiom::Phone)
     {
+        AppSettings::instance().idiom = idiom;
         ReplyHandlerUi::install();
         screen_test::signIn(kToken, QStringLiteral("t01"));
         SaveTreasuryMode::shareSaveTreasury().setFavor({});
         SaveTreasuryMode::shareSaveTreasury().setDownLoadArr({});
         server.route(QStringLiteral("Common.action?favourLibrary"), Action::json(QByteArray(R"({"errorCode":"0"})")));
-        openWindow();
+        openWindow(screen);
     }
 
     QString treasury() const { return StringHelper::GetTreasuryPath(); }

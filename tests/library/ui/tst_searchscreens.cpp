@@ -71,6 +71,17 @@ QString drawnText(const QPushButton *button)
     return shown;
 }
 
+// The lowest row of `image` that has ink (a pixel darker than the field's
+// grey) between columns `left` and `right`; -1 when none has.
+int lowestInk(const QImage &image, int left, int right)
+{
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = left; x < right; ++x)
+            if (qGray(image.pixel(x, y)) < 180)
+                return y;
+    return -1;
+}
+
 } // namespace
 
 class TestSearchScreens : public QObject
@@ -95,6 +106,8 @@ private Q_SLOTS:
     void resultSections();
     void latestSearchWins();
     void albumListsAllAgesAndRefreshes();
+    void fieldHoldsItsText_data();
+    void fieldHoldsItsText();
 
 private:
     SearchViewController *openSearch();
@@ -523,6 +536,46 @@ void TestSearchScreens::albumListsAllAgesAndRefreshes()
     QCOMPARE(detail->BLShowLibArr().size(), 2);
     turnWheel(detail->TBTableView()->viewport(), QPoint(0, 120));
     QTRY_COMPARE(f->server.count(QStringLiteral("getLibraryByCate3")), 5);
+}
+
+// The field shows the placeholder and what she types whole, down to the
+// lowest ink, on both screens; a phone's field keeps its height.
+void TestSearchScreens::fieldHoldsItsText_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("pad");
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<int>("height"); // -1: any that holds the text
+    QTest::newRow("phone, search") << QSize(360, 640) << false << false << 34;
+    QTest::newRow("phone, results") << QSize(360, 640) << false << true << 34;
+    QTest::newRow("pad, search") << QSize(768, 1024) << true << false << -1;
+    QTest::newRow("pad, results") << QSize(768, 1024) << true << true << -1;
+}
+
+void TestSearchScreens::fieldHoldsItsText()
+{
+    QFETCH(QSize, screen);
+    QFETCH(bool, pad);
+    QFETCH(bool, results);
+    QFETCH(int, height);
+    f = std::make_unique<Fixture>(screen, pad ? AppSettings::Idiom::Pad : AppSettings::Idiom::Phone);
+    SearchBarPanel *panel = results ? openResults(QString())->SearchPanel() : openSearch()->SearchPanel();
+    QTRY_VERIFY(panel->isVisible());
+    QLineEdit *field = panel->SearchText();
+    QVERIFY(field->geometry().bottom() < panel->height());
+    if (height > 0)
+        QCOMPARE(field->height(), height);
+    for (const QString &typed : {QString(), QStringLiteral("搜索儿歌 gjpqy")}) {
+        field->clear();
+        screen_test::typeText(field, typed);
+        const QImage drawn = field->grab().toImage();
+        // Between the rounded ends, left of the clear button.
+        const int ink = lowestInk(drawn, field->height() / 2, field->width() - field->height());
+        QVERIFY2(ink > 0, qPrintable(typed));
+        // A row of the field's grey stays between the ink and the border.
+        QVERIFY2(ink < field->height() - 2,
+                 qPrintable(QStringLiteral("'%1': ink down to row %2 of %3").arg(typed).arg(ink).arg(field->height())));
+    }
 }
 
 QTEST_MAIN(TestSearchScreens)
