@@ -8,7 +8,12 @@ scripts/build.sh
 data="${TC_SANDBOX_DATA:-$PWD/build/sandbox-data}"
 mkdir -p "$data"
 log="$data/sandbox.log"
-build/tools/sandbox/tc-sandbox --port 0 --data "$data" >"$log" 2>&1 &
+# The sandbox listens where it did last time when that port is free: the
+# addresses its replies gave (portraits the chat kit keeps, say) stay good
+# across runs.
+port=$(cat "$data/port" 2>/dev/null || echo 0)
+case "$port" in ''|*[!0-9]*) port=0 ;; esac
+build/tools/sandbox/tc-sandbox --port "$port" --data "$data" >"$log" 2>&1 &
 sandbox=$!
 pulse=""
 pulse_dir=""
@@ -37,12 +42,23 @@ if command -v pulseaudio >/dev/null && command -v pactl >/dev/null && ! pactl in
   pactl set-default-source microphone >/dev/null 2>&1 || true
   echo "sound: private PulseAudio (log: $data/pulseaudio.log)"
 fi
-for _ in $(seq 100); do
-  grep -q 'listening on' "$log" && break
-  sleep 0.1
-done
+wait_for_sandbox() {
+  for _ in $(seq 100); do
+    grep -q 'listening on' "$log" && return 0
+    kill -0 "$sandbox" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+if ! wait_for_sandbox && [ "$port" != 0 ]; then
+  # That port is taken now: any free one.
+  build/tools/sandbox/tc-sandbox --port 0 --data "$data" >"$log" 2>&1 &
+  sandbox=$!
+  wait_for_sandbox || true
+fi
 url=$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -n1)
 [ -n "$url" ] || { cat "$log"; echo "the sandbox did not start" >&2; exit 1; }
+echo "${url##*:}" >"$data/port"
 echo "sandbox: $url (log: $log)"
 grep -m1 'demo account' "$log" || true
 im=$(grep -o 'ws://127.0.0.1:[0-9]*' "$log" | head -n1)
