@@ -176,7 +176,7 @@ inline bool run(const QString &program, const QStringList &args, const QString &
         p.setStandardInputFile(stdinFile);
     p.start(program, args);
     if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        QTextStream(stderr) << "anchor failed: " << program << ' ' << args.join(QLatin1Char(' ')) << '\n';
+        QTextStream(stderr) << "failed: " << program << ' ' << args.join(QLatin1Char(' ')) << '\n';
         return false;
     }
     return true;

@@ -1,38 +1,29 @@
 // Answer-item rows into the per-user database: one batch, as a whole process
-// of its own (this program with --file N FOLDER) beside the `sqlite3`
-// command line filing the same rows in one transaction (the two in turn,
-// several pairs); one call per row; and how long the main thread waits while
-// a batch runs on the worker.
+// of its own (tc-file-rows beside this program, which holds the database
+// gateway and no screens) beside the `sqlite3` command line filing the same
+// rows in one transaction (the two in turn, several pairs), each side's rows
+// counted afterwards; one call per row; and how long the main thread waits
+// while a batch runs on the worker.
 #include "../BenchSupport.h"
+#include "AnswerItemRow.h"
 #include "core/DataBase.h"
 #include "platform/AppSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 namespace {
 
-#define ITEM_FIELDS(X) X(questionId) X(answerItem) X(answerNum) X(answerType) X(createTime) X(cycleNum) X(isPiGai)
-class Item : public Record
-{
-    TC_RECORD(Item, ITEM_FIELDS)
-
-public:
-    explicit Item(int n = 0)
-    {
-        questionId = QStringLiteral("q%1").arg(n % 7);
-        answerItem = QStringLiteral("小朋友的回答第%1条/picture_%1.png").arg(n);
-        answerNum = QString::number(n);
-        answerType = QString::number(1 + n % 4);
-        createTime = QString::number(1700000000 + n);
-        cycleNum = QStringLiteral("0");
-        isPiGai = QString::number(n % 2);
-    }
-};
+using Item = bench::AnswerItemRow;
 
 QString sqlText(const QString &text)
 {
@@ -41,27 +32,37 @@ QString sqlText(const QString &text)
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
-} // namespace
-
-// The child: N rows in one batch into a new database under FOLDER.
-int fileRows(int rows, const QString &folder)
+// The rows of the answer-item table in the database file `path`; -1 where
+// there is no such file or table.
+qint64 rowsIn(const QString &path)
 {
-    AppSettings::instance().home = folder;
-    DataBase &db = DataBase::sharedDataBase();
-    db.createDataBaseWithUserName(QStringLiteral("bench"));
-    const QString name = QStringLiteral("AnswerItemList_1_2");
-    DataBase::Batch b;
-    b.createTable(Item(), name);
-    for (int i = 0; i < rows; ++i)
-        b.insert(Item(i), name);
-    return db.runBatch(b).ok ? 0 : 1;
+    sqlite3 *db = nullptr;
+    qint64 rows = -1;
+    if (!path.isEmpty() &&
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *count = nullptr;
+        const QByteArray sql = "SELECT count(*) FROM \"" + bench::answerItemTable().toUtf8() + '"';
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &count, nullptr) == SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW)
+            rows = sqlite3_column_int64(count, 0);
+        sqlite3_finalize(count);
+    }
+    sqlite3_close(db);
+    return rows;
 }
+
+// The one database file the child made under `folder` ("" for none).
+QString dataBaseUnder(const QString &folder)
+{
+    QDirIterator files(folder, {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
+    return files.hasNext() ? files.next() : QString();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && QByteArray(argv[1]) == "--file")
-        return fileRows(QByteArray(argv[2]).toInt(), QString::fromLocal8Bit(argv[3]));
     const bool quick = bench::quick(argc, argv);
     QTemporaryDir dir;
     AppSettings::instance().home = dir.path();
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
         QFile f(script);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
-        QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS \"AnswerItemList_1_2\" (");
+        QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (").arg(bench::answerItemTable());
         for (const QString &name : Item().fieldNames())
             sql += QLatin1Char('"') + name + QStringLiteral("\" text,");
         sql.chop(1);
@@ -86,31 +87,37 @@ int main(int argc, char **argv)
             QStringList values;
             for (const QString &name : item.fieldNames())
                 values << sqlText(*item.value(name));
-            sql +=
-                QStringLiteral("INSERT INTO \"AnswerItemList_1_2\" VALUES (%1);\n").arg(values.join(QLatin1Char(',')));
+            sql += QStringLiteral("INSERT INTO \"%1\" VALUES (%2);\n")
+                       .arg(bench::answerItemTable(), values.join(QLatin1Char(',')));
         }
         sql += QStringLiteral("COMMIT;\n");
         f.write(sql.toUtf8());
     }
+    const QString fileRows =
+        QFileInfo(QCoreApplication::applicationFilePath()).dir().filePath(QStringLiteral("tc-file-rows"));
     int anchorRun = 0, child = 0;
     const bench::Paired batch = bench::paired(
         bench::pairsFor(quick),
         [&] {
+            const QString folder = dir.filePath(QStringLiteral("child%1").arg(++child));
             QElapsedTimer t;
             t.start();
-            const bool ok = bench::run(QCoreApplication::applicationFilePath(),
-                                       {QStringLiteral("--file"), QString::number(rows),
-                                        dir.filePath(QStringLiteral("child%1").arg(++child))});
-            return ok ? double(t.nsecsElapsed()) / 1e6 : -1.0;
+            const bool ok = bench::run(fileRows, {QString::number(rows), folder});
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            return ok && rowsIn(dataBaseUnder(folder)) == rows ? ms : -1.0;
         },
         [&] {
+            const QString file = dir.filePath(QStringLiteral("anchor%1.db").arg(anchorRun++));
             QElapsedTimer t;
             t.start();
-            const bool ok = bench::run(QStringLiteral("sqlite3"),
-                                       {dir.filePath(QStringLiteral("anchor%1.db").arg(anchorRun++))}, script);
-            return ok ? double(t.nsecsElapsed()) / 1e6 : -1.0;
+            const bool ok = bench::run(QStringLiteral("sqlite3"), {file}, script);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            return ok && rowsIn(file) == rows ? ms : -1.0;
         });
     bench::row(QStringLiteral("%1 rows in one batch, whole process (ms, aim <= 1.5x)").arg(rows), batch, 1);
+    // A side that failed or did not file every row has no figure to compare.
+    if (!batch.ok)
+        return 1;
     const double anchor = batch.anchor;
 
     QElapsedTimer t;
