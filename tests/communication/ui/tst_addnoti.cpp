@@ -10,6 +10,7 @@
 #include "core/ui/Common.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Keyboard.h"
+#include "support/ui/Pointer.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -241,6 +242,39 @@ private Q_SLOTS:
             QTRY_VERIFY(!Keyboard::shared().isVisible());
             QVERIFY(!input->hasFocus());
         }
+    }
+
+    void stripsFollowTheMouse_data()
+    {
+        QTest::addColumn<QString>("strip");
+        QTest::addColumn<bool>("drag"); // else a wheel turn
+        QTest::newRow("pictures, wheel") << u"NAdPicScroller"_s << false;
+        QTest::newRow("pictures, drag") << u"NAdPicScroller"_s << true;
+        QTest::newRow("classes, wheel") << u"ClassScroller"_s << false;
+        QTest::newRow("classes, drag") << u"ClassScroller"_s << true;
+    }
+
+    // The picture strip and the class strip scroll only sideways: a wheel
+    // turn over them or a drag brings what lies to the right into view. A
+    // drag that starts on a thumbnail does not tap it.
+    void stripsFollowTheMouse()
+    {
+        QFETCH(QString, strip);
+        QFETCH(bool, drag);
+        NoticeComposer c(u"所有班级"_s);
+        c.pick(6);
+        auto *area = c.screen->findChild<QAbstractScrollArea *>(strip);
+        QVERIFY(area);
+        QWidget *view = area->viewport();
+        const QImage before = view->grab().toImage();
+        const QPoint from(view->width() / 4, view->height() / 2);
+        if (drag)
+            screen_test::dragAcross(view, from, from - QPoint(100, 0));
+        else
+            screen_test::wheelAt(view, from, QPoint(0, -120));
+        QVERIFY(area->horizontalScrollBar()->value() > 0);
+        QVERIFY(view->grab().toImage() != before);
+        QVERIFY(!ActionSheet::findOpen(u"您要删除该图片？"_s));
     }
 
     void allClassesAsTheSelectedClass()
