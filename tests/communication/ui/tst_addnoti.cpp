@@ -277,6 +277,30 @@ private Q_SLOTS:
         QVERIFY(!ActionSheet::findOpen(u"您要删除该图片？"_s));
     }
 
+    // A long body lifts the screen while she types. One tap on a thumbnail
+    // then both closes the keyboard (the screen comes back down) and asks
+    // whether to remove that picture.
+    void oneTapWhileTypingReachesAThumbnail()
+    {
+        NoticeComposer c;
+        c.pick(2);
+        const QList<QImage> pictures = c.screen->NAdPicArr();
+        const int restY = c.screen->y();
+        c.screen->NAdBody()->setFocus();
+        typeText(c.screen->NAdBody(), QString(300, u'字'));
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        QVERIFY(c.screen->y() < restY);
+
+        QPushButton *second = c.screen->NAdPicScroller()->thumbnails().at(1);
+        screen_test::tapAt(second, second->rect().center());
+        QTRY_VERIFY(ActionSheet::findOpen(u"您要删除该图片？"_s));
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QCOMPARE(c.screen->y(), restY);
+        ActionSheet::findOpen(u"您要删除该图片？"_s)->clickButton(u"删除"_s);
+        QCOMPARE(c.screen->NAdPicArr(), QList<QImage>{pictures.first()});
+        QCOMPARE(c.screen->NAdBody()->toPlainText(), QString(300, u'字'));
+    }
+
     void allClassesAsTheSelectedClass()
     {
         NoticeComposer c(AddNotiViewController::allClasses());
