@@ -14,6 +14,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardTapDismiss.h"
+#include "platform/ui/SidewaysScroll.h"
 #include "platform/ui/KeyboardToolbar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -121,6 +122,7 @@ void AddNotiViewController::viewDidLoad()
     m_classScroller->setFrameShape(QFrame::NoFrame);
     m_classScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_classScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SidewaysScroll::enable(m_classScroller);
     m_classScroller->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_classStrip = new QWidget;
     m_classScroller->setWidget(m_classStrip);

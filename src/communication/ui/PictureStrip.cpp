@@ -2,6 +2,7 @@
 
 #include "communication/ui/ComposerImages.h"
 #include "core/CommonTools.h"
+#include "platform/ui/SidewaysScroll.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +17,7 @@ PictureStrip::PictureStrip(int gap, QWidget *parent)
     // Scrolled by dragging or the wheel; the phone shows no bar that takes room.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SidewaysScroll::enable(this);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     viewport()->setAutoFillBackground(false);
     m_content->setAutoFillBackground(false);

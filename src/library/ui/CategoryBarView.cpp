@@ -2,10 +2,14 @@
 
 #include "core/ui/Common.h"
 #include "platform/ui/ScrollIndicators.h"
+#include "platform/ui/SidewaysScroll.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
 
 CategoryBarView::CategoryBarView(QWidget *parent) : QScrollArea(parent), m_content(new QWidget)
 {
@@ -15,6 +19,8 @@ CategoryBarView::CategoryBarView(QWidget *parent) : QScrollArea(parent), m_conte
     // The indicator lies over the buttons' foot, as the phone's does, and
     // takes no room from them: the strip under the selected label stays.
     ScrollIndicators::overlay(this, Qt::Horizontal);
+    // The wheel and a drag move it as a swipe does.
+    SidewaysScroll::enable(this);
     setWidgetResizable(false);
     setStyleSheet(QStringLiteral("CategoryBarView { background: white; }"));
     m_content->setObjectName(QStringLiteral("cate2Content"));
@@ -44,11 +50,21 @@ int CategoryBarView::contentOffset() const
 
 void CategoryBarView::settle()
 {
+    // On to the next page in the direction it was moved, as a swipe turns a
+    // page however short it was (a wheel's notch is shorter than a page).
     QScrollBar *bar = horizontalScrollBar();
     const int page = std::max(1, viewport()->width());
-    const int rest = qRound(double(bar->value()) / page) * page;
-    if (rest != bar->value())
-        bar->setValue(std::min(rest, bar->maximum()));
+    const int value = bar->value();
+    const double pages = double(value) / page;
+    int rest = value;
+    if (value > m_rest)
+        rest = int(std::ceil(pages)) * page;
+    else if (value < m_rest)
+        rest = int(std::floor(pages)) * page;
+    rest = std::clamp(rest, bar->minimum(), bar->maximum());
+    m_rest = rest;
+    if (rest != value)
+        bar->setValue(rest);
 }
 
 void CategoryBarView::setEntries(const TreasuryModeList &entries, const QSize &buttonSize, int labelHeight,
@@ -96,4 +112,5 @@ void CategoryBarView::setEntries(const TreasuryModeList &entries, const QSize &b
         m_buttons.append(button);
     }
     horizontalScrollBar()->setValue(offset);
+    m_rest = contentOffset();
 }

@@ -41,4 +41,5 @@ private:
     bool m_paging = false;
     int m_pointSize = 18;
     QTimer m_settle;
+    int m_rest = 0; // where it last came to rest
 };

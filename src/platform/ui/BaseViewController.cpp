@@ -351,6 +351,15 @@ void BaseViewController::returnFocusFrom(BaseViewController *presented, BaseView
         focus->clearFocus();
 }
 
+void BaseViewController::forgetInputUnder(const QWidget *input)
+{
+    if (!input)
+        return;
+    for (BaseViewController *screen : input->window()->findChildren<BaseViewController *>())
+        if (screen->m_inputUnder == input)
+            screen->m_inputUnder = nullptr;
+}
+
 void BaseViewController::dismissViewController(bool animated)
 {
     BaseViewController *host = presentationHost();

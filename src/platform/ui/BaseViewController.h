@@ -87,6 +87,10 @@ public:
     void dismissViewController(bool animated = true); // dismisses what this presents, or itself
     BaseViewController *presentedViewController() const;
     BaseViewController *presentingViewController() const;
+    // `input` has stopped editing: a screen presented over it while it
+    // edited leaves the keyboard down when it goes (a tap that opened the
+    // screen has ended the editing too).
+    static void forgetInputUnder(const QWidget *input);
 
     // Touch lock of the content (not the bar): mouse and key input to this
     // screen and everything inside it is dropped while disabled.

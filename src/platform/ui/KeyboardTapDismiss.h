@@ -1,19 +1,25 @@
 #pragma once
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 
 class QWidget;
 
-// The phone's "tap anywhere to close the keyboard": a press anywhere inside
+// The phone's "tap anywhere to close the keyboard": a tap anywhere inside
 // `area` (its buttons, strips and lists included) that is not on a text
-// input calls `onTap` (which closes the keyboard). The press still reaches
-// the control under the finger. Lives as long as `area`, its parent.
+// input calls `onTap` (which closes the keyboard). As on the phone, the tap
+// counts once the finger lifts, and only after the control under it has had
+// its press and release: whatever closing the keyboard moves (a screen that
+// comes back down, a list that shows its latest rows) moves after the tap
+// has reached the control, never between its press and release. A press
+// that moves past the drag distance before it lifts is no tap. Lives as
+// long as `area`, its parent.
 //
 // With Gestures::TapsAndScrolls, the teacher starting to scroll the area
-// (the wheel; a drag begins with a press) calls `onTap` too, as starting to
-// drag a list ends editing on the phone. Scrolling that the screen does
-// itself does not.
+// (the wheel, or a drag once it passes the drag distance) calls `onTap` at
+// once, as starting to drag a list ends editing on the phone. Scrolling that
+// the screen does itself does not.
 class KeyboardTapDismiss : public QObject
 {
     Q_OBJECT
@@ -27,7 +33,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool inArea(QObject *watched) const;
+
     QPointer<QWidget> m_area;
     std::function<void()> m_onTap;
     Gestures m_gestures;
+    bool m_pressed = false; // a press in the area, not on a text input, not yet a drag
+    QPoint m_pressAt;       // global
 };

@@ -10,6 +10,7 @@
 #include "core/ui/Common.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Keyboard.h"
+#include "support/ui/Pointer.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -279,6 +280,63 @@ private Q_SLOTS:
         QCOMPARE(tiles.size(), 3);
         for (QWidget *tile : tiles) // drawn whole, not cut by the window's edge
             QCOMPARE(screen_test::drawnAt(window, tile).size(), tile->size());
+    }
+
+    void stripsFollowTheMouse_data()
+    {
+        QTest::addColumn<QString>("strip");
+        QTest::addColumn<bool>("drag"); // else a wheel turn
+        QTest::newRow("pictures, wheel") << u"NAdPicScroller"_s << false;
+        QTest::newRow("pictures, drag") << u"NAdPicScroller"_s << true;
+        QTest::newRow("classes, wheel") << u"ClassScroller"_s << false;
+        QTest::newRow("classes, drag") << u"ClassScroller"_s << true;
+    }
+
+    // The picture strip and the class strip scroll only sideways: a wheel
+    // turn over them or a drag brings what lies to the right into view. A
+    // drag that starts on a thumbnail does not tap it.
+    void stripsFollowTheMouse()
+    {
+        QFETCH(QString, strip);
+        QFETCH(bool, drag);
+        NoticeComposer c(u"所有班级"_s);
+        c.pick(6);
+        auto *area = c.screen->findChild<QAbstractScrollArea *>(strip);
+        QVERIFY(area);
+        QWidget *view = area->viewport();
+        const QImage before = view->grab().toImage();
+        const QPoint from(view->width() / 4, view->height() / 2);
+        if (drag)
+            screen_test::dragAcross(view, from, from - QPoint(100, 0));
+        else
+            screen_test::wheelAt(view, from, QPoint(0, -120));
+        QVERIFY(area->horizontalScrollBar()->value() > 0);
+        QVERIFY(view->grab().toImage() != before);
+        QVERIFY(!ActionSheet::findOpen(u"您要删除该图片？"_s));
+    }
+
+    // A long body lifts the screen while she types. One tap on a thumbnail
+    // then both closes the keyboard (the screen comes back down) and asks
+    // whether to remove that picture.
+    void oneTapWhileTypingReachesAThumbnail()
+    {
+        NoticeComposer c;
+        c.pick(2);
+        const QList<QImage> pictures = c.screen->NAdPicArr();
+        const int restY = c.screen->y();
+        c.screen->NAdBody()->setFocus();
+        typeText(c.screen->NAdBody(), QString(300, u'字'));
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        QVERIFY(c.screen->y() < restY);
+
+        QPushButton *second = c.screen->NAdPicScroller()->thumbnails().at(1);
+        screen_test::tapAt(second, second->rect().center());
+        QTRY_VERIFY(ActionSheet::findOpen(u"您要删除该图片？"_s));
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QCOMPARE(c.screen->y(), restY);
+        ActionSheet::findOpen(u"您要删除该图片？"_s)->clickButton(u"删除"_s);
+        QCOMPARE(c.screen->NAdPicArr(), QList<QImage>{pictures.first()});
+        QCOMPARE(c.screen->NAdBody()->toPlainText(), QString(300, u'字'));
     }
 
     void allClassesAsTheSelectedClass()

@@ -30,7 +30,10 @@
 #include "platform/ui/PhotoPickerController.h"
 #include "platform/ui/AssetGridCell.h"
 #include "platform/ui/RefreshControl.h"
+#include "support/ui/Pointer.h"
+#include "support/ui/ScreenFixture.h"
 
+#include <QBuffer>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -52,6 +55,7 @@ private Q_SLOTS:
     void failedPartnerReloadStopsTheSpinner();
     void textPicturesAndVoiceReachTheParent();
     void keyboardGivesWayToTheConversation();
+    void oneTapWhileTypingOpensAPicture();
     void signedInElsewhere();
     void logOutEndsTheChat();
 
@@ -483,6 +487,7 @@ void TestChatScreens::keyboardGivesWayToTheConversation()
 
     QVERIFY(tapField());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowCenter(messages->rowCount() - 1));
+    QTRY_VERIFY(!field->hasFocus()); // once the row has had the tap
     QVERIFY(keyboardIsDown());
 
     QVERIFY(tapField());
@@ -530,6 +535,65 @@ void TestChatScreens::keyboardGivesWayToTheConversation()
     QTest::mouseClick(preview, Qt::LeftButton);
     QVERIFY(!chat->presentedViewController());
     QVERIFY(!field->hasFocus());
+}
+
+// While she types, one tap on a parent's picture opens it. The keyboard
+// goes down as well, but only once the picture has had its tap: the
+// conversation lays itself out anew for the lower keyboard and shows its
+// latest rows, which would move another row under the pointer. The tap
+// ends the typing: the keyboard does not come back with the conversation.
+void TestChatScreens::oneTapWhileTypingOpensAPicture()
+{
+    signInWithChat();
+    ImTestClient parent(m_chat->url());
+    QCOMPARE(parent.connectWith(m_chat->tokenFor(QStringLiteral("501"))), QStringLiteral("success:501"));
+    for (int i = 1; i <= 8; ++i)
+        parent.sendText(ImConversationType::Private, QStringLiteral("100001"), s("第%1条消息").arg(i));
+    QImage drawing(90, 60, QImage::Format_RGB32);
+    drawing.fill(QColor(200, 60, 40));
+    QBuffer png;
+    QVERIFY(png.open(QIODevice::WriteOnly) && drawing.save(&png, "PNG"));
+    ImMessage picture;
+    picture.conversationType = ImConversationType::Private;
+    picture.targetId = QStringLiteral("100001");
+    picture.kind = ImMessageKind::Image;
+    picture.content = s("[图片]");
+    picture.media = png.data();
+    parent.send(picture);
+    ConversationViewController *chat = pickFirstPartner(openPicker(openContacts()));
+    QVERIFY(chat);
+    ImMessageListModel *messages = chat->conversationDataRepository();
+    QTRY_COMPARE(messages->rowCount(), 9);
+    QTRY_VERIFY(!messages->message(8).mediaPath.isEmpty());
+
+    ImInputBar *bar = chat->chatSessionInputBarControl();
+    QLineEdit *field = bar->inputTextView();
+    ImTableView *list = chat->conversationMessageCollectionView();
+    Keyboard &keyboard = Keyboard::shared();
+    const int keyboardTop = m_window->height() - Keyboard::keyboardHeight();
+    screen_test::tapAt(field, field->rect().center());
+    QVERIFY(field->hasFocus());
+    type(field, QStringLiteral("hi"));
+    // Up, with the bar on it and the latest rows over the bar.
+    QTRY_VERIFY(keyboard.isVisible() && bar->mapTo(m_window, QPoint(0, bar->height())).y() == keyboardTop);
+    const QPoint at = list->rowCenter(8);
+    QVERIFY(list->viewport()->rect().contains(at));
+
+    screen_test::tapAt(list->viewport(), at);
+    QTRY_VERIFY(qobject_cast<ImImagePreviewController *>(chat->presentedViewController()));
+    auto *preview = qobject_cast<ImImagePreviewController *>(chat->presentedViewController());
+    QTRY_COMPARE(preview->image().size(), drawing.size());
+    QVERIFY(screen_test::colourNear(preview->image().pixelColor(45, 30), drawing.pixelColor(45, 30)));
+    QTRY_VERIFY(!keyboard.isVisible());
+    QVERIFY(!field->hasFocus());
+    QCOMPARE(field->text(), QStringLiteral("hi"));
+
+    // The typing has ended: closing the picture leaves the keyboard down.
+    screen_test::tapAt(preview, preview->rect().center());
+    QTRY_VERIFY(!chat->presentedViewController());
+    QCoreApplication::sendPostedEvents(); // what the focus change set off has run
+    QVERIFY(!field->hasFocus());
+    QVERIFY(!keyboard.isVisible());
 }
 
 // Another sign-in of the teacher ends this connection with status 6: the

@@ -14,6 +14,7 @@
 #include "library/ui/TLibTableViewCell.h"
 #include "library/ui/TreasuryViewController.h"
 #include "platform/ui/TabBarController.h"
+#include "support/ui/Pointer.h"
 
 #include <QTableWidget>
 
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void idsGoBackAsSent();
     void smallPhoneGeometry();
     void barMarksTheSelectedCategory();
+    void barFollowsTheMouse_data();
+    void barFollowsTheMouse();
     void longNamesFit();
     void ageGroupFromTheRoot();
     void comingBackFromSearch();
@@ -356,6 +359,65 @@ void TestCategoryBrowsers::barMarksTheSelectedCategory()
         QCOMPARE(face.pixelColor(1, 1), white);
         QVERIFY(screen_test::pixelsNear(face, Qt::black, 60) >= 10);
     }
+}
+
+void TestCategoryBrowsers::barFollowsTheMouse_data()
+{
+    QTest::addColumn<int>("tab");         // 0 listen, 2 learn (whose bar pages)
+    QTest::addColumn<QString>("gesture"); // "wheel", "drag" or "" (none)
+    QTest::addColumn<int>("dragBy");      // to the left
+    QTest::addColumn<QString>("asked");   // the category the fourth slot then asks for
+    QTest::newRow("a plain tap") << 0 << QString() << 0 << QStringLiteral("music");
+    QTest::newRow("wheel") << 0 << QStringLiteral("wheel") << 0 << QStringLiteral("15");
+    QTest::newRow("drag") << 0 << QStringLiteral("drag") << 100 << QStringLiteral("15");
+    QTest::newRow("paging, wheel") << 2 << QStringLiteral("wheel") << 0 << QStringLiteral("15");
+    QTest::newRow("paging, short drag") << 2 << QStringLiteral("drag") << 30 << QStringLiteral("15");
+    QTest::newRow("paging, a plain tap") << 2 << QString() << 0 << QStringLiteral("music");
+}
+
+// Five categories and four slots: the mouse brings the fifth into reach. A
+// wheel turn or a drag over the bar moves it, and a tap on the fourth slot
+// then asks for the fifth category; a drag itself taps nothing. A bar that
+// pages comes to rest on the next page (here its end).
+void TestCategoryBrowsers::barFollowsTheMouse()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, gesture);
+    QFETCH(int, dragBy);
+    QFETCH(QString, asked);
+    open();
+    waitForRows(m_root->TBListenVC(), 3);
+    CategoryBrowserViewController *browser = m_root->TBListenVC();
+    if (tab == 2) {
+        tapTab(2);
+        browser = m_root->TBStudyVC();
+        waitForRows(browser, 3);
+    }
+    CategoryBarView *bar = browser->BtnCate2BtnView();
+    QCOMPARE(bar->isPaging(), tab == 2);
+    QCOMPARE(bar->buttons().size(), 5);
+    QWidget *strip = bar->viewport();
+    const int slot = strip->width() / 4;
+    const auto slotCentre = [&](int i) { return QPoint(i * slot + slot / 2, strip->height() / 2); };
+    const int before = int(queries(QStringLiteral("getLibraryByCate2")).size());
+
+    if (gesture == QStringLiteral("wheel"))
+        screen_test::wheelAt(strip, slotCentre(1), QPoint(0, -120));
+    else if (gesture == QStringLiteral("drag"))
+        screen_test::dragAcross(strip, slotCentre(1), slotCentre(1) - QPoint(dragBy, 0));
+    if (!gesture.isEmpty()) {
+        QVERIFY(bar->contentOffset() > 0);
+        if (bar->isPaging()) // at rest on a page boundary, or at the end
+            QTRY_COMPARE(bar->contentOffset(), bar->horizontalScrollBar()->maximum());
+    }
+    QCOMPARE(queries(QStringLiteral("getLibraryByCate2")).size(), before); // nothing tapped yet
+    QVERIFY(cate2Button(browser, 0)->isChecked());
+
+    screen_test::tapAt(strip, slotCentre(3));
+    QTRY_COMPARE(queries(QStringLiteral("getLibraryByCate2")).size(), before + 1);
+    QVERIFY2(queries(QStringLiteral("getLibraryByCate2")).last().contains(QStringLiteral("&cate2Id=%1&").arg(asked)),
+             qPrintable(queries(QStringLiteral("getLibraryByCate2")).last()));
+    QTRY_VERIFY(!cate2Button(browser, 0)->isChecked());
 }
 
 // The names the sandbox's listen tab shows fit their buttons and tiles on a

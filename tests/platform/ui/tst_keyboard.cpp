@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PhotoGridViewController.h"
 #include "platform/ui/PhotoPickerController.h"
+#include "support/ui/Pointer.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void inputsThatTakeNoTyping();
     void gesturesOnAListEndEditing_data();
     void gesturesOnAListEndEditing();
+    void tapWhileTypingReachesTheRowUnderIt_data();
+    void tapWhileTypingReachesTheRowUnderIt();
     void presentedScreenIsNeverUnderTheKeyboard_data();
     void presentedScreenIsNeverUnderTheKeyboard();
 };
@@ -231,6 +234,57 @@ void TestKeyboard::gesturesOnAListEndEditing()
         QVERIFY(Keyboard::shared().isVisible());
         QCOMPARE(panel->geometry(), s.keyboardShown());
     }
+}
+
+void TestKeyboard::tapWhileTypingReachesTheRowUnderIt_data()
+{
+    QTest::addColumn<KeyboardTapDismiss::Gestures>("gestures");
+    QTest::addColumn<int>("dragBy"); // upwards; 0 for a tap
+    QTest::addColumn<bool>("ends");
+    using G = KeyboardTapDismiss::Gestures;
+    QTest::newRow("tap") << G::TapsAndScrolls << 0 << true;
+    QTest::newRow("tap where only taps count") << G::Taps << 0 << true;
+    QTest::newRow("drag") << G::TapsAndScrolls << 40 << true;
+    QTest::newRow("drag where only taps count") << G::Taps << 40 << false;
+}
+
+// The screen lays its rows out anew when the keyboard goes, as a chat does
+// (it shows the latest). One tap while typing both closes the keyboard and
+// reaches the row under the pointer: the row has its tap before anything
+// moves. A drag is no tap: it closes the keyboard where starting to scroll
+// does, and taps no row.
+void TestKeyboard::tapWhileTypingReachesTheRowUnderIt()
+{
+    QFETCH(KeyboardTapDismiss::Gestures, gestures);
+    QFETCH(int, dragBy);
+    QFETCH(bool, ends);
+    EditingScreen s;
+    QVERIFY(QTest::qWaitForWindowActive(&s.window));
+    s.list->setFocusPolicy(Qt::NoFocus); // as the app's lists: a tap takes no focus
+    new KeyboardTapDismiss(
+        s.list, [] { Keyboard::shared().endEditing(); }, gestures);
+    connect(&Keyboard::shared(), &Keyboard::keyboardWillHide, s.list, [&s] { s.list->scrollToBottom(); });
+    QSignalSpy tapped(s.list, &QAbstractItemView::clicked);
+    s.field->setFocus();
+    QTRY_VERIFY(Keyboard::shared().isVisible());
+
+    QWidget *rows = s.list->viewport();
+    const QPoint at = s.list->visualItemRect(s.list->item(2)).center();
+    if (dragBy == 0)
+        screen_test::tapAt(rows, at);
+    else
+        screen_test::dragAcross(rows, at, at - QPoint(0, dragBy));
+    if (ends) {
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QVERIFY(!s.field->hasFocus());
+    } else {
+        settle();
+        QVERIFY(Keyboard::shared().isVisible());
+        QVERIFY(s.field->hasFocus());
+    }
+    QCOMPARE(tapped.count(), dragBy == 0 ? 1 : 0);
+    if (dragBy == 0)
+        QCOMPARE(tapped.first().first().value<QModelIndex>().row(), 2);
 }
 
 void TestKeyboard::presentedScreenIsNeverUnderTheKeyboard_data()

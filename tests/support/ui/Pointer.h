@@ -1,0 +1,25 @@
+// A mouse in the teacher's hand. Each event goes in where the window system
+// hands it over and reaches what lies under the pointer: a press goes to
+// the control there, which keeps the moves and the release that follow; a
+// wheel turn goes to the widget there and on to its parents while none
+// takes it. The event loop runs after every event, as it does between a
+// person's movements, so what a press sets off has happened before the
+// release comes.
+#pragma once
+#include <QPoint>
+
+class QWidget;
+
+namespace screen_test {
+
+// Points are in `widget`'s coordinates; the events go in through its window.
+
+// A turn of the wheel by `angle` in eighths of a degree: (0, -120) is one
+// notch towards the teacher, (0, 120) one away from her.
+void wheelAt(QWidget *widget, QPoint at, QPoint angle);
+// A press and then a release at the same place.
+void tapAt(QWidget *widget, QPoint at);
+// A press at `from`, moves in a few steps to `to`, a release there.
+void dragAcross(QWidget *widget, QPoint from, QPoint to);
+
+} // namespace screen_test
