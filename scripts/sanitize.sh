@@ -69,7 +69,7 @@ seed=1
 # cores: about half a minute).
 declare -A runs=(
   [answers]=500 [chat]=350 [unzip]=1300 [question]=1700 [richtext]=1500 [classlist]=7000 [gzip]=3300
-  [feed]=18000 [camera]=45000 [reply]=55000 [library]=55000 [attendance]=80000 [record]=90000 [plist]=110000
+  [assignments]=12000 [feed]=18000 [camera]=45000 [reply]=55000 [library]=55000 [attendance]=80000 [record]=90000 [plist]=110000
 )
 # In CI each target goes over its seeds and kept regressions and then over
 # inputs made from them by tc-fuzz-walk's seeded mutator, which draws on
