@@ -7,8 +7,11 @@
 #include "administration/CameraStream.h"
 #include "administration/ClassModel.h"
 #include "administration/TileGridLayout.h"
+#include "assignments/AsmList.h"
+#include "assignments/HandInList.h"
 #include "assignments/QuestionContent.h"
 #include "assignments/QuestionPackage.h"
+#include "assignments/TaskTitle.h"
 #include "communication/ClassCircleFeed.h"
 #include "communication/ILRegularExpressionManager.h"
 #include "communication/RichTextLayout.h"
@@ -48,6 +51,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
+#include <QTextDocumentFragment>
 #include <QTemporaryDir>
 #include <zlib.h>
 
@@ -102,6 +106,19 @@ const QString &home()
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// A reply as the server packs it (zlib), for the app's unpacker to open;
+// none when zlib refuses it.
+std::optional<QByteArray> packed(const QByteArray &data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    if (compress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
+                 uLong(data.size())) != Z_OK)
+        return std::nullopt;
+    out.truncate(qsizetype(size));
+    return out;
 }
 
 // Runs what the kit and the shared state have queued for the main thread.
@@ -553,16 +570,13 @@ Outcome classList(const QByteArray &data)
     if (home().isEmpty())
         return Outcome::Unusable;
     // The reply comes packed; the walk starts where it is unpacked.
-    uLongf packedSize = compressBound(uLong(data.size()));
-    QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
-    if (compress(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
-                 reinterpret_cast<const Bytef *>(data.constData()), uLong(data.size())) != Z_OK)
+    const std::optional<QByteArray> body = packed(data);
+    if (!body)
         return Outcome::Unusable;
-    packed.truncate(qsizetype(packedSize));
     const QString path = StringHelper::getUserInfoPath(kUser);
     QFile::remove(path);
     const Reply::StoredReply stored =
-        Reply::packedJsonStored(packed, path, qsizetype(AppSettings::instance().maxUnpackedBytes));
+        Reply::packedJsonStored(*body, path, qsizetype(AppSettings::instance().maxUnpackedBytes));
     if (stored.written != QFileInfo::exists(path))
         broken("the teacher information is reported written but is not there, or the reverse");
 
@@ -589,6 +603,88 @@ Outcome classList(const QByteArray &data)
     state.changeClass(QStringLiteral("no such class"));
     if (!state.selectedClassId.isEmpty() || !state.SelectClassStudentList.isEmpty())
         broken("an unknown class became the selected one");
+    return Outcome::Ran;
+}
+
+// ------------------------------------------------------------ assignments
+
+namespace {
+
+// The publishing line as the title row and the marking header draw it: the
+// grey part within the line, and the markup showing the line as text.
+void checkPublishLine(const QString &line)
+{
+    if (!line.startsWith(QStringLiteral("发布:")) || !line.contains(QStringLiteral(" 截止:")))
+        broken("the publishing line lost its words");
+    if (TaskTitle::greyLength(line) > line.size())
+        broken("the grey part reaches past the publishing line");
+    if (QTextDocumentFragment::fromHtml(TaskTitle::publishMarkup(line)).toPlainText() != line)
+        broken("the publishing line's markup shows other text");
+}
+
+} // namespace
+
+Outcome assignments(const QByteArray &data)
+{
+    if (home().isEmpty())
+        return Outcome::Unusable;
+    // Both replies come packed; the walk starts where they are unpacked.
+    const std::optional<QByteArray> body = packed(data);
+    if (!body)
+        return Outcome::Unusable;
+    const std::optional<QJsonValue> reply = Reply::packedJson(*body);
+    (void)ReplyHandler::check(reply);
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+
+    // As the assignment list: each row, and each assignment's title row
+    // (the marking header draws the same lines).
+    const AsmModeList list = AsmList::records(reply);
+    for (const auto &record : list) {
+        (void)AsmList::rowLook(*record, now.toSecsSinceEpoch());
+        checkPublishLine(TaskTitle::publishLine(*record, now));
+    }
+
+    // As the hub's hand-in list of one assignment, merged with the rows of
+    // two children this device holds (read here from memory: the merge and
+    // the statements it writes back, without a disk's sync per input) and
+    // the selected class's three children.
+    const QList<DataBase::Row> rows{
+        {{QStringLiteral("stuId"), kStuId},
+         {QStringLiteral("statusId"), QStringLiteral("7")},
+         {QStringLiteral("score"), QStringLiteral("3")}},
+        {{QStringLiteral("stuId"), QStringLiteral("300102")}, {QStringLiteral("statusId"), QStringLiteral("5")}}};
+    StuModeList classChildren;
+    for (const QString &id : {kStuId, QStringLiteral("300102"), QStringLiteral("300103")}) {
+        auto child = QSharedPointer<StuMode>::create();
+        child->studentId = id;
+        child->studentName = QStringLiteral("小朋友") + id;
+        classChildren.append(child);
+    }
+    const QList<HandInList::MergedChild> merged =
+        HandInList::merge(Reply::object(reply).value(QStringLiteral("assignList")).toArray(), classChildren, rows);
+    (void)HandInList::rowUpdates(merged, kAsmId);
+    StuAsmModeList shown = HandInList::shownChildren(merged);
+    const StuAsmModeList before = shown;
+    HandInList::sortAsmStu(shown);
+    // Each child stays in the grid once, whatever its status.
+    if (shown.size() != before.size())
+        broken("sorting changed the number of children");
+    for (const auto &child : before)
+        if (std::count(shown.cbegin(), shown.cend(), child) != std::count(before.cbegin(), before.cend(), child))
+            broken("sorting lost or repeated a child");
+    const qint64 done = HandInList::finishedCount(shown);
+    const qint64 handedIn = HandInList::totalCount(shown);
+    if (done < 0 || done > handedIn || handedIn > shown.size())
+        broken("more children done than handed in, or handed in than shown");
+    for (const HandInList::MergedChild &child : merged) {
+        const HandInList::TileLook look = HandInList::tileLook(*child.record, child.hasRow);
+        if (look.flowers < 0 || look.flowers > HandInList::kMaxFlowers)
+            broken("a tile draws more flowers than it has room for");
+    }
+    const AsmMode none;
+    const AsmMode &assignment = list.isEmpty() ? none : *list.first();
+    (void)TaskTitle::classLine(QStringLiteral("大一班"), done, handedIn, assignment);
+    checkPublishLine(TaskTitle::publishLine(assignment, now));
     return Outcome::Ran;
 }
 

@@ -168,13 +168,21 @@ Outcome records(const QByteArray &data)
 const QList<std::pair<QString, Target>> &targets()
 {
     static const QList<std::pair<QString, Target>> all = {
-        {QStringLiteral("unzip"), unzip},       {QStringLiteral("gzip"), gzip},
-        {QStringLiteral("plist"), plist},       {QStringLiteral("reply"), replyDecoders},
-        {QStringLiteral("record"), records},    {QStringLiteral("answers"), answers},
-        {QStringLiteral("question"), question}, {QStringLiteral("feed"), feed},
-        {QStringLiteral("richtext"), richText}, {QStringLiteral("chat"), chat},
-        {QStringLiteral("library"), library},   {QStringLiteral("attendance"), attendance},
-        {QStringLiteral("camera"), cameras},    {QStringLiteral("classlist"), classList},
+        {QStringLiteral("unzip"), unzip},
+        {QStringLiteral("gzip"), gzip},
+        {QStringLiteral("plist"), plist},
+        {QStringLiteral("reply"), replyDecoders},
+        {QStringLiteral("record"), records},
+        {QStringLiteral("answers"), answers},
+        {QStringLiteral("question"), question},
+        {QStringLiteral("feed"), feed},
+        {QStringLiteral("richtext"), richText},
+        {QStringLiteral("chat"), chat},
+        {QStringLiteral("library"), library},
+        {QStringLiteral("attendance"), attendance},
+        {QStringLiteral("camera"), cameras},
+        {QStringLiteral("classlist"), classList},
+        {QStringLiteral("assignments"), assignments},
     };
     return all;
 }

@@ -27,15 +27,16 @@ Outcome records(const QByteArray &data);       // filling records from JSON and 
 
 // The areas' readers of what the server sends (AreaTargets.cpp). Each works
 // in an app home folder of its own, as the signed-in teacher.
-Outcome answers(const QByteArray &data);    // a child's answer package or answer JSON, filed, marked and packed
-Outcome question(const QByteArray &data);   // the question JSON and the attachments it names
-Outcome feed(const QByteArray &data);       // a class-circle page, applied and laid out
-Outcome richText(const QByteArray &data);   // emoticons, phone numbers and links of a text, laid out
-Outcome chat(const QByteArray &data);       // chat frames (see chatFrames) into the kit's store, voices decoded
-Outcome library(const QByteArray &data);    // library replies: categories, albums, items, topics
-Outcome attendance(const QByteArray &data); // an attendance reply and the batch chooser over it
-Outcome cameras(const QByteArray &data);    // the camera list reply (and the chat partner reply)
-Outcome classList(const QByteArray &data);  // the teacher information, stored and walked to the class list
+Outcome answers(const QByteArray &data);     // a child's answer package or answer JSON, filed, marked and packed
+Outcome question(const QByteArray &data);    // the question JSON and the attachments it names
+Outcome feed(const QByteArray &data);        // a class-circle page, applied and laid out
+Outcome richText(const QByteArray &data);    // emoticons, phone numbers and links of a text, laid out
+Outcome chat(const QByteArray &data);        // chat frames (see chatFrames) into the kit's store, voices decoded
+Outcome library(const QByteArray &data);     // library replies: categories, albums, items, topics
+Outcome attendance(const QByteArray &data);  // an attendance reply and the batch chooser over it
+Outcome cameras(const QByteArray &data);     // the camera list reply (and the chat partner reply)
+Outcome classList(const QByteArray &data);   // the teacher information, stored and walked to the class list
+Outcome assignments(const QByteArray &data); // the assignment list and a hand-in list: rows, title lines, counts
 
 // The frames of a chat input: chunks between "\n\x01"; a chunk starting
 // with 'T' is a text frame, with 'B' a binary frame (the rest is the frame).

@@ -10,7 +10,8 @@
 //   tc-fuzz-walk <target> <seed> <runs> <found-folder> <input-file>...
 //
 // A sanitizer report or a broken promise of the app ends the program; the
-// input it was running is written to <found-folder> first.
+// input it was running is written to <found-folder> first, and its number
+// said (the seeds are inputs 1 to n, the made ones follow).
 #include "FuzzTargets.h"
 
 #include <QCryptographicHash>
@@ -31,9 +32,12 @@ extern "C" void __sanitizer_set_death_callback(void (*callback)(void));
 
 namespace {
 
-// The input being run and where to keep it should the program die on it.
+// The input being run, its number in the walk (the seeds count from 1,
+// the made inputs after them) and where to keep it should the program die
+// on it.
 const char *g_data = nullptr;
 qsizetype g_size = 0;
+quint64 g_number = 0;
 char g_foundPath[4096] = {};
 
 // Only async-signal-safe calls: this runs from a signal handler too.
@@ -53,8 +57,20 @@ void keepCurrentInput()
         done += n;
     }
     ::close(fd);
-    static const char said[] = "tc-fuzz-walk: the input that ended the run is kept\n";
-    (void)!::write(2, said, sizeof said - 1);
+    // "tc-fuzz-walk: input <number> ended the run; it is kept", written
+    // without the formatting functions.
+    char line[96] = "tc-fuzz-walk: input ";
+    size_t at = std::strlen(line);
+    char digits[24];
+    size_t n = 0;
+    for (quint64 v = g_number; n == 0 || v != 0; v /= 10)
+        digits[n++] = char('0' + v % 10);
+    while (n > 0)
+        line[at++] = digits[--n];
+    static const char rest[] = " ended the run; it is kept\n";
+    std::memcpy(line + at, rest, sizeof rest - 1);
+    at += sizeof rest - 1;
+    (void)!::write(2, line, at);
     g_data = nullptr;
 }
 
@@ -94,7 +110,7 @@ private:
         static const char *const kInteresting[] = {
             "0",    "-1", "255", "65536", "2147483648", "9223372036854775808", "1e300", "-1e300", "1.1e123", "\"\"",
             "null", "[]", "{}",  "../",   "%00",        "\xe4\xb8\xad"};
-        switch (below(9)) {
+        switch (below(11)) {
         case 0: // flip a bit
             if (!data.isEmpty())
                 data[below(data.size())] ^= char(1 << below(8));
@@ -146,6 +162,23 @@ private:
             const QByteArray &other = m_seeds.at(below(m_seeds.size()));
             const qsizetype cut = below(data.size() + 1);
             data = data.left(cut) + other.mid(below(other.size() + 1));
+            break;
+        }
+        case 8: { // insert a run of one byte (often 0x00 or 0xff): a long name or number
+            // One draw per statement: the order of a call's arguments is the
+            // compiler's choice, and every machine must make the same input.
+            const char byte = below(2) == 0 ? anyByte() : (below(2) == 0 ? '\0' : '\xff');
+            const QByteArray run(3 + below(126), byte);
+            data.insert(below(data.size() + 1), run);
+            break;
+        }
+        case 9: { // insert a range of another seed
+            const QByteArray &other = m_seeds.at(below(m_seeds.size()));
+            if (!other.isEmpty()) {
+                const qsizetype at = below(other.size());
+                const QByteArray part = other.mid(at, 1 + below(std::min<qsizetype>(other.size() - at, 64)));
+                data.insert(below(data.size() + 1), part);
+            }
             break;
         }
         default: // shuffle a short range
@@ -207,6 +240,7 @@ int main(int argc, char **argv)
         digest.addData(QByteArray::number(input.size()) + ':' + input);
         g_data = input.constData();
         g_size = input.size();
+        ++g_number;
         if (target(input) == fuzz::Outcome::Unusable)
             ++unusable;
         g_data = nullptr;

@@ -65,11 +65,20 @@ dbus-run-session -- sh -c '
 [ "$minutes" != 0 ] || exit 0
 seed=1
 # Inputs each target tries in CI, beyond its seeds and kept regressions:
-# about 4 s of one core each where this was measured (the 14 targets on two
-# cores: about half a minute).
+# about 4 s of one core each where this was measured, and for a target with
+# kept regressions enough to find the fault they were kept for again from
+# its seeds alone (that mend undone, the regressions set aside): half as
+# many again as the larger of what seed 1 needed and the middle of what
+# seeds 1 to 5 needed. Measured: chat 659 (middle 659), feed 13352 (middle
+# 160345), plist 1007 (1264), question 21917 (8761), assignments 1233 (613).
+# A new or changed target, seed file or mutation step changes the inputs:
+# measure again (tc-fuzz-walk says which input ended a run). All 15: about
+# two minutes of one core, question the longest (about 50 s), so about a
+# minute on two cores.
 declare -A runs=(
-  [answers]=500 [chat]=350 [unzip]=1300 [question]=1700 [richtext]=1500 [classlist]=7000 [gzip]=3300
-  [feed]=18000 [camera]=45000 [reply]=55000 [library]=55000 [attendance]=80000 [record]=90000 [plist]=110000
+  [answers]=500 [chat]=1000 [unzip]=1300 [question]=33000 [richtext]=1500 [classlist]=7000 [gzip]=3300
+  [assignments]=12000 [feed]=241000 [camera]=45000 [reply]=55000 [library]=55000 [attendance]=80000
+  [record]=90000 [plist]=110000
 )
 # In CI each target goes over its seeds and kept regressions and then over
 # inputs made from them by tc-fuzz-walk's seeded mutator, which draws on

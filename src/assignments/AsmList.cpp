@@ -21,6 +21,14 @@ qint64 number(const QString &text)
     return jsonInt(QJsonValue(text));
 }
 
+// A time of the list in whole seconds since 1970; one whose milliseconds do
+// not fit 64 bits counts as 0, as unreadable text does.
+qint64 seconds(const QString &text)
+{
+    const qint64 secs = number(text);
+    return JsonValue::millisecondsOfWholeSeconds(secs) ? secs : 0;
+}
+
 } // namespace
 
 QPair<QString, QString> queryWindow(const QDateTime &now, const QTimeZone &zone)
@@ -78,7 +86,7 @@ RowLook rowLook(const AsmMode &record, qint64 nowSecs)
     look.typeImage = typeImage(record.assignmentType);
     look.name = record.assignmentName;
     look.size = record.assignmentZipSize;
-    look.date = CommonTools::getTimeStringFrom(QDateTime::fromSecsSinceEpoch(number(record.createTime)),
+    look.date = CommonTools::getTimeStringFrom(QDateTime::fromSecsSinceEpoch(seconds(record.createTime), Qt::UTC),
                                                QStringLiteral("MM-dd"), QStringLiteral("beijing"));
     if (CommonTools::intValue(record.assignmentType) == 4) {
         look.committedText = QStringLiteral("阅读(%1)").arg(number(record.correctedCount));
@@ -86,7 +94,7 @@ RowLook rowLook(const AsmMode &record, qint64 nowSecs)
         look.committedText = QStringLiteral("提交(%1)").arg(record.submittedCount.text());
         look.correctedText = QStringLiteral("批改(%1)").arg(record.correctedCount.text());
     }
-    look.prePublished = nowSecs < number(record.startTime);
+    look.prePublished = nowSecs < seconds(record.startTime);
     return look;
 }
 

@@ -28,7 +28,9 @@ QUrl packageUrl(const AsmMode &record);
 // "assignList". No object, or no "assignList", gives none.
 AsmModeList records(const std::optional<QJsonValue> &reply);
 
-// What one row of the list shows.
+// What one row of the list shows. Times are whole seconds since 1970 (the
+// leading digits); unreadable text, and a time whose milliseconds do not
+// fit 64 bits, count as 0.
 struct RowLook
 {
     QString typeImage;         // "" for a type that has no icon

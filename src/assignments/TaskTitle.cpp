@@ -1,6 +1,7 @@
 #include "assignments/TaskTitle.h"
 
 #include "core/CommonTools.h"
+#include "core/JsonValue.h"
 
 namespace TaskTitle {
 
@@ -8,11 +9,14 @@ namespace {
 
 const QString kZone = QStringLiteral("beijing");
 
+// Text that is no number, and a time past what 64 bits of milliseconds
+// hold ("1e300", "inf", "nan"), count as 0.
 QDateTime moment(const QString &seconds)
 {
     bool ok = false;
     const double value = seconds.trimmed().toDouble(&ok);
-    return QDateTime::fromMSecsSinceEpoch(qint64((ok ? value : 0.0) * 1000.0), Qt::UTC);
+    const std::optional<qint64> ms = ok ? JsonValue::millisecondsOfSeconds(value) : std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(ms.value_or(0), Qt::UTC);
 }
 
 } // namespace

@@ -11,7 +11,8 @@ namespace TaskTitle {
 // "发布:<start> 截止:<finish>", both in Beijing time with one pattern:
 // "yyyy-MM-dd" when the publishing year lies after the year of `now`,
 // otherwise "MM-dd HH:mm". Times are decimal seconds since 1970 read as
-// floating point; an empty or unreadable time counts as 0.
+// floating point; an empty or unreadable time, and one whose milliseconds
+// do not fit 64 bits, counts as 0.
 QString publishLine(const AsmMode &assignment, const QDateTime &now = QDateTime::currentDateTimeUtc());
 // How many leading characters of the publishing line are drawn light grey:
 // "发布:" and the publishing date, up to the blank before "截止".

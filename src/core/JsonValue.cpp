@@ -1,9 +1,32 @@
 #include "core/JsonValue.h"
 
+#include <QtNumeric>
 #include <cmath>
 #include <limits>
 
 namespace JsonValue {
+
+std::optional<qint64> wholeNumber(double value)
+{
+    // -2^63 is exact as a double, and 2^63 is the first double past qint64;
+    // NaN fails both comparisons.
+    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0)
+        return static_cast<qint64>(value);
+    return std::nullopt;
+}
+
+std::optional<qint64> millisecondsOfSeconds(double seconds)
+{
+    return wholeNumber(seconds * 1000.0);
+}
+
+std::optional<qint64> millisecondsOfWholeSeconds(qint64 seconds)
+{
+    qint64 ms = 0;
+    if (qMulOverflow(seconds, qint64(1000), &ms))
+        return std::nullopt;
+    return ms;
+}
 
 static QString numberText(double d)
 {
@@ -12,7 +35,8 @@ static QString numberText(double d)
     // Integral values up to 2^63 print as plain digits; everything else in the
     // shortest form that reads back to the same double.
     if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
-        return QString::number(static_cast<qint64>(d));
+        if (const std::optional<qint64> n = wholeNumber(d))
+            return QString::number(*n);
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
@@ -53,13 +77,11 @@ static qint64 leadingInteger(QStringView text)
 
 static qint64 clampDouble(double d)
 {
+    if (const std::optional<qint64> n = wholeNumber(d))
+        return *n;
     if (std::isnan(d))
         return 0;
-    if (d >= 9.2e18)
-        return std::numeric_limits<qint64>::max();
-    if (d <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(d);
+    return d > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
 qint64 jsonInt(const QJsonValue &value)

@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 // Reading server values whatever JSON type they arrive in: the server sends
 // numbers where texts are expected and the reverse.
@@ -18,6 +19,19 @@ QString jsonText(const QJsonValue &value);
 // its leading digits (leading blanks and one sign allowed), else 0; true as 1;
 // anything else 0. Out-of-range values are clamped.
 qint64 jsonInt(const QJsonValue &value);
+
+// The one conversion of a number from outside (the server, a package, a
+// stored file) into a whole number: truncated towards zero; none for NaN,
+// an infinity or a value outside 64 bits, which the caller reads as it reads
+// an unreadable value. Every cast of such a number goes through here.
+std::optional<qint64> wholeNumber(double value);
+
+// A time from outside in seconds since 1970 (a fraction allowed) as
+// milliseconds since 1970, truncated towards zero; none when it is no
+// number or its milliseconds lie outside 64 bits.
+std::optional<qint64> millisecondsOfSeconds(double seconds);
+// The same for a time read as whole seconds.
+std::optional<qint64> millisecondsOfWholeSeconds(qint64 seconds);
 
 // The same reading for values taken from property lists or variant maps.
 // Invalid, null, list and map values give std::nullopt.

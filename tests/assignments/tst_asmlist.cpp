@@ -207,6 +207,18 @@ void TestAsmList::rowLook_data()
                                         << u"提交(3)"_s << u"批改(07)"_s << true << u"01-01"_s;
     QTest::newRow("starts now") << u"5"_s << u"1293811200"_s << QString::number(now) << u"Pic_doself.png"_s
                                 << u"提交(3)"_s << u"批改(07)"_s << false << u"01-01"_s;
+    // Times whose milliseconds do not fit 64 bits count as 0, as unreadable
+    // text does: 1 January 1970, published; the last second that fits is
+    // still a time (far ahead: pre-published).
+    QTest::newRow("times past 64 bits") << u"5"_s << u"9223372036854776"_s << u"99999999999999999999"_s
+                                        << u"Pic_doself.png"_s << u"提交(3)"_s << u"批改(07)"_s << false << u"01-01"_s;
+    QTest::newRow("times below 64 bits") << u"5"_s << u"-9223372036854776"_s << u"-99999999999999999999"_s
+                                         << u"Pic_doself.png"_s << u"提交(3)"_s << u"批改(07)"_s << false << u"01-01"_s;
+    QTest::newRow("unreadable times") << u"5"_s << u"今天"_s << QString() << u"Pic_doself.png"_s << u"提交(3)"_s
+                                      << u"批改(07)"_s << false << u"01-01"_s;
+    QTest::newRow("start on the last second that fits")
+        << u"5"_s << u"1293811200"_s << u"9223372036854775"_s << u"Pic_doself.png"_s << u"提交(3)"_s << u"批改(07)"_s
+        << true << u"01-01"_s;
 }
 
 void TestAsmList::rowLook()

@@ -317,6 +317,14 @@ void TestHandInList::titleLines_data()
                                 << u"班级:大一班   阅读:5/12"_s;
     QTest::newRow("no times") << QString() << u"x"_s << u"7"_s << u"发布:01-01 08:00 截止:01-01 08:00"_s
                               << u"班级:大一班   完成:5/12"_s;
+    // Times that the text-to-number reading takes but whose milliseconds no
+    // 64 bits hold count as 0, as unreadable text does.
+    QTest::newRow("past 64 bits") << u"1e300"_s << u"-9.3e15"_s << u"5"_s << u"发布:01-01 08:00 截止:01-01 08:00"_s
+                                  << u"班级:大一班   完成:5/12"_s;
+    QTest::newRow("infinite and no number")
+        << u"inf"_s << u" nan "_s << u"5"_s << u"发布:01-01 08:00 截止:01-01 08:00"_s << u"班级:大一班   完成:5/12"_s;
+    QTest::newRow("deadline only") << u"1714696200"_s << u"-inf"_s << u"5"_s << u"发布:05-03 08:30 截止:01-01 08:00"_s
+                                   << u"班级:大一班   完成:5/12"_s;
 }
 
 void TestHandInList::titleLines()

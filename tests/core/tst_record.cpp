@@ -6,6 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <limits>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
@@ -87,6 +91,50 @@ private slots:
         QFETCH(QString, json);
         QFETCH(qint64, value);
         QCOMPARE(JsonValue::jsonInt(parse(json.toUtf8().constData())), value);
+    }
+
+    // The one conversion of an outside number into a whole number, and of
+    // an outside time into milliseconds: what fits 64 bits, cut toward zero;
+    // nothing for what does not.
+    void wholeNumber_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<std::optional<qint64>>("whole");
+        QTest::addColumn<std::optional<qint64>>("milliseconds");
+        constexpr qint64 min = std::numeric_limits<qint64>::min();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const std::optional<qint64> none;
+        QTest::newRow("zero") << 0.0 << std::optional<qint64>(0) << std::optional<qint64>(0);
+        QTest::newRow("fraction cut toward zero") << -4.9 << std::optional<qint64>(-4) << std::optional<qint64>(-4900);
+        QTest::newRow("seconds with milliseconds")
+            << 1700000000.123 << std::optional<qint64>(1700000000) << std::optional<qint64>(1700000000123);
+        QTest::newRow("lowest whole number") << -9223372036854775808.0 << std::optional<qint64>(min) << none;
+        // The largest double below 2^63; 2^63 itself is past qint64.
+        QTest::newRow("largest whole number")
+            << 9223372036854774784.0 << std::optional<qint64>(9223372036854774784) << none;
+        QTest::newRow("2^63") << 9223372036854775808.0 << none << none;
+        QTest::newRow("seconds that fit as milliseconds")
+            << 9.2e15 << std::optional<qint64>(9200000000000000) << std::optional<qint64>(9200000000000000000);
+        QTest::newRow("seconds past 64 bits as milliseconds")
+            << 9.3e15 << std::optional<qint64>(9300000000000000) << none;
+        QTest::newRow("1e300") << 1e300 << none << none;
+        QTest::newRow("-1e300") << -1e300 << none << none;
+        QTest::newRow("infinity") << inf << none << none;
+        QTest::newRow("minus infinity") << -inf << none << none;
+        QTest::newRow("not a number") << nan << none << none;
+    }
+
+    void wholeNumber()
+    {
+        QFETCH(double, value);
+        QTEST(JsonValue::wholeNumber(value), "whole");
+        QTEST(JsonValue::millisecondsOfSeconds(value), "milliseconds");
+        // A time read as whole seconds: the same answer where it is whole.
+        if (const std::optional<qint64> whole = JsonValue::wholeNumber(value); whole && double(*whole) == value) {
+            QFETCH(std::optional<qint64>, milliseconds);
+            QCOMPARE(JsonValue::millisecondsOfWholeSeconds(*whole), milliseconds);
+        }
     }
 
     void fieldPresence()

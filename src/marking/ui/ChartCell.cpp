@@ -1,6 +1,7 @@
 #include "marking/ui/ChartCell.h"
 
 #include "core/CommonTools.h"
+#include "core/JsonValue.h"
 #include "core/StringHelper.h"
 #include "core/ui/ImageBinding.h"
 #include "marking/ConversationMedia.h"
@@ -77,7 +78,12 @@ ChartCell::ChartCell(const QString &reuseIdentifier, QWidget *parent)
 
 QString ChartCell::timeText(const QString &seconds)
 {
-    const QDateTime moment = QDateTime::fromSecsSinceEpoch(seconds.toLongLong(), Qt::UTC);
+    // Unreadable text, and a time whose milliseconds do not fit 64 bits,
+    // count as 0.
+    qint64 secs = seconds.toLongLong();
+    if (!JsonValue::millisecondsOfWholeSeconds(secs))
+        secs = 0;
+    const QDateTime moment = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
     const QString beijing = QStringLiteral("beijing");
     const bool thisYear = CommonTools::getTimeStringFrom(moment, QStringLiteral("yyyy"), beijing) ==
                           CommonTools::getLocalTimeWithTimeFormat(QStringLiteral("yyyy"), beijing);

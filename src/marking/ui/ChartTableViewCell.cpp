@@ -1,6 +1,7 @@
 #include "marking/ui/ChartTableViewCell.h"
 
 #include "core/CommonTools.h"
+#include "core/JsonValue.h"
 #include "core/StringHelper.h"
 #include "core/ui/ImageBinding.h"
 #include "marking/ConversationMedia.h"
@@ -75,9 +76,11 @@ double ChartTableViewCell::unit(bool pad)
 
 QString ChartTableViewCell::timeText(const QString &secondsSince1970)
 {
+    // Unreadable text, and a time whose milliseconds do not fit 64 bits,
+    // count as 0.
     bool ok = false;
     qint64 seconds = secondsSince1970.toLongLong(&ok);
-    if (!ok)
+    if (!ok || !JsonValue::millisecondsOfWholeSeconds(seconds))
         seconds = 0;
     const QDateTime moment = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
     const QString beijing = QStringLiteral("beijing");

@@ -38,6 +38,8 @@ private slots:
     void deletion_data();
     void deletion();
     void listOpensTheHub();
+    void serversExtremeTimes_data();
+    void serversExtremeTimes();
 };
 
 void TestTaskHub::initTestCase()
@@ -391,6 +393,49 @@ void TestTaskHub::listOpensTheHub()
     QTRY_COMPARE(hub->gridModel()->rowCount(), 1);
     Fixture::tap(f.nav->navigationBar()->leftWidget());
     QTRY_COMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(list));
+}
+
+// The server's times at their extremes, from the list's row to the hub's
+// title row: a time whose milliseconds no 64 bits hold reads as 1 January
+// 1970, as unreadable text does.
+void TestTaskHub::serversExtremeTimes_data()
+{
+    QTest::addColumn<QJsonValue>("created");
+    QTest::addColumn<QJsonValue>("start");
+    QTest::addColumn<QJsonValue>("finish");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("line");
+    const QString at1970 = u"发布:01-01 08:00 截止:01-01 08:00"_s;
+    QTest::newRow("numbers past 64 bits")
+        << QJsonValue(u"9223372036854776"_s) << QJsonValue(1e300) << QJsonValue(-1e300) << u"01-01"_s << at1970;
+    QTest::newRow("infinite and no number")
+        << QJsonValue(u"-9223372036854776"_s) << QJsonValue(u"inf"_s) << QJsonValue(u"nan"_s) << u"01-01"_s << at1970;
+    // 3 May 2024 08:30 and 10 May 2024 20:00 in Beijing time.
+    QTest::newRow("times that fit") << QJsonValue(1714696200) << QJsonValue(u"1714696200.5"_s) << QJsonValue(1715342400)
+                                    << u"05-03"_s << u"发布:05-03 08:30 截止:05-10 20:00"_s;
+}
+
+void TestTaskHub::serversExtremeTimes()
+{
+    QFETCH(QJsonValue, created);
+    QFETCH(QJsonValue, start);
+    QFETCH(QJsonValue, finish);
+    HubFixture f;
+    QJsonObject entry = assignment(u"88"_s, u"5"_s, u"5"_s);
+    entry.insert(u"createTime"_s, created);
+    entry.insert(u"startTime"_s, start);
+    entry.insert(u"finishTime"_s, finish);
+    f.server->route(kList, listReply({entry}));
+    f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"4"_s)}));
+    AssignmentListViewController *list = f.pushList();
+    QTRY_COMPARE(list->AsmListTable()->numberOfRows(), 1);
+    QTEST(Fixture::cell(list, 0)->timeDateLabel->text(), "date");
+    QVERIFY(!Fixture::cell(list, 0)->advanceTime->isVisible()); // published
+    Fixture::tapRow(list, 0);
+    QTRY_VERIFY(qobject_cast<TaskViewController *>(f.nav->topViewController()));
+    auto *hub = static_cast<TaskViewController *>(f.nav->topViewController());
+    QTRY_COMPARE(hub->gridModel()->rowCount(), 1);
+    QTEST(hub->titleCell()->TaskCreateTime()->property("plainText").toString(), "line");
 }
 
 QTEST_MAIN(TestTaskHub)

@@ -168,6 +168,30 @@ private Q_SLOTS:
         QVERIFY2(rest.green > 20 && rest.grey == 0, qPrintable(u"grey %1, green %2"_qs.arg(rest.grey).arg(rest.green)));
     }
 
+    // The server's times at their extremes in the header: a time whose
+    // milliseconds no 64 bits hold reads as 1 January 1970, as unreadable
+    // text does.
+    void headerTimeLineAtTheExtremes_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("finish");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("past 64 bits") << u"1e300"_qs << u"-1e300"_qs << u"发布:01-01 08:00 截止:01-01 08:00"_qs;
+        QTest::newRow("infinite and no number") << u"-inf"_qs << u"nan"_qs << u"发布:01-01 08:00 截止:01-01 08:00"_qs;
+        QTest::newRow("deadline only") << u"1700000000"_qs << u"inf"_qs << u"发布:11-15 06:13 截止:01-01 08:00"_qs;
+    }
+
+    void headerTimeLineAtTheExtremes()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, finish);
+        Fixture f;
+        f.task->startTime = start;
+        f.task->finishTime = finish;
+        auto *screen = open(f);
+        QTEST(shownText(screen->TaskView()->TaskCreateTime()), "line");
+    }
+
     void storedScoreSevenLightsEveryFlower()
     {
         Fixture f(u"5"_qs, u"7"_qs);

@@ -7,6 +7,7 @@
 #include "marking/MarkingFiles.h"
 #include "marking/ui/ActivityIndicatorView.h"
 #include "marking/ui/BatchJobsView.h"
+#include "marking/ui/ChartCell.h"
 #include "marking/ui/ChartTableViewCell.h"
 #include "marking/ui/ComitTask.h"
 #include "marking/ui/DownTaskView.h"
@@ -127,6 +128,30 @@ private Q_SLOTS:
         cell.SetMVWith(time, 0);
         QVERIFY(!cell.ItemTime()->isHidden() && cell.ContentBtn()->isHidden());
         QCOMPARE(cell.ItemTime()->geometry(), QRect(0, 5, 360, 30));
+    }
+
+    // A hand-in or send-back time whose milliseconds no 64 bits hold reads as
+    // 1 January 1970, as unreadable text does; the row shows it in both cells.
+    void timeRowsAtTheExtremes_data()
+    {
+        QTest::addColumn<QString>("seconds");
+        QTest::newRow("past 64 bits") << u"9223372036854776"_qs;
+        QTest::newRow("below 64 bits") << u"-9223372036854776"_qs;
+        QTest::newRow("past 64 bits as seconds") << u"99999999999999999999"_qs;
+        QTest::newRow("no time") << QString();
+    }
+
+    void timeRowsAtTheExtremes()
+    {
+        QFETCH(QString, seconds);
+        Fixture f;
+        ChartMessage time;
+        time.showTime = true;
+        time.CommitTime = seconds;
+        ChartTableViewCell cell(1, u"cell0"_qs, nullptr);
+        cell.SetMVWith(time, 0);
+        QCOMPARE(cell.ItemTime()->text(), u"70-01-01 08:00"_qs);
+        QCOMPARE(ChartCell::timeText(seconds), u"70-01-01 08:00"_qs);
     }
 
     void voiceLengthAndSide()
