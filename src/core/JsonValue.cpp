@@ -1,23 +1,16 @@
 #include "core/JsonValue.h"
 
+#include "platform/WholeNumber.h"
+
 #include <QtNumeric>
 #include <cmath>
 #include <limits>
 
 namespace JsonValue {
 
-std::optional<qint64> wholeNumber(double value)
-{
-    // -2^63 is exact as a double, and 2^63 is the first double past qint64;
-    // NaN fails both comparisons.
-    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0)
-        return static_cast<qint64>(value);
-    return std::nullopt;
-}
-
 std::optional<qint64> millisecondsOfSeconds(double seconds)
 {
-    return wholeNumber(seconds * 1000.0);
+    return Numbers::wholeNumber(seconds * 1000.0);
 }
 
 std::optional<qint64> millisecondsOfWholeSeconds(qint64 seconds)
@@ -35,7 +28,7 @@ static QString numberText(double d)
     // Integral values up to 2^63 print as plain digits; everything else in the
     // shortest form that reads back to the same double.
     if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
-        if (const std::optional<qint64> n = wholeNumber(d))
+        if (const std::optional<qint64> n = Numbers::wholeNumber(d))
             return QString::number(*n);
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
@@ -77,7 +70,7 @@ static qint64 leadingInteger(QStringView text)
 
 static qint64 clampDouble(double d)
 {
-    if (const std::optional<qint64> n = wholeNumber(d))
+    if (const std::optional<qint64> n = Numbers::wholeNumber(d))
         return *n;
     if (std::isnan(d))
         return 0;

@@ -20,12 +20,7 @@ QString jsonText(const QJsonValue &value);
 // anything else 0. Out-of-range values are clamped.
 qint64 jsonInt(const QJsonValue &value);
 
-// The one conversion of a number from outside (the server, a package, a
-// stored file) into a whole number: truncated towards zero; none for NaN,
-// an infinity or a value outside 64 bits, which the caller reads as it reads
-// an unreadable value. Every cast of such a number goes through here.
-std::optional<qint64> wholeNumber(double value);
-
+// Whole numbers from outside go through Numbers::wholeNumber.
 // A time from outside in seconds since 1970 (a fraction allowed) as
 // milliseconds since 1970, truncated towards zero; none when it is no
 // number or its milliseconds lie outside 64 bits.

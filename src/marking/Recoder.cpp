@@ -259,18 +259,20 @@ void Recoder::detectionVoice()
         s_tickCounter = 0;
         ++m_seconds;
     }
-    if (m_voiceView) {
-        if (m_seconds >= m_recoderLongTime - 6)
-            m_voiceView->setRemainTime(m_seconds, m_recoderLongTime);
-        else
-            m_voiceView->hiddenRemainTime();
-    }
     if (m_seconds >= m_recoderLongTime) {
         if (m_voiceView)
             m_voiceView->hiddenRemainTime();
         if (RecoderDelegate *d = m_delegate.get())
             d->recoderTimeOut();
         return;
+    }
+    // The last six seconds count down. The limit lies ahead here, so the
+    // difference holds whatever limit the stored defaults give.
+    if (m_voiceView) {
+        if (m_recoderLongTime - m_seconds <= 6)
+            m_voiceView->setRemainTime(m_seconds, m_recoderLongTime);
+        else
+            m_voiceView->hiddenRemainTime();
     }
     const float power = m_recorder ? m_recorder->averagePower(0) : -160.0f;
     if (m_voiceView)

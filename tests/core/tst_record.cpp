@@ -1,6 +1,7 @@
 #include "core/Helper.h"
 #include "core/JsonValue.h"
 #include "core/Record.h"
+#include "platform/WholeNumber.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,10 +129,10 @@ private slots:
     void wholeNumber()
     {
         QFETCH(double, value);
-        QTEST(JsonValue::wholeNumber(value), "whole");
+        QTEST(Numbers::wholeNumber(value), "whole");
         QTEST(JsonValue::millisecondsOfSeconds(value), "milliseconds");
         // A time read as whole seconds: the same answer where it is whole.
-        if (const std::optional<qint64> whole = JsonValue::wholeNumber(value); whole && double(*whole) == value) {
+        if (const std::optional<qint64> whole = Numbers::wholeNumber(value); whole && double(*whole) == value) {
             QFETCH(std::optional<qint64>, milliseconds);
             QCOMPARE(JsonValue::millisecondsOfWholeSeconds(*whole), milliseconds);
         }

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -202,6 +203,21 @@ private slots:
             QCOMPARE(delegate.timeOuts.load(), tick);
             QVERIFY(!overlay.remain);
         }
+    }
+
+    // A stored limit at the bottom of the range (a damaged or hand-edited
+    // defaults file) ends the recording at the first tick, with no count-down.
+    void lowestLimitEndsAtOnce()
+    {
+        setLimit(u"-99999999999"_s);
+        FakeOverlay overlay;
+        Delegate delegate;
+        Recoder recoder(&overlay);
+        recoder.setDelegate(&delegate);
+        QCOMPARE(recoder.limit(), std::numeric_limits<int>::min());
+        recoder.detectionVoice();
+        QCOMPARE(delegate.timeOuts.load(), 1);
+        QVERIFY(!overlay.remain);
     }
 
     // While the finger is off the button the clock stands.

@@ -4,6 +4,7 @@
 #include "assignments/QuestionPackage.h"
 #include "core/ui/Common.h"
 #include "core/ui/MyClass.h"
+#include "platform/WholeNumber.h"
 #include "platform/AppSettings.h"
 #include "platform/ui/DownloadRingView.h"
 
@@ -153,7 +154,9 @@ void TaskListTableViewCell::SetCellDownStatus(AsmMode &record)
 
 void TaskListTableViewCell::SetDownExpecteToRead(float expected, float read)
 {
-    downloadIndicator->setProgress(qint64(expected), qint64(read));
+    // The sizes come from the server's headers: one past 64 bits reads as
+    // unknown.
+    downloadIndicator->setProgress(Numbers::wholeNumber(expected).value_or(0), Numbers::wholeNumber(read).value_or(0));
 }
 
 void TaskListTableViewCell::BtnClick()

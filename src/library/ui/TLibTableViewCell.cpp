@@ -5,6 +5,7 @@
 #include "library/LibraryFiles.h"
 #include "library/TCateLibMode.h"
 #include "library/ui/LibraryImages.h"
+#include "platform/WholeNumber.h"
 #include "platform/AppSettings.h"
 #include "platform/ui/DownloadRingView.h"
 
@@ -212,7 +213,9 @@ void TLibTableViewCell::SetDownExpecteToRead(float expected, float received)
 {
     m_expected = expected;
     m_received = received;
-    m_ring->setProgress(qint64(expected), qint64(received));
+    // The sizes come from the server's headers: one past 64 bits reads as
+    // unknown.
+    m_ring->setProgress(Numbers::wholeNumber(expected).value_or(0), Numbers::wholeNumber(received).value_or(0));
 }
 
 float TLibTableViewCell::ringProgress() const

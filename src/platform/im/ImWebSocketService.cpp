@@ -1,6 +1,7 @@
 #include "ImWebSocketService.h"
 
 #include "platform/Dispatch.h"
+#include "platform/WholeNumber.h"
 #include "platform/im/ImMedia.h"
 
 #include <QJsonArray>
@@ -24,22 +25,12 @@ constexpr int kBatch = 200;
 // Ids and names from the service longer than this are not taken.
 constexpr int kMaxIdLength = 128;
 
-// A number of a frame as a whole number of 64 bits, cut toward zero; none
-// when it lies outside what 64 bits hold (a frame is outside input: such a
-// number makes its field unusable, never an undefined cast). A value that is
-// no number reads as 0, as QJsonValue::toDouble() reads it.
+// A number of a frame as a whole number of 64 bits; none when it lies
+// outside them (a frame is outside input: such a number makes its field
+// unusable, never an undefined cast). A value that is no number reads as 0.
 std::optional<qint64> number(const QJsonObject &o, const char *key)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    const double d = v.toDouble();
-    // -2^63 is exact as a double, and 2^63 is the first double past qint64.
-    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-        return qint64(d);
-    // An integer the JSON parser kept whole may still fit: 2^63 - 1 rounds
-    // up to 2^63 as a double.
-    if (const qint64 n = v.toInteger(0); n != 0 && double(n) == d)
-        return n;
-    return std::nullopt;
+    return Numbers::wholeNumber(o.value(QLatin1String(key)));
 }
 
 // An id or name: a string as it is, a number as its digits; "" for a number

@@ -1,5 +1,7 @@
 #include "ChatService.h"
 
+#include "platform/WholeNumber.h"
+
 #include <QDateTime>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -15,16 +17,9 @@ namespace {
 
 constexpr int kDeliveryPage = 200;
 
-// A number of a frame as a whole number of 64 bits, cut toward zero; none
-// when it lies outside them (a client's frame may say anything).
-std::optional<qint64> wholeNumber(const QJsonValue &v)
-{
-    const double d = v.toDouble();
-    // -2^63 is exact as a double, and 2^63 is the first double past qint64.
-    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-        return qint64(d);
-    return std::nullopt;
-}
+// A number of a client's frame (which may say anything) goes through
+// Numbers::wholeNumber: none when it lies outside 64 bits.
+using Numbers::wholeNumber;
 
 // An id as text: a string as it is, a number as its digits ("" past 64 bits).
 QString jsonText(const QJsonValue &v)
