@@ -210,6 +210,9 @@ private Q_SLOTS:
 
     // One camera streams live over HLS: a playlist without an end whose
     // window moves on, naming MPEG-TS segments that are served beside it.
+    // As with a camera that has been running, the first answer already
+    // names a window of segments: a player starts three behind the newest
+    // and plays those while the next ones come.
     void liveCamera()
     {
         const QJsonArray cameras = common("getCameraList", "Common.action?").value(u"cameraList"_s).toArray();
@@ -236,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(first.startsWith(u"#EXTM3U"_s));
         QVERIFY(!first.contains(u"#EXT-X-ENDLIST"_s));
         const QStringList segments = segmentsOf(first);
-        QVERIFY(!segments.isEmpty());
+        QVERIFY2(segments.size() >= 3, qPrintable(first));
         const QString folder = live.first().section(u'/', 0, -2);
         res = m_sandbox->client().Get((folder + u'/' + segments.first()).toStdString().c_str());
         QVERIFY(res);

@@ -242,7 +242,7 @@ QString CameraClips::url(const SandboxServer &server, qint64 cameraId)
 }
 
 bool CameraClips::streamLive(const QString &folder, qint64 cameraId, const QString &cameraName,
-                             const std::function<bool()> &keepGoing, QString *error)
+                             const std::function<bool(bool caughtUp)> &keepGoing, QString *error)
 {
     Target target;
     target.path = QDir(folder).filePath(livePlaylistName(cameraId));
@@ -255,17 +255,25 @@ bool CameraClips::streamLive(const QString &folder, qint64 cameraId, const QStri
         {"hls_flags", "delete_segments+temp_file+omit_endlist"},
         {"hls_segment_filename", QFile::encodeName(QDir(folder).filePath(QStringLiteral("%1-%d.ts").arg(cameraId)))}};
     target.frames = -1;
+    // A camera runs all the time: whoever opens its stream finds a playlist
+    // with a full window of segments, and a player starts a few segments
+    // behind the newest with those to play while the next ones come. A
+    // stream that began with the request would hold one segment, and its
+    // player would play at the very edge of what is written: it runs dry at
+    // every segment and drops the pictures that come late. So the window's
+    // pictures are made at once, as if the camera had started that long ago.
+    const qint64 backlogMs = qint64(kLiveSegments) * kLiveSegmentSeconds * 1000;
     QElapsedTimer clock;
     clock.start();
     target.beforeFrame = [&](int frame) {
-        // Each picture at its time, as a camera sends it.
-        const qint64 due = qint64(frame) * 1000 / kFps;
+        // Then each picture at its time, as a camera sends it.
+        const qint64 due = qint64(frame) * 1000 / kFps - backlogMs;
         while (clock.elapsed() < due) {
-            if (!keepGoing())
+            if (!keepGoing(true))
                 return false;
             QThread::msleep(std::min<qint64>(50, due - clock.elapsed() + 1));
         }
-        return keepGoing();
+        return keepGoing(due >= 0);
     };
     return encode(target, cameraName, error);
 }

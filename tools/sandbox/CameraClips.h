@@ -39,10 +39,14 @@ public:
     // never served).
     static bool write(const QString &path, const QString &cameraName, int seconds, QString *error);
     // Streams the camera live into `folder` ("<camera id>.m3u8" and its
-    // segments, the last kLiveSegments of them kept), one picture at each
-    // frame's time, until `keepGoing` answers false.
+    // segments, the last kLiveSegments of them kept) as a camera that has
+    // been running for a while: the pictures of the first kLiveSegments
+    // segments are made at once, then one picture at each frame's time,
+    // until `keepGoing` answers false. `keepGoing` is asked before each
+    // picture, with `caughtUp` true once the stream has reached the present
+    // (the window of earlier segments is written).
     static bool streamLive(const QString &folder, qint64 cameraId, const QString &cameraName,
-                           const std::function<bool()> &keepGoing, QString *error);
+                           const std::function<bool(bool caughtUp)> &keepGoing, QString *error);
     static QString livePlaylistName(qint64 cameraId);
 
     static void install(SandboxServer &server, const QString &folder);

@@ -54,23 +54,28 @@ bool CameraLive::touch()
         QDir(m_folder).removeRecursively();
         QDir().mkpath(m_folder);
         m_running = true;
+        m_caughtUp = false;
         m_thread = std::thread([this] { run(); });
     }
     const QString playlist = QDir(m_folder).filePath(CameraClips::livePlaylistName(m_cameraId));
-    return m_ready.wait_for(lock, std::chrono::milliseconds(firstSegmentWaitMs), [&] {
-        return !m_running || QFile::exists(playlist);
-    }) && QFile::exists(playlist);
+    return m_ready.wait_for(lock, std::chrono::milliseconds(caughtUpWaitMs),
+                            [&] { return !m_running || m_caughtUp; }) &&
+           m_caughtUp && QFile::exists(playlist);
 }
 
 void CameraLive::run()
 {
-    const QString playlist = QDir(m_folder).filePath(CameraClips::livePlaylistName(m_cameraId));
     QString error;
+    bool announced = false;
     const bool ok = CameraClips::streamLive(
         m_folder, m_cameraId, m_cameraName,
-        [this, &playlist] {
-            if (QFile::exists(playlist))
+        [this, &announced](bool caughtUp) {
+            if (caughtUp && !announced) {
+                announced = true;
+                std::lock_guard lock(m_mutex);
+                m_caughtUp = true;
                 m_ready.notify_all();
+            }
             return !m_stop && now() - m_lastRequest < idleMs;
         },
         &error);
@@ -78,5 +83,6 @@ void CameraLive::run()
         SandboxServer::say(QStringLiteral("the live camera stopped: %1").arg(error));
     std::lock_guard lock(m_mutex);
     m_running = false;
+    m_caughtUp = false;
     m_ready.notify_all();
 }

@@ -1,6 +1,7 @@
 #include "MoviePlayerViewController.h"
 #include "MovieVideoView.h"
 #include "platform/Dispatch.h"
+#include "platform/Lifetime.h"
 #include "platform/NotificationCenter.h"
 
 #include <QAudioDevice>
@@ -83,14 +84,22 @@ MoviePlayerViewController::MoviePlayerViewController(const QUrl &url, QWidget *p
 
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         updateControls();
-        if (status == QMediaPlayer::EndOfMedia)
+        if (status == QMediaPlayer::EndOfMedia) {
             finish(FinishReason::PlaybackEnded);
-        else if (status == QMediaPlayer::InvalidMedia)
+        } else if (status == QMediaPlayer::InvalidMedia) {
             finish(FinishReason::PlaybackError, m_player->errorString());
+            atRest(); // nothing more comes from a failed stream
+        } else if (m_rewinding && status == QMediaPlayer::BufferingMedia) {
+            m_refilling = true; // going back emptied the buffer
+        } else if (m_rewinding && m_refilling && status == QMediaPlayer::BufferedMedia) {
+            atRest(); // and the answer to the new request has filled it
+        }
     });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
-        if (error != QMediaPlayer::NoError)
-            finish(FinishReason::PlaybackError, text);
+        if (error == QMediaPlayer::NoError)
+            return;
+        finish(FinishReason::PlaybackError, text);
+        atRest();
     });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] {
         updateControls();
@@ -390,6 +399,14 @@ void MoviePlayerViewController::seek(qint64 ms)
     m_player->setPosition(std::clamp<qint64>(ms, 0, m_player->duration()));
 }
 
+void MoviePlayerViewController::atRest()
+{
+    if (!m_rewinding)
+        return;
+    m_rewinding = false;
+    Lifetime::release(this);
+}
+
 void MoviePlayerViewController::done()
 {
     finish(FinishReason::UserExited);
@@ -405,7 +422,27 @@ void MoviePlayerViewController::finish(FinishReason reason, const QString &error
     // The error text may quote the address (with its query): it is kept, not logged.
     if (reason == FinishReason::PlaybackError)
         qCInfo(lcPlayer) << "playback failed, error" << int(m_player->error());
+    // Stopping goes back to the start. With GStreamer that is a seek, and
+    // over HTTP the seek opens a new request for the stream (live streams
+    // excepted: they cannot seek). Taking the pipeline down while that
+    // request is just under way races the HTTP source's own thread (libsoup)
+    // and can crash the app, and the player is deleted a moment after it is
+    // dismissed. So a player that went back to the start of a stream stays
+    // (held, unseen) until the answer to that request has refilled its
+    // buffer, or the stream fails. A pause instead would not do: deleting a
+    // player whose pipeline still plays (a pause takes hold a moment later,
+    // unseen from here) seeks once more, as it takes the picture and the
+    // sound away, just before the pipeline goes down.
+    const QString scheme = m_url.scheme().toLower();
+    const bool rewinds = m_player->playbackState() != QMediaPlayer::StoppedState &&
+                         (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+                         reason != FinishReason::PlaybackError && !isLiveStream();
     m_player->stop();
+    if (rewinds) {
+        m_rewinding = true;
+        m_refilling = false;
+        Lifetime::hold(this);
+    }
     updateControls();
     QPointer<MoviePlayerViewController> self(this);
     Q_EMIT playbackFinished(reason);

@@ -26,10 +26,12 @@ class QToolButton;
 // stay while it is paused, and always for sound without a picture.
 //
 // Playback finishes exactly once: at the end of the media, on an error, or
-// on "完成". Then it stops, emits playbackFinished() and posts
+// on "完成". Then it stops (back at the start), emits playbackFinished() and posts
 // playbackDidFinishNotification ("MPMoviePlayerPlaybackDidFinishNotification")
 // through the NotificationCenter. It does not dismiss itself: the caller
-// observes the end and dismisses it, e.g.
+// observes the end and dismisses it. (A dismissed player that went back to
+// the start of a stream lives on, unseen, until the stream has answered;
+// see finish().) For example:
 //
 //     auto *player = new MoviePlayerViewController(url);
 //     connect(player, &MoviePlayerViewController::playbackFinished, this,
@@ -111,6 +113,9 @@ private:
     void restartHideTimer();
     void hideControlsIfIdle();
     void finish(FinishReason reason, const QString &error = {});
+    // The stream is back at its start after finishing, or failed: a player
+    // held since then (see finish()) may go.
+    void atRest();
 
     QUrl m_url;
     QMediaPlayer *m_player = nullptr;
@@ -128,7 +133,9 @@ private:
     bool m_pressed = false;
     bool m_started = false;
     bool m_finished = false;
-    bool m_seeking = false; // the teacher holds the slider
+    bool m_seeking = false;   // the teacher holds the slider
+    bool m_rewinding = false; // finished, held until back at the start
+    bool m_refilling = false; // and its buffer has emptied since
     FinishReason m_reason = FinishReason::PlaybackEnded;
     QString m_error;
 };

@@ -65,12 +65,16 @@ private slots:
     }
 
     // The sandbox's clip plays: its frames reach the video output; "完成"
-    // takes the player away.
+    // takes the player away at once. Stopping goes back to the start, which
+    // asks the server for the clip again: the player is taken down only once
+    // that request has its answer, never while it is under way.
     void sandboxClipPlays()
     {
         const QString clip = QStringLiteral(TC_CAMERA_CLIPS) + u"/1.mp4"_s;
         QVERIFY2(QFile::exists(clip), qPrintable(clip));
-        f->server.routePath(u"/velmora/camera/1.mp4"_s, Action::file(clip, "video/mp4"));
+        const QString path = u"/velmora/camera/1.mp4"_s;
+        f->server.routePathSequence(
+            path, {Action::file(clip, "video/mp4"), Action::heldUntil(u"again"_s, Action::file(clip, "video/mp4"))});
         ModifyMode::shareModify().CamArr = {
             camera(u"1"_s, f->server.baseUrl() + u"/velmora/camera/1.mp4"_s, u"5"_s, u"大一班"_s, u"大一班教室"_s)};
         CameraManageViewController *screen = open();
@@ -88,9 +92,15 @@ private slots:
         if (!player->controlsVisible())
             QTest::mouseClick(player, Qt::LeftButton, {}, player->rect().center());
         QVERIFY(player->doneButton()->isVisible());
+        QPointer<MoviePlayerViewController> alive(player);
+        const int asked = f->server.count(path);
         QTest::mouseClick(player->doneButton(), Qt::LeftButton);
-        QTRY_VERIFY(!screen->presentedViewController());
+        QVERIFY(!screen->presentedViewController());
         QVERIFY(screen->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(f->server.count(path), asked + 1, 20000);
+        QVERIFY(alive);
+        f->server.release(u"again"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, 20000);
     }
 
     // A stream that cannot be played closes the player without a word.

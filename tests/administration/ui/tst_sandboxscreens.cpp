@@ -106,7 +106,7 @@ private slots:
 
     // The camera list from the sandbox and its streams playing: a clip over
     // HTTP, and the live camera over HLS, without a position to seek. The
-    // way back ("完成") shows.
+    // way back ("完成") shows, and once back nothing of the player is left.
     void cameraPlays_data()
     {
         QTest::addColumn<int>("tile");
@@ -129,10 +129,22 @@ private slots:
         auto *player = qobject_cast<MoviePlayerViewController *>(screen->presentedViewController());
         QVERIFY(player);
         QVERIFY(player->controlsVisible());
-        int frames = 0;
-        connect(player->videoView()->videoSink(), &QVideoSink::videoFrameChanged, this,
-                [&frames](const QVideoFrame &frame) { frames += frame.isValid(); });
-        QTRY_VERIFY_WITH_TIMEOUT(frames >= 10, 30000);
+        QPointer<MoviePlayerViewController> alive(player);
+        // It plays: the picture moves on through a second of the stream. A
+        // player that gives up instead ends the wait, with its error.
+        std::optional<qint64> firstAt;
+        qint64 shownAt = -1;
+        QObject watching; // goes before what its connection writes to
+        connect(player->videoView()->videoSink(), &QVideoSink::videoFrameChanged, &watching,
+                [&](const QVideoFrame &frame) {
+                    if (!frame.isValid())
+                        return;
+                    if (!firstAt)
+                        firstAt = frame.startTime();
+                    shownAt = frame.startTime();
+                });
+        QTRY_VERIFY_WITH_TIMEOUT((firstAt && shownAt - *firstAt >= 1000000) || player->isFinished(), 30000);
+        QVERIFY2(!player->isFinished(), qPrintable(player->errorString()));
         QCOMPARE(player->isLiveStream(), live);
         if (!player->controlsVisible())
             f->tapAt(player, player->rect().center());
@@ -141,6 +153,7 @@ private slots:
         QVERIFY(player->doneButton()->isVisible());
         f->tapAt(player->doneButton(), player->doneButton()->rect().center());
         QTRY_VERIFY(!screen->presentedViewController());
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, 20000);
     }
 
 private:
