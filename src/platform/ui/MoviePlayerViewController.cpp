@@ -423,12 +423,12 @@ void MoviePlayerViewController::finish(FinishReason reason, const QString &error
     if (reason == FinishReason::PlaybackError)
         qCInfo(lcPlayer) << "playback failed, error" << int(m_player->error());
     // Stopping goes back to the start. With GStreamer that is a seek, and
-    // over HTTP the seek opens a new request for the stream (live streams
-    // excepted: they cannot seek). Taking the pipeline down while that
-    // request is just under way races the HTTP source's own thread (libsoup)
-    // and can crash the app, and the player is deleted a moment after it is
-    // dismissed. So a player that went back to the start of a stream stays
-    // (held, unseen) until the answer to that request has refilled its
+    // over HTTP the seek opens new requests: for a file, and for the
+    // segments of a live playlist's window. Taking the pipeline down while
+    // such a request is under way races the HTTP source's own thread
+    // (libsoup) and can crash the app, and the player is deleted a moment
+    // after it is dismissed. So a player that went back to the start of a
+    // stream stays (held, unseen) until the answers have refilled its
     // buffer, or the stream fails. A pause instead would not do: deleting a
     // player whose pipeline still plays (a pause takes hold a moment later,
     // unseen from here) seeks once more, as it takes the picture and the
@@ -436,7 +436,7 @@ void MoviePlayerViewController::finish(FinishReason reason, const QString &error
     const QString scheme = m_url.scheme().toLower();
     const bool rewinds = m_player->playbackState() != QMediaPlayer::StoppedState &&
                          (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-                         reason != FinishReason::PlaybackError && !isLiveStream();
+                         reason != FinishReason::PlaybackError;
     m_player->stop();
     if (rewinds) {
         m_rewinding = true;

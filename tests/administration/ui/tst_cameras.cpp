@@ -6,8 +6,11 @@
 #include "administration/ui/CameraManageViewController.h"
 #include "administration/ui/TileGridView.h"
 #include "platform/ui/MoviePlayerViewController.h"
+#include "support/VideoFixture.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -64,28 +67,72 @@ private slots:
         QCOMPARE(&screen->dataArr(), &ModifyMode::shareModify().CamArr);
     }
 
-    // The sandbox's clip plays: its frames reach the video output; "完成"
+    // A camera's stream plays: its pictures reach the video output; "完成"
     // takes the player away at once. Stopping goes back to the start, which
-    // asks the server for the clip again: the player is taken down only once
-    // that request has its answer, never while it is under way.
-    void sandboxClipPlays()
+    // asks the server for the stream again (the clip, or the segments of
+    // the live playlist's window): the player is taken down only once those
+    // requests have their answers, never while they are under way.
+    void streamPlaysAndCloses_data()
     {
-        const QString clip = QStringLiteral(TC_CAMERA_CLIPS) + u"/1.mp4"_s;
-        QVERIFY2(QFile::exists(clip), qPrintable(clip));
-        const QString path = u"/velmora/camera/1.mp4"_s;
-        f->server.routePathSequence(
-            path, {Action::file(clip, "video/mp4"), Action::heldUntil(u"again"_s, Action::file(clip, "video/mp4"))});
-        ModifyMode::shareModify().CamArr = {
-            camera(u"1"_s, f->server.baseUrl() + u"/velmora/camera/1.mp4"_s, u"5"_s, u"大一班"_s, u"大一班教室"_s)};
+        QTest::addColumn<bool>("live");
+        QTest::newRow("sandbox clip") << false;
+        QTest::newRow("live playlist") << true;
+    }
+    void streamPlaysAndCloses()
+    {
+        QFETCH(bool, live);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QHash<QString, QPair<QString, QByteArray>> files; // what the player fetches: path, file and type
+        QString address;
+        if (live) {
+            // Forty seconds of a camera (a window long enough to fill the
+            // player's buffer when it goes back to its start).
+            Fixtures::VideoShape shape;
+            shape.container = u"hls"_s;
+            shape.frames = 400;
+            QVERIFY(Fixtures::writeVideo(dir.filePath(u"live.m3u8"_s), shape));
+            f->server.routePath(u"/velmora/live/live.m3u8"_s,
+                                Action::file(dir.filePath(u"live.m3u8"_s), "application/vnd.apple.mpegurl"));
+            const QStringList segments = QDir(dir.path()).entryList({u"*.ts"_s});
+            QVERIFY(segments.size() >= 30);
+            for (const QString &segment : segments)
+                files.insert(u"/velmora/live/"_s + segment, {dir.filePath(segment), "video/mp2t"});
+            address = f->server.baseUrl() + u"/velmora/live/live.m3u8"_s;
+        } else {
+            const QString clip = QStringLiteral(TC_CAMERA_CLIPS) + u"/1.mp4"_s;
+            QVERIFY2(QFile::exists(clip), qPrintable(clip));
+            files.insert(u"/velmora/camera/1.mp4"_s, {clip, "video/mp4"});
+            address = f->server.baseUrl() + u"/velmora/camera/1.mp4"_s;
+        }
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            f->server.routePath(it.key(), Action::file(it->first, it->second));
+        auto fetched = [&] {
+            int n = 0;
+            for (auto it = files.cbegin(); it != files.cend(); ++it)
+                n += f->server.count(it.key());
+            return n;
+        };
+        ModifyMode::shareModify().CamArr = {camera(u"1"_s, address, u"5"_s, u"大一班"_s, u"大一班教室"_s)};
         CameraManageViewController *screen = open();
         MoviePlayerViewController *player = tapCamera(screen, 0);
         QVERIFY(player);
-        int frames = 0;
-        connect(player->videoView()->videoSink(), &QVideoSink::videoFrameChanged, this,
-                [&frames](const QVideoFrame &frame) { frames += frame.isValid(); });
-        QTRY_VERIFY_WITH_TIMEOUT(frames >= 10, 20000);
-        QVERIFY(!player->isFinished());
-        QCOMPARE(player->contentUrl(), QUrl(f->server.baseUrl() + u"/velmora/camera/1.mp4"_s));
+        QCOMPARE(player->contentUrl(), QUrl(address));
+        // It plays: the picture moves on through a second of the stream.
+        std::optional<qint64> firstAt;
+        qint64 shownAt = -1;
+        QObject watching; // goes before what its connection writes to
+        connect(player->videoView()->videoSink(), &QVideoSink::videoFrameChanged, &watching,
+                [&](const QVideoFrame &frame) {
+                    if (!frame.isValid())
+                        return;
+                    if (!firstAt)
+                        firstAt = frame.startTime();
+                    shownAt = frame.startTime();
+                });
+        QTRY_VERIFY_WITH_TIMEOUT((firstAt && shownAt - *firstAt >= 1000000) || player->isFinished(), 20000);
+        QVERIFY2(!player->isFinished(), qPrintable(player->errorString()));
+        QCOMPARE(player->isLiveStream(), live);
 
         // The way back: a tap on the picture brings the controls up when
         // they have gone.
@@ -93,11 +140,14 @@ private slots:
             QTest::mouseClick(player, Qt::LeftButton, {}, player->rect().center());
         QVERIFY(player->doneButton()->isVisible());
         QPointer<MoviePlayerViewController> alive(player);
-        const int asked = f->server.count(path);
+        // From now on the stream answers only when let go.
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            f->server.routePath(it.key(), Action::heldUntil(u"again"_s, Action::file(it->first, it->second)));
+        const int asked = fetched();
         QTest::mouseClick(player->doneButton(), Qt::LeftButton);
         QVERIFY(!screen->presentedViewController());
         QVERIFY(screen->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(f->server.count(path), asked + 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(fetched() > asked, 20000);
         QVERIFY(alive);
         f->server.release(u"again"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!alive, 20000);

@@ -106,13 +106,18 @@ bool write(const QString &path, const Clip &clip)
     if (!clip.picture || avformat_alloc_output_context2(&e.oc, nullptr, format.constData(), name.constData()) < 0 ||
         !e.oc)
         return false;
-    e.video = e.open(AV_CODEC_ID_MPEG4, &e.videoStream, [&](AVCodecContext *c) {
+    // MPEG-4 Part 2 in a file; H.264 in a playlist's MPEG-TS segments, as a
+    // camera sends it (GStreamer reads no MPEG-4 Part 2 from MPEG-TS).
+    const bool playlist = clip.container == QLatin1String("hls");
+    e.video = e.open(playlist ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG4, &e.videoStream, [&](AVCodecContext *c) {
         c->width = width;
         c->height = height;
         c->time_base = AVRational{1, fps};
         c->framerate = AVRational{fps, 1};
         c->pix_fmt = AV_PIX_FMT_YUV420P;
         c->gop_size = fps;
+        if (playlist)
+            c->max_b_frames = 0;
         if (clip.videoBitRate > 0)
             c->bit_rate = clip.videoBitRate;
     });
@@ -131,9 +136,18 @@ bool write(const QString &path, const Clip &clip)
     }
 
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "movflags", "faststart", 0);
+    if (playlist) {
+        // A live playlist: second-long segments, all of them named, no end.
+        av_dict_set(&options, "hls_time", "1", 0);
+        av_dict_set(&options, "hls_list_size", "0", 0);
+        av_dict_set(&options, "hls_flags", "omit_endlist", 0);
+    } else {
+        av_dict_set(&options, "movflags", "faststart", 0);
+    }
+    // The playlist writer opens its files itself.
     const bool opened =
-        avio_open(&e.oc->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(e.oc, &options) >= 0;
+        ((e.oc->oformat->flags & AVFMT_NOFILE) || avio_open(&e.oc->pb, name.constData(), AVIO_FLAG_WRITE) >= 0) &&
+        avformat_write_header(e.oc, &options) >= 0;
     av_dict_free(&options);
     if (!opened)
         return false;

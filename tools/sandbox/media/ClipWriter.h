@@ -5,7 +5,9 @@
 
 // Short clips made with libavformat/libavcodec: MPEG-4 Part 2 pictures and,
 // when asked, a mono AAC track as long as the pictures, in an MP4 or
-// QuickTime file whose index comes first (so that it plays while it streams).
+// QuickTime file whose index comes first (so that it plays while it streams),
+// or as a live HLS playlist (no end) with its MPEG-TS segments beside it
+// (H.264 pictures there).
 // The sandbox's demo media and the tests' video fixtures are made with it.
 namespace ClipWriter {
 
@@ -13,7 +15,7 @@ constexpr int kSampleRate = 44100;
 
 struct Clip
 {
-    QString container = QStringLiteral("mp4"); // "mp4" or "mov"
+    QString container = QStringLiteral("mp4"); // "mp4", "mov" or "hls" (<name>0.ts, <name>1.ts, …)
     int width = 320;                           // even
     int height = 240;                          // even
     int fps = 15;
