@@ -6,14 +6,13 @@
 #include "administration/ui/CameraManageViewController.h"
 #include "administration/ui/TileGridView.h"
 #include "platform/ui/MoviePlayerViewController.h"
+#include "support/ui/PlayerWatch.h"
 #include "support/VideoFixture.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 using namespace Qt::StringLiterals;
 using namespace admin_test;
@@ -119,20 +118,8 @@ private slots:
         QVERIFY(player);
         QCOMPARE(player->contentUrl(), QUrl(address));
         // It plays: the picture moves on through a second of the stream.
-        std::optional<qint64> firstAt;
-        qint64 shownAt = -1;
-        QObject watching; // goes before what its connection writes to
-        connect(player->videoView()->videoSink(), &QVideoSink::videoFrameChanged, &watching,
-                [&](const QVideoFrame &frame) {
-                    if (!frame.isValid())
-                        return;
-                    if (!firstAt)
-                        firstAt = frame.startTime();
-                    shownAt = frame.startTime();
-                });
-        QTRY_VERIFY_WITH_TIMEOUT((firstAt && shownAt - *firstAt >= 1000000) || player->isFinished(), 20000);
-        QVERIFY2(!player->isFinished(), qPrintable(player->errorString()));
-        QCOMPARE(player->isLiveStream(), live);
+        QVERIFY2(screen_test::playsOnward(player, 20000), qPrintable(player->errorString()));
+        QTRY_COMPARE(player->isLiveStream(), live); // known once the stream has loaded
 
         // The way back: a tap on the picture brings the controls up when
         // they have gone.

@@ -12,13 +12,12 @@
 #include "administration/ui/StuInTableViewCell.h"
 #include "administration/ui/TileGridView.h"
 #include "platform/ui/MoviePlayerViewController.h"
+#include "support/ui/PlayerWatch.h"
 #include "sandbox/SandboxProcess.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QSlider>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -132,20 +131,8 @@ private slots:
         QPointer<MoviePlayerViewController> alive(player);
         // It plays: the picture moves on through a second of the stream. A
         // player that gives up instead ends the wait, with its error.
-        std::optional<qint64> firstAt;
-        qint64 shownAt = -1;
-        QObject watching; // goes before what its connection writes to
-        connect(player->videoView()->videoSink(), &QVideoSink::videoFrameChanged, &watching,
-                [&](const QVideoFrame &frame) {
-                    if (!frame.isValid())
-                        return;
-                    if (!firstAt)
-                        firstAt = frame.startTime();
-                    shownAt = frame.startTime();
-                });
-        QTRY_VERIFY_WITH_TIMEOUT((firstAt && shownAt - *firstAt >= 1000000) || player->isFinished(), 30000);
-        QVERIFY2(!player->isFinished(), qPrintable(player->errorString()));
-        QCOMPARE(player->isLiveStream(), live);
+        QVERIFY2(screen_test::playsOnward(player, 30000), qPrintable(player->errorString()));
+        QTRY_COMPARE(player->isLiveStream(), live); // known once the stream has loaded
         if (!player->controlsVisible())
             f->tapAt(player, player->rect().center());
         QCOMPARE(player->positionSlider()->isVisible(), !live);
