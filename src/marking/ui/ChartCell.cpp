@@ -1,7 +1,7 @@
 #include "marking/ui/ChartCell.h"
+#include "marking/ui/ChartTableViewCell.h"
 
 #include "core/CommonTools.h"
-#include "core/JsonValue.h"
 #include "core/StringHelper.h"
 #include "core/ui/ImageBinding.h"
 #include "marking/ConversationMedia.h"
@@ -13,7 +13,6 @@
 #include "platform/PhotoLibrary.h"
 #include "session/ModifyMode.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -78,17 +77,7 @@ ChartCell::ChartCell(const QString &reuseIdentifier, QWidget *parent)
 
 QString ChartCell::timeText(const QString &seconds)
 {
-    // Unreadable text, and a time whose milliseconds do not fit 64 bits,
-    // count as 0.
-    qint64 secs = seconds.toLongLong();
-    if (!JsonValue::millisecondsOfWholeSeconds(secs))
-        secs = 0;
-    const QDateTime moment = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
-    const QString beijing = QStringLiteral("beijing");
-    const bool thisYear = CommonTools::getTimeStringFrom(moment, QStringLiteral("yyyy"), beijing) ==
-                          CommonTools::getLocalTimeWithTimeFormat(QStringLiteral("yyyy"), beijing);
-    return CommonTools::getTimeStringFrom(
-        moment, thisYear ? QStringLiteral("MM-dd HH:mm") : QStringLiteral("yy-MM-dd HH:mm"), beijing);
+    return ChartTableViewCell::timeText(seconds);
 }
 
 void ChartCell::setCellFrame(const ChartCellFrame &frame)

@@ -48,6 +48,7 @@ public:
     void chartContentViewTapPress(ChartContentView *view, const QString &content) override;
     void deleteCell();
 
+    // The time line as the chart rows show it (ChartTableViewCell::timeText).
     static QString timeText(const QString &seconds);
     // How long the bubble takes to fade on a tap.
     static constexpr int blinkMs = 100;
