@@ -87,6 +87,10 @@ void AlertView::build()
         auto *button = new QPushButton(m_buttons.at(i), m_panel);
         button->setObjectName(QStringLiteral("alertButton"));
         button->setProperty("buttonIndex", i);
+        // A tap on a button leaves the focus where it was: a button holding
+        // it as the alert hides would hand it on to the next widget of the
+        // window, often a text input, and bring the keyboard up.
+        button->setFocusPolicy(Qt::NoFocus);
         QFont f = button->font();
         f.setPixelSize(17);
         f.setBold(i == 0 && m_buttons.size() > 1);

@@ -41,6 +41,11 @@ bool KeyboardTapDismiss::eventFilter(QObject *watched, QEvent *event)
         for (QWidget *w = widget; w; w = w == m_area ? nullptr : w->parentWidget())
             if (Keyboard::isTextInput(w))
                 m_pressed = false;
+        // The input that edits as the finger comes down is the one the tap
+        // ends, whatever the control does with the press (one that acts on
+        // it may already have opened a screen that took the focus).
+        QWidget *focus = QApplication::focusWidget();
+        m_editing = m_pressed && focus && Keyboard::isTextInput(focus) ? focus : nullptr;
         return false;
     }
     case QEvent::MouseMove:
@@ -67,10 +72,11 @@ bool KeyboardTapDismiss::eventFilter(QObject *watched, QEvent *event)
         if (dragged)
             return false;
         // The release is on its way to the control; the tap ends editing
-        // once it has arrived. A screen the control presented has taken the
-        // focus from the input meanwhile: it must not hand it back.
-        QWidget *focus = QApplication::focusWidget();
-        QPointer<QWidget> editing = focus && Keyboard::isTextInput(focus) ? focus : nullptr;
+        // once it has arrived. A screen the control presented (on the press
+        // or on the release) has taken the focus from the input meanwhile:
+        // it must not hand it back when it goes.
+        QPointer<QWidget> editing = m_editing;
+        m_editing = nullptr;
         QMetaObject::invokeMethod(
             this,
             [this, editing] {

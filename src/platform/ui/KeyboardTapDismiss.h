@@ -13,8 +13,11 @@ class QWidget;
 // its press and release: whatever closing the keyboard moves (a screen that
 // comes back down, a list that shows its latest rows) moves after the tap
 // has reached the control, never between its press and release. A press
-// that moves past the drag distance before it lifts is no tap. Lives as
-// long as `area`, its parent.
+// that moves past the drag distance before it lifts is no tap. The tap
+// ends the editing of the input that had the focus when the finger came
+// down, for good: a screen, picker or sheet that the control opened (on the
+// press or on the release) does not give that input the focus back when it
+// goes. Lives as long as `area`, its parent.
 //
 // With Gestures::TapsAndScrolls, the teacher starting to scroll the area
 // (the wheel, or a drag once it passes the drag distance) calls `onTap` at
@@ -38,6 +41,7 @@ private:
     QPointer<QWidget> m_area;
     std::function<void()> m_onTap;
     Gestures m_gestures;
-    bool m_pressed = false; // a press in the area, not on a text input, not yet a drag
-    QPoint m_pressAt;       // global
+    bool m_pressed = false;      // a press in the area, not on a text input, not yet a drag
+    QPoint m_pressAt;            // global
+    QPointer<QWidget> m_editing; // the text input that edited at that press
 };

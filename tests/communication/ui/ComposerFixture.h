@@ -11,6 +11,7 @@
 #include "platform/ui/PhotoGridViewController.h"
 #include "platform/ui/PhotoPickerController.h"
 #include "support/Fixtures.h"
+#include "support/ui/Pointer.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -39,13 +40,26 @@ inline void makePhotos(const QString &home, int count)
     }
 }
 
+// Taps `add` as the teacher does, once the strip shows it (pictures may
+// have pushed it out of view), and waits for the picker.
+inline void openPicker(QPushButton *add, const std::function<PhotoPickerController *()> &picker)
+{
+    for (QWidget *w = add->parentWidget(); w; w = w->parentWidget())
+        if (auto *strip = qobject_cast<PictureStrip *>(w)) {
+            strip->ensureWidgetVisible(add, 0, 0);
+            break;
+        }
+    screen_test::tapAt(add, add->rect().center());
+    QTRY_VERIFY(picker() && picker()->gridViewController());
+}
+
 // Opens the picker with `add` and ticks the photos named `files`, in that order.
 inline void tickPhotos(QPushButton *add, const std::function<PhotoPickerController *()> &picker,
                        const QStringList &files)
 {
-    QTest::mousePress(add, Qt::LeftButton);
-    QTest::mouseRelease(add, Qt::LeftButton);
-    QTRY_VERIFY(picker() && picker()->gridViewController());
+    openPicker(add, picker);
+    if (QTest::currentTestFailed())
+        return;
     PhotoGridViewController *grid = picker()->gridViewController();
     QTRY_VERIFY(grid->isVisible());
     const QList<Asset> assets = grid->assets();
@@ -65,15 +79,30 @@ inline void tapDone(PhotoPickerController *picker)
     auto *done = qobject_cast<QPushButton *>(picker->navigationBar()->rightWidget());
     QVERIFY(done);
     QVERIFY(done->isEnabled());
-    QTest::mouseClick(done, Qt::LeftButton);
+    screen_test::tapAt(done, done->rect().center());
+}
+
+// Taps `button` of the open alert that shows `message`, as the teacher does,
+// and waits until the alert has gone.
+inline void tapAlertButton(const QString &message, const QString &button)
+{
+    QPointer<AlertView> alert = screen_test::openAlert(message);
+    QVERIFY2(alert, qPrintable(message));
+    QPushButton *target = nullptr;
+    for (QPushButton *b : alert->findChildren<QPushButton *>(QStringLiteral("alertButton")))
+        if (b->text() == button)
+            target = b;
+    QVERIFY2(target, qPrintable(button));
+    screen_test::tapAt(target, target->rect().center());
+    QTRY_VERIFY(!alert || !alert->isOpen());
 }
 
 // Opens the picker with `add`, ticks the first `count` photos and taps "完成".
 inline void pickPhotos(QPushButton *add, std::function<PhotoPickerController *()> picker, int count)
 {
-    QTest::mousePress(add, Qt::LeftButton);
-    QTest::mouseRelease(add, Qt::LeftButton);
-    QTRY_VERIFY(picker() && picker()->gridViewController());
+    openPicker(add, picker);
+    if (QTest::currentTestFailed())
+        return;
     PhotoGridViewController *grid = picker()->gridViewController();
     QTRY_VERIFY(grid->isVisible());
     for (int i = 0; i < count; ++i) {

@@ -339,6 +339,45 @@ private Q_SLOTS:
         QCOMPARE(c.screen->NAdBody()->toPlainText(), QString(300, u'字'));
     }
 
+    // A long body lifts the screen while she types. One tap on the add
+    // button opens the picker and ends the typing for good: back from it,
+    // with the photo added or refused by "最大只能选6张" (whose OK she taps),
+    // the keyboard is down, the screen back at its place, the body kept, and
+    // no key goes into it.
+    void addingPhotosWhileTypingEndsTheTyping_data()
+    {
+        QTest::addColumn<int>("chosen"); // photos in the strip before
+        QTest::newRow("photo added") << 0;
+        QTest::newRow("seventh photo refused") << 6;
+    }
+    void addingPhotosWhileTypingEndsTheTyping()
+    {
+        QFETCH(int, chosen);
+        NoticeComposer c;
+        if (chosen > 0)
+            c.pick(chosen);
+        const int restY = c.screen->y();
+        const QString body(300, u'字');
+        c.screen->NAdBody()->setFocus();
+        typeText(c.screen->NAdBody(), body);
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        QVERIFY(c.screen->y() < restY);
+
+        c.pick(1);
+        QTRY_VERIFY(!c.screen->picker() || !c.screen->picker()->isVisible());
+        if (chosen == 6)
+            tapAlertButton(u"最大只能选6张"_s, u"OK"_s);
+        QCoreApplication::sendPostedEvents(); // what the focus changes set off has run
+        QVERIFY(!c.screen->NAdBody()->hasFocus());
+        QVERIFY(!Keyboard::shared().isVisible());
+        QTRY_VERIFY(!Keyboard::shared().panel()->isVisible());
+        QCOMPARE(c.screen->y(), restY);
+        QCOMPARE(c.screen->NAdPicArr().size(), std::min(chosen + 1, 6));
+        QTest::keyClick(c.f.window->windowHandle(), 'Q');
+        QCOMPARE(c.screen->NAdBody()->toPlainText(), body);
+        QCOMPARE(c.screen->NAdSaveContent(), std::optional<QString>(body));
+    }
+
     void allClassesAsTheSelectedClass()
     {
         NoticeComposer c(AddNotiViewController::allClasses());

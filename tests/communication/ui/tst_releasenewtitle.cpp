@@ -26,7 +26,8 @@ struct Composer
     Fixture f;
     QPointer<ReleaseNewTitleViewController> screen;
 
-    Composer()
+    // 320 × 568 by default: a phone whose keyboard covers the picture strip.
+    explicit Composer(QSize size = QSize(320, 568)) : f(size)
     {
         makePhotos(f.home.path(), 10);
         f.server.route(kFeed, f.emptyPage());
@@ -256,11 +257,10 @@ private Q_SLOTS:
     }
 
     // A tap on a type button or on the picture strip closes the keyboard
-    // (and still does what it does there). Once photos have been chosen it
-    // stays down, below the thumbnails just added.
+    // (and still does what it does there).
     void closesTheKeyboardOnItsControls()
     {
-        Composer c;
+        Composer c(QSize(360, 640));
         c.type(u"今天"_s);
         QTRY_VERIFY(Keyboard::shared().isVisible());
         tap(c.screen->typeButton(2));
@@ -273,18 +273,43 @@ private Q_SLOTS:
         tap(strip, QPoint(strip->width() - 5, strip->height() / 2));
         QTRY_VERIFY(!Keyboard::shared().isVisible());
         QCOMPARE(c.screen->InPutWords()->toPlainText(), u"今天"_s);
+    }
 
-        c.screen->InPutWords()->setFocus();
+    // While she types (on a phone where the strip stays above the keyboard),
+    // one tap on the add button opens the picker, and the typing ends there
+    // for good. Back from the picker, with the photos added below the text
+    // or refused by "最大只能选9张" (whose OK she taps), the keyboard is down,
+    // the screen where it was, the text kept, and no key goes into it.
+    void addingPhotosWhileTypingEndsTheTyping_data()
+    {
+        QTest::addColumn<int>("chosen"); // photos in the strip before
+        QTest::newRow("photo added") << 0;
+        QTest::newRow("tenth photo refused") << 9;
+    }
+    void addingPhotosWhileTypingEndsTheTyping()
+    {
+        QFETCH(int, chosen);
+        Composer c(QSize(360, 640));
+        if (chosen > 0)
+            c.pick(chosen);
+        const QPoint rest = c.screen->mapTo(c.f.window.get(), QPoint(0, 0));
+        c.type(u"hello"_s);
         QTRY_VERIFY(Keyboard::shared().isVisible());
-        c.pick(2);
+
+        c.pick(1);
         QTRY_VERIFY(!c.screen->picker() || !c.screen->picker()->isVisible());
+        if (chosen == 9)
+            tapAlertButton(u"最大只能选9张"_s, u"OK"_s);
+        QCoreApplication::sendPostedEvents(); // what the focus changes set off has run
         QVERIFY(!c.screen->InPutWords()->hasFocus());
-        QCoreApplication::sendPostedEvents(); // what the focus change set off has run
         QVERIFY(!Keyboard::shared().isVisible());
         QTRY_VERIFY(!Keyboard::shared().panel()->isVisible());
-        QCOMPARE(c.screen->AdMesPicArr().size(), 2);
+        QCOMPARE(c.screen->mapTo(c.f.window.get(), QPoint(0, 0)), rest);
+        QCOMPARE(c.screen->AdMesPicArr().size(), std::min(chosen + 1, 9));
         QVERIFY(c.screen->PicScroller()->isVisible());
-        QCOMPARE(c.screen->InPutWords()->toPlainText(), u"今天"_s);
+        QTest::keyClick(c.f.window->windowHandle(), 'Q');
+        QCOMPARE(c.screen->InPutWords()->toPlainText(), u"hello"_s);
+        QCOMPARE(c.screen->AdMesContent(), std::optional<QString>(u"hello"_s));
     }
 
     // An answer that is no JSON may hide a stored post: the feed is asked
