@@ -213,15 +213,13 @@ void StuTaskInfViewController::viewDidLoad()
     m_classId = ModifyMode::shared().selectedClassId;
     if (m_classId.isNull())
         m_classId = QLatin1String("");
+    // The view rides on the keyboard for as long as the screen exists, also
+    // while another screen covers it: a keyboard that goes down meanwhile
+    // (a picker took the keys) leaves it back in its place.
     Keyboard &keyboard = Keyboard::shared();
-    connect(&keyboard, &Keyboard::keyboardWillShow, this, [this](const QRect &frame, int) {
-        if (isOnScreen())
-            move(x(), -frame.height());
-    });
-    connect(&keyboard, &Keyboard::keyboardWillHide, this, [this](const QRect &, int) {
-        if (isOnScreen())
-            move(x(), 0);
-    });
+    connect(&keyboard, &Keyboard::keyboardWillShow, this,
+            [this](const QRect &frame, int) { move(x(), -frame.height()); });
+    connect(&keyboard, &Keyboard::keyboardWillHide, this, [this](const QRect &, int) { move(x(), 0); });
 
     QPushButton *next = Common::GetButtonWithName(QStringLiteral("下一个"), Qt::white);
     next->setObjectName(QStringLiteral("nextButton"));
@@ -629,6 +627,10 @@ void StuTaskInfViewController::SaveFileFailed()
 void StuTaskInfViewController::addBtnClick()
 {
     stopVoice();
+    // The tap that opens the picker ends the typing for good: the picker
+    // has no input to hand the keys back to when it goes.
+    if (m_bar)
+        m_bar->textkeyBordHide();
     auto *picker = new PhotoPickerController;
     picker->setDelegate(this);
     picker->setShowsCancelButton(true);

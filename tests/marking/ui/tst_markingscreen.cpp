@@ -11,13 +11,20 @@
 #include "marking/ui/MarkingHeaderView.h"
 #include "marking/ui/StuTaskInfViewController.h"
 #include "platform/Asset.h"
+#include "platform/ui/AssetGridCell.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/PhotoGridViewController.h"
+#include "platform/ui/PhotoPickerController.h"
 #include "platform/ui/TableView.h"
 #include "support/FullDisk.h"
+#include "support/ui/Pointer.h"
 
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextDocumentFragment>
 #include <optional>
 
@@ -536,6 +543,59 @@ private Q_SLOTS:
         QCOMPARE(f.nav->viewControllers().size(), 6);
         third->BackToPre();
         QTRY_COMPARE(f.nav->viewControllers().size(), 3);
+    }
+
+    // Typing a comment lifts the screen with the keyboard. One tap on the
+    // picture button opens the picker and ends the typing; back from it,
+    // with a picture chosen or without, the keyboard stays down and the
+    // screen is back in its place: the input bar along the window's bottom,
+    // nothing blank below it.
+    void pictureButtonWhileTypingLeavesTheKeyboardDown_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("back") << false;
+        QTest::newRow("picture chosen") << true;
+    }
+    void pictureButtonWhileTypingLeavesTheKeyboardDown()
+    {
+        QFETCH(bool, choose);
+        Fixture f;
+        QCOMPARE(pictures(f, 1).size(), 1);
+        auto *screen = open(f);
+        QWidget *window = f.window.get();
+        Keyboard &keyboard = Keyboard::shared();
+        const int restY = screen->y();
+        QLineEdit *field = screen->ChatkeyBordView()->textField();
+        screen_test::tapAt(field, field->rect().center());
+        QVERIFY(field->hasFocus());
+        screen_test::typeText(field, u"画得真好"_qs);
+        QTRY_VERIFY(keyboard.isVisible());
+        QTRY_VERIFY(screen->y() < restY);
+
+        QPushButton *add = screen->ChatkeyBordView()->addBtn();
+        QSignalSpy shows(&keyboard, &Keyboard::keyboardWillShow);
+        screen_test::tapAt(add, add->rect().center());
+        QPointer<PhotoPickerController> picker;
+        QTRY_VERIFY((picker = qobject_cast<PhotoPickerController *>(screen->presentedViewController())));
+        QTRY_VERIFY(picker->gridViewController() && picker->gridViewController()->cellAt(0));
+        QWidget *leave = picker->gridViewController()->navigationItem()->leftBarButton();
+        if (choose) {
+            AssetGridCell *cell = picker->gridViewController()->cellAt(0);
+            screen_test::tapAt(cell, cell->rect().center());
+            leave = picker->navigationBar()->rightWidget();
+        }
+        screen_test::tapAt(leave, leave->rect().center());
+        QTRY_VERIFY(!screen->presentedViewController());
+        QCoreApplication::sendPostedEvents(); // what the focus changes set off has run
+        QVERIFY(!keyboard.isVisible());
+        QCOMPARE(shows.count(), 0); // not even for a moment
+        QTRY_VERIFY(!keyboard.panel()->isVisible());
+        QCOMPARE(screen->y(), restY);
+        KeyBordVIew *bar = screen->ChatkeyBordView();
+        QCOMPARE(bar->mapTo(window, QPoint(0, bar->height())).y(), window->height());
+        QVERIFY(!bar->textField()->hasFocus());
+        screen->waitForFileWrites();
+        QTRY_COMPARE(f.tableRows().size(), choose ? 1 : 0);
     }
 
     void missingAnswerListsComeBackFromThePackageAndTheRows()
