@@ -98,8 +98,16 @@ void WXViewController::viewWillDisappear(bool animated)
     ProgressHUD::dismiss();
 }
 
+void WXViewController::endCommentTyping()
+{
+    if (m_replyView)
+        m_replyView->resignFirstResponder();
+}
+
 void WXViewController::showview()
 {
+    // The chooser opens over no keyboard (its lower rows would lie under it).
+    endCommentTyping();
     auto *chooser = new MessageTypeView(rect(), this, ClassCircleFeed::typeLabels(), this);
     chooser->show();
     chooser->raise();
@@ -115,6 +123,8 @@ void WXViewController::ChoseMessageType(const QString &type)
 
 void WXViewController::AddMessageView()
 {
+    // The keys go to the composer's fields, never to the comment left behind.
+    endCommentTyping();
     if (NavigationController *nav = navigationController())
         nav->pushViewController(new ReleaseNewTitleViewController, true);
 }

@@ -132,6 +132,9 @@ private:
                     const std::function<void(const QJsonValue &)> &done = {});
     void deletePost(const CirclePostRef &target);
     void deleteComment(const CirclePostRef &target);
+    // A tap that opens something over the feed ends the typing of an open
+    // comment bar; the bar stays with its text.
+    void endCommentTyping();
 
     ClassCircleFeed m_feed;
     YMTextDataList m_tableDataSource;

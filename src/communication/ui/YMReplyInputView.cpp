@@ -264,6 +264,15 @@ void YMReplyInputView::textViewDidChange()
     fitText();
 }
 
+bool YMReplyInputView::resignFirstResponder()
+{
+    QWidget *holder = hasFocus() ? static_cast<QWidget *>(this) : m_textView->hasFocus() ? m_textView : nullptr;
+    if (!holder)
+        return false;
+    holder->clearFocus();
+    return true;
+}
+
 void YMReplyInputView::sendButtonPressed()
 {
     if (m_closed)

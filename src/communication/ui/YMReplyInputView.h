@@ -55,6 +55,10 @@ public:
     void adjustTextInputHeightForText(const QString &text, bool animated);
     void fitText();
 
+    // Ends the typing (the bar stays, with its text): true when the bar or
+    // its text view held the keys.
+    bool resignFirstResponder();
+
     void sendButtonPressed();
     void returnButtonPressed() { sendButtonPressed(); }
     void showCommentView();

@@ -4,6 +4,9 @@
 // that is down, and the picture browser opened from a row.
 #include "ClassCircleFixture.h"
 
+#include "communication/ui/MessageTypeView.h"
+#include "communication/ui/ComposerTextView.h"
+#include "communication/ui/ReleaseNewTitleViewController.h"
 #include "communication/ui/WFActionSheet.h"
 #include "communication/ui/WFPopView.h"
 #include "communication/ui/WFTextView.h"
@@ -11,6 +14,9 @@
 #include "communication/ui/YMReplyInputView.h"
 #include "communication/ui/YMShowImageView.h"
 #include "communication/ui/YMShowImagePage.h"
+#include "core/ui/TitleButtonView.h"
+#include "platform/ui/Keyboard.h"
+#include "support/ui/Pointer.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -198,6 +204,66 @@ private Q_SLOTS:
         QTest::qWait(30);
         QCOMPARE(f.server.count(kComment), 1);
         f.settle();
+    }
+
+    // While she writes a comment, a tap on the navigation bar's + or on its
+    // title ends the comment's typing first: the keyboard goes down and the
+    // bar back to the bottom before the composer or the type chooser opens,
+    // and the keys no longer go into the comment, which keeps its text.
+    // Back on the feed nothing brings the keyboard up again.
+    void navigationBarEndsTheComment_data()
+    {
+        QTest::addColumn<bool>("composer"); // else the type chooser
+        QTest::newRow("+ opens the composer") << true;
+        QTest::newRow("title opens the type chooser") << false;
+    }
+    void navigationBarEndsTheComment()
+    {
+        QFETCH(bool, composer);
+        Fixture f;
+        routeActions(f);
+        f.server.route(kFeed, f.page({Post{u"41"_s, u"今天做了手工"_s}}));
+        f.open(1);
+        Keyboard &keyboard = Keyboard::shared();
+        tap(openPopOver(f, 0)->replyButton());
+        QPointer<YMReplyInputView> bar = f.screen->replyView();
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->textView()->hasFocus());
+        typeText(bar->textView(), u"nice"_s);
+        QTRY_VERIFY(keyboard.isVisible());
+        QTRY_VERIFY(bar->lift() > 0);
+
+        QWidget *target = composer ? f.screen->navigationItem()->rightBarButton()
+                                   : static_cast<QWidget *>(f.screen->titleView()->tapArea());
+        screen_test::tapAt(target, target->rect().center());
+        if (composer)
+            QTRY_VERIFY(qobject_cast<ReleaseNewTitleViewController *>(f.nav->topViewController()));
+        else
+            QTRY_VERIFY(f.screen->typeChooser() && f.screen->typeChooser()->isVisible());
+        QCoreApplication::sendPostedEvents(); // what the focus changes set off has run
+        QVERIFY(!keyboard.isVisible());
+        QTRY_VERIFY(!keyboard.panel()->isVisible());
+        QVERIFY(!bar->textView()->hasFocus());
+        QTest::keyClick(f.window->windowHandle(), 'Q');
+        QCOMPARE(bar->textView()->toPlainText(), u"nice"_s);
+        QTRY_COMPARE(bar->lift(), 0.0);
+
+        if (composer) {
+            auto *top = qobject_cast<ReleaseNewTitleViewController *>(f.nav->topViewController());
+            QVERIFY(top->InPutWords()->toPlainText().isEmpty());
+            QWidget *back = top->navigationItem()->leftBarButton();
+            screen_test::tapAt(back, back->rect().center());
+            QTRY_COMPARE(f.nav->topViewController(), f.screen.data());
+        } else {
+            QPointer<MessageTypeView> chooser = f.screen->typeChooser();
+            screen_test::tapAt(chooser->dimmingControl(), QPoint(5, 5));
+            QTRY_VERIFY(!chooser);
+        }
+        f.settle();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!keyboard.isVisible());
+        QVERIFY(bar && !bar->textView()->hasFocus());
+        QCOMPARE(bar->textView()->toPlainText(), u"nice"_s);
     }
 
     void deletesComments_data()
