@@ -1,7 +1,7 @@
 // The library's search screen, its results and an album's items: what they
 // send (the word whole inside one value), the history chips and store, the
-// panel over the navigation bar, sections, the latest search winning, and
-// pull-to-refresh.
+// panel over the navigation bar with its button's label, the keyboard on
+// both screens, sections, the latest search winning, and pull-to-refresh.
 #include "LibraryScreenFixture.h"
 #include "library/SearchHistory.h"
 #include "library/ui/LibItemOpener.h"
