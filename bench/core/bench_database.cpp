@@ -1,9 +1,10 @@
 // Answer-item rows into the per-user database: one batch, as a whole process
 // of its own (tc-file-rows beside this program, which holds the database
 // gateway and no screens) beside the `sqlite3` command line filing the same
-// rows in one transaction (the two in turn, several pairs), each side's rows
-// counted afterwards; one call per row; and how long the main thread waits
-// while a batch runs on the worker.
+// rows into a new file, each creating the table and filing the rows in one
+// transaction (the two in turn, several pairs), each side's rows counted
+// afterwards; one call per row; and how long the main thread waits while a
+// batch runs on the worker.
 #include "../BenchSupport.h"
 #include "AnswerItemRow.h"
 #include "core/DataBase.h"
@@ -22,8 +23,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-using Item = bench::AnswerItemRow;
 
 QString sqlText(const QString &text)
 {
@@ -71,19 +70,21 @@ int main(int argc, char **argv)
     const int rows = quick ? 500 : 5000;
     const int singleRows = quick ? 50 : 5000;
 
-    // The anchor: the same rows through the command line in one transaction.
+    // The anchor: the same table and rows through the command line, in one
+    // transaction as the child's batch (a table created before it would be a
+    // commit of its own, with its own syncs of the file and its journal).
     const QString script = dir.filePath(QStringLiteral("rows.sql"));
     {
         QFile f(script);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
-        QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (").arg(bench::answerItemTable());
-        for (const QString &name : Item().fieldNames())
+        QString sql = QStringLiteral("BEGIN;\nCREATE TABLE IF NOT EXISTS \"%1\" (").arg(bench::answerItemTable());
+        for (const QString &name : AnswerItemMode::staticFieldNames())
             sql += QLatin1Char('"') + name + QStringLiteral("\" text,");
         sql.chop(1);
-        sql += QStringLiteral(");\nBEGIN;\n");
+        sql += QStringLiteral(");\n");
         for (int i = 0; i < rows; ++i) {
-            const Item item(i);
+            const AnswerItemMode item = bench::answerItemRow(i);
             QStringList values;
             for (const QString &name : item.fieldNames())
                 values << sqlText(*item.value(name));
@@ -123,18 +124,18 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     const QString singles = QStringLiteral("AnswerItemList_9_9");
-    db.createTableWithObject(Item(), singles);
+    db.createTableWithObject(AnswerItemMode(), singles);
     for (int i = 0; i < singleRows; ++i)
-        db.insertWithObject(Item(i), singles);
+        db.insertWithObject(bench::answerItemRow(i), singles);
     const double single = double(t.nsecsElapsed()) / 1e6;
     // The anchor scaled to the same number of rows.
     bench::row(QStringLiteral("%1 rows, one call each (ms)").arg(singleRows), single, anchor * singleRows / rows, 1);
 
     // 500 rows on the worker while the main thread keeps ticking.
     DataBase::Batch b;
-    b.createTable(Item(), QStringLiteral("AnswerItemList_7_7"));
+    b.createTable(AnswerItemMode(), QStringLiteral("AnswerItemList_7_7"));
     for (int i = 0; i < 500; ++i)
-        b.insert(Item(i), QStringLiteral("AnswerItemList_7_7"));
+        b.insert(bench::answerItemRow(i), QStringLiteral("AnswerItemList_7_7"));
     QEventLoop loop;
     QElapsedTimer gap;
     double longest = 0;

@@ -26,8 +26,8 @@ int main(int argc, char **argv)
     db.createDataBaseWithUserName(QStringLiteral("bench"));
     const QString table = bench::answerItemTable();
     DataBase::Batch b;
-    b.createTable(bench::AnswerItemRow(), table);
+    b.createTable(AnswerItemMode(), table);
     for (int i = 0; i < rows; ++i)
-        b.insert(bench::AnswerItemRow(i), table);
+        b.insert(bench::answerItemRow(i), table);
     return db.runBatch(b).ok ? 0 : 1;
 }

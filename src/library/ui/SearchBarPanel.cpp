@@ -28,6 +28,11 @@ SearchBarPanel::SearchBarPanel(BaseViewController *owner, int fontSize, int corn
     m_field->setFont(font);
     m_field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_field->setClearButtonEnabled(true);
+    // Editing begins only where she taps the field: when the widget holding
+    // the focus hides (the screen under a pushed one, a panel taken away),
+    // the window hands the focus on along its chain, and the field must not
+    // take it there and raise the keyboard by itself.
+    m_field->setFocusPolicy(Qt::ClickFocus);
     if (padSizes)
         m_cornerRadius = 22;
     m_button->setObjectName(QStringLiteral("DoBtn"));
@@ -41,10 +46,13 @@ SearchBarPanel::SearchBarPanel(BaseViewController *owner, int fontSize, int corn
     m_buttonText->setStyleSheet(QStringLiteral("QLabel { color: rgb(254,116,114); }"));
     m_buttonText->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    // The clear button is the field's own action.
+    // The clear button is the field's own action. The field empties itself
+    // and reports the text as edited ("") after the action has fired, within
+    // the same tap: `cleared` follows once that is over, so that what the
+    // screen makes of it is not undone by its handling of the edit.
     for (QAction *action : m_field->findChildren<QAction *>())
         if (action->objectName() == QLatin1String("_q_qlineeditclearaction"))
-            connect(action, &QAction::triggered, this, &SearchBarPanel::cleared);
+            connect(action, &QAction::triggered, this, &SearchBarPanel::cleared, Qt::QueuedConnection);
 
     connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
     hide();

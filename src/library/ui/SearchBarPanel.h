@@ -34,7 +34,8 @@ public:
     void remove();
 
 Q_SIGNALS:
-    // The field's clear button was used.
+    // The field's clear button was used; sent once the tap is over and the
+    // field empty (after its textEdited("")).
     void cleared();
 
 protected:

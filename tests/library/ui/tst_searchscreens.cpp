@@ -1,7 +1,7 @@
 // The library's search screen, its results and an album's items: what they
 // send (the word whole inside one value), the history chips and store, the
-// panel over the navigation bar, sections, the latest search winning, and
-// pull-to-refresh.
+// panel over the navigation bar with its button's label, the keyboard on
+// both screens, sections, the latest search winning, and pull-to-refresh.
 #include "LibraryScreenFixture.h"
 #include "library/SearchHistory.h"
 #include "library/ui/LibItemOpener.h"
@@ -15,6 +15,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/RefreshControl.h"
+#include "support/ui/Pointer.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -82,6 +83,40 @@ int lowestInk(const QImage &image, int left, int right)
     return -1;
 }
 
+// Whether `label` draws `text`: it looks as the same label holding `text`.
+bool drawsText(QLabel *label, const QString &text)
+{
+    QLabel twin(text, label->parentWidget());
+    twin.setTextFormat(label->textFormat());
+    twin.setFont(label->font());
+    twin.setStyleSheet(label->styleSheet());
+    twin.setAlignment(label->alignment());
+    twin.setGeometry(label->geometry());
+    return label->grab().toImage() == twin.grab().toImage();
+}
+
+// The field's own clear button (shown once there is text to clear).
+QToolButton *clearButtonOf(QLineEdit *field)
+{
+    for (QToolButton *button : field->findChildren<QToolButton *>())
+        if (button->defaultAction() &&
+            button->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction"))
+            return button;
+    return nullptr;
+}
+
+// Taps the middle of `widget` once it lies there in its window, under
+// nothing else.
+void tapCentre(QWidget *widget)
+{
+    const auto under = [widget] {
+        QWidget *top = widget->window();
+        return top->childAt(widget->mapTo(top, widget->rect().center()));
+    };
+    QTRY_VERIFY(widget->isVisible() && (under() == widget || widget->isAncestorOf(under())));
+    screen_test::tapAt(widget, widget->rect().center());
+}
+
 } // namespace
 
 class TestSearchScreens : public QObject
@@ -101,6 +136,9 @@ private Q_SLOTS:
     void panelOnlyOverItsOwnScreen();
     void keyboardKeepsTheListInReach_data();
     void keyboardKeepsTheListInReach();
+    void clearButtonLeavesCancel();
+    void resultsOpenWithTheKeyboardDown_data();
+    void resultsOpenWithTheKeyboardDown();
     void panelComesBackAfterPlaying();
     void resultSections_data();
     void resultSections();
@@ -370,11 +408,7 @@ void TestSearchScreens::keyboardKeepsTheListInReach()
     } else {
         // The field's own clear button, once there is text to clear.
         QTest::keyClicks(search->SearchText(), QStringLiteral("x"));
-        QToolButton *clear = nullptr;
-        for (QToolButton *button : search->SearchText()->findChildren<QToolButton *>())
-            if (button->defaultAction() &&
-                button->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction"))
-                clear = button;
+        QToolButton *clear = clearButtonOf(search->SearchText());
         QVERIFY(clear);
         QTRY_VERIFY(clear->isVisible());
         QTest::mouseClick(clear, Qt::LeftButton);
@@ -385,6 +419,92 @@ void TestSearchScreens::keyboardKeepsTheListInReach()
     QCOMPARE(search->geometry(), screenAt);
     QCOMPARE(panel->geometry(), panelAt);
     QCOMPARE(f->server.count(QStringLiteral("getSearchResults")), 0);
+}
+
+// After the clear button the label reads "取消" again, and the button then
+// leaves: one step back, no search.
+void TestSearchScreens::clearButtonLeavesCancel()
+{
+    f->nav->pushViewController(new PlainScreen(QStringLiteral("宝库")), false);
+    SearchViewController *search = openSearch();
+    QLineEdit *field = search->SearchText();
+    QLabel *label = search->DoBtnText();
+    QVERIFY(drawsText(label, QStringLiteral("取消")));
+    QVERIFY(!drawsText(label, QStringLiteral("搜索")));
+    tapCentre(field);
+    QTRY_VERIFY(Keyboard::shared().isVisible());
+    screen_test::typeText(field, QStringLiteral("zz"));
+    QVERIFY(drawsText(label, QStringLiteral("搜索")));
+
+    QToolButton *clear = clearButtonOf(field);
+    QVERIFY(clear);
+    QTRY_VERIFY(clear->isVisible());
+    tapCentre(clear);
+    QTRY_VERIFY(!Keyboard::shared().isVisible());
+    QCOMPARE(field->text(), QString());
+    QVERIFY(search->SearchPanel()->isVisible());
+    QVERIFY2(drawsText(label, QStringLiteral("取消")), qPrintable(label->text()));
+
+    QPointer<SearchBarPanel> panel = search->SearchPanel();
+    tapCentre(panel->DoBtn());
+    QTRY_COMPARE(f->stackTitles(), (QStringList{QStringLiteral("home"), QStringLiteral("宝库")}));
+    QCOMPARE(f->server.count(QStringLiteral("getSearchResults")), 0);
+    QTRY_VERIFY(!panel);
+}
+
+void TestSearchScreens::resultsOpenWithTheKeyboardDown_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::newRow("hot topic") << QStringLiteral("topic");
+    QTest::newRow("hot topic while typing") << QStringLiteral("typing, topic");
+    QTest::newRow("return key") << QStringLiteral("typing, return");
+    QTest::newRow("search button") << QStringLiteral("typing, button");
+}
+
+// A search ends editing and the results screen begins none by itself: its
+// keyboard stays down until she taps its field.
+void TestSearchScreens::resultsOpenWithTheKeyboardDown()
+{
+    QFETCH(QString, start);
+    SearchViewController *search = openSearch();
+    QTRY_COMPARE(search->hotRows().size(), 2);
+    if (start.startsWith(QStringLiteral("typing"))) {
+        tapCentre(search->SearchText());
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        screen_test::typeText(search->SearchText(), QStringLiteral("兔"));
+    }
+    if (start.endsWith(QStringLiteral("topic")))
+        tapCentre(search->hotRows().at(0));
+    else if (start.endsWith(QStringLiteral("return")))
+        QTest::keyClick(search->SearchText(), Qt::Key_Return);
+    else
+        tapCentre(search->SearchPanel()->DoBtn());
+    QTRY_COMPARE(f->server.count(QStringLiteral("getSearchResults")), 1);
+    auto *results = qobject_cast<SearchResultViewController *>(f->nav->topViewController());
+    QVERIFY(results);
+    QTRY_VERIFY(results->SearchPanel()->isVisible());
+    QLineEdit *field = results->SearchPanel()->SearchText();
+    // The keyboard follows the focus once the events have been handled.
+    QCoreApplication::processEvents();
+    QVERIFY(!field->hasFocus());
+    QVERIFY(!Keyboard::shared().isVisible());
+
+    tapCentre(field);
+    QTRY_VERIFY(Keyboard::shared().isVisible());
+    QCOMPARE(Keyboard::shared().input(), field);
+
+    // Its clear button goes back; the search screen begins no editing either.
+    QToolButton *clear = clearButtonOf(field);
+    QVERIFY(clear);
+    QTRY_VERIFY(clear->isVisible());
+    tapCentre(clear);
+    QTRY_COMPARE(f->nav->topViewController(), search);
+    QTRY_VERIFY(search->SearchPanel()->isVisible());
+    QTRY_VERIFY(!Keyboard::shared().isVisible());
+    QCOMPARE(search->SearchText()->text(), QString());
+    QVERIFY(!search->SearchText()->hasFocus());
+    QVERIFY(drawsText(search->DoBtnText(), QStringLiteral("取消")));
+    QCOMPARE(f->server.count(QStringLiteral("getSearchResults")), 1);
 }
 
 // Playing an item from the results covers the panel with the player;
