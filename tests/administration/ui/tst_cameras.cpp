@@ -177,6 +177,31 @@ private slots:
         f->server.release(u"stall5"_s);
     }
 
+    // Cameras closed one after the other while their server answers
+    // nothing: only a few closed players are kept at a time, the oldest goes
+    // first.
+    void fewClosedCamerasAreKept()
+    {
+        const QString path = u"/velmora/camera/1.mp4"_s;
+        f->server.routePath(path, Action::heldUntil(u"never"_s, Action::status(404)));
+        ModifyMode::shareModify().CamArr = {
+            camera(u"1"_s, f->server.baseUrl() + path, u"5"_s, u"大一班"_s, u"大一班教室"_s)};
+        CameraManageViewController *screen = open();
+        QList<QPointer<MoviePlayerViewController>> players;
+        for (int i = 1; i <= MoviePlayerViewController::maxClosingPlayers + 1; ++i) {
+            MoviePlayerViewController *player = tapCamera(screen, 0);
+            QVERIFY(player);
+            players.append(player);
+            QTRY_COMPARE_WITH_TIMEOUT(f->server.count(path), i, 20000);
+            f->tapAt(player->doneButton(), player->doneButton()->rect().center());
+            QVERIFY(!screen->presentedViewController());
+        }
+        QCOMPARE(MoviePlayerViewController::closingCount(), MoviePlayerViewController::maxClosingPlayers);
+        QTRY_VERIFY(!players.first());
+        QVERIFY(players.last());
+        f->server.release(u"never"_s);
+    }
+
     // A stream that cannot be played closes the player without a word. The
     // wait for its picture ends with the player's error.
     void brokenStreamClosesThePlayer()
