@@ -446,10 +446,10 @@ void MoviePlayerViewController::finish(FinishReason reason, const QString &error
 
 void MoviePlayerViewController::holdWhileClosing()
 {
-    static bool quitting = false;
-    if (!quitting && QCoreApplication::instance()) {
+    static bool watchingQuit = false;
+    if (!watchingQuit && QCoreApplication::instance()) {
         // Nothing held outlives the app's last moment.
-        quitting = true;
+        watchingQuit = true;
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
                 &MoviePlayerViewController::endClosing);
     }
