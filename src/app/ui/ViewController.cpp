@@ -31,6 +31,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -476,6 +477,8 @@ void ViewController::OutLogin()
     // The teacher who leaves takes her chat with her: the next sign-in
     // connects again.
     ImKit::shared().logout();
+    // Nor does anything of the cameras she closed stay behind.
+    MoviePlayerViewController::endClosing();
     UserSite->setValue(QStringLiteral("account"), UserSite->string(QStringLiteral("account")));
     CredentialStore::shared().clearPassword();
     UserSite->synchronize();

@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Lifetime.h"
 #include "platform/NotificationCenter.h"
+#include "platform/StreamRelay.h"
 
 #include <QAudioDevice>
 #include <QApplication>
@@ -84,22 +85,14 @@ MoviePlayerViewController::MoviePlayerViewController(const QUrl &url, QWidget *p
 
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         updateControls();
-        if (status == QMediaPlayer::EndOfMedia) {
+        if (status == QMediaPlayer::EndOfMedia)
             finish(FinishReason::PlaybackEnded);
-        } else if (status == QMediaPlayer::InvalidMedia) {
+        else if (status == QMediaPlayer::InvalidMedia)
             finish(FinishReason::PlaybackError, m_player->errorString());
-            atRest(); // nothing more comes from a failed stream
-        } else if (m_rewinding && status == QMediaPlayer::BufferingMedia) {
-            m_refilling = true; // going back emptied the buffer
-        } else if (m_rewinding && m_refilling && status == QMediaPlayer::BufferedMedia) {
-            atRest(); // and the answer to the new request has filled it
-        }
     });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString &text) {
-        if (error == QMediaPlayer::NoError)
-            return;
-        finish(FinishReason::PlaybackError, text);
-        atRest();
+        if (error != QMediaPlayer::NoError)
+            finish(FinishReason::PlaybackError, text);
     });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this] {
         updateControls();
@@ -122,9 +115,15 @@ MoviePlayerViewController::MoviePlayerViewController(const QUrl &url, QWidget *p
 
 MoviePlayerViewController::~MoviePlayerViewController()
 {
+    closingPlayers().removeOne(this);
     if (m_player) {
         m_player->disconnect(this);
-        m_player->stop();
+        // A web stream's player goes down at once, its stream cut off first
+        // (a stop would only wait; see finish()).
+        if (m_relay)
+            m_relay->cut();
+        else
+            m_player->stop();
     }
 }
 
@@ -168,7 +167,14 @@ void MoviePlayerViewController::viewWillAppear(bool animated)
             Qt::QueuedConnection);
         return;
     }
-    m_player->setSource(m_url);
+    // A web stream goes through a relay of its own (see finish()).
+    QUrl source = m_url;
+    if (StreamRelay::relays(m_url)) {
+        m_relay = new StreamRelay(m_url, this);
+        if (!m_relay->address().isEmpty())
+            source = m_relay->address();
+    }
+    m_player->setSource(source);
     m_player->play();
 }
 
@@ -399,14 +405,6 @@ void MoviePlayerViewController::seek(qint64 ms)
     m_player->setPosition(std::clamp<qint64>(ms, 0, m_player->duration()));
 }
 
-void MoviePlayerViewController::atRest()
-{
-    if (!m_rewinding)
-        return;
-    m_rewinding = false;
-    Lifetime::release(this);
-}
-
 void MoviePlayerViewController::done()
 {
     finish(FinishReason::UserExited);
@@ -422,30 +420,68 @@ void MoviePlayerViewController::finish(FinishReason reason, const QString &error
     // The error text may quote the address (with its query): it is kept, not logged.
     if (reason == FinishReason::PlaybackError)
         qCInfo(lcPlayer) << "playback failed, error" << int(m_player->error());
-    // Stopping goes back to the start. With GStreamer that is a seek, and
-    // over HTTP the seek opens new requests: for a file, and for the
-    // segments of a live playlist's window. Taking the pipeline down while
-    // such a request is under way races the HTTP source's own thread
-    // (libsoup) and can crash the app, and the player is deleted a moment
-    // after it is dismissed. So a player that went back to the start of a
-    // stream stays (held, unseen) until the answers have refilled its
-    // buffer, or the stream fails. A pause instead would not do: deleting a
-    // player whose pipeline still plays (a pause takes hold a moment later,
-    // unseen from here) seeks once more, as it takes the picture and the
-    // sound away, just before the pipeline goes down.
-    const QString scheme = m_url.scheme().toLower();
-    const bool rewinds = m_player->playbackState() != QMediaPlayer::StoppedState &&
-                         (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-                         reason != FinishReason::PlaybackError;
-    m_player->stop();
-    if (rewinds) {
-        m_rewinding = true;
-        m_refilling = false;
-        Lifetime::hold(this);
+    // A web stream is cut off first, then paused, not stopped. Stopping
+    // goes back to the start: with GStreamer a seek, which over HTTP opens
+    // new requests, and a stop waits on this thread (in the playlist reader,
+    // or for the picture to settle) for what hangs on a stream that does not
+    // answer. And the HTTP source must not be taken down while a request of
+    // its own is under way: that races libsoup's thread and can crash the
+    // app. Cut off by its relay, the stream's transfers end at once and
+    // every later request is refused at once; the pause returns at once and
+    // opens none. The player then stays (held, unseen) for a short fixed
+    // time while the sources take in that their transfers ended, and goes.
+    if (m_relay) {
+        m_relay->cut();
+        m_player->pause();
+        holdWhileClosing();
+    } else {
+        m_player->stop();
     }
     updateControls();
     QPointer<MoviePlayerViewController> self(this);
     Q_EMIT playbackFinished(reason);
     if (self)
         NotificationCenter::defaultCenter().post(playbackDidFinishNotification);
+}
+
+void MoviePlayerViewController::holdWhileClosing()
+{
+    static bool watchingQuit = false;
+    if (!watchingQuit && QCoreApplication::instance()) {
+        // Nothing held outlives the app's last moment.
+        watchingQuit = true;
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                &MoviePlayerViewController::endClosing);
+    }
+    Lifetime::hold(this);
+    closingPlayers().append(this);
+    QTimer::singleShot(closingHoldMs, this, [this] { endHold(); });
+    // Only a few at a time: the oldest goes first.
+    while (closingPlayers().size() > maxClosingPlayers)
+        closingPlayers().constFirst()->endHold();
+}
+
+void MoviePlayerViewController::endHold()
+{
+    if (!closingPlayers().removeOne(this))
+        return;
+    Lifetime::release(this);
+}
+
+QList<MoviePlayerViewController *> &MoviePlayerViewController::closingPlayers()
+{
+    static QList<MoviePlayerViewController *> players;
+    return players;
+}
+
+int MoviePlayerViewController::closingCount()
+{
+    return int(closingPlayers().size());
+}
+
+void MoviePlayerViewController::endClosing()
+{
+    const QList<MoviePlayerViewController *> players = closingPlayers();
+    for (MoviePlayerViewController *player : players)
+        player->endHold();
 }

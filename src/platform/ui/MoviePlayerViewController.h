@@ -6,6 +6,7 @@
 #include <QUrl>
 
 class QAudioOutput;
+class StreamRelay;
 class QLabel;
 class QMediaPlayer;
 class QSlider;
@@ -26,12 +27,12 @@ class QToolButton;
 // stay while it is paused, and always for sound without a picture.
 //
 // Playback finishes exactly once: at the end of the media, on an error, or
-// on "完成". Then it stops (back at the start), emits playbackFinished() and posts
+// on "完成". Then it stops (back at the start; a web stream is cut off and
+// paused instead, see finish()), emits playbackFinished() and posts
 // playbackDidFinishNotification ("MPMoviePlayerPlaybackDidFinishNotification")
 // through the NotificationCenter. It does not dismiss itself: the caller
-// observes the end and dismisses it. (A dismissed player that went back to
-// the start of a stream lives on, unseen, until the stream has answered;
-// see finish().) For example:
+// observes the end and dismisses it. (A dismissed player of a web stream
+// lives on, unseen, for closingHoldMs; see finish().) For example:
 //
 //     auto *player = new MoviePlayerViewController(url);
 //     connect(player, &MoviePlayerViewController::playbackFinished, this,
@@ -50,6 +51,10 @@ public:
     static const QString playbackDidFinishNotification;
     // How long the controls stay after they show (scaled by Dispatch).
     static constexpr int controlsHideMs = 4000;
+    // How long a finished player of a web stream is kept after its stream
+    // was cut off, and how many are kept at most (the oldest goes first).
+    static constexpr int closingHoldMs = 1500;
+    static constexpr int maxClosingPlayers = 3;
 
     explicit MoviePlayerViewController(const QUrl &url, QWidget *parent = nullptr);
     ~MoviePlayerViewController() override;
@@ -78,6 +83,11 @@ public:
     // A live stream (an HLS playlist or RTSP without a length, as a camera
     // sends): no position to seek and no remaining time.
     bool isLiveStream() const;
+
+    // Finished players of web streams still kept (see closingHoldMs).
+    static int closingCount();
+    // Lets every one of them go now (at sign-out; also as the app quits).
+    static void endClosing();
 
     bool controlsVisible() const;
     // Whether their hiding time is running (it may end without hiding them:
@@ -113,12 +123,14 @@ private:
     void restartHideTimer();
     void hideControlsIfIdle();
     void finish(FinishReason reason, const QString &error = {});
-    // The stream is back at its start after finishing, or failed: a player
-    // held since then (see finish()) may go.
-    void atRest();
+    // Keeps a finished player of a web stream for closingHoldMs.
+    void holdWhileClosing();
+    void endHold();
+    static QList<MoviePlayerViewController *> &closingPlayers();
 
     QUrl m_url;
     QMediaPlayer *m_player = nullptr;
+    StreamRelay *m_relay = nullptr; // for a web stream
     QAudioOutput *m_audio = nullptr;
     MovieVideoView *m_video = nullptr;
     QWidget *m_topBar = nullptr;
@@ -133,9 +145,7 @@ private:
     bool m_pressed = false;
     bool m_started = false;
     bool m_finished = false;
-    bool m_seeking = false;   // the teacher holds the slider
-    bool m_rewinding = false; // finished, held until back at the start
-    bool m_refilling = false; // and its buffer has emptied since
+    bool m_seeking = false; // the teacher holds the slider
     FinishReason m_reason = FinishReason::PlaybackEnded;
     QString m_error;
 };

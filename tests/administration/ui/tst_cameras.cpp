@@ -6,10 +6,12 @@
 #include "administration/ui/CameraManageViewController.h"
 #include "administration/ui/TileGridView.h"
 #include "platform/ui/MoviePlayerViewController.h"
+#include "platform/ui/MovieVideoView.h"
 #include "support/ui/PlayerWatch.h"
 #include "support/VideoFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -67,10 +69,10 @@ private slots:
     }
 
     // A camera's stream plays: its pictures reach the video output; "完成"
-    // takes the player away at once. Stopping goes back to the start, which
-    // asks the server for the stream again (the clip, or the segments of
-    // the live playlist's window): the player is taken down only once those
-    // requests have their answers, never while they are under way.
+    // takes the player away at once. From then on the stream's server
+    // answers nothing (a camera that has stopped answering): what the
+    // player's stop asks for again is not waited for, and the player is
+    // gone within its closing time all the same.
     void streamPlaysAndCloses_data()
     {
         QTest::addColumn<bool>("live");
@@ -82,43 +84,24 @@ private slots:
         QFETCH(bool, live);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QHash<QString, QPair<QString, QByteArray>> files; // what the player fetches: path, file and type
-        QString address;
+        Stream stream;
         if (live) {
-            // Forty seconds of a camera (a window long enough to fill the
-            // player's buffer when it goes back to its start).
-            Fixtures::VideoShape shape;
-            shape.container = u"hls"_s;
-            shape.frames = 400;
-            QVERIFY(Fixtures::writeVideo(dir.filePath(u"live.m3u8"_s), shape));
-            f->server.routePath(u"/velmora/live/live.m3u8"_s,
-                                Action::file(dir.filePath(u"live.m3u8"_s), "application/vnd.apple.mpegurl"));
-            const QStringList segments = QDir(dir.path()).entryList({u"*.ts"_s});
-            QVERIFY(segments.size() >= 30);
-            for (const QString &segment : segments)
-                files.insert(u"/velmora/live/"_s + segment, {dir.filePath(segment), "video/mp2t"});
-            address = f->server.baseUrl() + u"/velmora/live/live.m3u8"_s;
+            QVERIFY(serveLive(dir, &stream));
         } else {
             const QString clip = QStringLiteral(TC_CAMERA_CLIPS) + u"/1.mp4"_s;
             QVERIFY2(QFile::exists(clip), qPrintable(clip));
-            files.insert(u"/velmora/camera/1.mp4"_s, {clip, "video/mp4"});
-            address = f->server.baseUrl() + u"/velmora/camera/1.mp4"_s;
+            stream.files.insert(u"/velmora/camera/1.mp4"_s, {clip, "video/mp4"});
+            stream.address = f->server.baseUrl() + u"/velmora/camera/1.mp4"_s;
         }
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            f->server.routePath(it.key(), Action::file(it->first, it->second));
-        auto fetched = [&] {
-            int n = 0;
-            for (auto it = files.cbegin(); it != files.cend(); ++it)
-                n += f->server.count(it.key());
-            return n;
-        };
-        ModifyMode::shareModify().CamArr = {camera(u"1"_s, address, u"5"_s, u"大一班"_s, u"大一班教室"_s)};
+        answer(stream);
+        ModifyMode::shareModify().CamArr = {camera(u"1"_s, stream.address, u"5"_s, u"大一班"_s, u"大一班教室"_s)};
         CameraManageViewController *screen = open();
         MoviePlayerViewController *player = tapCamera(screen, 0);
         QVERIFY(player);
-        QCOMPARE(player->contentUrl(), QUrl(address));
+        QCOMPARE(player->contentUrl(), QUrl(stream.address));
         // It plays: the picture moves on through a second of the stream.
-        QVERIFY2(screen_test::playsOnward(player, 20000), qPrintable(player->errorString()));
+        QString why;
+        QVERIFY2(screen_test::playsOnward(player, 20000, &why), qPrintable(why));
         QTRY_COMPARE(player->isLiveStream(), live); // known once the stream has loaded
 
         // The way back: a tap on the picture brings the controls up when
@@ -127,27 +110,111 @@ private slots:
             QTest::mouseClick(player, Qt::LeftButton, {}, player->rect().center());
         QVERIFY(player->doneButton()->isVisible());
         QPointer<MoviePlayerViewController> alive(player);
-        // From now on the stream answers only when let go.
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            f->server.routePath(it.key(), Action::heldUntil(u"again"_s, Action::file(it->first, it->second)));
-        const int asked = fetched();
+        hold(stream, u"again"_s);
         QTest::mouseClick(player->doneButton(), Qt::LeftButton);
         QVERIFY(!screen->presentedViewController());
         QVERIFY(screen->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(fetched() > asked, 20000);
-        QVERIFY(alive);
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, MoviePlayerViewController::closingHoldMs + 2000);
         f->server.release(u"again"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!alive, 20000);
     }
 
-    // A stream that cannot be played closes the player without a word.
+    // A live camera that stops answering while it plays (its server takes
+    // every request and answers none), opened and closed five times: "完成"
+    // brings the grid back at once each time, and once the players' closing
+    // time is over nothing of them is left: no player, and no more threads
+    // than before the first of them was opened.
+    void stalledCameraLeavesNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Stream stream;
+        QVERIFY(serveLive(dir, &stream));
+        ModifyMode::shareModify().CamArr = {camera(u"1"_s, stream.address, u"5"_s, u"大一班"_s, u"大一班教室"_s)};
+        CameraManageViewController *screen = open();
+        // The threads the app keeps once it has played anything (the
+        // media framework's clock and event thread, pooled workers) come
+        // with a first camera that answers.
+        answer(stream);
+        QPointer<MoviePlayerViewController> first = tapCamera(screen, 0);
+        QVERIFY(first);
+        QVERIFY(showsPicture(first));
+        if (!first->controlsVisible())
+            f->tapAt(first, first->rect().center());
+        f->tapAt(first->doneButton(), first->doneButton()->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!first, MoviePlayerViewController::closingHoldMs + 2000);
+        const int threadsBefore = threadCount();
+
+        QList<QPointer<MoviePlayerViewController>> players;
+        for (int cycle = 1; cycle <= 5; ++cycle) {
+            // The camera answers again (what the last one left waiting is
+            // let go: its player was cut off from it).
+            answer(stream);
+            if (cycle > 1)
+                f->server.release(u"stall%1"_s.arg(cycle - 1));
+            MoviePlayerViewController *player = tapCamera(screen, 0);
+            QVERIFY(player);
+            players.append(player);
+            QVERIFY(showsPicture(player));
+            hold(stream, u"stall%1"_s.arg(cycle));
+            const int asked = fetched(stream);
+            QTRY_VERIFY_WITH_TIMEOUT(fetched(stream) > asked, 20000); // the player waits for it
+            if (!player->controlsVisible())
+                f->tapAt(player, player->rect().center());
+            QElapsedTimer took;
+            took.start();
+            f->tapAt(player->doneButton(), player->doneButton()->rect().center());
+            const qint64 tapMs = took.elapsed();
+            QVERIFY(!screen->presentedViewController());
+            QVERIFY(screen->isVisible());
+            QVERIFY2(tapMs < 1000, qPrintable(u"完成 took %1 ms in cycle %2"_s.arg(tapMs).arg(cycle)));
+        }
+        const auto left = [&] {
+            return std::count_if(players.cbegin(), players.cend(), [](const auto &p) { return !p.isNull(); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(left(), 0, MoviePlayerViewController::closingHoldMs + 2000);
+        QCOMPARE(MoviePlayerViewController::closingCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= threadsBefore, 10000);
+        f->server.release(u"stall5"_s);
+    }
+
+    // Cameras closed one after the other while their server answers
+    // nothing: only a few closed players are kept at a time, the oldest goes
+    // first.
+    void fewClosedCamerasAreKept()
+    {
+        const QString path = u"/velmora/camera/1.mp4"_s;
+        f->server.routePath(path, Action::heldUntil(u"never"_s, Action::status(404)));
+        ModifyMode::shareModify().CamArr = {
+            camera(u"1"_s, f->server.baseUrl() + path, u"5"_s, u"大一班"_s, u"大一班教室"_s)};
+        CameraManageViewController *screen = open();
+        QList<QPointer<MoviePlayerViewController>> players;
+        for (int i = 1; i <= MoviePlayerViewController::maxClosingPlayers + 1; ++i) {
+            MoviePlayerViewController *player = tapCamera(screen, 0);
+            QVERIFY(player);
+            players.append(player);
+            QTRY_COMPARE_WITH_TIMEOUT(f->server.count(path), i, 20000);
+            f->tapAt(player->doneButton(), player->doneButton()->rect().center());
+            QVERIFY(!screen->presentedViewController());
+        }
+        QCOMPARE(MoviePlayerViewController::closingCount(), MoviePlayerViewController::maxClosingPlayers);
+        QTRY_VERIFY(!players.first());
+        QVERIFY(players.last());
+        f->server.release(u"never"_s);
+    }
+
+    // A stream that cannot be played closes the player without a word. The
+    // wait for its picture ends with the player's error.
     void brokenStreamClosesThePlayer()
     {
         f->server.routePath(u"/velmora/camera/2.mp4"_s, Action::status(404));
         ModifyMode::shareModify().CamArr = {
             camera(u"2"_s, f->server.baseUrl() + u"/velmora/camera/2.mp4"_s, u"0"_s, QString(), u"操场"_s)};
         CameraManageViewController *screen = open();
-        QVERIFY(tapCamera(screen, 0));
+        MoviePlayerViewController *player = tapCamera(screen, 0);
+        QVERIFY(player);
+        QString why;
+        QVERIFY(!screen_test::playsOnward(player, 20000, &why));
+        QVERIFY2(why.startsWith(u"the player finished: "_s) && !why.endsWith(u"no error"_s), qPrintable(why));
         QTRY_VERIFY_WITH_TIMEOUT(!screen->presentedViewController(), 20000);
         QVERIFY(AlertView::openAlerts().isEmpty());
         QVERIFY(!f->hud.hasKind(ProgressHUD::Kind::Error));
@@ -186,6 +253,58 @@ private slots:
     }
 
 private:
+    // What a stream's player fetches: path → file and type; and its address.
+    struct Stream
+    {
+        QHash<QString, QPair<QString, QByteArray>> files;
+        QString address;
+    };
+    // Forty seconds of a live camera (a playlist without end, second-long
+    // segments named relative to it) in `dir`, served by the test server.
+    bool serveLive(const QTemporaryDir &dir, Stream *stream)
+    {
+        Fixtures::VideoShape shape;
+        shape.container = u"hls"_s;
+        shape.frames = 400;
+        if (!Fixtures::writeVideo(dir.filePath(u"live.m3u8"_s), shape))
+            return false;
+        stream->files.insert(u"/velmora/live/live.m3u8"_s,
+                             {dir.filePath(u"live.m3u8"_s), "application/vnd.apple.mpegurl"});
+        const QStringList segments = QDir(dir.path()).entryList({u"*.ts"_s});
+        for (const QString &segment : segments)
+            stream->files.insert(u"/velmora/live/"_s + segment, {dir.filePath(segment), "video/mp2t"});
+        stream->address = f->server.baseUrl() + u"/velmora/live/live.m3u8"_s;
+        return segments.size() >= 30;
+    }
+    void answer(const Stream &stream)
+    {
+        for (auto it = stream.files.cbegin(); it != stream.files.cend(); ++it)
+            f->server.routePath(it.key(), Action::file(it->first, it->second));
+    }
+    // From now on every request of the stream is taken and held until the gate is let go.
+    void hold(const Stream &stream, const QString &gate)
+    {
+        for (auto it = stream.files.cbegin(); it != stream.files.cend(); ++it)
+            f->server.routePath(it.key(), Action::heldUntil(gate, Action::file(it->first, it->second)));
+    }
+    int fetched(const Stream &stream) const
+    {
+        int n = 0;
+        for (auto it = stream.files.cbegin(); it != stream.files.cend(); ++it)
+            n += f->server.count(it.key());
+        return n;
+    }
+    // The stream plays: its first picture is shown (or the player gave up).
+    static bool showsPicture(MoviePlayerViewController *player)
+    {
+        return QTest::qWaitFor(
+                   [player] { return player->videoView()->currentFrame().isValid() || player->isFinished(); }, 20000) &&
+               !player->isFinished();
+    }
+    static int threadCount()
+    {
+        return int(QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    }
     CameraManageViewController *open()
     {
         auto *screen = new CameraManageViewController;

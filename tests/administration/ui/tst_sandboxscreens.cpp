@@ -131,7 +131,8 @@ private slots:
         QPointer<MoviePlayerViewController> alive(player);
         // It plays: the picture moves on through a second of the stream. A
         // player that gives up instead ends the wait, with its error.
-        QVERIFY2(screen_test::playsOnward(player, 30000), qPrintable(player->errorString()));
+        QString why;
+        QVERIFY2(screen_test::playsOnward(player, 30000, &why), qPrintable(why));
         QTRY_COMPARE(player->isLiveStream(), live); // known once the stream has loaded
         if (!player->controlsVisible())
             f->tapAt(player, player->rect().center());

@@ -3,7 +3,11 @@
 // choice, cameras), the unread-notice badge, the title's drop-down and the
 // entries. The chat side is in tst_homechat.cpp.
 #include "HomeScreenFixture.h"
+#include "administration/ui/CameraManageViewController.h"
+#include "administration/ui/TileGridView.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "support/ui/LabelInk.h"
+#include "support/ui/Pointer.h"
 
 using namespace home_test;
 
@@ -40,6 +44,7 @@ private Q_SLOTS:
     void entriesPushTheirScreens_data();
     void entriesPushTheirScreens();
     void logOutLeavesHomeAndSignIn();
+    void logOutLetsClosedCamerasGo();
     void schoolNameIsShownAsText();
     void classNameAndNoticeCountAreText();
 };
@@ -581,6 +586,45 @@ void TestHomeScreen::logOutLeavesHomeAndSignIn()
     QCOMPARE(login->TF_password->text(), QString());
     QTest::qWait(50);
     QCOMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), 1);
+}
+
+// A camera closed while its server answers nothing is kept, unseen, for a
+// moment after "完成"; a log-out lets it go at once: nothing of it stays.
+void TestHomeScreen::logOutLetsClosedCamerasGo()
+{
+    QJsonObject list = cameras(1);
+    QJsonObject cam = list.value(QStringLiteral("cameraList")).toArray().first().toObject();
+    cam[QStringLiteral("cameraUrl")] = m_server->baseUrl() + QStringLiteral("/velmora/camera/1.mp4");
+    list[QStringLiteral("cameraList")] = QJsonArray{cam};
+    m_server->route(QStringLiteral("Common.action?getCameraList"), Action::json(list));
+    m_server->routePath(QStringLiteral("/velmora/camera/1.mp4"), Action::heldUntil(QStringLiteral("camera"), {}));
+    startApp();
+    signIn();
+    QTRY_VERIFY(m_vc->CameraBtn()->isVisible());
+    QTest::mouseClick(m_vc->CameraBtn(), Qt::LeftButton);
+    auto *screen = qobject_cast<CameraManageViewController *>(m_nav->topViewController());
+    QVERIFY(screen);
+    TileGridView *grid = screen->collectionView();
+    screen_test::tapAt(grid->widget(), grid->frameAt(0).center().toPoint());
+    QPointer<MoviePlayerViewController> player =
+        qobject_cast<MoviePlayerViewController *>(screen->presentedViewController());
+    QVERIFY(player);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->count(QStringLiteral("/velmora/camera/1.mp4")), 1, 20000);
+    QVERIFY(player->doneButton()->isVisible());
+    screen_test::tapAt(player->doneButton(), player->doneButton()->rect().center());
+    QVERIFY(!screen->presentedViewController());
+    QVERIFY(player);
+    QCOMPARE(MoviePlayerViewController::closingCount(), 1);
+
+    m_nav->popToRootViewController(false);
+    QTest::mouseClick(m_vc->PersonalCenterBtn(), Qt::LeftButton);
+    auto *settings = qobject_cast<SettingViewController *>(m_nav->topViewController());
+    QVERIFY(settings);
+    tapRow(settings->STableView(), s("退出登录"));
+    QTRY_VERIFY(qobject_cast<LoginPageViewController *>(m_nav->topViewController()));
+    QCOMPARE(MoviePlayerViewController::closingCount(), 0);
+    QTRY_VERIFY(!player);
+    m_server->release(QStringLiteral("camera"));
 }
 
 // The school name is the server's text: markup in it is shown, not obeyed

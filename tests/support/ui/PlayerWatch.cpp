@@ -3,18 +3,27 @@
 #include "platform/ui/MovieVideoView.h"
 #include "platform/ui/MoviePlayerViewController.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace screen_test {
 
-bool playsOnward(MoviePlayerViewController *player, int timeoutMs)
+bool playsOnward(MoviePlayerViewController *player, int timeoutMs, QString *why)
 {
+    // A player that fails is dismissed and deleted while the wait runs the
+    // event loop: it is watched through a guard, and its error is taken as
+    // it finishes.
+    QPointer<MoviePlayerViewController> watched(player);
     std::optional<qint64> firstAt;
     qint64 shownAt = -1;
-    QObject watching; // goes before what its connection writes to
+    bool finished = player->isFinished();
+    QString error = player->errorString();
+    QObject watching; // goes before what its connections write to
     QObject::connect(player->videoView()->videoSink(), &QVideoSink::videoFrameChanged, &watching,
                      [&](const QVideoFrame &frame) {
                          if (!frame.isValid())
@@ -23,9 +32,23 @@ bool playsOnward(MoviePlayerViewController *player, int timeoutMs)
                              firstAt = frame.startTime();
                          shownAt = frame.startTime();
                      });
+    QObject::connect(player, &MoviePlayerViewController::playbackFinished, &watching, [&] {
+        finished = true;
+        error = watched ? watched->errorString() : QString();
+    });
     const auto onward = [&] { return firstAt && shownAt - *firstAt >= 1000000; };
-    QTest::qWaitFor([&] { return onward() || player->isFinished(); }, timeoutMs);
-    return onward() && !player->isFinished();
+    const bool settled = QTest::qWaitFor([&] { return onward() || finished || !watched; }, timeoutMs);
+    if (settled && onward() && !finished && watched)
+        return true;
+    if (why) {
+        if (finished)
+            *why = u"the player finished: "_s + (error.isEmpty() ? u"no error"_s : error);
+        else if (!watched)
+            *why = u"the player is gone"_s;
+        else
+            *why = u"the picture did not move on within %1 ms"_s.arg(timeoutMs);
+    }
+    return false;
 }
 
 } // namespace screen_test
