@@ -72,6 +72,21 @@ Built build(const QList<DataBase::Row> &rows, const Context &context)
     return built;
 }
 
+int openingScore(const QString &score)
+{
+    const int s = CommonTools::intValue(score);
+    return s == 0 ? 4 : s;
+}
+
+int litFlowers(int score)
+{
+    int lit = 0;
+    for (int i = 0; i < kFlowers; ++i)
+        if (i <= score - 1)
+            ++lit;
+    return lit;
+}
+
 QString textRefusal(const QString &text)
 {
     if (text.isEmpty())
