@@ -1,12 +1,14 @@
 #include "marking/MarkingConversation.h"
 
 #include "core/CommonTools.h"
+#include "core/JsonValue.h"
 #include "core/StringHelper.h"
 #include "marking/AnswerFiling.h"
 #include "marking/MarkingFiles.h"
 
 #include <QJsonArray>
 #include <algorithm>
+#include <limits>
 
 namespace MarkingConversation {
 
@@ -74,17 +76,17 @@ Built build(const QList<DataBase::Row> &rows, const Context &context)
 
 int openingScore(const QString &score)
 {
-    const int s = CommonTools::intValue(score);
-    return s == 0 ? 4 : s;
+    // A score past what an int holds counts as unreadable, as text that is no
+    // number does.
+    const qint64 s = jsonInt(QJsonValue(score));
+    if (s == 0 || s < std::numeric_limits<int>::min() || s > std::numeric_limits<int>::max())
+        return 4;
+    return int(s);
 }
 
 int litFlowers(int score)
 {
-    int lit = 0;
-    for (int i = 0; i < kFlowers; ++i)
-        if (i <= score - 1)
-            ++lit;
-    return lit;
+    return std::clamp(score, 0, kFlowers);
 }
 
 QString textRefusal(const QString &text)

@@ -47,8 +47,9 @@ AnswerItemMode modeForDic(const QVariantMap &dic, const QString &questionId);
 Built build(const QList<DataBase::Row> &rows, const Context &context);
 
 // The score row: its flowers, the score the screen opens with (the record's
-// score as a number; 4 when that is 0: empty or no number), and how many
-// flowers from the first a score lights (flower i when i <= score - 1).
+// score as a number; 4 when that is 0: empty, no number or past what an int
+// holds), and how many flowers from the first a score lights (flower i when
+// i <= score - 1).
 constexpr int kFlowers = 5;
 int openingScore(const QString &score);
 int litFlowers(int score);
