@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QThread>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcImKit, "tc.platform.im")
 
@@ -311,6 +312,12 @@ bool ImKit::receiveMessages(const QList<ImMessage> &messages, int left)
     }
     const bool stored = m_store.isOpen();
     const QList<ImMessage> kept = stored ? m_store.addReceived(incoming, &complete) : incoming;
+    // Each message is told how many follow it: the first of the delivery
+    // `left` and all the others. A number the service gives that no int holds
+    // with them, or one below zero, is unreadable and reads as 0, as in a
+    // frame.
+    if (left < 0 || qint64(left) + std::max<qsizetype>(kept.size() - 1, 0) > std::numeric_limits<int>::max())
+        left = 0;
     constexpr qsizetype kAnnounce = 50;
     for (qsizetype from = 0; from < kept.size(); from += kAnnounce) {
         const QList<ImMessage> part = kept.mid(from, kAnnounce);
@@ -322,7 +329,7 @@ bool ImKit::receiveMessages(const QList<ImMessage> &messages, int left)
             const int count = int(part.size());
             for (int i = 0; i < count; ++i) {
                 if (ImReceiveMessageDelegate *delegate = receiveMessageDelegate())
-                    delegate->onMessageReceived(part.at(i), after + count - 1 - i);
+                    delegate->onMessageReceived(part.at(i), after + (count - 1 - i));
             }
         });
     }

@@ -204,7 +204,9 @@ public:
     void reportConnectionStatus(int status);
     void reportMessageReceived(const ImMessage &message, int left);
     // A delivery of incoming messages (any thread): stored, then announced;
-    // false when not all of it could be stored.
+    // false when not all of it could be stored. `left`, the number still to
+    // come after it, reads as 0 when it is below zero or no int holds it
+    // with the messages of the delivery.
     bool receiveMessages(const QList<ImMessage> &messages, int left);
 
     // Back to the state of a fresh process (tests).

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QtTest>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -123,6 +124,8 @@ private Q_SLOTS:
     void connectWithoutServiceReportsAnError();
     void userInfoComesFromTheCacheOrTheDataSource();
     void receivedMessagesAreStoredThenAnnounced();
+    void messagesToComeAtTheEdge_data();
+    void messagesToComeAtTheEdge();
     void sentMessagesFollowTheServicesAnswer();
     void logoutClosesTheStore();
     void userRecordsAreKeptWithTheMessages();
@@ -277,6 +280,38 @@ void TestImKit::receivedMessagesAreStoredThenAnnounced()
     QCOMPARE(unread.size(), 1);
     QCOMPARE(kit.totalUnreadCount(), 1);
     QVERIFY(!kit.clearMessagesUnreadStatus(ImConversationType::Private, QStringLiteral("501")));
+}
+
+// The number still to come after a delivery, as the service tells it: one
+// that no int holds together with the messages after the first (or one below
+// zero) is unreadable and reads as 0, as in a frame; each message then tells
+// how many follow it.
+void TestImKit::messagesToComeAtTheEdge_data()
+{
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QStringList>("heard");
+    const int top = std::numeric_limits<int>::max();
+    QTest::newRow("the top") << 2 << top - 1
+                             << QStringList{QStringLiteral("1/%1").arg(top), QStringLiteral("2/%1").arg(top - 1)};
+    QTest::newRow("one past the top") << 2 << top << QStringList{QStringLiteral("1/1"), QStringLiteral("2/0")};
+    QTest::newRow("below zero") << 2 << -5 << QStringList{QStringLiteral("1/1"), QStringLiteral("2/0")};
+}
+
+void TestImKit::messagesToComeAtTheEdge()
+{
+    QFETCH(int, messages);
+    QFETCH(int, left);
+    QTemporaryDir dir;
+    ImKit &kit = ImKit::shared();
+    QVERIFY(kit.openStore(dir.path()));
+    Receiver receiver;
+    kit.setReceiveMessageDelegate(&receiver);
+    QList<ImMessage> delivery;
+    for (int i = 1; i <= messages; ++i)
+        delivery << from(QString::number(i), QStringLiteral("501"), QString::number(i));
+    kit.receiveMessages(delivery, left);
+    QTEST(receiver.seen, "heard");
 }
 
 void TestImKit::sentMessagesFollowTheServicesAnswer()
