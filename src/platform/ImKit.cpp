@@ -117,6 +117,12 @@ void ImKit::logout()
     m_status = ImConnectionStatus::Unconnected;
     m_userId.clear();
     closeStore();
+    // Nothing of hers reaches the next teacher's store: neither the records
+    // she was handed while no store was open, nor those handed from now until
+    // the next store opens (answers to her requests still on their way).
+    m_users.clear();
+    m_unstoredUsers.clear();
+    m_signedOut = true;
     Q_EMIT loggedOut();
 }
 
@@ -135,17 +141,17 @@ bool ImKit::openStore(const QString &folder)
     const bool opened = m_store.open(folder, &error);
     if (!opened)
         qCWarning(lcImKit) << "message store not opened:" << error;
+    m_signedOut = false;
     // The names and portraits kept with this user's messages, and over them
     // those handed while no store was open, which are newer.
     m_users.clear();
-    if (opened) {
+    if (opened)
         for (const ImUserInfo &user : m_store.users())
             m_users.insert(user.userId, user);
-        if (!m_unstoredUsers.isEmpty() && m_store.setUsers(m_unstoredUsers.values()))
-            m_unstoredUsers.clear();
-    }
     for (auto it = m_unstoredUsers.cbegin(); it != m_unstoredUsers.cend(); ++it)
         m_users.insert(it.key(), it.value());
+    if (opened && !m_unstoredUsers.isEmpty() && m_store.setUsers(m_unstoredUsers.values()))
+        m_unstoredUsers.clear();
     Q_EMIT conversationsChanged();
     Q_EMIT unreadCountChanged();
     return opened;
@@ -408,7 +414,8 @@ void ImKit::keepUser(const ImUserInfo &info, const QString &userId)
     if (it != m_users.constEnd() && it->name == record.name && it->portraitUri == record.portraitUri)
         return; // kept already
     m_users.insert(userId, record);
-    if (!m_store.isOpen() || !m_store.setUsers({record}))
+    // Kept for the next store only while someone is signed in.
+    if ((!m_store.isOpen() || !m_store.setUsers({record})) && !m_signedOut)
         m_unstoredUsers.insert(userId, record);
 }
 
@@ -475,4 +482,5 @@ void ImKit::resetForTesting()
     m_dataSource = {};
     m_users.clear();
     m_unstoredUsers.clear();
+    m_signedOut = false;
 }

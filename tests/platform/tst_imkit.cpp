@@ -129,6 +129,7 @@ private Q_SLOTS:
     void sentMessagesFollowTheServicesAnswer();
     void logoutClosesTheStore();
     void userRecordsAreKeptWithTheMessages();
+    void recordsOfOneTeacherStayOutOfTheNext();
     void timesShowInBeijingTime();
     void serviceAddressSettingInstallsTheWebSocketService_data();
     void serviceAddressSettingInstallsTheWebSocketService();
@@ -436,6 +437,39 @@ void TestImKit::userRecordsAreKeptWithTheMessages()
     QVERIFY(!kit.cachedUserInfo(QStringLiteral("300101"), nullptr));
     QVERIFY(kit.openStore(teacher.path()));
     QVERIFY(kit.cachedUserInfo(QStringLiteral("300101"), nullptr));
+}
+
+// Two teachers in a row on one device: a record handed while no store is
+// open goes into the first teacher's store when it opens; one handed after
+// she signed out (an answer to her request still on its way) never reaches
+// the next teacher's store, nor does one she left unstored.
+void TestImKit::recordsOfOneTeacherStayOutOfTheNext()
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    ImKit &kit = ImKit::shared();
+    kit.refreshUserInfoCache({QString(), QStringLiteral("小明"), QString()}, QStringLiteral("300101"));
+    QVERIFY(kit.openStore(first.path()));
+    QVERIFY(kit.cachedUserInfo(QStringLiteral("300101"), nullptr));
+    kit.closeStore(); // her store could not stay open
+    kit.refreshUserInfoCache({QString(), QStringLiteral("小红"), QString()}, QStringLiteral("300102"));
+    kit.logout();
+    kit.refreshUserInfoCache({QString(), QStringLiteral("小刚"), QString()}, QStringLiteral("300103"));
+
+    QVERIFY(kit.openStore(second.path()));
+    for (const QString &id : {QStringLiteral("300101"), QStringLiteral("300102"), QStringLiteral("300103")})
+        QVERIFY2(!kit.cachedUserInfo(id, nullptr), qPrintable(id));
+    // Nor on a later start.
+    kit.resetForTesting();
+    QVERIFY(kit.openStore(second.path()));
+    for (const QString &id : {QStringLiteral("300101"), QStringLiteral("300102"), QStringLiteral("300103")})
+        QVERIFY2(!kit.cachedUserInfo(id, nullptr), qPrintable(id));
+
+    // The next teacher's own records are kept with her messages as before.
+    kit.refreshUserInfoCache({QString(), QStringLiteral("小丽"), QString()}, QStringLiteral("300201"));
+    kit.resetForTesting();
+    QVERIFY(kit.openStore(second.path()));
+    QVERIFY(kit.cachedUserInfo(QStringLiteral("300201"), nullptr));
 }
 
 void TestImKit::serviceAddressSettingInstallsTheWebSocketService_data()
