@@ -39,6 +39,7 @@
 #include "platform/ImKit.h"
 #include "platform/im/ImAmrCodec.h"
 #include "platform/im/ImMedia.h"
+#include "platform/im/ImMessageListModel.h"
 #include "platform/im/ImWebSocketService.h"
 #include "session/ModifyMode.h"
 
@@ -410,6 +411,30 @@ public:
     QList<QByteArray> voices;
 };
 
+// The kit's receive delegate, as the home screen is: each message with the
+// number still to come in its delivery.
+class KitReceiver : public QObject, public ImReceiveMessageDelegate
+{
+public:
+    void onMessageReceived(const ImMessage &, int left) override
+    {
+        if (left < 0)
+            broken("the kit told of fewer than no messages to come");
+    }
+};
+
+// A conversation as its screen lists it: each message, with its time above
+// it where it starts a run.
+void showConversation(const ImConversation &conversation, const QDateTime &now)
+{
+    (void)ImTime::listText(conversation.sentTime, now);
+    ImMessageListModel model(conversation.conversationType, conversation.targetId);
+    model.loadLatest();
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.showsTime(row))
+            (void)ImTime::messageText(model.message(row).sentTime, now);
+}
+
 void decodeVoice(const QByteArray &amr)
 {
     const std::optional<QByteArray> pcm = ImAmrCodec::decode(amr);
@@ -436,8 +461,11 @@ Outcome chat(const QByteArray &data)
 
     const QList<std::pair<bool, QByteArray>> frames = chatFrames(data);
     KitListener listener;
+    KitReceiver receiver;
+    kit.setReceiveMessageDelegate(&receiver);
     ImWebSocketService::readFrames(frames, &listener);
     drainEvents();
+    kit.setReceiveMessageDelegate(nullptr);
 
     for (const auto &[isText, frame] : frames)
         if (!isText)
@@ -446,6 +474,7 @@ Outcome chat(const QByteArray &data)
         decodeVoice(voice);
 
     const QString media = QDir(store + QStringLiteral("/media")).canonicalPath();
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, ImTime::zone());
     for (const ImConversation &c :
          kit.getConversationList({ImConversationType::Private, ImConversationType::Discussion})) {
         for (const ImMessage &m : kit.getLatestMessages(c.conversationType, c.targetId, 50)) {
@@ -463,6 +492,7 @@ Outcome chat(const QByteArray &data)
             if (m.kind == ImMessageKind::Voice)
                 decodeVoice(bytes);
         }
+        showConversation(c, now);
         kit.clearMessagesUnreadStatus(c.conversationType, c.targetId);
     }
     drainEvents();
@@ -680,6 +710,10 @@ Outcome assignments(const QByteArray &data)
         const HandInList::TileLook look = HandInList::tileLook(*child.record, child.hasRow);
         if (look.flowers < 0 || look.flowers > HandInList::kMaxFlowers)
             broken("a tile draws more flowers than it has room for");
+        // The marking screen opens on the child's score and lights its flowers.
+        const int lit = MarkingConversation::litFlowers(MarkingConversation::openingScore(child.record->score));
+        if (lit < 0 || lit > MarkingConversation::kFlowers)
+            broken("the marking screen lights more flowers than it has");
     }
     const AsmMode none;
     const AsmMode &assignment = list.isEmpty() ? none : *list.first();

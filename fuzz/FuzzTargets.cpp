@@ -61,6 +61,29 @@ void readEveryValue(const QJsonValue &value, int depth = 0)
             readEveryValue(v, depth + 1);
 }
 
+// The whole numbers below zero in a value read from a property list.
+qsizetype negativeNumbers(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        qsizetype n = 0;
+        for (const QVariant &v : value.toMap())
+            n += negativeNumbers(v);
+        return n;
+    }
+    case QMetaType::QVariantList: {
+        qsizetype n = 0;
+        for (const QVariant &v : value.toList())
+            n += negativeNumbers(v);
+        return n;
+    }
+    case QMetaType::LongLong:
+        return value.toLongLong() < 0 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 Outcome unzip(const QByteArray &data)
@@ -117,6 +140,10 @@ Outcome plist(const QByteArray &data)
     const QVariant value = PlistFile::fromXml(data);
     if (!value.isValid())
         return Outcome::Ran;
+    // A number is read as the file writes it, or not at all: each one below
+    // zero has a minus sign of its own in the file.
+    if (negativeNumbers(value) > data.count('-'))
+        broken("a whole number reads below zero without a minus sign");
     const auto xml = PlistFile::toXml(value);
     if (xml && !PlistFile::fromXml(*xml).isValid())
         broken("a property list written from a read one cannot be read");

@@ -107,9 +107,27 @@ private:
 
     void step(QByteArray &data)
     {
-        static const char *const kInteresting[] = {
-            "0",    "-1", "255", "65536", "2147483648", "9223372036854775808", "1e300", "-1e300", "1.1e123", "\"\"",
-            "null", "[]", "{}",  "../",   "%00",        "\xe4\xb8\xad"};
+        static const char *const kInteresting[] = {"0",
+                                                   "-1",
+                                                   "255",
+                                                   "65536",
+                                                   "2147483647",
+                                                   "2147483648",
+                                                   "-2147483648",
+                                                   "-99999999999",
+                                                   "9223372036854775808",
+                                                   "-9223372036854775808",
+                                                   "99999999999999999999",
+                                                   "1e300",
+                                                   "-1e300",
+                                                   "1.1e123",
+                                                   "\"\"",
+                                                   "null",
+                                                   "[]",
+                                                   "{}",
+                                                   "../",
+                                                   "%00",
+                                                   "\xe4\xb8\xad"};
         switch (below(11)) {
         case 0: // flip a bit
             if (!data.isEmpty())
@@ -148,14 +166,14 @@ private:
                 data.replace(at, std::min<qsizetype>(value.size(), data.size() - at), value);
             break;
         }
-        case 6: { // change a number written in the text
+        case 6: { // change a number written in the text (a server sends many as text)
             qsizetype at = below(data.size() + 1);
             while (at < data.size() && !(data.at(at) >= '0' && data.at(at) <= '9'))
                 ++at;
             qsizetype end = at;
             while (end < data.size() && data.at(end) >= '0' && data.at(end) <= '9')
                 ++end;
-            data.replace(at, end - at, QByteArray::number(qint64(m_random() >> below(64))));
+            data.replace(at, end - at, number());
             break;
         }
         case 7: { // splice with another seed
@@ -190,6 +208,30 @@ private:
             }
             break;
         }
+    }
+
+    // A number to write over one in the text: any of 64 bits, one below zero
+    // down to -2^64, one at an edge of 32 or 64 bits, or one past 64 bits.
+    QByteArray number()
+    {
+        static const char *const kEdges[] = {"2147483647",           "2147483648",           "-2147483648",
+                                             "-2147483649",          "9223372036854775807",  "9223372036854775808",
+                                             "-9223372036854775808", "-9223372036854775809", "18446744073709551615"};
+        // One draw per statement, as in step().
+        const qsizetype kind = below(4);
+        if (kind < 2) {
+            const int shift = int(below(64));
+            const quint64 bits = m_random() >> shift;
+            return kind == 0 ? QByteArray::number(qint64(bits)) : '-' + QByteArray::number(bits);
+        }
+        if (kind == 2)
+            return kEdges[below(std::size(kEdges))];
+        QByteArray digits(20 + below(21), '0'); // 20 to 40 digits
+        for (char &d : digits)
+            d = char('0' + below(10));
+        if (digits.at(0) == '0')
+            digits[0] = '9';
+        return digits;
     }
 
     std::mt19937_64 m_random;

@@ -69,15 +69,23 @@ seed=1
 # kept regressions enough to find the fault they were kept for again from
 # its seeds alone (that mend undone, the regressions set aside): half as
 # many again as the larger of what seed 1 needed and the middle of what
-# seeds 1 to 5 needed. Measured: chat 659 (middle 659), feed 13352 (middle
-# 160345), plist 1007 (1264), question 21917 (8761), assignments 1233 (613).
-# A new or changed target, seed file or mutation step changes the inputs:
-# measure again (tc-fuzz-walk says which input ended a run). All 15: about
-# two minutes of one core, question the longest (about 50 s), so about a
-# minute on two cores.
+# seeds 1 to 5 needed. Measured (seed 1, then the middle): answers, an item
+# number past 64 bits, 1004 (431); assignments, a publishing time past 64
+# bits 406 (138), a hand-in score past an int 606 (606); chat, a frame's
+# number past 64 bits 31 (104); feed 11692 (166699); plist, a NUL in a
+# string 542 (1107), an unsigned number past 2^63 1099 (6727); question, a
+# page name no file system holds 19153 (seeds 2 to 4: 6922, 10940, 17892;
+# the middle of five is at most 17892). Not found again from the
+# seeds: chat's times far apart (two messages of one conversation; seed 1
+# not within ten minutes of one core) and a delivery's count at the top of
+# an int (it takes 200 messages in one delivery); their inputs are kept all
+# the same. A new or changed target, seed file or mutation step changes
+# the inputs: measure again (tc-fuzz-walk says which input ended a run).
+# All 15: about two minutes of one core, question the longest (about 50 s),
+# so about a minute on two cores.
 declare -A runs=(
-  [answers]=500 [chat]=1000 [unzip]=1300 [question]=33000 [richtext]=1500 [classlist]=7000 [gzip]=3300
-  [assignments]=12000 [feed]=241000 [camera]=45000 [reply]=55000 [library]=55000 [attendance]=80000
+  [answers]=1500 [chat]=1000 [unzip]=1300 [question]=33000 [richtext]=1500 [classlist]=7000 [gzip]=3300
+  [assignments]=12000 [feed]=250000 [camera]=45000 [reply]=55000 [library]=55000 [attendance]=80000
   [record]=90000 [plist]=110000
 )
 # In CI each target goes over its seeds and kept regressions and then over

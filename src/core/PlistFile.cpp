@@ -169,8 +169,15 @@ QVariant fromNode(plist_t node)
         return bool(b);
     }
     case PLIST_UINT: {
+        // The library keeps a whole number in 64 bits, one below zero as its
+        // two's complement; one above 2^63 - 1 written without a sign it marks
+        // as 16 bytes long, where a 64-bit number of the same bits is 8. Such
+        // a number fits no qlonglong and counts as unreadable.
         uint64_t u = 0;
         plist_get_uint_val(node, &u);
+        const PlistPtr sameBits(plist_new_uint(u));
+        if (!plist_compare_node_value(node, static_cast<plist_t>(sameBits.get())))
+            return QVariant();
         return static_cast<qlonglong>(u);
     }
     case PLIST_REAL: {

@@ -16,7 +16,7 @@ int nextAnswerNum(const QStringList &answerNums)
     qint64 n = answerNums.size() + 1;
     for (const QString &num : answerNums) {
         const qint64 value = jsonInt(QJsonValue(num));
-        if (value >= n)
+        if (value >= n && value <= kMaxAnswerNum)
             n = value + 1;
     }
     return int(std::min<qint64>(n, std::numeric_limits<int>::max()));

@@ -19,6 +19,12 @@ using Lists = QList<ItemList>;
 // An item's value as text ("" when missing; numbers as their digits).
 QString text(const Item &item, const QString &key);
 
+// The highest item number read from a package or a table. A number above it
+// counts as unreadable, as text that is no number does: the teacher's items
+// take the numbers after the highest, one each, counted in an int, and from
+// here they always fit.
+constexpr int kMaxAnswerNum = 1000000000;
+
 // The number of a new teacher item among `items`: one more than the larger
 // of the item count and the highest `answerNum` (read as an integer).
 // Items 1, 2 and 7 give 8; items 1, 2 and 3 give 4.

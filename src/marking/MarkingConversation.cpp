@@ -1,12 +1,14 @@
 #include "marking/MarkingConversation.h"
 
 #include "core/CommonTools.h"
+#include "core/JsonValue.h"
 #include "core/StringHelper.h"
 #include "marking/AnswerFiling.h"
 #include "marking/MarkingFiles.h"
 
 #include <QJsonArray>
 #include <algorithm>
+#include <limits>
 
 namespace MarkingConversation {
 
@@ -70,6 +72,21 @@ Built build(const QList<DataBase::Row> &rows, const Context &context)
         built.messages.append(timeRow(context.beginSendbackTime));
     built.messages += teacher;
     return built;
+}
+
+int openingScore(const QString &score)
+{
+    // A score past what an int holds counts as unreadable, as text that is no
+    // number does.
+    const qint64 s = jsonInt(QJsonValue(score));
+    if (s == 0 || s < std::numeric_limits<int>::min() || s > std::numeric_limits<int>::max())
+        return 4;
+    return int(s);
+}
+
+int litFlowers(int score)
+{
+    return std::clamp(score, 0, kFlowers);
 }
 
 QString textRefusal(const QString &text)

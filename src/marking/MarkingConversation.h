@@ -46,6 +46,14 @@ AnswerItemMode modeForDic(const QVariantMap &dic, const QString &questionId);
 // "0", a time row of that time; the teacher's items by creation time.
 Built build(const QList<DataBase::Row> &rows, const Context &context);
 
+// The score row: its flowers, the score the screen opens with (the record's
+// score as a number; 4 when that is 0: empty, no number or past what an int
+// holds), and how many flowers from the first a score lights (flower i when
+// i <= score - 1).
+constexpr int kFlowers = 5;
+int openingScore(const QString &score);
+int litFlowers(int score);
+
 // The reason a typed comment is refused, or "" when it can be stored.
 QString textRefusal(const QString &text);
 

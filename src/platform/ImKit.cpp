@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QThread>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcImKit, "tc.platform.im")
 
@@ -116,6 +117,12 @@ void ImKit::logout()
     m_status = ImConnectionStatus::Unconnected;
     m_userId.clear();
     closeStore();
+    // Nothing of hers reaches the next teacher's store: neither the records
+    // she was handed while no store was open, nor those handed from now until
+    // the next store opens (answers to her requests still on their way).
+    m_users.clear();
+    m_unstoredUsers.clear();
+    m_signedOut = true;
     Q_EMIT loggedOut();
 }
 
@@ -134,17 +141,17 @@ bool ImKit::openStore(const QString &folder)
     const bool opened = m_store.open(folder, &error);
     if (!opened)
         qCWarning(lcImKit) << "message store not opened:" << error;
+    m_signedOut = false;
     // The names and portraits kept with this user's messages, and over them
     // those handed while no store was open, which are newer.
     m_users.clear();
-    if (opened) {
+    if (opened)
         for (const ImUserInfo &user : m_store.users())
             m_users.insert(user.userId, user);
-        if (!m_unstoredUsers.isEmpty() && m_store.setUsers(m_unstoredUsers.values()))
-            m_unstoredUsers.clear();
-    }
     for (auto it = m_unstoredUsers.cbegin(); it != m_unstoredUsers.cend(); ++it)
         m_users.insert(it.key(), it.value());
+    if (opened && !m_unstoredUsers.isEmpty() && m_store.setUsers(m_unstoredUsers.values()))
+        m_unstoredUsers.clear();
     Q_EMIT conversationsChanged();
     Q_EMIT unreadCountChanged();
     return opened;
@@ -311,6 +318,12 @@ bool ImKit::receiveMessages(const QList<ImMessage> &messages, int left)
     }
     const bool stored = m_store.isOpen();
     const QList<ImMessage> kept = stored ? m_store.addReceived(incoming, &complete) : incoming;
+    // Each message is told how many follow it: the first of the delivery
+    // `left` and all the others. A number the service gives that no int holds
+    // with them, or one below zero, is unreadable and reads as 0, as in a
+    // frame.
+    if (left < 0 || qint64(left) + std::max<qsizetype>(kept.size() - 1, 0) > std::numeric_limits<int>::max())
+        left = 0;
     constexpr qsizetype kAnnounce = 50;
     for (qsizetype from = 0; from < kept.size(); from += kAnnounce) {
         const QList<ImMessage> part = kept.mid(from, kAnnounce);
@@ -322,7 +335,7 @@ bool ImKit::receiveMessages(const QList<ImMessage> &messages, int left)
             const int count = int(part.size());
             for (int i = 0; i < count; ++i) {
                 if (ImReceiveMessageDelegate *delegate = receiveMessageDelegate())
-                    delegate->onMessageReceived(part.at(i), after + count - 1 - i);
+                    delegate->onMessageReceived(part.at(i), after + (count - 1 - i));
             }
         });
     }
@@ -401,7 +414,8 @@ void ImKit::keepUser(const ImUserInfo &info, const QString &userId)
     if (it != m_users.constEnd() && it->name == record.name && it->portraitUri == record.portraitUri)
         return; // kept already
     m_users.insert(userId, record);
-    if (!m_store.isOpen() || !m_store.setUsers({record}))
+    // Kept for the next store only while someone is signed in.
+    if ((!m_store.isOpen() || !m_store.setUsers({record})) && !m_signedOut)
         m_unstoredUsers.insert(userId, record);
 }
 
@@ -468,4 +482,5 @@ void ImKit::resetForTesting()
     m_dataSource = {};
     m_users.clear();
     m_unstoredUsers.clear();
+    m_signedOut = false;
 }

@@ -143,7 +143,9 @@ public:
                           std::function<void(int status)> error, std::function<void()> tokenIncorrect,
                           const QObject *guard = nullptr);
     // Logs the client out of the service and closes the message store, so
-    // that nothing of this user stays on show.
+    // that nothing of this user stays on show; the user records handed
+    // while no store was open, and those handed from now until the next
+    // store opens, are dropped rather than written into that store.
     void logout();
     int totalUnreadCount() const;
     int connectionStatus() const { return m_status; }
@@ -192,7 +194,8 @@ public:
 
     // The kit's cache of user records, refreshed by the app. The records are
     // kept with the messages (a record handed while no store is open goes
-    // into the next one opened), so a later start shows the names at once.
+    // into the next one opened, unless a log-out comes between), so a later
+    // start shows the names at once.
     void refreshUserInfoCache(const ImUserInfo &info, const QString &userId);
     // The cached record, or the data source's answer (then cached) through
     // `completion`; nothing when neither knows the user.
@@ -204,7 +207,9 @@ public:
     void reportConnectionStatus(int status);
     void reportMessageReceived(const ImMessage &message, int left);
     // A delivery of incoming messages (any thread): stored, then announced;
-    // false when not all of it could be stored.
+    // false when not all of it could be stored. `left`, the number still to
+    // come after it, reads as 0 when it is below zero or no int holds it
+    // with the messages of the delivery.
     bool receiveMessages(const QList<ImMessage> &messages, int left);
 
     // Back to the state of a fresh process (tests).
@@ -251,6 +256,7 @@ private:
     WeakDelegate<ImUserInfoDataSource> m_dataSource;
     QHash<QString, ImUserInfo> m_users;
     QHash<QString, ImUserInfo> m_unstoredUsers; // handed while no store was open
+    bool m_signedOut = false;                   // from a log-out to the next store opened
     mutable std::mutex m_activeMutex;           // the service's thread reads it
     int m_activeType = 0;
     QString m_activeTarget;

@@ -137,6 +137,33 @@ private slots:
         QCOMPARE(PlistFile::fromXml(xml).toList().value(0), QVariant(QStringLiteral("a")));
     }
 
+    // Whole numbers as the file writes them, each in a dictionary beside a
+    // text: one past 2^63 - 1 without a sign fits no 64-bit number and is
+    // left out, as an unreadable value is; the text beside it stays.
+    void wholeNumbersAtTheEdges_data()
+    {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QVariant>("read"); // invalid: left out
+        QTest::newRow("largest") << QByteArray("9223372036854775807") << QVariant(qlonglong(9223372036854775807LL));
+        QTest::newRow("smallest") << QByteArray("-9223372036854775808")
+                                  << QVariant(std::numeric_limits<qlonglong>::min());
+        QTest::newRow("minus one") << QByteArray("-1") << QVariant(qlonglong(-1));
+        QTest::newRow("one past the largest") << QByteArray("9223372036854775808") << QVariant();
+        QTest::newRow("largest unsigned") << QByteArray("18446744073709551615") << QVariant();
+        QTest::newRow("past 64 bits") << QByteArray("99999999999999999999") << QVariant();
+    }
+
+    void wholeNumbersAtTheEdges()
+    {
+        QFETCH(QByteArray, written);
+        QFETCH(QVariant, read);
+        const QByteArray xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>score</key><integer>" +
+                               written + "</integer><key>stuId</key><string>301</string></dict></plist>";
+        const QVariantMap back = PlistFile::fromXml(xml).toMap();
+        QCOMPARE(back.value(QStringLiteral("score")), read);
+        QCOMPARE(back.value(QStringLiteral("stuId")), QVariant(QStringLiteral("301")));
+    }
+
     void failedWriteKeepsOldFile_data()
     {
         QTest::addColumn<QString>("kind");

@@ -177,6 +177,14 @@ private Q_SLOTS:
         QTest::newRow("count wins") << names({"1", "1", "1"}) << 4;
         QTest::newRow("none") << QStringList{} << 1;
         QTest::newRow("not numbers") << names({"x", "", "2b"}) << 4;
+        // A number the item counter could not go on from (past a thousand
+        // million, past 64 bits) counts as unreadable, as text that is no
+        // number does.
+        QTest::newRow("past 64 bits") << names({"1", "99999999999999999999"}) << 3;
+        QTest::newRow("past an int") << names({"1", "3000000000"}) << 3;
+        QTest::newRow("no room after it") << names({"2147483646"}) << 2;
+        QTest::newRow("far below zero") << names({"-99999999999999999999"}) << 2;
+        QTest::newRow("highest readable") << names({"1000000000"}) << 1000000001;
     }
 
     void nextAnswerNum()

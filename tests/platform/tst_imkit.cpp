@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QtTest>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -123,9 +124,12 @@ private Q_SLOTS:
     void connectWithoutServiceReportsAnError();
     void userInfoComesFromTheCacheOrTheDataSource();
     void receivedMessagesAreStoredThenAnnounced();
+    void messagesToComeAtTheEdge_data();
+    void messagesToComeAtTheEdge();
     void sentMessagesFollowTheServicesAnswer();
     void logoutClosesTheStore();
     void userRecordsAreKeptWithTheMessages();
+    void recordsOfOneTeacherStayOutOfTheNext();
     void timesShowInBeijingTime();
     void serviceAddressSettingInstallsTheWebSocketService_data();
     void serviceAddressSettingInstallsTheWebSocketService();
@@ -279,6 +283,38 @@ void TestImKit::receivedMessagesAreStoredThenAnnounced()
     QVERIFY(!kit.clearMessagesUnreadStatus(ImConversationType::Private, QStringLiteral("501")));
 }
 
+// The number still to come after a delivery, as the service tells it: one
+// that no int holds together with the messages after the first (or one below
+// zero) is unreadable and reads as 0, as in a frame; each message then tells
+// how many follow it.
+void TestImKit::messagesToComeAtTheEdge_data()
+{
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QStringList>("heard");
+    const int top = std::numeric_limits<int>::max();
+    QTest::newRow("the top") << 2 << top - 1
+                             << QStringList{QStringLiteral("1/%1").arg(top), QStringLiteral("2/%1").arg(top - 1)};
+    QTest::newRow("one past the top") << 2 << top << QStringList{QStringLiteral("1/1"), QStringLiteral("2/0")};
+    QTest::newRow("below zero") << 2 << -5 << QStringList{QStringLiteral("1/1"), QStringLiteral("2/0")};
+}
+
+void TestImKit::messagesToComeAtTheEdge()
+{
+    QFETCH(int, messages);
+    QFETCH(int, left);
+    QTemporaryDir dir;
+    ImKit &kit = ImKit::shared();
+    QVERIFY(kit.openStore(dir.path()));
+    Receiver receiver;
+    kit.setReceiveMessageDelegate(&receiver);
+    QList<ImMessage> delivery;
+    for (int i = 1; i <= messages; ++i)
+        delivery << from(QString::number(i), QStringLiteral("501"), QString::number(i));
+    kit.receiveMessages(delivery, left);
+    QTEST(receiver.seen, "heard");
+}
+
 void TestImKit::sentMessagesFollowTheServicesAnswer()
 {
     QTemporaryDir dir;
@@ -401,6 +437,39 @@ void TestImKit::userRecordsAreKeptWithTheMessages()
     QVERIFY(!kit.cachedUserInfo(QStringLiteral("300101"), nullptr));
     QVERIFY(kit.openStore(teacher.path()));
     QVERIFY(kit.cachedUserInfo(QStringLiteral("300101"), nullptr));
+}
+
+// Two teachers in a row on one device: a record handed while no store is
+// open goes into the first teacher's store when it opens; one handed after
+// she signed out (an answer to her request still on its way) never reaches
+// the next teacher's store, nor does one she left unstored.
+void TestImKit::recordsOfOneTeacherStayOutOfTheNext()
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    ImKit &kit = ImKit::shared();
+    kit.refreshUserInfoCache({QString(), QStringLiteral("小明"), QString()}, QStringLiteral("300101"));
+    QVERIFY(kit.openStore(first.path()));
+    QVERIFY(kit.cachedUserInfo(QStringLiteral("300101"), nullptr));
+    kit.closeStore(); // her store could not stay open
+    kit.refreshUserInfoCache({QString(), QStringLiteral("小红"), QString()}, QStringLiteral("300102"));
+    kit.logout();
+    kit.refreshUserInfoCache({QString(), QStringLiteral("小刚"), QString()}, QStringLiteral("300103"));
+
+    QVERIFY(kit.openStore(second.path()));
+    for (const QString &id : {QStringLiteral("300101"), QStringLiteral("300102"), QStringLiteral("300103")})
+        QVERIFY2(!kit.cachedUserInfo(id, nullptr), qPrintable(id));
+    // Nor on a later start.
+    kit.resetForTesting();
+    QVERIFY(kit.openStore(second.path()));
+    for (const QString &id : {QStringLiteral("300101"), QStringLiteral("300102"), QStringLiteral("300103")})
+        QVERIFY2(!kit.cachedUserInfo(id, nullptr), qPrintable(id));
+
+    // The next teacher's own records are kept with her messages as before.
+    kit.refreshUserInfoCache({QString(), QStringLiteral("小丽"), QString()}, QStringLiteral("300201"));
+    kit.resetForTesting();
+    QVERIFY(kit.openStore(second.path()));
+    QVERIFY(kit.cachedUserInfo(QStringLiteral("300201"), nullptr));
 }
 
 void TestImKit::serviceAddressSettingInstallsTheWebSocketService_data()

@@ -11,7 +11,6 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <QtTest>
-#include <limits>
 
 namespace {
 
@@ -86,7 +85,8 @@ private Q_SLOTS:
     void cleanup();
     void numbersOfAMessage_data();
     void numbersOfAMessage();
-    void confirmationWithATimePast64BitsIsLeftOut();
+    void confirmationWithAnUnreadableTimeIsLeftOut_data();
+    void confirmationWithAnUnreadableTimeIsLeftOut();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -127,6 +127,12 @@ void TestImWebSocketService::numbersOfAMessage_data()
                                        << QStringList{QStringLiteral("41"), QStringLiteral("99")} << qint64(1000);
     QTest::newRow("time below 64 bits") << message("'41'", "-1.1e123", "bad", 1) << onlyNext
                                         << QStringList{QStringLiteral("41"), QStringLiteral("99")} << qint64(1000);
+    // A time so far from 1970 that the time between two messages would not
+    // fit 64 bits counts as unreadable too.
+    QTest::newRow("time past 2^62 ms") << message("'41'", "4700000000000000000", "bad", 1) << onlyNext
+                                       << QStringList{QStringLiteral("41"), QStringLiteral("99")} << qint64(1000);
+    QTest::newRow("time of -9e18 ms") << message("'41'", "-9e18", "bad", 1) << onlyNext
+                                      << QStringList{QStringLiteral("41"), QStringLiteral("99")} << qint64(1000);
     QTest::newRow("id past 64 bits") << message("1e30", "5", "bad", 1) << onlyNext << QStringList{QStringLiteral("99")}
                                      << qint64(1000);
     QTest::newRow("sender past 64 bits")
@@ -136,9 +142,9 @@ void TestImWebSocketService::numbersOfAMessage_data()
         << message("'41'", "5", "bad", 1, ",'size':1e19").replace("'kind':'text'", "'kind':'image'") << onlyNext
         << QStringList{QStringLiteral("41"), QStringLiteral("99")} << qint64(1000);
     // Numbers that fit are taken, the largest ones whole.
-    QTest::newRow("numbers that fit") << message("9223372036854775807", "-9223372036854775808", "edge", 1)
+    QTest::newRow("numbers that fit") << message("9223372036854775807", "-4611686018427387904", "edge", 1)
                                       << QStringList{QStringLiteral("edge"), QStringLiteral("next")}
-                                      << QStringList{QStringLiteral("99")} << std::numeric_limits<qint64>::min();
+                                      << QStringList{QStringLiteral("99")} << -(qint64(1) << 62);
 }
 
 void TestImWebSocketService::numbersOfAMessage()
@@ -158,16 +164,24 @@ void TestImWebSocketService::numbersOfAMessage()
     QCOMPARE(m_service->sent(QStringLiteral("ack"), QStringLiteral("id")), confirmed);
 }
 
-// A confirmation whose time does not fit 64 bits counts as none; the
-// message waits for a usable one.
-void TestImWebSocketService::confirmationWithATimePast64BitsIsLeftOut()
+// A confirmation whose time does not fit 64 bits, or lies past 2^62 ms from
+// 1970, counts as none; the message waits for a usable one.
+void TestImWebSocketService::confirmationWithAnUnreadableTimeIsLeftOut_data()
 {
+    QTest::addColumn<QByteArray>("time");
+    QTest::newRow("past 64 bits") << QByteArray("1.1e123");
+    QTest::newRow("9e18 ms") << QByteArray("9000000000000000000");
+}
+
+void TestImWebSocketService::confirmationWithAnUnreadableTimeIsLeftOut()
+{
+    QFETCH(QByteArray, time);
     ImKit &kit = ImKit::shared();
     QSignalSpy changed(&kit, &ImKit::messageChanged);
     const ImMessage sent = kit.sendTextMessage(ImConversationType::Private, kParent, QStringLiteral("您好"));
     QTRY_COMPARE(m_service->sent(QStringLiteral("send"), QStringLiteral("ref")).size(), 1);
     const QByteArray ref = m_service->sent(QStringLiteral("send"), QStringLiteral("ref")).first().toUtf8();
-    m_service->send("{'type':'sent','ref':'" + ref + "','id':'s1','time':1.1e123}");
+    m_service->send("{'type':'sent','ref':'" + ref + "','id':'s1','time':" + time + "}");
     m_service->send("{'type':'sent','ref':'" + ref + "','id':'s2','time':1700000000000}");
     QVERIFY(changed.wait());
     const std::optional<ImMessage> stored = kit.store().message(sent.messageId);

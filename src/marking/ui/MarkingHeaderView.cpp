@@ -2,6 +2,7 @@
 
 #include "assignments/TaskTitle.h"
 #include "core/ui/Common.h"
+#include "marking/MarkingConversation.h"
 #include "marking/ui/MarkingImages.h"
 
 #include <QLabel>
@@ -73,7 +74,7 @@ MarkingHeaderView::MarkingHeaderView(int width, QWidget *parent)
     m_score->setObjectName(QStringLiteral("ScoreView"));
     m_score->setAutoFillBackground(true);
     m_score->setPalette(palette);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < MarkingConversation::kFlowers; ++i) {
         auto *flower = new QPushButton(m_score);
         flower->setObjectName(QStringLiteral("flower%1").arg(i));
         flower->setGeometry(150 + 33 * i, 0, 30, 30);
@@ -101,9 +102,10 @@ void MarkingHeaderView::SetTask(const AsmMode &task)
 
 void MarkingHeaderView::showScore(int count, bool enabled)
 {
+    const int litCount = MarkingConversation::litFlowers(count);
     for (int i = 0; i < m_flowers.size(); ++i) {
         QPushButton *flower = m_flowers.at(i);
-        const bool lit = i <= count - 1;
+        const bool lit = i < litCount;
         flower->setProperty("lit", lit);
         flower->setIcon(
             QIcon(MarkingImages::pixmap(lit ? QStringLiteral("flower-on.png") : QStringLiteral("flower-off.png"))));

@@ -358,9 +358,7 @@ void StuTaskInfViewController::keyBordViewWithMode()
 
 void StuTaskInfViewController::GetBaseScore()
 {
-    int s = CommonTools::intValue(m_sMode->score);
-    if (s == 0)
-        s = 4;
+    const int s = MarkingConversation::openingScore(m_sMode->score);
     m_header->showScore(s, canEdit());
     m_taskScore = s;
     m_sMode->score = QString::number(s);

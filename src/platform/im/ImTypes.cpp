@@ -87,6 +87,7 @@ QString messageText(qint64 ms, const QDateTime &now)
 
 bool startsNewRun(qint64 previousMs, qint64 ms)
 {
+    // Readable times, as the kit keeps them: their difference fits 64 bits.
     return ms - previousMs > kRunGapMs || ms < previousMs;
 }
 

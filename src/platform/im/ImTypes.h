@@ -92,6 +92,15 @@ QString listText(qint64 ms, const QDateTime &now);
 // Above a run of messages: "HH:mm" today, "昨天 HH:mm", "M月d日 HH:mm" this
 // year, "yyyy年M月d日 HH:mm" before.
 QString messageText(qint64 ms, const QDateTime &now);
-// Whether a message at `ms` starts a new run after one at `previousMs`.
+// Times the kit takes from the service lie within 2^62 ms (about 146
+// million years) of 1970, so that the time between any two of them fits 64
+// bits; a time outside counts as unreadable.
+constexpr qint64 kMaxMs = qint64(1) << 62;
+constexpr bool isReadable(qint64 ms)
+{
+    return ms >= -kMaxMs && ms <= kMaxMs;
+}
+// Whether a message at `ms` starts a new run after one at `previousMs`
+// (both readable times).
 bool startsNewRun(qint64 previousMs, qint64 ms);
 } // namespace ImTime

@@ -33,6 +33,14 @@ std::optional<qint64> number(const QJsonObject &o, const char *key)
     return Numbers::wholeNumber(o.value(QLatin1String(key)));
 }
 
+// A time of a frame in milliseconds since 1970; none when it does not fit 64
+// bits or lies outside the times the kit reads (ImTime::isReadable).
+std::optional<qint64> frameTime(const QJsonObject &o)
+{
+    const std::optional<qint64> ms = number(o, "time");
+    return ms && ImTime::isReadable(*ms) ? ms : std::nullopt;
+}
+
 // An id or name: a string as it is, a number as its digits; "" for a number
 // that does not fit 64 bits (no id is that).
 QString text(const QJsonObject &o, const char *key)
@@ -305,8 +313,8 @@ private:
         // makes the frame malformed.
         ImMessage m;
         m.messageUId = text(frame, "id");
-        const std::optional<qint64> time = number(frame, "time");
-        m.sentTime = time.value_or(0);
+        const std::optional<qint64> sent = frameTime(frame);
+        m.sentTime = sent.value_or(0);
         m.conversationType = frame.value(QStringLiteral("conversationType")).toInt();
         m.targetId = text(frame, "targetId");
         m.senderUserId = text(frame, "senderId");
@@ -318,7 +326,7 @@ private:
                            plausibleId(m.senderUserId) &&
                            (m.conversationType == ImConversationType::Private ||
                             m.conversationType == ImConversationType::Discussion) &&
-                           time && size && *size >= 0 && *size <= ImMedia::kMaxBytes;
+                           sent && size && *size >= 0 && *size <= ImMedia::kMaxBytes;
         if (m.kind == ImMessageKind::Text)
             m.content = frame.value(QStringLiteral("text")).toString();
         else
@@ -369,17 +377,17 @@ private:
     void onSent(const QJsonObject &frame)
     {
         const qint64 ref = text(frame, "ref").toLongLong();
-        // A confirmation whose time does not fit 64 bits counts as none: the
+        // A confirmation whose time is unreadable counts as none: the
         // message stays in flight, and fails when the connection ends.
-        const std::optional<qint64> time = number(frame, "time");
-        if (!time) {
+        const std::optional<qint64> sent = frameTime(frame);
+        if (!sent) {
             qCWarning(lcImSocket) << "a malformed confirmation was left out";
             return;
         }
         if (!m_inFlight.remove(ref))
             return;
         if (listener)
-            listener->serviceSent(ref, text(frame, "id"), *time);
+            listener->serviceSent(ref, text(frame, "id"), *sent);
     }
 
     void onSendFailed(const QJsonObject &frame)

@@ -208,6 +208,47 @@ private Q_SLOTS:
         QCOMPARE(screen->TaskScore(), 7);
     }
 
+    // A score no int holds counts as unreadable, as text that is no number
+    // does: four flowers, kept as "4" when she leaves. The lowest int lights
+    // none and is kept as it is.
+    void storedScoreAtTheExtremes_data()
+    {
+        QTest::addColumn<QString>("score");
+        QTest::addColumn<int>("lit");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("far below zero") << u"-99999999999"_qs << 4 << u"4"_qs;
+        QTest::newRow("past an int") << u"99999999999"_qs << 4 << u"4"_qs;
+        QTest::newRow("past 64 bits") << u"-99999999999999999999"_qs << 4 << u"4"_qs;
+        QTest::newRow("lowest int") << u"-2147483648"_qs << 0 << u"-2147483648"_qs;
+    }
+
+    void storedScoreAtTheExtremes()
+    {
+        QFETCH(QString, score);
+        QFETCH(int, lit);
+        Fixture f(u"5"_qs, score);
+        auto *screen = open(f);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(screen->TaskView()->isLit(i), i < lit);
+        QTest::mouseClick(screen->navigationItem()->leftBarButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(f.hub));
+        QTEST(f.childRow().value(u"score"_qs), "kept");
+    }
+
+    // A child's item numbered where the counter could not go on from it
+    // counts as unreadable: her comments take the numbers after the rows.
+    void commentsAfterAnItemNumberedAtTheTop()
+    {
+        Fixture f;
+        const QList<DataBase::Row> rows{row(u"c1"_qs, 2147483646, 1, 1700000001, false)};
+        f.addRows(rows);
+        f.fileLists(rows);
+        auto *screen = open(f);
+        typeComment(screen, u"第一条"_qs);
+        typeComment(screen, u"第二条"_qs);
+        QCOMPARE(numbersOf(f.tableRows()), (QStringList{u"2147483646"_qs, u"2"_qs, u"3"_qs}));
+    }
+
     void typedCommentIsNumberedAndFiledEverywhere()
     {
         Fixture f;
