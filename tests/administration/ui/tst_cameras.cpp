@@ -6,7 +6,6 @@
 #include "administration/ui/CameraManageViewController.h"
 #include "administration/ui/TileGridView.h"
 #include "platform/ui/MoviePlayerViewController.h"
-#include "platform/ui/MovieVideoView.h"
 #include "support/ui/PlayerWatch.h"
 #include "support/VideoFixture.h"
 
@@ -137,7 +136,8 @@ private slots:
         answer(stream);
         QPointer<MoviePlayerViewController> first = tapCamera(screen, 0);
         QVERIFY(first);
-        QVERIFY(showsPicture(first));
+        QString why;
+        QVERIFY2(screen_test::showsPicture(first, 20000, &why), qPrintable(why));
         if (!first->controlsVisible())
             f->tapAt(first, first->rect().center());
         f->tapAt(first->doneButton(), first->doneButton()->rect().center());
@@ -154,7 +154,7 @@ private slots:
             MoviePlayerViewController *player = tapCamera(screen, 0);
             QVERIFY(player);
             players.append(player);
-            QVERIFY(showsPicture(player));
+            QVERIFY2(screen_test::showsPicture(player, 20000, &why), qPrintable(why));
             hold(stream, u"stall%1"_s.arg(cycle));
             const int asked = fetched(stream);
             QTRY_VERIFY_WITH_TIMEOUT(fetched(stream) > asked, 20000); // the player waits for it
@@ -293,13 +293,6 @@ private:
         for (auto it = stream.files.cbegin(); it != stream.files.cend(); ++it)
             n += f->server.count(it.key());
         return n;
-    }
-    // The stream plays: its first picture is shown (or the player gave up).
-    static bool showsPicture(MoviePlayerViewController *player)
-    {
-        return QTest::qWaitFor(
-                   [player] { return player->videoView()->currentFrame().isValid() || player->isFinished(); }, 20000) &&
-               !player->isFinished();
     }
     static int threadCount()
     {

@@ -7,13 +7,19 @@
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <functional>
 #include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace screen_test {
 
-bool playsOnward(MoviePlayerViewController *player, int timeoutMs, QString *why)
+namespace {
+
+// Waits until `plays` holds for the frame times the player has shown since
+// the wait began (the first and the latest), or until the player gives up.
+bool waitForPicture(MoviePlayerViewController *player, int timeoutMs,
+                    const std::function<bool(std::optional<qint64> firstAt, qint64 shownAt)> &plays, QString *why)
 {
     // A player that fails is dismissed and deleted while the wait runs the
     // event loop: it is watched through a guard, and its error is taken as
@@ -36,7 +42,7 @@ bool playsOnward(MoviePlayerViewController *player, int timeoutMs, QString *why)
         finished = true;
         error = watched ? watched->errorString() : QString();
     });
-    const auto onward = [&] { return firstAt && shownAt - *firstAt >= 1000000; };
+    const auto onward = [&] { return plays(firstAt, shownAt); };
     const bool settled = QTest::qWaitFor([&] { return onward() || finished || !watched; }, timeoutMs);
     if (settled && onward() && !finished && watched)
         return true;
@@ -49,6 +55,23 @@ bool playsOnward(MoviePlayerViewController *player, int timeoutMs, QString *why)
             *why = u"the picture did not move on within %1 ms"_s.arg(timeoutMs);
     }
     return false;
+}
+
+} // namespace
+
+bool playsOnward(MoviePlayerViewController *player, int timeoutMs, QString *why)
+{
+    return waitForPicture(
+        player, timeoutMs,
+        [](std::optional<qint64> firstAt, qint64 shownAt) { return firstAt && shownAt - *firstAt >= 1000000; }, why);
+}
+
+bool showsPicture(MoviePlayerViewController *player, int timeoutMs, QString *why)
+{
+    const bool shownBefore = player->videoView()->currentFrame().isValid();
+    return waitForPicture(
+        player, timeoutMs,
+        [shownBefore](std::optional<qint64> firstAt, qint64) { return shownBefore || firstAt.has_value(); }, why);
 }
 
 } // namespace screen_test

@@ -11,5 +11,10 @@ namespace screen_test {
 // it). True when it plays; otherwise `why` tells why not: the player's error
 // as it finished, kept from that moment, or that the picture did not move on.
 bool playsOnward(MoviePlayerViewController *player, int timeoutMs, QString *why);
+// Waits until the player shows a picture (one it showed already counts), or
+// until it gives up, as playsOnward() does; a stream that starts playing
+// but may not move on far in the time (a short window of a live camera on a
+// starved machine) is waited for this way.
+bool showsPicture(MoviePlayerViewController *player, int timeoutMs, QString *why);
 
 } // namespace screen_test
