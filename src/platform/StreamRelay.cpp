@@ -21,11 +21,29 @@ const QList<QByteArray> kRelayRequestHeaders = {"range", "accept", "user-agent",
 const QList<QByteArray> kRelayReplyHeaders = {"content-type",  "content-length", "content-range", "accept-ranges",
                                               "last-modified", "etag",           "cache-control", "expires"};
 
+// An address's scheme, host and port (the scheme's own when none is named).
+QUrl relayOrigin(const QUrl &url)
+{
+    QUrl origin;
+    const QString scheme = url.scheme().toLower();
+    origin.setScheme(scheme);
+    origin.setHost(url.host().toLower());
+    origin.setPort(url.port(scheme == QLatin1String("https") ? 443 : 80));
+    return origin;
+}
+
 bool relaySameOrigin(const QUrl &url, const QUrl &origin)
 {
-    return url.scheme().compare(origin.scheme(), Qt::CaseInsensitive) == 0 &&
-           url.host().compare(origin.host(), Qt::CaseInsensitive) == 0 &&
-           url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80) == origin.port();
+    return relayOrigin(url) == origin;
+}
+
+// An address's path and query, from its root.
+QByteArray relayPath(const QUrl &url)
+{
+    QByteArray path = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!path.startsWith('/'))
+        path.prepend('/');
+    return path;
 }
 
 // One address in a playlist, through the relay when it names the origin.
@@ -43,10 +61,7 @@ QByteArray relayAddress(const QByteArray &address, const QUrl &origin, const QBy
     const QUrl url = QUrl::fromEncoded(trimmed);
     if (url.isRelative() || !relaySameOrigin(url, origin))
         return address;
-    QByteArray rest = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (!rest.startsWith('/'))
-        rest.prepend('/');
-    return base + rest;
+    return base + relayPath(url);
 }
 
 QByteArray relayReason(int status)
@@ -260,10 +275,7 @@ private:
 StreamRelay::StreamRelay(const QUrl &stream, QObject *parent)
     : QObject(parent), m_stream(stream), m_server(new QTcpServer(this)), m_network(new QNetworkAccessManager(this))
 {
-    const QString scheme = stream.scheme().toLower();
-    m_origin.setScheme(scheme);
-    m_origin.setHost(stream.host());
-    m_origin.setPort(stream.port(scheme == QLatin1String("https") ? 443 : 80));
+    m_origin = relayOrigin(stream);
     // A key of its own in every address: a port used again later by another
     // relay answers none of this one's requests.
     const quint64 words[2] = {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
@@ -296,10 +308,7 @@ QUrl StreamRelay::address() const
 {
     if (m_cut || !m_server->isListening())
         return {};
-    QByteArray rest = m_stream.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    if (!rest.startsWith('/'))
-        rest.prepend('/');
-    return QUrl::fromEncoded(base() + rest);
+    return QUrl::fromEncoded(base() + relayPath(m_stream));
 }
 
 void StreamRelay::cut()
