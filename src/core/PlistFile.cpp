@@ -172,12 +172,15 @@ QVariant fromNode(plist_t node)
         // The library keeps a whole number in 64 bits, one below zero as its
         // two's complement; one above 2^63 - 1 written without a sign it marks
         // as 16 bytes long, where a 64-bit number of the same bits is 8. Such
-        // a number fits no qlonglong and counts as unreadable.
+        // a number fits no qlonglong and counts as unreadable. Only bits with
+        // the top one set can be either.
         uint64_t u = 0;
         plist_get_uint_val(node, &u);
-        const PlistPtr sameBits(plist_new_uint(u));
-        if (!plist_compare_node_value(node, static_cast<plist_t>(sameBits.get())))
-            return QVariant();
+        if (u > uint64_t(std::numeric_limits<qint64>::max())) {
+            const PlistPtr sameBits(plist_new_uint(u));
+            if (!plist_compare_node_value(node, static_cast<plist_t>(sameBits.get())))
+                return QVariant();
+        }
         return static_cast<qlonglong>(u);
     }
     case PLIST_REAL: {
