@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMutex>
+#include <QPainter>
 #include <QPushButton>
 #include <QSet>
 
@@ -123,10 +124,6 @@ ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier,
     // Names and texts come from the server and the children: never markup.
     for (QLabel *label : {m_itemTime, m_itemName, m_audioTime})
         label->setTextFormat(Qt::PlainText);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kBackground);
-    setPalette(palette);
 
     m_itemTime->setObjectName(QStringLiteral("ItemTime"));
     m_itemTime->setFont(Common::pixelFont(pad ? 18 : 16));
@@ -395,6 +392,13 @@ void ChartTableViewCell::beginPress()
 void ChartTableViewCell::endPress()
 {
     m_press.stop();
+}
+
+// The conversation's grey from edge to edge, without the separator line of a
+// plain table row: the white bubbles stand out on it.
+void ChartTableViewCell::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), kBackground);
 }
 
 bool ChartTableViewCell::eventFilter(QObject *watched, QEvent *event)

@@ -76,6 +76,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     ChartTableViewCell(bool pad, const QString &reuseIdentifier, ChartTabelCellDelegate *delegate);

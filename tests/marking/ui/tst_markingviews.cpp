@@ -350,6 +350,22 @@ private Q_SLOTS:
         }
     }
 
+    // The row is the conversation's grey to its bottom edge, with no
+    // separator line, and the text's bubble white on it.
+    void aBubbleStandsWhiteOnTheGreyRow()
+    {
+        Fixture f;
+        ChartTableViewCell cell(1, u"cell1"_qs, nullptr);
+        const ChartMessage m = entry(1, 1, u"很好"_qs);
+        cell.SetMVWith(m, 1);
+        cell.resize(360, qCeil(ChartTableViewCell::GetHeight(m)));
+        const QImage row = cell.grab().toImage();
+        const QRect bubble = cell.ContentBtn()->geometry();
+        QCOMPARE(row.pixelColor(5, 5), QColor(238, 238, 238));
+        QCOMPARE(row.pixelColor(180, row.height() - 1), QColor(238, 238, 238));
+        QCOMPARE(row.pixelColor(bubble.center().x(), bubble.bottom() - 2), QColor(Qt::white));
+    }
+
     void disabledBarOnlyShowsItsMessage()
     {
         Fixture f;
