@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSmallestTextPixels = 6;
@@ -48,8 +50,7 @@ bool BubbleTextView::layOut(const QFont &font, QTextOption::WrapMode mode) const
     option.setWrapMode(mode);
     m_layout.setTextOption(option);
     const qreal width = this->width();
-    qreal y = 0;
-    bool fits = true;
+    qreal y = 0, widest = 0;
     m_layout.beginLayout();
     for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
         line.setLineWidth(width);
@@ -57,10 +58,11 @@ bool BubbleTextView::layOut(const QFont &font, QTextOption::WrapMode mode) const
         // QTextLine::height() rounds each line up to a whole pixel; over
         // many lines that would outgrow a bubble measured in font heights.
         y += line.ascent() + line.descent();
-        fits = fits && line.naturalTextWidth() <= width;
+        widest = std::max(widest, line.naturalTextWidth());
     }
     m_layout.endLayout();
-    return fits && y <= height();
+    m_block = QSizeF(widest, y);
+    return widest <= width && y <= height();
 }
 
 void BubbleTextView::ensureLayout() const
@@ -72,6 +74,7 @@ void BubbleTextView::ensureLayout() const
     if (m_text.isEmpty()) {
         m_layout.setFont(font);
         m_layout.clearLayout();
+        m_block = QSizeF();
         return;
     }
     if (layOut(font, QTextOption::WrapAtWordBoundaryOrAnywhere) || layOut(font, QTextOption::WrapAnywhere))
@@ -90,7 +93,9 @@ void BubbleTextView::paintEvent(QPaintEvent *)
     ensureLayout();
     QPainter painter(this);
     painter.setPen(Qt::black);
-    m_layout.draw(&painter, QPointF(0, 0));
+    // The room the text leaves, shared equally on both sides.
+    m_layout.draw(&painter, QPointF(std::max(0.0, (width() - m_block.width()) / 2),
+                                    std::max(0.0, (height() - m_block.height()) / 2)));
 }
 
 void BubbleTextView::resizeEvent(QResizeEvent *event)

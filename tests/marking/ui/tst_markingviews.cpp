@@ -351,8 +351,9 @@ private Q_SLOTS:
     }
 
     // The row is the conversation's grey to its bottom edge, with no
-    // separator line, and the text's bubble white on it.
-    void aBubbleStandsWhiteOnTheGreyRow()
+    // separator line; the text's bubble is white on it, and the text stands
+    // in its middle, the room the measure leaves shared on both sides.
+    void aTextBubbleOnItsRow()
     {
         Fixture f;
         ChartTableViewCell cell(1, u"cell1"_qs, nullptr);
@@ -363,7 +364,15 @@ private Q_SLOTS:
         const QRect bubble = cell.ContentBtn()->geometry();
         QCOMPARE(row.pixelColor(5, 5), QColor(238, 238, 238));
         QCOMPARE(row.pixelColor(180, row.height() - 1), QColor(238, 238, 238));
-        QCOMPARE(row.pixelColor(bubble.center().x(), bubble.bottom() - 2), QColor(Qt::white));
+        QCOMPARE(row.pixelColor(bubble.center().x(), bubble.bottom() - 1), QColor(Qt::white));
+
+        const QList<DrawnRun> runs = drawnText(cell.ContentBtn());
+        QCOMPARE(runs.size(), 1);
+        const QRectF text = runs.first().rect;
+        QVERIFY(text.left() >= 4);
+        QVERIFY(qAbs(text.left() - (bubble.width() - text.right())) <= 1);
+        QVERIFY(text.top() >= 4);
+        QVERIFY(qAbs(text.top() - (bubble.height() - text.bottom())) <= 1);
     }
 
     void disabledBarOnlyShowsItsMessage()
