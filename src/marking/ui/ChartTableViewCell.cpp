@@ -7,6 +7,7 @@
 #include "marking/ConversationMedia.h"
 #include "marking/MarkingFiles.h"
 #include "marking/ui/ActivityIndicatorView.h"
+#include "marking/ui/BubbleTextView.h"
 #include "marking/ui/MarkingImages.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QMutex>
+#include <QPainter>
 #include <QPushButton>
 #include <QSet>
 
@@ -114,18 +116,14 @@ ChartTableViewCell *ChartTableViewCell::initForPadWithStyle(int style, const QSt
 ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier, ChartTabelCellDelegate *delegate)
     : TableViewCell(reuseIdentifier), m_pad(pad), m_s(unit(pad)), m_itemTime(new QLabel(this)),
       m_itemPic(new QLabel(this)), m_itemName(new QLabel(this)), m_contentBtn(new QPushButton(this)),
-      m_text(new QLabel(m_contentBtn)), m_pic(new QLabel(m_contentBtn)), m_audioTime(new QLabel(this)),
+      m_text(new BubbleTextView(m_contentBtn)), m_pic(new QLabel(m_contentBtn)), m_audioTime(new QLabel(this)),
       m_indicator(new ActivityIndicatorView(this))
 {
     MarkingImages::registerImages();
     m_delegate.set(delegate);
     // Names and texts come from the server and the children: never markup.
-    for (QLabel *label : {m_itemTime, m_itemName, m_text, m_audioTime})
+    for (QLabel *label : {m_itemTime, m_itemName, m_audioTime})
         label->setTextFormat(Qt::PlainText);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kBackground);
-    setPalette(palette);
 
     m_itemTime->setObjectName(QStringLiteral("ItemTime"));
     m_itemTime->setFont(Common::pixelFont(pad ? 18 : 16));
@@ -152,12 +150,10 @@ ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier,
             d->ItemContentCheck(this, m_contentBtn->property("tag").toInt());
     });
 
+    // Fills the bubble edge to edge: the bubble is measured from the text
+    // alone, so the text view adds no margin of its own.
     m_text->setObjectName(QStringLiteral("ContenBtnText"));
-    m_text->setWordWrap(true);
-    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_text->setFont(Common::pixelFont(pad ? 16 : 15));
-    m_text->setStyleSheet(QStringLiteral("QLabel { color: black; background: transparent; padding: 2px; }"));
-    m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_text->hide();
 
     m_pic->setObjectName(QStringLiteral("ContenPic"));
@@ -396,6 +392,13 @@ void ChartTableViewCell::beginPress()
 void ChartTableViewCell::endPress()
 {
     m_press.stop();
+}
+
+// The conversation's grey from edge to edge, without the separator line of a
+// plain table row: the white bubbles stand out on it.
+void ChartTableViewCell::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), kBackground);
 }
 
 bool ChartTableViewCell::eventFilter(QObject *watched, QEvent *event)

@@ -7,16 +7,18 @@
 #include <QTimer>
 
 class ActivityIndicatorView;
+class BubbleTextView;
 class QLabel;
 class QPushButton;
 
 // One row of the marking conversation: a time row (the date and time
 // centred) or an item with the author's portrait and name and the content in
-// a bubble, the child's on the left and the teacher's on the right. Texts
-// show in the bubble; pictures and a video's marked first frame at their
-// display size; a voice item as its symbol with its length beside the
-// bubble. A tap on the bubble and a press of one second on the row go to
-// the delegate; the marking screen opens, plays and deletes.
+// a bubble, the child's on the left and the teacher's on the right. A text
+// shows whole in a bubble sized from its one-line width (broken inside a word
+// where it would not fit otherwise); pictures and a video's marked first
+// frame at their display size; a voice item as its symbol with its length
+// beside the bubble. A tap on the bubble and a press of one second on the
+// row go to the delegate; the marking screen opens, plays and deletes.
 //
 // Item files are looked up in the child folder under the item's path, then
 // in the marking folder (a voice item also under "<question>/<n>.cmaud"); a
@@ -52,7 +54,7 @@ public:
     QLabel *ItemTime() const { return m_itemTime; }
     QLabel *ItemPic() const { return m_itemPic; }
     QLabel *ItemName() const { return m_itemName; }
-    QLabel *ContenBtnText() const { return m_text; }
+    BubbleTextView *ContenBtnText() const { return m_text; }
     QLabel *ContenPic() const { return m_pic; }
     QLabel *AudioTime() const { return m_audioTime; }
     ActivityIndicatorView *IndicatorView() const { return m_indicator; }
@@ -74,6 +76,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     ChartTableViewCell(bool pad, const QString &reuseIdentifier, ChartTabelCellDelegate *delegate);
@@ -90,7 +93,7 @@ private:
     QLabel *m_itemPic;
     QLabel *m_itemName;
     QPushButton *m_contentBtn;
-    QLabel *m_text;
+    BubbleTextView *m_text;
     QLabel *m_pic;
     QLabel *m_audioTime;
     ActivityIndicatorView *m_indicator;

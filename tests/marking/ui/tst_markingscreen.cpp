@@ -3,6 +3,7 @@
 // her own comment, a sent-back child left untouched, moving on, and lists
 // restored after the app ended between filing and saving, and every write
 // that fails shown to the teacher.
+#include "DrawnText.h"
 #include "MarkingFixture.h"
 
 #include "marking/MarkingFiles.h"
@@ -396,12 +397,17 @@ private Q_SLOTS:
         QVERIFY(cell);
         int seen = 0;
         for (QLabel *label : cell->findChildren<QLabel *>()) {
-            if (label->text() == text || label->text() == f.stu->stuName.text()) {
+            if (label->text() == f.stu->stuName.text()) {
                 ++seen;
                 QCOMPARE(label->textFormat(), Qt::PlainText);
             }
         }
-        QCOMPARE(seen, 2);
+        QCOMPARE(seen, 1);
+        // The bubble draws the text's own characters, the tags among them.
+        QString drawn;
+        for (const DrawnRun &run : drawnText(cell->ContentBtn()))
+            drawn += run.text;
+        QCOMPARE(drawn.remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')));
     }
 
     void pictureThatCannotBeWrittenIsNotFiled()

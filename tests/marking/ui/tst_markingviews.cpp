@@ -1,7 +1,9 @@
 // The marking screen's parts on their own: the conversation cell (time rows,
-// voice length and side, the video's playable copy, taps and long presses),
+// voice length and side, the video's playable copy, taps and long presses, a
+// text drawn whole inside its bubble),
 // the comment bar (disabled, the talk button's calls, switching), the
 // download picker and batch marking.
+#include "DrawnText.h"
 #include "MarkingFixture.h"
 
 #include "marking/MarkingFiles.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -101,6 +104,21 @@ ChartMessage entry(int side, int kind, const QString &content, int index = 0)
     m.questionId = QStringLiteral("q1");
     m.resourceIndex = index;
     return m;
+}
+
+// Edges included; a run of no width (a space) is inside when its position is.
+bool inside(const QRectF &area, const QRectF &r)
+{
+    return r.left() >= area.left() && r.right() <= area.right() && r.top() >= area.top() && r.bottom() <= area.bottom();
+}
+
+QString withoutSpaces(const QString &text)
+{
+    QString out;
+    for (QChar c : text)
+        if (!c.isSpace())
+            out += c;
+    return out;
 }
 
 } // namespace
@@ -220,6 +238,141 @@ private Q_SLOTS:
         QTest::qWait(50);
         QTest::mouseRelease(cell->ContentBtn(), Qt::LeftButton);
         QCOMPARE(log.calls, (QStringList{u"tap3"_qs, u"long"_qs}));
+    }
+
+    // Every text row, the teacher's comment or the child's text answer, shows
+    // all of its text inside its bubble, and the bubble inside its row, with
+    // the bubble and the row as measured from the text's one-line width:
+    // one long word, an address, Chinese without spaces and emoji are broken
+    // inside a word where they would not fit otherwise, ordinary words
+    // between words; a text whose lines each end a character short of the
+    // width, past what the measure leaves spare, is drawn smaller rather
+    // than cut.
+    void aTextIsDrawnWholeInsideItsBubble_data()
+    {
+        QTest::addColumn<bool>("pad");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fullSize");   // drawn in the text view's own size
+        QTest::addColumn<bool>("wholeWords"); // broken between words only
+
+        const QString word = QString(500, QLatin1Char('b'));
+        const QString address = u"请看 https://example.com/kindergarten/resources/seasons/worksheet-2026.pdf"_qs;
+        const QString words = u"We painted the spring garden with many colours and everybody liked your tulips"_qs;
+        const QString chinese =
+            u"小朋友们画了春天的花园用了很多颜色老师非常喜欢这些郁金香希望大家继续努力画得更好下次再画夏天"_qs;
+        const QString emoji = u"🌷🌸🌼🌻👍🏽😀"_qs.repeated(5);
+        const QString answer = (words + QLatin1Char(' ')).repeated(24);
+        const QString mix = u"好棒👍 wonderful画画！\nhttps://a.cn/spring?x=1 😀 mixed中文Text很好很好很好很好"_qs;
+        const struct
+        {
+            const char *name;
+            bool pad;
+            QSize size;
+        } screens[] = {{"phone", false, QSize(360, 640)},
+                       {"small phone", false, QSize(320, 568)},
+                       {"pad", true, QSize(768, 1024)}};
+        for (const auto &screen : screens) {
+            const auto row = [&](const char *what) { return QByteArray(screen.name) + ", " + what; };
+            QTest::newRow(row("one long word").constData()) << screen.pad << screen.size << 1 << word << true << false;
+            QTest::newRow(row("an address").constData()) << screen.pad << screen.size << 1 << address << true << false;
+            QTest::newRow(row("short words").constData()) << screen.pad << screen.size << 1 << words << true << true;
+            QTest::newRow(row("a child's Chinese").constData())
+                << screen.pad << screen.size << 0 << chinese << true << false;
+            QTest::newRow(row("emoji").constData()) << screen.pad << screen.size << 1 << emoji << true << false;
+            QTest::newRow(row("a child's long answer").constData())
+                << screen.pad << screen.size << 0 << answer << true << false;
+            QTest::newRow(row("a child's mix").constData()) << screen.pad << screen.size << 0 << mix << true << false;
+        }
+        QTest::newRow("pad, 49 wide letters")
+            << true << QSize(768, 1024) << 1 << u"m"_qs.repeated(49) << false << false;
+    }
+
+    void aTextIsDrawnWholeInsideItsBubble()
+    {
+        QFETCH(bool, pad);
+        QFETCH(QSize, screen);
+        QFETCH(int, side);
+        QFETCH(QString, text);
+        QFETCH(bool, fullSize);
+        QFETCH(bool, wholeWords);
+        Fixture f;
+        AppSettings &settings = AppSettings::instance();
+        settings.idiom = pad ? AppSettings::Idiom::Pad : AppSettings::Idiom::Phone;
+        settings.size = screen;
+        const auto restore = qScopeGuard([&settings] {
+            settings.idiom = AppSettings::Idiom::Phone;
+            settings.size = QSize(360, 640);
+        });
+
+        const ChartMessage m = entry(side, 1, text);
+        std::unique_ptr<ChartTableViewCell> cell(pad ? ChartTableViewCell::initForPadWithStyle(1, u"cell1"_qs, nullptr)
+                                                     : new ChartTableViewCell(1, u"cell1"_qs, nullptr));
+        if (pad)
+            cell->SetMVForPadWith(m, 1);
+        else
+            cell->SetMVWith(m, 1);
+        const qreal rowHeight = ChartTableViewCell::GetHeight(m);
+        cell->resize(screen.width(), qCeil(rowHeight));
+
+        QPushButton *bubble = cell->ContentBtn();
+        QVERIFY(inside(QRectF(0, 0, screen.width(), rowHeight), QRectF(bubble->geometry())));
+        auto *view = bubble->findChild<QWidget *>(u"ContenBtnText"_qs);
+        QVERIFY(view && view->isVisibleTo(bubble));
+        const QRectF shown = QRectF(view->geometry()) & QRectF(bubble->rect());
+
+        const QList<DrawnRun> runs = drawnText(bubble);
+        QVERIFY(!runs.isEmpty());
+        QString drawn;
+        QMap<qreal, QString> lines; // by their baseline
+        for (const DrawnRun &run : runs) {
+            if (withoutSpaces(run.text).isEmpty())
+                continue; // spaces show nothing, wherever they stand
+            QVERIFY2(inside(shown, run.rect),
+                     qPrintable(u"\"%1\" at (%2, %3, %4 × %5) in %6 × %7"_qs.arg(
+                         run.text, QString::number(run.rect.x()), QString::number(run.rect.y()),
+                         QString::number(run.rect.width()), QString::number(run.rect.height()),
+                         QString::number(shown.width()), QString::number(shown.height()))));
+            // No line break splits a character of two code units.
+            QVERIFY(!run.text.front().isLowSurrogate() && !run.text.back().isHighSurrogate());
+            if (fullSize)
+                QCOMPARE(QFontInfo(run.font).pixelSize(), QFontInfo(view->font()).pixelSize());
+            drawn += run.text;
+            lines[run.baseline] += run.text;
+        }
+        QCOMPARE(withoutSpaces(drawn), withoutSpaces(text));
+        if (wholeWords) {
+            const QStringList known = text.split(QLatin1Char(' '));
+            for (const QString &line : std::as_const(lines))
+                for (const QString &w : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    QVERIFY2(known.contains(w), qPrintable(u"\"%1\" in \"%2\""_qs.arg(w, line)));
+        }
+    }
+
+    // The row is the conversation's grey to its bottom edge, with no
+    // separator line; the text's bubble is white on it, and the text stands
+    // in its middle, the room the measure leaves shared on both sides.
+    void aTextBubbleOnItsRow()
+    {
+        Fixture f;
+        ChartTableViewCell cell(1, u"cell1"_qs, nullptr);
+        const ChartMessage m = entry(1, 1, u"很好"_qs);
+        cell.SetMVWith(m, 1);
+        cell.resize(360, qCeil(ChartTableViewCell::GetHeight(m)));
+        const QImage row = cell.grab().toImage();
+        const QRect bubble = cell.ContentBtn()->geometry();
+        QCOMPARE(row.pixelColor(5, 5), QColor(238, 238, 238));
+        QCOMPARE(row.pixelColor(180, row.height() - 1), QColor(238, 238, 238));
+        QCOMPARE(row.pixelColor(bubble.center().x(), bubble.bottom() - 1), QColor(Qt::white));
+
+        const QList<DrawnRun> runs = drawnText(cell.ContentBtn());
+        QCOMPARE(runs.size(), 1);
+        const QRectF text = runs.first().rect;
+        QVERIFY(text.left() >= 4);
+        QVERIFY(qAbs(text.left() - (bubble.width() - text.right())) <= 1);
+        QVERIFY(text.top() >= 4);
+        QVERIFY(qAbs(text.top() - (bubble.height() - text.bottom())) <= 1);
     }
 
     void disabledBarOnlyShowsItsMessage()
