@@ -85,16 +85,33 @@ fi
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null &&
    command -v gnome-keyring-daemon >/dev/null; then
   # No session bus, so no Secret Service for the remembered password: give
-  # the app a private one whose keyring lives only for this run, unlocked
-  # with a random password.
-  keyring=$(mktemp -d)
+  # the app a private one. Its keyring is kept with the app's home folder,
+  # in a folder only this user may enter, so that a password remembered at
+  # sign-in is there on the next run (and gone after a sign-out, as the app
+  # deletes it). It is unlocked with a random password made at its first
+  # run and kept beside it in a file only this user may read; the keyring
+  # itself stays encrypted with it.
+  keyring="$home/Library/Keyring"
+  mkdir -p -m 700 "$keyring"
   chmod 700 "$keyring"
-  trap 'cleanup; rm -rf "$keyring"' EXIT
-  export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$keyring/run}"
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  if [ ! -s "$keyring/password" ]; then
+    # A keyring whose password is lost cannot be opened: a new one.
+    rm -rf "$keyring/data"
+    (umask 077 && od -An -tx1 -N24 /dev/urandom | tr -d ' \n' >"$keyring/password.new" &&
+      mv "$keyring/password.new" "$keyring/password")
+  fi
+  chmod 600 "$keyring/password"
+  # The keyring daemon's socket lives for this run only.
+  runtime=""
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    runtime=$(mktemp -d)
+    chmod 700 "$runtime"
+    export XDG_RUNTIME_DIR="$runtime"
+    trap 'cleanup; rm -rf "$runtime"' EXIT
+  fi
+  echo "keyring: $keyring (kept for the next run; its unlock password in $keyring/password, readable by you only)"
   dbus-run-session -- sh -c '
-    head -c 24 /dev/urandom | base64 |
-      XDG_DATA_HOME="$0/data" gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
+    XDG_DATA_HOME="$0/data" gnome-keyring-daemon --unlock --components=secrets <"$0/password" >/dev/null 2>&1
     exec "$@"' "$keyring" "${app[@]}"
 else
   "${app[@]}"

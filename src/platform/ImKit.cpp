@@ -80,8 +80,14 @@ void ImKit::connectWithToken(const QString &token, std::function<void(const QStr
     auto alive = [weak, guarded] { return !guarded || weak; };
 
     ImKitService::ConnectCallbacks callbacks;
-    callbacks.success = [this, alive, success](const QString &userId) {
-        toMain([this, alive, success, userId] {
+    // A connection that stands only after its teacher signed out is not
+    // hers to use, nor the next teacher's: it is not reported.
+    callbacks.success = [this, alive, success, session = m_session](const QString &userId) {
+        toMain([this, alive, success, userId, session] {
+            if (session != m_session) {
+                qCInfo(lcImKit) << "a connection of a teacher who has signed out is not reported";
+                return;
+            }
             m_status = ImConnectionStatus::Connected;
             m_userId = userId;
             if (alive() && success)
@@ -118,11 +124,13 @@ void ImKit::logout()
     m_userId.clear();
     closeStore();
     // Nothing of hers reaches the next teacher's store: neither the records
-    // she was handed while no store was open, nor those handed from now until
-    // the next store opens (answers to her requests still on their way).
+    // she was handed while no store was open, nor those that answer her
+    // requests from now on (they name her session, which ends here). What
+    // the next teacher's own requests bring is kept, even before her store
+    // opens.
     m_users.clear();
     m_unstoredUsers.clear();
-    m_signedOut = true;
+    ++m_session;
     Q_EMIT loggedOut();
 }
 
@@ -141,7 +149,6 @@ bool ImKit::openStore(const QString &folder)
     const bool opened = m_store.open(folder, &error);
     if (!opened)
         qCWarning(lcImKit) << "message store not opened:" << error;
-    m_signedOut = false;
     // The names and portraits kept with this user's messages, and over them
     // those handed while no store was open, which are newer.
     m_users.clear();
@@ -403,20 +410,30 @@ ImUserInfoDataSource *ImKit::userInfoDataSource() const
 
 void ImKit::refreshUserInfoCache(const ImUserInfo &info, const QString &userId)
 {
-    keepUser(info, userId);
-    Q_EMIT userInfoChanged(userId);
+    refreshUserInfoCache(info, userId, m_session);
 }
 
-void ImKit::keepUser(const ImUserInfo &info, const QString &userId)
+void ImKit::refreshUserInfoCache(const ImUserInfo &info, const QString &userId, quint64 session)
 {
+    if (keepUser(info, userId, session))
+        Q_EMIT userInfoChanged(userId);
+}
+
+bool ImKit::keepUser(const ImUserInfo &info, const QString &userId, quint64 session)
+{
+    if (session != m_session) {
+        qCInfo(lcImKit) << "dropped a user record of a teacher who has signed out";
+        return false;
+    }
     const ImUserInfo record{userId, info.name, info.portraitUri};
     const auto it = m_users.constFind(userId);
     if (it != m_users.constEnd() && it->name == record.name && it->portraitUri == record.portraitUri)
-        return; // kept already
+        return true; // kept already
     m_users.insert(userId, record);
-    // Kept for the next store only while someone is signed in.
-    if ((!m_store.isOpen() || !m_store.setUsers({record})) && !m_signedOut)
+    // Kept for this teacher's store when none is open (yet).
+    if (!m_store.isOpen() || !m_store.setUsers({record}))
         m_unstoredUsers.insert(userId, record);
+    return true;
 }
 
 bool ImKit::cachedUserInfo(const QString &userId, ImUserInfo *out) const
@@ -439,9 +456,11 @@ void ImKit::userInfo(const QString &userId, std::function<void(const ImUserInfo 
     ImUserInfoDataSource *source = userInfoDataSource();
     if (!source)
         return;
-    source->getUserInfoWithUserId(userId, [this, userId, completion](const ImUserInfo &info) {
-        toMain([this, userId, completion, info] {
-            keepUser(info, userId);
+    // The answer belongs to the session it was asked in.
+    source->getUserInfoWithUserId(userId, [this, userId, completion, session = m_session](const ImUserInfo &info) {
+        toMain([this, userId, completion, info, session] {
+            if (!keepUser(info, userId, session))
+                return;
             completion(info);
             Q_EMIT userInfoChanged(userId);
         });
@@ -482,5 +501,5 @@ void ImKit::resetForTesting()
     m_dataSource = {};
     m_users.clear();
     m_unstoredUsers.clear();
-    m_signedOut = false;
+    m_session = 0;
 }

@@ -138,15 +138,22 @@ public:
 
     // Connects with a token that the app's server issued. Each call
     // connects anew. The callbacks run on the main thread; `guard`, when
-    // given, drops them once it is gone.
+    // given, drops them once it is gone. A success that comes after a
+    // log-out (another session) is not reported.
     void connectWithToken(const QString &token, std::function<void(const QString &userId)> success,
                           std::function<void(int status)> error, std::function<void()> tokenIncorrect,
                           const QObject *guard = nullptr);
     // Logs the client out of the service and closes the message store, so
-    // that nothing of this user stays on show; the user records handed
-    // while no store was open, and those handed from now until the next
-    // store opens, are dropped rather than written into that store.
+    // that nothing of this user stays on show. Her session ends: the user
+    // records handed while no store was open are dropped, and so is every
+    // record handed later for her session (an answer to her request still
+    // on its way), rather than written into the next teacher's store.
     void logout();
+    // The teacher's session the kit serves: a number that changes at every
+    // log-out. Whoever asks for a user record notes it when the request
+    // goes out and hands the answer back with it (refreshUserInfoCache), so
+    // that the answer is told from one of the next teacher's own requests.
+    quint64 session() const { return m_session; }
     int totalUnreadCount() const;
     int connectionStatus() const { return m_status; }
     // The user of the last successful connection.
@@ -195,10 +202,14 @@ public:
     // The kit's cache of user records, refreshed by the app. The records are
     // kept with the messages (a record handed while no store is open goes
     // into the next one opened, unless a log-out comes between), so a later
-    // start shows the names at once.
+    // start shows the names at once. A record answers a request of the
+    // session it names (session()); one of a session that has ended is
+    // dropped. Without a session, it is one of the current session.
     void refreshUserInfoCache(const ImUserInfo &info, const QString &userId);
+    void refreshUserInfoCache(const ImUserInfo &info, const QString &userId, quint64 session);
     // The cached record, or the data source's answer (then cached) through
-    // `completion`; nothing when neither knows the user.
+    // `completion`; nothing when neither knows the user, or when the
+    // session it was asked in has ended before the answer came.
     void userInfo(const QString &userId, std::function<void(const ImUserInfo &)> completion);
     bool cachedUserInfo(const QString &userId, ImUserInfo *out) const;
 
@@ -235,7 +246,8 @@ private:
     ImMessage send(ImMessage message);
     void applySent(qint64 messageId, const QString &uid, qint64 time);
     void applyFailed(qint64 messageId);
-    void keepUser(const ImUserInfo &info, const QString &userId);
+    // False (and nothing kept) for a record of a session that has ended.
+    bool keepUser(const ImUserInfo &info, const QString &userId, quint64 session);
 
     // ImServiceListener, on the service's thread.
     void serviceStatusChanged(int status) override;
@@ -255,8 +267,8 @@ private:
     WeakDelegate<ImReceiveMessageDelegate> m_messageDelegate;
     WeakDelegate<ImUserInfoDataSource> m_dataSource;
     QHash<QString, ImUserInfo> m_users;
-    QHash<QString, ImUserInfo> m_unstoredUsers; // handed while no store was open
-    bool m_signedOut = false;                   // from a log-out to the next store opened
+    QHash<QString, ImUserInfo> m_unstoredUsers; // of this session, handed while no store was open
+    quint64 m_session = 0;                      // see session()
     mutable std::mutex m_activeMutex;           // the service's thread reads it
     int m_activeType = 0;
     QString m_activeTarget;

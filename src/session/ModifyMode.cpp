@@ -11,6 +11,7 @@
 #include "core/ReplyHandler.h"
 #include "core/RequestOperation.h"
 #include "core/StringHelper.h"
+#include "platform/ImKit.h"
 #include "platform/NotificationCenter.h"
 
 #include <QFileInfo>
@@ -354,11 +355,16 @@ void ModifyMode::UpdateChatList(const QString &tokenId, std::function<void()> fi
     const QUrl url = ApiUrl::action(QStringLiteral("TeacherInfo"), QStringLiteral("getUsersStudentList"), tokenId)
                          .text(QStringLiteral("classId"), classId)
                          .url();
+    const quint64 session = ImKit::shared().session();
     RequestOperation::get(url)
-        ->onSuccess([this, classId, finished](RequestOperation *op, const QByteArray &body) {
+        ->onSuccess([this, classId, session, finished](RequestOperation *op, const QByteArray &body) {
             // The partners of a class the teacher has left would name the
-            // wrong children in the chat.
-            if (selectedClassId == classId)
+            // wrong children in the chat; those of a teacher who has signed
+            // out would show in the next teacher's chat and go into her
+            // chat store.
+            if (session != ImKit::shared().session())
+                qCInfo(lcState) << "dropped the chat partners of a teacher who has signed out";
+            else if (selectedClassId == classId)
                 applyChatReply(body, op->contentType());
             else
                 qCInfo(lcState) << "dropped the chat partners of a class no longer selected";

@@ -150,7 +150,8 @@ public:
 
     // Fetches the chat partners of the selected class; a successful reply
     // replaces ChatArr and posts "refreshother". An answer that arrives after
-    // the teacher chose another class is dropped. `finished`, when given,
+    // the teacher chose another class, or after she signed out (the chat
+    // kit's session ended), is dropped. `finished`, when given,
     // runs once the request has ended, whatever the outcome.
     void UpdateChatList(const QString &tokenId, std::function<void()> finished = {});
     // Fetches the camera list; a reply that grants viewing refills CamArr

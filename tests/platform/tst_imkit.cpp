@@ -38,6 +38,33 @@ public:
     int asked = 0;
 };
 
+// A data source that answers only when the test says so, as one asking a
+// server does.
+class LateSource : public QObject, public ImUserInfoDataSource
+{
+public:
+    void getUserInfoWithUserId(const QString &userId, std::function<void(const ImUserInfo &)> completion) override
+    {
+        waiting.insert(userId, std::move(completion));
+    }
+    void answer(const QString &userId, const QString &name)
+    {
+        const auto completion = waiting.take(userId);
+        QVERIFY(completion);
+        completion({userId, name, QString()});
+    }
+    QHash<QString, std::function<void(const ImUserInfo &)>> waiting;
+};
+
+// A service whose connection stands when the test says so.
+class HeldService : public ImKitService
+{
+public:
+    void connect(const QString &, const QString &, ConnectCallbacks callbacks) override { held = std::move(callbacks); }
+    void logout() override {}
+    ConnectCallbacks held;
+};
+
 // A service that answers from a thread of its own.
 class ThreadedService : public ImKitService
 {
@@ -439,37 +466,74 @@ void TestImKit::userRecordsAreKeptWithTheMessages()
     QVERIFY(kit.cachedUserInfo(QStringLiteral("300101"), nullptr));
 }
 
-// Two teachers in a row on one device: a record handed while no store is
-// open goes into the first teacher's store when it opens; one handed after
-// she signed out (an answer to her request still on its way) never reaches
-// the next teacher's store, nor does one she left unstored.
+// Two teachers in a row on one device. A record handed while no store is
+// open goes into the first teacher's store when it opens. What answers her
+// requests after she signed out (a record her request was stamped for, a
+// data source's late answer, a connection that stands late) never reaches
+// the next teacher, in memory or in her store, nor does a record she left
+// unstored. What the next teacher's own requests bring before her store
+// opens is hers: known at once, kept when her store opens, and known on a
+// later start.
 void TestImKit::recordsOfOneTeacherStayOutOfTheNext()
 {
     QTemporaryDir first;
     QTemporaryDir second;
     ImKit &kit = ImKit::shared();
+    LateSource source;
+    kit.setUserInfoDataSource(&source);
+    auto service = std::make_unique<HeldService>();
+    HeldService *held = service.get();
+    kit.setService(std::move(service));
+    const auto known = [&kit](const QStringList &ids) {
+        QStringList found;
+        for (const QString &id : ids)
+            if (kit.cachedUserInfo(id, nullptr))
+                found << id;
+        return found;
+    };
+    const QStringList firsts{QStringLiteral("300101"), QStringLiteral("300102"), QStringLiteral("300103"),
+                             QStringLiteral("300104")};
+    const QStringList seconds{QStringLiteral("300201"), QStringLiteral("300202"), QStringLiteral("300203")};
+
     kit.refreshUserInfoCache({QString(), QStringLiteral("小明"), QString()}, QStringLiteral("300101"));
     QVERIFY(kit.openStore(first.path()));
     QVERIFY(kit.cachedUserInfo(QStringLiteral("300101"), nullptr));
     kit.closeStore(); // her store could not stay open
     kit.refreshUserInfoCache({QString(), QStringLiteral("小红"), QString()}, QStringLiteral("300102"));
+    // Her requests still on their way when she signs out.
+    const quint64 hers = kit.session();
+    kit.userInfo(QStringLiteral("300104"), [](const ImUserInfo &) { QFAIL("a late answer reached its caller"); });
+    bool connected = false;
+    kit.connectWithToken(
+        QStringLiteral("hers"), [&connected](const QString &) { connected = true; }, [](int) {}, [] {});
     kit.logout();
-    kit.refreshUserInfoCache({QString(), QStringLiteral("小刚"), QString()}, QStringLiteral("300103"));
+    QVERIFY(kit.session() != hers);
 
-    QVERIFY(kit.openStore(second.path()));
-    for (const QString &id : {QStringLiteral("300101"), QStringLiteral("300102"), QStringLiteral("300103")})
-        QVERIFY2(!kit.cachedUserInfo(id, nullptr), qPrintable(id));
-    // Nor on a later start.
-    kit.resetForTesting();
-    QVERIFY(kit.openStore(second.path()));
-    for (const QString &id : {QStringLiteral("300101"), QStringLiteral("300102"), QStringLiteral("300103")})
-        QVERIFY2(!kit.cachedUserInfo(id, nullptr), qPrintable(id));
-
-    // The next teacher's own records are kept with her messages as before.
+    // Their answers come while the next teacher signs in, and her own
+    // requests bring records before her store opens.
+    kit.refreshUserInfoCache({QString(), QStringLiteral("小刚"), QString()}, QStringLiteral("300103"), hers);
+    source.answer(QStringLiteral("300104"), QStringLiteral("小强"));
+    held->held.success(QStringLiteral("100001"));
+    QCoreApplication::processEvents();
+    QVERIFY(!connected);
+    QCOMPARE(kit.connectionStatus(), int(ImConnectionStatus::Unconnected));
     kit.refreshUserInfoCache({QString(), QStringLiteral("小丽"), QString()}, QStringLiteral("300201"));
+    kit.refreshUserInfoCache({QString(), QStringLiteral("小华"), QString()}, QStringLiteral("300202"), kit.session());
+    QStringList answered;
+    kit.userInfo(QStringLiteral("300203"), [&answered](const ImUserInfo &info) { answered << info.name; });
+    source.answer(QStringLiteral("300203"), QStringLiteral("小芳"));
+    QCOMPARE(answered, QStringList{QStringLiteral("小芳")});
+    QCOMPARE(known(firsts), QStringList());
+    QCOMPARE(known(seconds), seconds);
+
+    QVERIFY(kit.openStore(second.path()));
+    QCOMPARE(known(firsts), QStringList());
+    QCOMPARE(known(seconds), seconds);
+    // The same on a later start: they are in her store.
     kit.resetForTesting();
     QVERIFY(kit.openStore(second.path()));
-    QVERIFY(kit.cachedUserInfo(QStringLiteral("300201"), nullptr));
+    QCOMPARE(known(firsts), QStringList());
+    QCOMPARE(known(seconds), seconds);
 }
 
 void TestImKit::serviceAddressSettingInstallsTheWebSocketService_data()

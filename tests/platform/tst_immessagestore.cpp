@@ -1,12 +1,14 @@
 // The kit's message store: conversations newest first with their unread
 // counts, messages that come twice kept once, sending states, media files
-// named by the store, earlier pages.
+// named by the store, earlier pages, times read back checked.
 #include "platform/im/ImMessageStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
+#include <sqlite3.h>
 
 class TestImMessageStore : public QObject
 {
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void media();
     void pagesOfEarlierMessages();
     void reopenedStoreKeepsEverything();
+    void storedTimesAreCheckedAsRead_data();
+    void storedTimesAreCheckedAsRead();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -210,6 +214,85 @@ void TestImMessageStore::reopenedStoreKeepsEverything()
     QCOMPARE(m_store->discussionName(QStringLiteral("d5")), QStringLiteral("大一班家长群"));
     const QFile::Permissions perms = QFile::permissions(m_dir->filePath(QStringLiteral("Chat/messages.db")));
     QVERIFY(!(perms & (QFile::ReadOther | QFile::ReadGroup)));
+}
+
+// A store written before the service's times were checked: conversation
+// 501 has an earlier message (read) and, last, one at the time under test
+// (unread); conversation 601 has only one at that time. The conversations'
+// rows are what the store wrote with them.
+void TestImMessageStore::storedTimesAreCheckedAsRead_data()
+{
+    QTest::addColumn<qint64>("time");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("an ordinary time") << qint64(1700000000000) << true;
+    QTest::newRow("the earliest readable") << -ImTime::kMaxMs << true;
+    QTest::newRow("the latest readable") << ImTime::kMaxMs << true;
+    QTest::newRow("just before the earliest") << -ImTime::kMaxMs - 1 << false;
+    QTest::newRow("just after the latest") << ImTime::kMaxMs + 1 << false;
+    QTest::newRow("the least 64 bits hold") << std::numeric_limits<qint64>::min() << false;
+    QTest::newRow("the most 64 bits hold") << std::numeric_limits<qint64>::max() << false;
+}
+
+void TestImMessageStore::storedTimesAreCheckedAsRead()
+{
+    QFETCH(qint64, time);
+    QFETCH(bool, readable);
+    const int P = ImConversationType::Private;
+    const QString folder = m_dir->filePath(QStringLiteral("Chat"));
+    m_store->close();
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(folder + QStringLiteral("/messages.db")).constData(), &db), SQLITE_OK);
+    const QByteArray t = QByteArray::number(time);
+    const QByteArray rows =
+        "INSERT INTO messages (id, uid, conv_type, target, sender, outgoing, kind, content, sent_time, status, unread) "
+        "VALUES (1, 'a', 1, '501', '501', 0, 'text', 'earlier', 1000, 3, 0), "
+        "(2, 'b', 1, '501', '501', 0, 'text', 'at the time', " +
+        t +
+        ", 3, 1), "
+        "(3, 'c', 1, '601', '601', 0, 'text', 'alone', " +
+        t +
+        ", 3, 1); "
+        "INSERT INTO conversations (conv_type, target, last_id, last_time) "
+        "VALUES (1, '501', 2, max(1000, " +
+        t + ")), (1, '601', 3, " + t + ");";
+    char *error = nullptr;
+    const int written = sqlite3_exec(db, rows.constData(), nullptr, nullptr, &error);
+    const QByteArray why(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    QVERIFY2(written == SQLITE_OK, why.constData());
+    QVERIFY(m_store->open(folder));
+
+    // Each message read, marked when its time is not readable.
+    const auto contents = [](const QList<ImMessage> &messages) {
+        QStringList list;
+        for (const ImMessage &m : messages)
+            list << m.content + (ImTime::isReadable(m.sentTime) ? QString() : QStringLiteral(" (unreadable)"));
+        return list;
+    };
+    const QStringList shown = readable ? QStringList{QStringLiteral("earlier"), QStringLiteral("at the time")}
+                                       : QStringList{QStringLiteral("earlier")};
+    QCOMPARE(contents(m_store->latestMessages(P, QStringLiteral("501"), 20)), shown);
+    QCOMPARE(contents(m_store->messagesAfter(P, QStringLiteral("501"), 0)), shown);
+    QCOMPARE(m_store->message(2).has_value(), readable);
+    QCOMPARE(m_store->unreadCount(P, QStringLiteral("501")), readable ? 1 : 0);
+    QCOMPARE(m_store->totalUnreadCount(), readable ? 2 : 0);
+
+    // Each conversation: its latest message and its time, newest first.
+    QStringList listed;
+    for (const ImConversation &c : m_store->conversations())
+        listed << QStringLiteral("%1:%2 at %3, %4 unread")
+                      .arg(c.targetId, c.latestMessage.content)
+                      .arg(c.sentTime)
+                      .arg(c.unreadMessageCount);
+    const QString alone = QStringLiteral("601:alone at %1, 1 unread").arg(time);
+    const QString last = QStringLiteral("501:at the time at %1, 1 unread").arg(std::max<qint64>(1000, time));
+    if (!readable) // 601 has nothing readable left; 501 shows its earlier message, at its time
+        QCOMPARE(listed, QStringList{QStringLiteral("501:earlier at 1000, 0 unread")});
+    else if (time >= 1000) // at the same time: the later row first
+        QCOMPARE(listed, (QStringList{alone, last}));
+    else
+        QCOMPARE(listed, (QStringList{last, alone}));
 }
 
 QTEST_GUILESS_MAIN(TestImMessageStore)

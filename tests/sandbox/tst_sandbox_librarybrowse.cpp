@@ -202,6 +202,100 @@ private Q_SLOTS:
         }
     }
 
+    // Every file the sandbox serves answers ranges one way, as a player
+    // seeking in a streamed video asks for them: 206 with the part and its
+    // Content-Range, 416 past the end, the whole file for what it does not
+    // cut; always with the length of what it sends and Accept-Ranges.
+    void filesAnswerRanges_data()
+    {
+        QTest::addColumn<QString>("address"); // "online", "download" or "camera"
+        QTest::addColumn<QString>("range");   // "%L": the file's length, "%M": one less
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qint64>("first"); // below zero: from the end
+        QTest::addColumn<qint64>("last");  // -1: the last byte
+        const struct
+        {
+            const char *name;
+            QString range;
+            int status;
+            qint64 first, last;
+        } cases[] = {
+            {"no range", QString(), 200, 0, -1},
+            {"from the start", u"bytes=0-"_s, 206, 0, -1},
+            {"first bytes", u"bytes=0-99"_s, 206, 0, 99},
+            {"one byte", u"bytes=5-5"_s, 206, 5, 5},
+            {"from the middle on", u"bytes=1000-"_s, 206, 1000, -1},
+            {"end past the file", u"bytes=10-999999999999"_s, 206, 10, -1},
+            {"last bytes", u"bytes=-100"_s, 206, -100, -1},
+            {"from the last byte on", u"bytes=%M-"_s, 206, -1, -1},
+            {"from past the end on", u"bytes=%L-"_s, 416, 0, 0},
+            {"no last bytes", u"bytes=-0"_s, 416, 0, 0},
+            {"several ranges", u"bytes=0-1,5-6"_s, 200, 0, -1},
+        };
+        for (const QString &address : {u"online"_s, u"download"_s, u"camera"_s})
+            for (const auto &c : cases)
+                QTest::addRow("%s, %s", qPrintable(address), c.name)
+                    << address << c.range << c.status << c.first << c.last;
+    }
+    void filesAnswerRanges()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, range);
+        QFETCH(int, status);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        std::string path;
+        if (address == u"camera"_s) {
+            const QJsonObject answer = get("getCameraList");
+            path = QUrl(answer[u"cameraList"_s].toArray().first()[u"cameraUrl"_s].toString()).path().toStdString();
+        } else {
+            QJsonObject video;
+            for (const QJsonValue &item : items("getLibraryByCate2&ageCate=5&cate1Id=5&cate2Id=0&libraryType=1"))
+                if (item[u"libName"_s].toString() == u"绘本教学示范课"_s)
+                    video = item.toObject();
+            QVERIFY(!video.isEmpty());
+            path = address == u"online"_s
+                       ? QUrl(video[u"fileUrl"_s].toString(), QUrl::TolerantMode)
+                             .toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded)
+                             .toStdString()
+                       : "/velmora/mobile/Common.action?downloadLibraryFile&tokenId=" + m_token +
+                             "&&libId=" + std::to_string(video[u"libId"_s].toInteger());
+        }
+        const auto whole = m_sandbox->client().Get(path.c_str());
+        QVERIFY(whole && whole->status == 200);
+        const QByteArray file = QByteArray::fromStdString(whole->body);
+        const qint64 length = file.size();
+        QVERIFY(length > 1000);
+
+        httplib::Headers headers;
+        if (!range.isEmpty())
+            headers.emplace("Range", QString(range)
+                                         .replace(u"%L"_s, QString::number(length))
+                                         .replace(u"%M"_s, QString::number(length - 1))
+                                         .toStdString());
+        const auto res = m_sandbox->client().Get(path.c_str(), headers);
+        QVERIFY(res);
+        const auto header = [&res](const char *name) { return QByteArray::fromStdString(res->get_header_value(name)); };
+        const QByteArray body = QByteArray::fromStdString(res->body);
+        QCOMPARE(res->status, status);
+        QCOMPARE(header("Content-Length"), QByteArray::number(body.size()));
+        if (status == 416) {
+            QVERIFY(body.isEmpty());
+            QCOMPARE(header("Content-Range"), "bytes */" + QByteArray::number(length));
+        } else {
+            const qint64 from = first < 0 ? length + first : first;
+            const qint64 to = last < 0 ? length - 1 : last;
+            QCOMPARE(body, file.mid(from, to - from + 1));
+            QCOMPARE(header("Content-Type"), QByteArray::fromStdString(whole->get_header_value("Content-Type")));
+            QCOMPARE(header("Content-Range"), status == 206 ? QByteArray("bytes %1-%2/%3")
+                                                                  .replace("%1", QByteArray::number(from))
+                                                                  .replace("%2", QByteArray::number(to))
+                                                                  .replace("%3", QByteArray::number(length))
+                                                            : QByteArray());
+        }
+        QCOMPARE(header("Accept-Ranges"), QByteArray("bytes"));
+    }
+
     void search_data()
     {
         QTest::addColumn<QString>("word");

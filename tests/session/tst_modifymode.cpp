@@ -15,6 +15,7 @@
 #include "core/StringHelper.h"
 #include "marking/DownStuAnswerMode.h"
 #include "platform/AppSettings.h"
+#include "platform/ImKit.h"
 #include "platform/NotificationCenter.h"
 
 #include <QDir>
@@ -625,6 +626,29 @@ private Q_SLOTS:
         QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList")), 1);
         mm().selectedClassId = QStringLiteral("6");
         mm().UpdateChatList(QStringLiteral("tok-1"), [&finished] { ++finished; });
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 2, 5000);
+        QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("refreshother")), 1);
+        QCOMPARE(mm().ChatArr.size(), 1);
+        QCOMPARE(mm().ChatArr.first()->studentId.text(), QStringLiteral("601"));
+    }
+
+    // The teacher signs out while her chat partners are on their way, and
+    // the next teacher asks for hers: that late list is dropped (it would
+    // name her partners in the next teacher's chat and chat store), the
+    // next teacher's is kept.
+    void lateChatReplyOfATeacherWhoSignedOutIsDropped()
+    {
+        m_server->routeSequence(
+            QStringLiteral("TeacherInfo.action?getUsersStudentList"),
+            {Action::delayed(300, Action::json(json(R"({"errorCode":"0","studentList":[{"studentId":"501"}]})"))),
+             Action::json(json(R"({"errorCode":"0","studentList":[{"studentId":"601"}]})"))});
+        mm().ChatArr.clear();
+        mm().selectedClassId = QStringLiteral("5");
+        int finished = 0;
+        mm().UpdateChatList(QStringLiteral("tok-1"), [&finished] { ++finished; });
+        QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList")), 1);
+        ImKit::shared().logout();
+        mm().UpdateChatList(QStringLiteral("tok-2"), [&finished] { ++finished; });
         QTRY_COMPARE_WITH_TIMEOUT(finished, 2, 5000);
         QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("refreshother")), 1);
         QCOMPARE(mm().ChatArr.size(), 1);

@@ -318,17 +318,17 @@ QJsonObject favour(SandboxServer::Call &call)
     return SandboxServer::reply("0");
 }
 
-// Sends a stored file whole (with its length), or 404.
-bool sendFile(const SandboxServer &server, const SandboxStore::Row &row, httplib::Response &res)
+// Sends a stored file (SandboxServer::sendFile: whole, or the range asked
+// for), or 404.
+bool sendFile(SandboxServer::Call &call, const SandboxStore::Row &row, httplib::Response &res)
 {
-    QFile file(QDir(folder(server.dataDir())).filePath(text(row, "file")));
+    QFile file(QDir(folder(call.server.dataDir())).filePath(text(row, "file")));
     if (!file.open(QIODevice::ReadOnly)) {
         res.status = 404;
         res.set_content("no such file", "text/plain");
         return false;
     }
-    res.status = 200;
-    res.set_content(file.readAll().toStdString(), contentType(text(row, "suffix")).toStdString());
+    SandboxServer::sendFile(call.request, res, file.readAll(), contentType(text(row, "suffix")));
     return true;
 }
 
@@ -351,8 +351,7 @@ void download(SandboxServer::Call &call, httplib::Response &res)
         res.set_content(row ? "no such file" : "no such item", "text/plain");
         return;
     }
-    res.status = 200;
-    res.set_content(bytes->toStdString(), contentType(text(*row, "suffix")).toStdString());
+    SandboxServer::sendFile(call.request, res, *bytes, contentType(text(*row, "suffix")));
     countPlay(call.store, *id);
     call.store.exec("INSERT OR IGNORE INTO library_download (teacher_id, lib_id) VALUES (?, ?)", {call.teacherId, *id});
 }
@@ -371,7 +370,7 @@ void serveFile(SandboxServer::Call &call, httplib::Response &res)
         res.set_content("no such file", "text/plain");
         return;
     }
-    if (sendFile(call.server, *row, res) && fromTheStart(call.request))
+    if (sendFile(call, *row, res) && fromTheStart(call.request))
         countPlay(call.store, row->value(QStringLiteral("id")));
 }
 

@@ -70,6 +70,43 @@ QByteArray contentTypeFor(const QString &name, const QByteArray &data)
     return "application/octet-stream";
 }
 
+// What a Range header asks of a file: all of it (no header, another unit,
+// several ranges, or a header not readable as one range), the bytes from
+// `first` to `last` (both included, within the file), or a range that
+// starts past its end.
+struct RangeAsked
+{
+    enum Kind { Whole, Part, Unsatisfiable } kind = Whole;
+    qint64 first = 0;
+    qint64 last = 0;
+};
+
+RangeAsked rangeAsked(const std::string &header, qint64 length)
+{
+    const QByteArray value = QByteArray::fromStdString(header).trimmed();
+    if (!value.startsWith("bytes=") || value.contains(','))
+        return {};
+    const QByteArray range = value.mid(6);
+    const qsizetype dash = range.indexOf('-');
+    if (dash < 0)
+        return {};
+    const QByteArray from = range.left(dash).trimmed(), to = range.mid(dash + 1).trimmed();
+    bool fromOk = false, toOk = false;
+    const qint64 first = from.toLongLong(&fromOk), last = to.toLongLong(&toOk);
+    if (from.isEmpty()) { // "-n": the last n bytes
+        if (!toOk || last < 0)
+            return {};
+        if (last == 0 || length == 0)
+            return {RangeAsked::Unsatisfiable};
+        return {RangeAsked::Part, std::max<qint64>(0, length - last), length - 1};
+    }
+    if (!fromOk || first < 0 || (!to.isEmpty() && (!toOk || last < first)))
+        return {};
+    if (first >= length)
+        return {RangeAsked::Unsatisfiable};
+    return {RangeAsked::Part, first, to.isEmpty() ? length - 1 : std::min(last, length - 1)};
+}
+
 } // namespace
 
 QString SandboxServer::Call::param(const QString &name) const
@@ -168,6 +205,30 @@ void SandboxServer::sendZip(httplib::Response &res, const std::shared_ptr<QFile>
     });
 }
 
+void SandboxServer::sendFile(const httplib::Request &req, httplib::Response &res, const QByteArray &data,
+                             const QByteArray &contentType)
+{
+    const qint64 length = data.size();
+    const RangeAsked range = rangeAsked(req.get_header_value("Range"), length);
+    res.set_header("Accept-Ranges", "bytes");
+    switch (range.kind) {
+    case RangeAsked::Whole:
+        res.status = 200;
+        res.set_content(data.toStdString(), contentType.toStdString());
+        break;
+    case RangeAsked::Part:
+        res.status = 206;
+        res.set_header("Content-Range", "bytes " + std::to_string(range.first) + '-' + std::to_string(range.last) +
+                                            '/' + std::to_string(length));
+        res.set_content(data.mid(range.first, range.last - range.first + 1).toStdString(), contentType.toStdString());
+        break;
+    case RangeAsked::Unsatisfiable:
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(length));
+        break;
+    }
+}
+
 QByteArray SandboxServer::gzip(const QByteArray &data)
 {
     z_stream zs{};
@@ -215,8 +276,12 @@ QString SandboxServer::signedInTeacher(const Call &call) const
 
 void SandboxServer::dispatch(const httplib::Request &req, httplib::Response &res)
 {
-    // Replies go out as the handlers made them, without transparent compression.
+    // Replies go out as the handlers made them, without transparent
+    // compression, and without httplib cutting them to a requested range:
+    // sendFile answers ranges of files itself (httplib would keep a
+    // handler's 200 for a part, and count an unsatisfiable range wrongly).
     const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
+    const_cast<httplib::Request &>(req).ranges.clear();
 
     const QString path = QString::fromStdString(req.path);
     const QByteArray target = QByteArray::fromStdString(req.target);
@@ -277,7 +342,5 @@ void SandboxServer::serveFile(const httplib::Request &req, const QString &subdir
         return;
     }
     const QByteArray data = file.readAll();
-    // httplib cuts the body to the requested range; the status says so.
-    res.status = req.ranges.empty() ? 200 : 206;
-    res.set_content(data.toStdString(), contentTypeFor(name, data).toStdString());
+    sendFile(req, res, data, contentTypeFor(name, data));
 }

@@ -77,6 +77,14 @@ public:
     static QByteArray gzip(const QByteArray &data);
     // Streams an open zip file as the answer, 256 KiB at a time.
     static void sendZip(httplib::Response &res, const std::shared_ptr<QFile> &file);
+    // Answers a GET of a file whose bytes are `data`: 200 with all of it, or
+    // for one "Range: bytes=..." 206 with that part and its Content-Range,
+    // 416 (Content-Range "bytes */<length>") for a range that starts past
+    // the end; Accept-Ranges says that ranges are served. Several ranges, or
+    // another unit, get the whole file. Every file the sandbox serves goes
+    // out this way.
+    static void sendFile(const httplib::Request &req, httplib::Response &res, const QByteArray &data,
+                         const QByteArray &contentType);
     static QByteArray tokenHash(const QString &token);
     // A name without separators or dots at its start, usable as a file name.
     static bool isPlainFileName(const QString &name);

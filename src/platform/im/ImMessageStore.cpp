@@ -36,7 +36,11 @@ CREATE TABLE IF NOT EXISTS messages (
     unread INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages (conv_type, target, id);
-CREATE INDEX IF NOT EXISTS messages_unread ON messages (conv_type, target) WHERE unread = 1;
+-- The unread messages with their times, so that counting those whose time
+-- is readable reads this index alone (it replaces one without the times).
+DROP INDEX IF EXISTS messages_unread;
+CREATE INDEX IF NOT EXISTS messages_unread_times ON messages (conv_type, target, unread, sent_time)
+    WHERE unread = 1;
 CREATE TABLE IF NOT EXISTS conversations (
     conv_type INTEGER NOT NULL,
     target TEXT NOT NULL,
@@ -57,6 +61,17 @@ CREATE TABLE IF NOT EXISTS users (
 
 const char *const kMessageColumns =
     "id, uid, conv_type, target, sender, outgoing, kind, content, duration, media, sent_time, status, unread";
+
+// A time read back is checked as one from the service is (ImTime::isReadable):
+// a store written before the service's times were checked may hold others.
+// A message whose time is unreadable is left out of every read and count,
+// as the service leaves out such a message; a conversation whose own time
+// is unreadable takes that of its latest readable message.
+QByteArray readableTime(const char *column)
+{
+    return QByteArray(column) + " BETWEEN " + QByteArray::number(-ImTime::kMaxMs) + " AND " +
+           QByteArray::number(ImTime::kMaxMs);
+}
 
 // One prepared statement; values are always bound.
 class Statement
@@ -369,7 +384,8 @@ std::optional<ImMessage> ImMessageStore::message(qint64 messageId) const
     std::lock_guard lock(m_readMutex);
     if (!m_read)
         return std::nullopt;
-    const QByteArray sql = QByteArrayLiteral("SELECT ") + kMessageColumns + " FROM messages WHERE id = ?";
+    const QByteArray sql =
+        QByteArrayLiteral("SELECT ") + kMessageColumns + " FROM messages WHERE id = ? AND " + readableTime("sent_time");
     Statement st(m_read, sql.constData());
     st.bind(messageId);
     if (st.step() != SQLITE_ROW)
@@ -385,7 +401,8 @@ QList<ImMessage> ImMessageStore::latestMessages(int conversationType, const QStr
     if (!m_read || count <= 0)
         return list;
     const QByteArray sql = QByteArrayLiteral("SELECT ") + kMessageColumns +
-                           " FROM messages WHERE conv_type = ? AND target = ? AND id < ? ORDER BY id DESC LIMIT ?";
+                           " FROM messages WHERE conv_type = ? AND target = ? AND id < ? AND " +
+                           readableTime("sent_time") + " ORDER BY id DESC LIMIT ?";
     Statement st(m_read, sql.constData());
     st.bind(conversationType).bind(targetId).bind(beforeId > 0 ? beforeId : std::numeric_limits<qint64>::max());
     st.bind(count);
@@ -402,7 +419,8 @@ QList<ImMessage> ImMessageStore::messagesAfter(int conversationType, const QStri
     if (!m_read)
         return list;
     const QByteArray sql = QByteArrayLiteral("SELECT ") + kMessageColumns +
-                           " FROM messages WHERE conv_type = ? AND target = ? AND id > ? ORDER BY id";
+                           " FROM messages WHERE conv_type = ? AND target = ? AND id > ? AND " +
+                           readableTime("sent_time") + " ORDER BY id";
     Statement st(m_read, sql.constData());
     st.bind(conversationType).bind(targetId).bind(afterId);
     const QString media = m_folder + QStringLiteral("/media");
@@ -417,14 +435,20 @@ QList<ImConversation> ImMessageStore::conversations(const QList<int> &types) con
     QList<ImConversation> list;
     if (!m_read)
         return list;
+    // The latest message shown is the latest readable one (normally the
+    // last stored); a conversation without one is left out.
     const QByteArray sql =
-        QByteArrayLiteral("SELECT c.conv_type, c.target, c.last_time, d.name, "
-                          "(SELECT COUNT(*) FROM messages u WHERE u.conv_type = c.conv_type AND u.target = c.target "
-                          "AND u.unread = 1), m.") +
-        QByteArray(kMessageColumns).replace(", ", ", m.") +
-        " FROM conversations c JOIN messages m ON m.id = c.last_id "
+        QByteArrayLiteral("SELECT c.conv_type, c.target, CASE WHEN ") + readableTime("c.last_time") +
+        " THEN c.last_time ELSE m.sent_time END AS shown_time, d.name, "
+        "(SELECT COUNT(*) FROM messages u WHERE u.conv_type = c.conv_type AND u.target = c.target "
+        "AND u.unread = 1 AND " +
+        readableTime("u.sent_time") + "), m." + QByteArray(kMessageColumns).replace(", ", ", m.") +
+        " FROM conversations c JOIN messages m ON m.id = (SELECT l.id FROM messages l WHERE l.conv_type = "
+        "c.conv_type AND l.target = c.target AND " +
+        readableTime("l.sent_time") +
+        " ORDER BY l.id DESC LIMIT 1) "
         "LEFT JOIN discussions d ON c.conv_type = 2 AND d.id = c.target "
-        "ORDER BY c.last_time DESC, c.last_id DESC";
+        "ORDER BY shown_time DESC, c.last_id DESC";
     Statement st(m_read, sql.constData());
     const QString media = m_folder + QStringLiteral("/media");
     while (st.step() == SQLITE_ROW) {
@@ -447,7 +471,9 @@ int ImMessageStore::unreadCount(int conversationType, const QString &targetId) c
     std::lock_guard lock(m_readMutex);
     if (!m_read)
         return 0;
-    Statement st(m_read, "SELECT COUNT(*) FROM messages WHERE conv_type = ? AND target = ? AND unread = 1");
+    const QByteArray sql = "SELECT COUNT(*) FROM messages WHERE conv_type = ? AND target = ? AND unread = 1 AND " +
+                           readableTime("sent_time");
+    Statement st(m_read, sql.constData());
     st.bind(conversationType).bind(targetId);
     return st.step() == SQLITE_ROW ? int(st.integer(0)) : 0;
 }
@@ -457,7 +483,8 @@ int ImMessageStore::totalUnreadCount() const
     std::lock_guard lock(m_readMutex);
     if (!m_read)
         return 0;
-    Statement st(m_read, "SELECT COUNT(*) FROM messages WHERE unread = 1");
+    const QByteArray sql = "SELECT COUNT(*) FROM messages WHERE unread = 1 AND " + readableTime("sent_time");
+    Statement st(m_read, sql.constData());
     return st.step() == SQLITE_ROW ? int(st.integer(0)) : 0;
 }
 

@@ -21,6 +21,11 @@ struct sqlite3;
 // Everything lives in the folder given to open(): "messages.db" and
 // "media/<message id>.<png|jpg|amr>". No name from outside becomes part of a
 // path: media files are named by the store's own ids.
+//
+// Times read back are checked as the service's are (ImTime::isReadable): a
+// stored message with an unreadable time (from a store written before that
+// check) is left out of every read and count, and a conversation's
+// unreadable time reads as that of its latest readable message.
 class ImMessageStore
 {
 public:

@@ -1,10 +1,12 @@
 // The listen, look and learn tabs and the search screens against the sandbox
 // server, as the run command shows them: the tabs fill with the demo
 // catalogue, an album and a large category list their items, a hot topic
-// finds albums and items, and an album found opens with every item it holds.
+// finds albums and items, and an album found opens with every item it holds;
+// a video played from the sandbox's address seeks.
 #include "LibraryScreenFixture.h"
 #include "library/ui/CategoryBarView.h"
 #include "library/ui/CategoryTileGrid.h"
+#include "library/ui/LibItemOpener.h"
 #include "library/ui/ListeningViewController.h"
 #include "library/ui/LookViewController.h"
 #include "library/ui/SearchAlbumCell.h"
@@ -13,8 +15,16 @@
 #include "library/ui/SearchViewController.h"
 #include "library/ui/StudyViewController.h"
 #include "library/ui/TreasuryViewController.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/TabBarController.h"
 #include "sandbox/SandboxProcess.h"
+#include "support/ui/PlayerWatch.h"
+#include "support/ui/Pointer.h"
+
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QSlider>
+#include <QStyleOptionSlider>
 
 using namespace library_test;
 using sandbox_test::Sandbox;
@@ -37,6 +47,19 @@ QStringList tileTexts(CategoryBrowserViewController *browser)
     for (int i = 0; i < browser->BtnCate3BtnView()->tiles().size(); ++i)
         texts << browser->BtnCate3BtnView()->tileLabel(i)->text();
     return texts;
+}
+
+// Where the slider's handle is drawn, in the slider's coordinates.
+QPoint handleCentre(QSlider *slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
 }
 
 } // namespace
@@ -147,6 +170,61 @@ private Q_SLOTS:
         QTRY_VERIFY((detail = qobject_cast<SearchDetailViewController *>(f->nav->topViewController())));
         QTRY_COMPARE(detail->BLShowLibArr().size(), inAlbum);
         QTRY_VERIFY(detail->cellAt(0));
+    }
+
+    // A video found by its name plays from the sandbox's address (the
+    // streamed copy, not a download) and seeks: the position slider dragged
+    // on to two thirds, it plays on from there.
+    void streamedVideoSeeks()
+    {
+        auto *search = new SearchViewController;
+        f->nav->pushViewController(search, false);
+        QTRY_VERIFY(search->SearchText()->isVisible());
+        screen_test::tapAt(search->SearchText(), search->SearchText()->rect().center());
+        screen_test::typeText(search->SearchText(), QStringLiteral("绘本教学"));
+        QTest::keyClick(search->SearchText(), Qt::Key_Return);
+        SearchResultViewController *results = nullptr;
+        QTRY_VERIFY((results = qobject_cast<SearchResultViewController *>(f->nav->topViewController())));
+        int found = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(!results->BLShowLibArr().isEmpty(), 20000);
+        for (int i = 0; i < results->BLShowLibArr().size(); ++i)
+            if (results->BLShowLibArr().at(i)->libName.text() == QStringLiteral("绘本教学示范课"))
+                found = i;
+        QVERIFY(found >= 0);
+        scrollToRow(results, found);
+        QTRY_VERIFY(results->cellAt(found));
+        tapRow(results, found);
+
+        auto *player = qobject_cast<MoviePlayerViewController *>(results->opener()->player());
+        QVERIFY(player);
+        QVERIFY(player->contentUrl().scheme().startsWith(QStringLiteral("http")));
+        QString why;
+        QVERIFY2(screen_test::playsOnward(player, 30000, &why), qPrintable(why));
+        QSlider *slider = player->positionSlider();
+        QTRY_VERIFY(slider->isEnabled()); // its length known, and seekable
+        if (!player->controlsVisible())
+            screen_test::tapAt(player, player->rect().center());
+        QTRY_VERIFY(slider->isVisible());
+        const qint64 before = player->moviePlayer()->position();
+        const QRect groove = slider->rect();
+        screen_test::dragAcross(slider, handleCentre(slider),
+                                QPoint(groove.left() + groove.width() * 2 / 3, groove.center().y()));
+        const qint64 target = slider->value();
+        QVERIFY2(target > before + 5000, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(target)));
+
+        // It plays on from the new position: the picture moves on through
+        // a second there, and the player does not finish.
+        QVERIFY2(screen_test::playsOnward(player, 30000, &why), qPrintable(why));
+        QVERIFY(player->moviePlayer()->position() >= target);
+        QVERIFY(player->videoView()->currentFrame().startTime() >= target * 1000);
+        QVERIFY(!player->isFinished());
+        QPointer<MoviePlayerViewController> alive(player);
+        if (!player->controlsVisible())
+            screen_test::tapAt(player, player->rect().center());
+        QVERIFY(player->doneButton()->isVisible());
+        screen_test::tapAt(player->doneButton(), player->doneButton()->rect().center());
+        QTRY_VERIFY(!results->presentedViewController());
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, 20000);
     }
 
 private:
