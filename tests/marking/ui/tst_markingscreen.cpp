@@ -639,6 +639,54 @@ private Q_SLOTS:
         QTRY_COMPARE(f.tableRows().size(), choose ? 1 : 0);
     }
 
+    // "下一个" while she types a comment: the next child's screen opens with
+    // the keyboard down and its input bar along the window's bottom. Keys
+    // typed then, and a Return, go nowhere: nothing is filed on either
+    // child, and the first child's field keeps what she typed.
+    void nextChildWhileTypingFilesNothing()
+    {
+        Fixture f;
+        auto other = QSharedPointer<StuAsmMode>::create(*f.stu);
+        other->stuId = u"302"_qs;
+        other->stuName = u"小红"_qs;
+        other->AnsItemTableName = u"AnswerItemList_88_302"_qs;
+        DataBase::sharedDataBase().insertWithObject(*other, u"ExitAnsList_88"_qs);
+        ModifyMode::shared().stuAsmListArr.append(other);
+        f.hub->openNext = [&f, other] {
+            ModifyMode::shared().selectedStuId = other->stuId;
+            auto *next = new StuTaskInfViewController;
+            next->setDelegate(f.hub, f.task, other);
+            f.nav->pushViewController(next, false);
+        };
+        auto *first = open(f);
+        QWidget *window = f.window.get();
+        QLineEdit *field = first->ChatkeyBordView()->textField();
+        screen_test::tapAt(field, field->rect().center());
+        screen_test::typeText(field, u"abc"_qs);
+        QTRY_VERIFY(first->y() < 0);
+
+        QWidget *next = first->navigationItem()->rightBarButton();
+        screen_test::tapAt(next, next->rect().center());
+        auto *second = qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
+        QVERIFY(second && second != first);
+        QCOMPARE(second->navigationItem()->title(), u"小红"_qs);
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QTRY_VERIFY(!Keyboard::shared().panel()->isVisible());
+        KeyBordVIew *bar = second->ChatkeyBordView();
+        QCOMPARE(bar->mapTo(window, QPoint(0, bar->height())).y(), window->height());
+
+        for (char key : {'w', 'r', 'o', 'n', 'g'})
+            QTest::keyClick(window->windowHandle(), key);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(f.tableRows().isEmpty());
+        QVERIFY(
+            DataBase::sharedDataBase().selectAllItemInTable(u"AnswerItemList_88_302"_qs, AnswerItemMode()).isEmpty());
+        QCOMPARE(field->text(), u"abc"_qs);
+        QCOMPARE(bar->textField()->text(), QString());
+        QVERIFY(!Keyboard::shared().isVisible());
+    }
+
     void missingAnswerListsComeBackFromThePackageAndTheRows()
     {
         Fixture f;
