@@ -17,6 +17,7 @@
 #include "platform/AppSettings.h"
 #include "platform/AudioRecorder.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardTapDismiss.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -37,7 +38,6 @@
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMediaPlayer>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
@@ -250,13 +250,19 @@ void StuTaskInfViewController::viewDidLoad()
     QPalette palette = m_table->viewport()->palette();
     palette.setColor(QPalette::Window, QColor(238, 238, 238));
     m_table->viewport()->setPalette(palette);
-    m_table->viewport()->installEventFilter(this);
     m_table->setDataSource(this);
-    connect(m_table, &TableView::scrolled, this, [] {
-        // Starting to drag the conversation ends any typing.
-        if (Keyboard::shared().isVisible())
-            Keyboard::shared().endEditing();
-    });
+    // A tap on the conversation or its header, or starting to scroll it,
+    // ends the typing; the tap still reaches the picture, voice or video
+    // under the finger. The table takes no focus on the press: the input
+    // would stop editing, and the screen come down, before the release.
+    m_table->setFocusPolicy(Qt::NoFocus);
+    new KeyboardTapDismiss(
+        m_table,
+        [this] {
+            if (m_bar)
+                m_bar->textkeyBordHide();
+        },
+        KeyboardTapDismiss::Gestures::TapsAndScrolls);
 
     // A voice length read on a worker lays the conversation out again, from
     // the event loop.
@@ -353,7 +359,6 @@ void StuTaskInfViewController::keyBordViewWithMode()
     m_bar = new KeyBordVIew(QRect(0, height() - barHeight, width(), barHeight), canEdit(), this);
     m_bar->setDelegate(this);
     m_bar->show();
-    m_tapToHide = false;
 }
 
 void StuTaskInfViewController::GetBaseScore()
@@ -466,15 +471,6 @@ void StuTaskInfViewController::ChartTableViewToLastItem()
     m_table->setContentOffset(std::max(0, m_table->contentHeight() - m_table->viewport()->height()));
 }
 
-bool StuTaskInfViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_tapToHide && m_table && watched == m_table->viewport() && event->type() == QEvent::MouseButtonPress) {
-        if (m_bar)
-            m_bar->textkeyBordHide();
-    }
-    return BaseViewController::eventFilter(watched, event);
-}
-
 // ---- Comments
 
 int StuTaskInfViewController::takeNumber()
@@ -508,10 +504,9 @@ void StuTaskInfViewController::textFiledReturn(KeyBordVIew *bar, QLineEdit *text
     ChartTableViewToLastItem();
 }
 
+// The conversation ends the typing on a tap whenever there is typing to end.
 void StuTaskInfViewController::textFiledBegin(KeyBordVIew *, QLineEdit *)
-{
-    m_tapToHide = true;
-}
+{}
 
 bool StuTaskInfViewController::SaveMessageDB(const ChartMessage &entry)
 {

@@ -140,7 +140,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void readJsonFile();
@@ -195,6 +194,4 @@ private:
     QMediaPlayer *m_audioPlayer = nullptr;
     QAudioOutput *m_audioOutput = nullptr;
     QPointer<ChartTableViewCell> m_currentPlayAudioCell;
-
-    bool m_tapToHide = false;
 };

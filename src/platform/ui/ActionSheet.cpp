@@ -1,5 +1,6 @@
 #include "ActionSheet.h"
 #include "AppWindow.h"
+#include "InputFocus.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -146,8 +147,12 @@ void ActionSheet::showInView(QWidget *view)
     build();
     m_open = true;
     openList().append(this);
+    QWidget *focus = window ? window->focusWidget() : nullptr;
     QWidget::show();
     raise();
+    // Keys reach the sheet alone (that is, nothing), as over an alert.
+    if (window)
+        InputFocus::cover(this, focus);
     // Rises from the bottom edge.
     const QRect target = panelRect();
     m_panel->setGeometry(target.translated(0, target.height()));
@@ -168,6 +173,7 @@ void ActionSheet::dismiss()
     openList().removeAll(this);
     if (m_rise)
         m_rise->stop();
+    InputFocus::uncover(this);
     hide();
     deleteLater();
 }
@@ -221,6 +227,11 @@ void ActionSheet::mousePressEvent(QMouseEvent *event)
         return;
     }
     event->accept();
+}
+
+bool ActionSheet::focusNextPrevChild(bool)
+{
+    return true; // Tab stays on the sheet
 }
 
 void ActionSheet::paintEvent(QPaintEvent *)

@@ -27,7 +27,8 @@ public:
 // then the sheet closes and deletes itself.
 //
 // The sheet lies over the window like an alert: the screen beneath is not
-// covered by a presentation and hears no appear or disappear.
+// covered by a presentation and hears no appear or disappear, and the keys
+// reach the sheet alone while it is up (InputFocus).
 class ActionSheet : public QWidget
 {
     Q_OBJECT
@@ -75,6 +76,7 @@ Q_SIGNALS:
     void clicked(int index);
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -1,5 +1,6 @@
 #include "AlertView.h"
 #include "AppWindow.h"
+#include "InputFocus.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -110,7 +111,8 @@ void AlertView::show()
     if (m_open || m_closed)
         return;
     build();
-    if (AppWindow *window = AppWindow::current()) {
+    AppWindow *window = AppWindow::current();
+    if (window) {
         setParent(window);
         setGeometry(window->rect());
     } else {
@@ -121,8 +123,13 @@ void AlertView::show()
     placePanel();
     m_open = true;
     shownAlerts().append(this);
+    QWidget *focus = window ? window->focusWidget() : nullptr;
     QWidget::show();
     raise();
+    // Keys reach the alert alone (that is, nothing), and the keyboard goes
+    // down; the input she typed in edits again once it has gone.
+    if (window)
+        InputFocus::cover(this, focus);
 }
 
 void AlertView::dismiss()
@@ -132,6 +139,7 @@ void AlertView::dismiss()
     m_closed = true;
     m_open = false;
     shownAlerts().removeAll(this);
+    InputFocus::uncover(this);
     hide();
     deleteLater();
 }
@@ -189,6 +197,11 @@ void AlertView::placePanel()
     if (!m_panel)
         return;
     m_panel->move((width() - m_panel->width()) / 2, (height() - m_panel->height()) / 2);
+}
+
+bool AlertView::focusNextPrevChild(bool)
+{
+    return true; // Tab stays on the alert, never reaching an input behind it
 }
 
 void AlertView::paintEvent(QPaintEvent *)

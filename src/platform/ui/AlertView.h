@@ -17,7 +17,9 @@ public:
 // A non-blocking alert over the app window: the window dims and a panel
 // shows the title, the message and the buttons. Button 0 is the cancel
 // button (when given), the other buttons follow in order. A pressed button
-// tells the delegate, then the alert closes and deletes itself.
+// tells the delegate, then the alert closes and deletes itself. While it is
+// up the keys reach the alert alone, and the keyboard is down; once it has
+// gone, the input she typed in before edits again (InputFocus).
 class AlertView : public QWidget
 {
     Q_OBJECT
@@ -56,6 +58,7 @@ Q_SIGNALS:
     void clicked(int index);
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

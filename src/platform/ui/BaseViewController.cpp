@@ -1,6 +1,6 @@
 #include "BaseViewController.h"
 #include "AppWindow.h"
-#include "Keyboard.h"
+#include "InputFocus.h"
 #include "NavigationController.h"
 #include "platform/Lifetime.h"
 
@@ -304,10 +304,9 @@ void BaseViewController::presentViewController(BaseViewController *controller, b
     else
         layer = host->isWindow() ? static_cast<QWidget *>(host) : host->window();
 
-    // The focus of the window (also while another window is active): an
-    // input there edits now, and is remembered for the return.
+    // The focus of the window (also while another window is active), given
+    // back when the presented screen goes.
     QWidget *focus = layer->window()->focusWidget();
-    controller->m_inputUnder = focus && Keyboard::isTextInput(focus) ? focus : nullptr;
 
     controller->m_presenting = host;
     host->m_presented = controller;
@@ -322,42 +321,13 @@ void BaseViewController::presentViewController(BaseViewController *controller, b
     }
     controller->show();
     controller->raise();
-    // The keys go to the screen on top; an input under it loses the focus
-    // and the keyboard goes down.
-    if (QWidget *now = layer->window()->focusWidget(); !now || !controller->isAncestorOf(now))
-        controller->setFocus(Qt::OtherFocusReason);
+    // The keys go to the screen on top; an input under it stops editing and
+    // the keyboard goes down.
+    InputFocus::cover(controller, focus);
     if (onScreen) {
         controller->endAppearanceTransition();
         host->endAppearanceTransition();
     }
-}
-
-// Before the presented screen hides, the focus leaves it deliberately:
-// hiding a widget that holds the focus hands the focus on to the next one
-// in the window, often a text input of the screen below, which would bring
-// the keyboard up over what the teacher just chose.
-void BaseViewController::returnFocusFrom(BaseViewController *presented, BaseViewController *host)
-{
-    QWidget *focus = host->window()->focusWidget();
-    if (focus && focus != presented && !presented->isAncestorOf(focus))
-        return; // it went elsewhere meanwhile
-    QWidget *input = presented->m_inputUnder;
-    if (input && input->window() == host->window() && input->isVisible() && !presented->isAncestorOf(input) &&
-        Keyboard::isTextInput(input))
-        input->setFocus(Qt::OtherFocusReason);
-    else if (host->isVisible())
-        host->setFocus(Qt::OtherFocusReason);
-    else if (focus)
-        focus->clearFocus();
-}
-
-void BaseViewController::forgetInputUnder(const QWidget *input)
-{
-    if (!input)
-        return;
-    for (BaseViewController *screen : input->window()->findChildren<BaseViewController *>())
-        if (screen->m_inputUnder == input)
-            screen->m_inputUnder = nullptr;
 }
 
 void BaseViewController::dismissViewController(bool animated)
@@ -385,7 +355,7 @@ void BaseViewController::dismissPresentedBy(BaseViewController *host, bool anima
         presented->beginAppearanceTransition(false, animated);
         host->beginAppearanceTransition(true, animated);
     }
-    returnFocusFrom(presented, host);
+    InputFocus::uncover(presented, host);
     presented->hide();
     if (onScreen) {
         host->endAppearanceTransition();

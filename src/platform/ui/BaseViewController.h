@@ -83,14 +83,11 @@ public:
     // editing, so the keyboard never lies over it. When it goes, the keyboard
     // is left as it was found: the input that was editing edits again, and
     // with none, no input under it takes the focus (the keyboard stays down).
+    // See InputFocus.
     void presentViewController(BaseViewController *controller, bool animated = true);
     void dismissViewController(bool animated = true); // dismisses what this presents, or itself
     BaseViewController *presentedViewController() const;
     BaseViewController *presentingViewController() const;
-    // `input` has stopped editing: a screen presented over it while it
-    // edited leaves the keyboard down when it goes (a tap that opened the
-    // screen has ended the editing too).
-    static void forgetInputUnder(const QWidget *input);
 
     // Touch lock of the content (not the bar): mouse and key input to this
     // screen and everything inside it is dropped while disabled.
@@ -108,12 +105,10 @@ protected:
 private:
     BaseViewController *presentationHost();
     static void dismissPresentedBy(BaseViewController *host, bool animated);
-    static void returnFocusFrom(BaseViewController *presented, BaseViewController *host);
 
     NavigationItem *m_item;
     QPointer<NavigationController> m_nav;
     QPointer<BaseViewController> m_presented, m_presenting;
-    QPointer<QWidget> m_inputUnder; // of a presented screen: the input that edited when it came
     bool m_loaded = false;
     bool m_interaction = true;
     bool m_transitionAnimated = false;

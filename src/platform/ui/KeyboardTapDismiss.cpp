@@ -1,6 +1,6 @@
 #include "platform/ui/KeyboardTapDismiss.h"
 
-#include "platform/ui/BaseViewController.h"
+#include "platform/ui/InputFocus.h"
 #include "platform/ui/Keyboard.h"
 
 #include <QApplication>
@@ -81,7 +81,7 @@ bool KeyboardTapDismiss::eventFilter(QObject *watched, QEvent *event)
             this,
             [this, editing] {
                 if (editing && !editing->hasFocus())
-                    BaseViewController::forgetInputUnder(editing);
+                    InputFocus::forget(editing);
                 if (m_onTap)
                     m_onTap();
             },

@@ -15,9 +15,9 @@ class QWidget;
 // has reached the control, never between its press and release. A press
 // that moves past the drag distance before it lifts is no tap. The tap
 // ends the editing of the input that had the focus when the finger came
-// down, for good: a screen, picker or sheet that the control opened (on the
-// press or on the release) does not give that input the focus back when it
-// goes. Lives as long as `area`, its parent.
+// down, for good: a screen, picker, alert or sheet that the control opened
+// (on the press or on the release) does not give that input the focus back
+// when it goes. Lives as long as `area`, its parent.
 //
 // With Gestures::TapsAndScrolls, the teacher starting to scroll the area
 // (the wheel, or a drag once it passes the drag distance) calls `onTap` at

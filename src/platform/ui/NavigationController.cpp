@@ -1,4 +1,5 @@
 #include "NavigationController.h"
+#include "InputFocus.h"
 #include "NavigationBar.h"
 #include "platform/Lifetime.h"
 
@@ -157,6 +158,8 @@ void NavigationController::transitionFrom(BaseViewController *from, bool animate
         showTop();
         return;
     }
+    // The screen left stops typing before anything hides.
+    InputFocus::leave(this, to);
     const bool onScreen = isOnScreen();
     if (onScreen) {
         if (from)

@@ -1,4 +1,5 @@
 #include "TabBarController.h"
+#include "InputFocus.h"
 #include "TabBarButton.h"
 #include "platform/Lifetime.h"
 
@@ -227,6 +228,7 @@ void TabBarController::setSelectedIndex(int index)
     BaseViewController *to = m_controllers.at(index);
     if (!to)
         return;
+    InputFocus::leave(this, to); // the tab left stops typing
     m_selected = index;
     m_tabBar->setSelectedIndex(index);
     const bool onScreen = isOnScreen();

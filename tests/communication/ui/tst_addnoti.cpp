@@ -169,6 +169,43 @@ private Q_SLOTS:
         QCOMPARE(c.f.server.count(kSend), 0);
     }
 
+    // "发布" while she types the title (the body empty) or the body (the
+    // title empty): while the alert is up a key goes nowhere and the keyboard
+    // is down; once she has tapped OK the field she typed in edits again,
+    // its text kept, and the key goes into it.
+    void emptyFieldAlertTakesTheKeys_data()
+    {
+        QTest::addColumn<bool>("inTitle"); // she types in the title, else in the body
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty body, typing the title") << true << u"请填写内容"_s;
+        QTest::newRow("empty title, typing the body") << false << u"请填写标题"_s;
+    }
+    void emptyFieldAlertTakesTheKeys()
+    {
+        QFETCH(bool, inTitle);
+        QFETCH(QString, message);
+        NoticeComposer c;
+        QLineEdit *title = c.screen->NAdTitle();
+        ComposerTextView *body = c.screen->NAdBody();
+        QWidget *typing = inTitle ? static_cast<QWidget *>(title) : body;
+        screen_test::tapAt(typing, QPoint(20, 10));
+        typeText(typing, inTitle ? u"T1"_s : u"B1"_s);
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        screen_test::tapAt(c.screen->FaBuBtn(), c.screen->FaBuBtn()->rect().center());
+        QVERIFY(screen_test::openAlert(message));
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QTest::keyClick(c.f.window->windowHandle(), 'q');
+        QCOMPARE(title->text(), inTitle ? u"T1"_s : QString());
+        QCOMPARE(body->toPlainText(), inTitle ? QString() : u"B1"_s);
+
+        tapAlertButton(message, u"OK"_s);
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        QTest::keyClick(c.f.window->windowHandle(), 'q');
+        QCOMPARE(title->text(), inTitle ? u"T1q"_s : QString());
+        QCOMPARE(body->toPlainText(), inTitle ? QString() : u"B1q"_s);
+        QCOMPARE(c.f.server.count(kSend), 0);
+    }
+
     // A second composer of the same day empties the folder the first left.
     void emptiesTodaysFolderAtOpening()
     {

@@ -312,6 +312,28 @@ private Q_SLOTS:
         QCOMPARE(c.screen->AdMesContent(), std::optional<QString>(u"hello"_s));
     }
 
+    // "发布" while she types, the text emptied: while "内容不能为空" is up a
+    // key goes nowhere and the keyboard is down; once she has tapped OK the
+    // text edits again, and the key goes into it.
+    void emptyTextAlertTakesTheKeys()
+    {
+        Composer c(QSize(360, 640));
+        c.type(u"x"_s);
+        QTest::keyClick(c.screen->InPutWords(), Qt::Key_Backspace);
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        screen_test::tapAt(c.screen->releaseButton(), c.screen->releaseButton()->rect().center());
+        QVERIFY(screen_test::openAlert(u"内容不能为空"_s));
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QTest::keyClick(c.f.window->windowHandle(), 'q');
+        QCOMPARE(c.screen->InPutWords()->toPlainText(), QString());
+
+        tapAlertButton(u"内容不能为空"_s, u"OK"_s);
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        QTest::keyClick(c.f.window->windowHandle(), 'q');
+        QCOMPARE(c.screen->InPutWords()->toPlainText(), u"q"_s);
+        QCOMPARE(c.f.server.count(kSend), 0);
+    }
+
     // An answer that is no JSON may hide a stored post: the feed is asked
     // first. Her post there closes the composer as a success; without it
     // "发布失败" shows and everything stays for another try.

@@ -28,6 +28,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace marking_test {
@@ -40,13 +41,20 @@ inline const QString kClass = QStringLiteral("21");
 inline const QString kStu = QStringLiteral("301");
 inline const QString kItems = QStringLiteral("AnswerItemList_88_301");
 
-// The hub's side: counts the requests for the next child.
+// The hub's side: counts the requests for the next child, and opens it
+// when the test says how.
 class HubScreen : public PlainScreen, public TaskInfDelegate
 {
 public:
     HubScreen() : PlainScreen(QStringLiteral("hub")) {}
-    void NextStuTaskView() override { ++nextRequests; }
+    void NextStuTaskView() override
+    {
+        ++nextRequests;
+        if (openNext)
+            openNext();
+    }
     int nextRequests = 0;
+    std::function<void()> openNext;
 };
 
 inline DataBase::Row row(const QString &item, int num, int type, qint64 time, bool teacher)

@@ -11,6 +11,7 @@
 #include "marking/ui/KeyBordVIew.h"
 #include "marking/ui/MarkingHeaderView.h"
 #include "marking/ui/StuTaskInfViewController.h"
+#include "platform/ui/MoviePlayerViewController.h"
 #include "platform/Asset.h"
 #include "platform/ui/AssetGridCell.h"
 #include "platform/ui/Keyboard.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/PhotoPickerController.h"
 #include "platform/ui/TableView.h"
 #include "support/FullDisk.h"
+#include "support/VideoFixture.h"
 #include "support/ui/Pointer.h"
 
 #include <QImageReader>
@@ -643,6 +645,121 @@ private Q_SLOTS:
         QVERIFY(!bar->textField()->hasFocus());
         screen->waitForFileWrites();
         QTRY_COMPARE(f.tableRows().size(), choose ? 1 : 0);
+    }
+
+    // "下一个" while she types a comment: the next child's screen opens with
+    // the keyboard down and its input bar along the window's bottom. Keys
+    // typed then, and a Return, go nowhere: nothing is filed on either
+    // child, and the first child's field keeps what she typed.
+    void nextChildWhileTypingFilesNothing()
+    {
+        Fixture f;
+        auto other = QSharedPointer<StuAsmMode>::create(*f.stu);
+        other->stuId = u"302"_qs;
+        other->stuName = u"小红"_qs;
+        other->AnsItemTableName = u"AnswerItemList_88_302"_qs;
+        DataBase::sharedDataBase().insertWithObject(*other, u"ExitAnsList_88"_qs);
+        ModifyMode::shared().stuAsmListArr.append(other);
+        f.hub->openNext = [&f, other] {
+            ModifyMode::shared().selectedStuId = other->stuId;
+            auto *next = new StuTaskInfViewController;
+            next->setDelegate(f.hub, f.task, other);
+            f.nav->pushViewController(next, false);
+        };
+        auto *first = open(f);
+        QWidget *window = f.window.get();
+        QLineEdit *field = first->ChatkeyBordView()->textField();
+        screen_test::tapAt(field, field->rect().center());
+        screen_test::typeText(field, u"abc"_qs);
+        QTRY_VERIFY(first->y() < 0);
+
+        QWidget *next = first->navigationItem()->rightBarButton();
+        screen_test::tapAt(next, next->rect().center());
+        auto *second = qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
+        QVERIFY(second && second != first);
+        QCOMPARE(second->navigationItem()->title(), u"小红"_qs);
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QTRY_VERIFY(!Keyboard::shared().panel()->isVisible());
+        KeyBordVIew *bar = second->ChatkeyBordView();
+        QCOMPARE(bar->mapTo(window, QPoint(0, bar->height())).y(), window->height());
+
+        for (char key : {'w', 'r', 'o', 'n', 'g'})
+            QTest::keyClick(window->windowHandle(), key);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(f.tableRows().isEmpty());
+        QVERIFY(
+            DataBase::sharedDataBase().selectAllItemInTable(u"AnswerItemList_88_302"_qs, AnswerItemMode()).isEmpty());
+        QCOMPARE(field->text(), u"abc"_qs);
+        QCOMPARE(bar->textField()->text(), QString());
+        QVERIFY(!Keyboard::shared().isVisible());
+    }
+
+    // While she types, one tap on the child's picture, voice or video opens
+    // it (the picture viewer, the voice's playing, the movie player) and
+    // ends the typing.
+    void tapWhileTypingOpensTheChildsItem_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("picture") << 2 << u"q1/p.png"_qs;
+        QTest::newRow("voice") << 3 << u"q1/a.amr"_qs;
+        QTest::newRow("video") << 4 << u"q1/v.mp4"_qs;
+    }
+    void tapWhileTypingOpensTheChildsItem()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, file);
+        Fixture f;
+        const QString path = f.childFolder() + u'/' + file;
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        if (type == 4) {
+            QVERIFY(Fixtures::writeVideo(path));
+        } else if (type == 2) {
+            QImage picture(80, 60, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QVERIFY(picture.save(path));
+        } else {
+            QVERIFY(MarkingFiles::writeAtomically(path, "voice"));
+        }
+        // Enough of her earlier answers that the item lies above the keyboard.
+        QList<DataBase::Row> rows;
+        for (int i = 1; i <= 8; ++i)
+            rows << row(u"第%1句"_qs.arg(i), i, 1, 1700000000 + i, false);
+        rows << row(file, 9, type, 1700000100, false);
+        f.addRows(rows);
+        f.fileLists(rows);
+        auto *screen = open(f);
+        screen->ChartTableViewToLastItem();
+        QLineEdit *field = screen->ChatkeyBordView()->textField();
+        screen_test::tapAt(field, field->rect().center());
+        screen_test::typeText(field, u"好"_qs);
+        QTRY_VERIFY(screen->y() < 0);
+        QCoreApplication::processEvents();
+
+        TableView *table = screen->ChatTableView();
+        auto *cell = qobject_cast<ChartTableViewCell *>(table->cellForRow(table->numberOfRows() - 1));
+        QVERIFY(cell);
+        QCOMPARE(cell->GetMessage().content, file);
+        QWidget *item = cell->ContentBtn();
+        const QPoint at = item->mapTo(f.window.get(), item->rect().center());
+        QVERIFY(at.y() > 64 && at.y() < f.window->height() - Keyboard::keyboardHeight() - 44);
+        screen_test::tapAt(item, item->rect().center());
+
+        if (type == 2) {
+            QVERIFY(screen->scanIV() && screen->scanIV()->isVisible());
+        } else if (type == 3) {
+            QVERIFY(cell->isAudioAnimating());
+        } else {
+            auto *player = qobject_cast<MoviePlayerViewController *>(screen->presentedViewController());
+            QVERIFY(player);
+            player->done();
+            QTRY_VERIFY(!screen->presentedViewController());
+        }
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QVERIFY(!field->hasFocus());
+        QCOMPARE(field->text(), u"好"_qs);
+        QTRY_COMPARE(screen->y(), 0);
     }
 
     void missingAnswerListsComeBackFromThePackageAndTheRows()

@@ -8,6 +8,8 @@
 #include "session/ui/ChangePhoneViewController.h"
 #include "session/ui/PersonalInfoCell.h"
 #include "session/ui/PersonalInfoViewController.h"
+#include "platform/ui/Keyboard.h"
+#include "support/ui/Pointer.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -127,6 +129,48 @@ private Q_SLOTS:
             QTest::qWait(30);
             QCOMPARE(requestCount(), 0);
         }
+    }
+
+    // "确定" while she types: while the page's alert is up a key goes
+    // nowhere and the keyboard is down; once she has tapped 确定 the field
+    // she typed in edits again, its text kept, and the key goes into it.
+    void alertTakesTheKeys_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("code"); // typed after the number, when given
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("code empty, typing the number") << u"13912345678"_s << QString() << u"验证码不能为空"_s;
+        QTest::newRow("short number, typing the code") << u"139"_s << u"4821"_s << u"请输入正确的手机号"_s;
+    }
+    void alertTakesTheKeys()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, code);
+        QFETCH(QString, refusal);
+        BandPhoneViewController *page = openBindPage();
+        QLineEdit *numberField = page->TF_newPhone();
+        QLineEdit *codeField = page->TF_VerifyCode();
+        type(numberField, number);
+        if (!code.isEmpty())
+            type(codeField, code);
+        QLineEdit *typing = code.isEmpty() ? numberField : codeField;
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        screen_test::tapAt(page->Btn_OK(), page->Btn_OK()->rect().center());
+        QPointer<AlertView> alert = openAlert(refusal);
+        QVERIFY(alert);
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QTest::keyClick(f->window->windowHandle(), 'k');
+        QCOMPARE(numberField->text(), number);
+        QCOMPARE(codeField->text(), code);
+
+        auto *ok = alert->findChild<QPushButton *>(u"alertButton"_s);
+        QVERIFY(ok);
+        screen_test::tapAt(ok, ok->rect().center());
+        QTRY_VERIFY(!alert);
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        QTest::keyClick(f->window->windowHandle(), 'k');
+        QCOMPARE(typing->text(), (typing == numberField ? number : code) + u"k"_s);
+        QCOMPARE(requestCount(), 0);
     }
 
     // The countdown starts only on the server's confirmation: 59s at once,

@@ -1,5 +1,10 @@
 #include "Pointer.h"
 
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/Keyboard.h"
+
 #include <QApplication>
 #include <QWheelEvent>
 #include <QWidget>
@@ -23,7 +28,43 @@ QPoint inWindow(QWidget *widget, QPoint at)
     return widget->mapTo(widget->window(), at);
 }
 
+QString described(const QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("nothing");
+    const QString name = widget->objectName();
+    return QString::fromLatin1(widget->metaObject()->className()) +
+           (name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name));
+}
+
 } // namespace
+
+void checkFocusOnTop()
+{
+    QWidget *focus = QApplication::focusWidget();
+    auto *window = focus ? qobject_cast<AppWindow *>(focus->window()) : nullptr;
+    if (!window || !Keyboard::isTextInput(focus))
+        return;
+    const QString input = described(focus);
+    QVERIFY2(focus->isVisible(), qPrintable(input + QStringLiteral(" has the focus, hidden")));
+    QList<QWidget *> overlays;
+    for (AlertView *alert : AlertView::openAlerts())
+        overlays << alert;
+    for (ActionSheet *sheet : ActionSheet::openSheets())
+        overlays << sheet;
+    for (const QWidget *overlay : std::as_const(overlays))
+        QVERIFY2(overlay->window() != window || overlay->isAncestorOf(focus),
+                 qPrintable(input + QStringLiteral(" has the focus under ") + described(overlay)));
+    // In the content area, on the screen presented last (else the root); a
+    // screen's own panel over the bar lies outside it.
+    if (!window->contentArea()->isAncestorOf(focus))
+        return;
+    BaseViewController *top = window->rootViewController();
+    while (top && top->presentedViewController())
+        top = top->presentedViewController();
+    QVERIFY2(top && top->isAncestorOf(focus),
+             qPrintable(input + QStringLiteral(" has the focus, not on the screen on top: ") + described(top)));
+}
 
 void wheelAt(QWidget *widget, QPoint at, QPoint angle)
 {
@@ -48,6 +89,7 @@ void tapAt(QWidget *widget, QPoint at)
     const QPoint point = inWindow(widget, at);
     QTest::mousePress(window, Qt::LeftButton, {}, point);
     QTest::mouseRelease(window, Qt::LeftButton, {}, point);
+    checkFocusOnTop();
 }
 
 void dragAcross(QWidget *widget, QPoint from, QPoint to)
@@ -59,6 +101,7 @@ void dragAcross(QWidget *widget, QPoint from, QPoint to)
     for (int i = 1; i <= steps; ++i)
         QTest::mouseMove(window, start + (end - start) * i / steps);
     QTest::mouseRelease(window, Qt::LeftButton, {}, end);
+    checkFocusOnTop();
 }
 
 } // namespace screen_test

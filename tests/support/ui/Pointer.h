@@ -5,6 +5,12 @@
 // takes it. The event loop runs after every event, as it does between a
 // person's movements, so what a press sets off has happened before the
 // release comes.
+//
+// After each tap and drag the helpers check the rule of the keys: the text
+// input that has the focus, if any, lies on what the teacher sees: shown,
+// under no open alert or sheet, and (within the window's content area) on
+// the screen presented last, else the window's root. A test that breaks it
+// fails there.
 #pragma once
 #include <QPoint>
 
@@ -21,5 +27,7 @@ void wheelAt(QWidget *widget, QPoint at, QPoint angle);
 void tapAt(QWidget *widget, QPoint at);
 // A press at `from`, moves in a few steps to `to`, a release there.
 void dragAcross(QWidget *widget, QPoint from, QPoint to);
+// The check the gestures make (a test failure when it does not hold).
+void checkFocusOnTop();
 
 } // namespace screen_test
