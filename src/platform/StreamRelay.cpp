@@ -3,7 +3,6 @@
 
 #include <QHostAddress>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -57,8 +56,8 @@ bool relayAuthorityChar(char c)
 
 StreamRelay::StreamRelay(const QUrl &stream, QObject *parent)
     : QObject(parent), m_stream(stream.adjusted(QUrl::RemoveUserInfo)), m_credOrigin(relayOrigin(stream)),
-      m_user(stream.userName(QUrl::FullyDecoded)), m_password(stream.password(QUrl::FullyDecoded)),
-      m_server(new QTcpServer(this)), m_network(new QNetworkAccessManager(this))
+      m_credentials{stream.userName(QUrl::FullyDecoded), stream.password(QUrl::FullyDecoded), {}, {}, 0},
+      m_server(new QTcpServer(this))
 {
     // A key of its own in every address: a port used again later by another
     // relay answers none of this one's requests.
@@ -163,16 +162,19 @@ QUrl StreamRelay::originOf(const QByteArray &target, bool *keyed) const
     return url;
 }
 
-QUrl StreamRelay::upstream(const QUrl &url) const
+QUrl StreamRelay::upstream(const QUrl &url)
 {
-    QUrl asked = url;
+    QUrl asked = url.adjusted(QUrl::RemoveUserInfo);
     if (url.port() == (url.scheme() == QLatin1String("https") ? 443 : 80))
         asked.setPort(-1);
-    if (!m_user.isEmpty() && relayOrigin(url) == m_credOrigin) {
-        asked.setUserName(m_user, QUrl::DecodedMode);
-        asked.setPassword(m_password, QUrl::DecodedMode);
-    }
     return asked;
+}
+
+StreamRelayCredentials *StreamRelay::credentialsFor(const QUrl &url)
+{
+    if (m_credentials.user.isEmpty() || relayOrigin(url) != m_credOrigin)
+        return nullptr;
+    return &m_credentials;
 }
 
 std::optional<bool> StreamRelay::startsPlaylist(const QByteArray &head, bool whole)

@@ -2,10 +2,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include "StreamRelayOrigin.h"
+
 #include <QUrl>
 #include <optional>
 
-class QNetworkAccessManager;
 class QTcpServer;
 class StreamRelayTransfer;
 
@@ -86,18 +87,18 @@ private:
     // The origin's address a request target of the player names, or an
     // invalid one; `keyed` tells whether it carried the relay's key.
     QUrl originOf(const QByteArray &target, bool *keyed) const;
-    // `url` as it is asked of its origin: the scheme's own port left out
-    // (so Host names it as the player does) and, for the stream's own origin
-    // only, its user name and password.
-    QUrl upstream(const QUrl &url) const;
+    // `url` as it is asked of its origin: the scheme's own port left out,
+    // so that Host names it as the player does.
+    static QUrl upstream(const QUrl &url);
+    // The stream's user name and password for `url` when it is of the
+    // stream's own origin; null for any other.
+    StreamRelayCredentials *credentialsFor(const QUrl &url);
 
     QUrl m_stream;     // without user name and password
     QUrl m_credOrigin; // the stream's scheme, host and port
-    QString m_user;
-    QString m_password;
+    StreamRelayCredentials m_credentials;
     QByteArray m_key;
     QTcpServer *m_server = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
     QList<StreamRelayTransfer *> m_transfers; // oldest first
     bool m_cut = false;
 };

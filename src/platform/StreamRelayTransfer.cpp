@@ -1,11 +1,9 @@
 #include "StreamRelayTransfer.h"
 #include "Dispatch.h"
 #include "StreamRelay.h"
+#include "StreamRelayOrigin.h"
 
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -40,15 +38,6 @@ bool validHeaderName(const QByteArray &name)
         if (c <= ' ' || c >= 127 || c == ':')
             return false;
     return true;
-}
-
-// The transfer broke off (the connection, or the body's framing), as
-// opposed to an answer that is an error.
-bool brokenOff(QNetworkReply::NetworkError error)
-{
-    return error != QNetworkReply::NoError &&
-           (error < QNetworkReply::ContentAccessDenied || error == QNetworkReply::ProtocolUnknownError ||
-            error == QNetworkReply::ProtocolFailure);
 }
 
 QByteArray transferReason(int status)
@@ -103,12 +92,7 @@ void StreamRelayTransfer::end()
     m_gone = true;
     m_phase = Phase::Done;
     m_headTimer->stop();
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
+    dropOrigin();
     m_socket->disconnect(this);
     m_socket->abort();
     forget();
@@ -157,13 +141,6 @@ void StreamRelayTransfer::readRequest()
 
 void StreamRelayTransfer::ask(const QByteArray &method, const QUrl &url, const Headers &headers)
 {
-    QNetworkRequest upstream(m_relay->upstream(url));
-    // A redirect goes back to the player, which resolves what follows
-    // against its target (see answerRedirect()).
-    upstream.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // The player's cookies are its own: the relay neither keeps nor adds any.
-    upstream.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    upstream.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     // The player's headers pass, but for those of its connection to the
     // relay and the relay's own address.
     QList<QByteArray> dropped = kHopByHop;
@@ -173,37 +150,50 @@ void StreamRelayTransfer::ask(const QByteArray &method, const QUrl &url, const H
     for (const auto &[name, value] : headers)
         if (name.toLower() == "connection")
             dropped << connectionTokens(value);
+    Headers upstream;
+    bool encoding = false;
     for (const auto &[name, value] : headers) {
         if (dropped.contains(name.toLower()))
             continue;
-        const QByteArray was = upstream.rawHeader(name);
-        upstream.setRawHeader(name, was.isEmpty() ? value : was + ", " + value);
+        encoding = encoding || name.toLower() == "accept-encoding";
+        upstream.append(qMakePair(name, value));
     }
     // The body as the origin sends it, its length included, unless the
     // player asks for another encoding.
-    if (!upstream.hasRawHeader("Accept-Encoding"))
-        upstream.setRawHeader("Accept-Encoding", "identity");
+    if (!encoding)
+        upstream.append(qMakePair(QByteArray("Accept-Encoding"), QByteArray("identity")));
     const QString path = url.path();
     m_named = path.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive) ||
               path.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive);
     // A HEAD is asked as a GET: the first bytes tell a playlist, whose
-    // length is that of its rewritten text.
+    // length is that of its rewritten text. A redirect is not followed: it
+    // goes back to the player (see answerRedirect()).
     m_headOnly = method == "HEAD";
-    m_reply = m_relay->m_network->get(upstream);
-    m_reply->setReadBufferSize(kTransferBuffer);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &StreamRelayTransfer::originHead);
-    connect(m_reply, &QNetworkReply::readyRead, this, &StreamRelayTransfer::originData);
-    connect(m_reply, &QNetworkReply::finished, this, &StreamRelayTransfer::originFinished);
+    m_reply = new StreamRelayOrigin(m_relay->upstream(url), upstream, m_relay->credentialsFor(url), this);
+    connect(m_reply, &StreamRelayOrigin::headReady, this, &StreamRelayTransfer::originHead);
+    connect(m_reply, &StreamRelayOrigin::readyRead, this, &StreamRelayTransfer::originData);
+    connect(m_reply, &StreamRelayOrigin::finished, this, &StreamRelayTransfer::originFinished);
+    m_reply->start();
+}
+
+void StreamRelayTransfer::dropOrigin()
+{
+    if (!m_reply)
+        return;
+    m_reply->disconnect(this);
+    m_reply->abort();
+    m_reply->deleteLater();
+    m_reply = nullptr;
 }
 
 void StreamRelayTransfer::originHead()
 {
-    if (m_phase != Phase::Asking || !m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+    if (m_phase != Phase::Asking || !m_reply->hasHead())
         return;
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QUrl target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (status >= 300 && status < 400 && !target.isEmpty())
-        return answerRedirect(m_reply->url().resolved(target));
+    const int status = m_reply->status();
+    const QByteArray location = m_reply->header("location");
+    if (status >= 300 && status < 400 && !location.isEmpty())
+        return answerRedirect(m_reply->url().resolved(QUrl::fromEncoded(location)));
     decide();
 }
 
@@ -211,7 +201,7 @@ void StreamRelayTransfer::originData()
 {
     switch (m_phase) {
     case Phase::Asking:
-        if (!m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        if (!m_reply->hasHead())
             return;
         m_held += m_reply->read(kTransferSniff - m_held.size());
         return decide();
@@ -239,11 +229,11 @@ void StreamRelayTransfer::originFinished()
     if (m_phase == Phase::Done || m_phase == Phase::Head)
         return;
     m_finished = true;
-    m_broken = brokenOff(m_reply->error());
-    if (!m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+    m_broken = m_reply->isBroken();
+    if (!m_reply->hasHead()) {
         // No answer from the origin (refused, unknown, no TLS): the player
         // hears of it at once.
-        qCInfo(lcRelay) << "origin gave no answer, error" << int(m_reply->error());
+        qCInfo(lcRelay) << "origin gave no answer";
         return m_phase == Phase::Asking ? answer(502) : end();
     }
     if (m_phase == Phase::Asking) {
@@ -263,14 +253,12 @@ void StreamRelayTransfer::decide()
 {
     if (m_phase != Phase::Asking)
         return;
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const int status = m_reply->status();
+    const QByteArray encoding = m_reply->header("content-encoding").trimmed().toLower();
     const bool encoded = !encoding.isEmpty() && encoding != "identity";
     bool playlist = false;
     if (status == 200 || status == 206) {
-        playlist = m_named || m_reply->header(QNetworkRequest::ContentTypeHeader)
-                                  .toString()
-                                  .contains(QLatin1String("mpegurl"), Qt::CaseInsensitive);
+        playlist = m_named || m_reply->header("content-type").toLower().contains("mpegurl");
         if (!playlist) {
             // Told by its first bytes (decoded), once they have come.
             std::optional<bool> first = false;
@@ -315,7 +303,7 @@ void StreamRelayTransfer::decide()
     // when it named none, so that an end the origin did not give is none.
     m_phase = Phase::Body;
     const bool bodiless = m_headOnly || status == 204 || status == 304 || status < 200;
-    m_chunked = !bodiless && !m_reply->hasRawHeader("Content-Length") && m_http11;
+    m_chunked = !bodiless && !m_reply->framedByLength() && m_http11;
     sendHead({}, m_chunked ? Headers{{"Transfer-Encoding", "chunked"}} : Headers{});
     if (bodiless)
         return close();
@@ -355,18 +343,14 @@ void StreamRelayTransfer::answerPlaylist()
 
 void StreamRelayTransfer::sendHead(const QList<QByteArray> &dropped, const Headers &extra)
 {
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QByteArray reason = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-    reason.replace('\r', ' ').replace('\n', ' ');
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
-    QList<QByteArray> skipped = kHopByHop + dropped + connectionTokens(m_reply->rawHeader("Connection"));
-    for (const auto &[name, value] : m_reply->rawHeaderPairs()) {
-        if (skipped.contains(name.toLower()) || !validHeaderName(name))
-            continue;
-        // Headers that came more than once (Set-Cookie) are joined by line ends.
-        for (QByteArray line : value.split('\n'))
-            head += name + ": " + line.replace('\r', ' ').trimmed() + "\r\n";
-    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(m_reply->status()) + ' ' + m_reply->reason() + "\r\n";
+    QList<QByteArray> skipped = kHopByHop + dropped + connectionTokens(m_reply->header("connection"));
+    // Chunked to the player, the body has no length of its own.
+    if (m_chunked)
+        skipped << "content-length";
+    for (const auto &[name, value] : m_reply->headers())
+        if (!skipped.contains(name.toLower()) && validHeaderName(name))
+            head += name + ": " + value + "\r\n";
     for (const auto &[name, value] : extra)
         head += name + ": " + value + "\r\n";
     head += "Connection: close\r\n\r\n";
@@ -401,12 +385,7 @@ void StreamRelayTransfer::close()
 {
     m_phase = Phase::Done;
     m_headTimer->stop();
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
+    dropOrigin();
     m_socket->disconnect(this);
     // Gone once what is written has left.
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {

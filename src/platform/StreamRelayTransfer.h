@@ -8,8 +8,8 @@
 #include <QUrl>
 #include <memory>
 
-class QNetworkReply;
 class QTcpSocket;
+class StreamRelayOrigin;
 class QTimer;
 class StreamRelay;
 
@@ -42,6 +42,7 @@ private:
 
     void readRequest();
     void ask(const QByteArray &method, const QUrl &url, const Headers &headers);
+    void dropOrigin();
     void originHead();
     void originData();
     void originFinished();
@@ -61,7 +62,7 @@ private:
     StreamRelay *m_relay;
     QTcpSocket *m_socket;
     QTimer *m_headTimer;
-    QNetworkReply *m_reply = nullptr;
+    StreamRelayOrigin *m_reply = nullptr; // the origin's answer
     Phase m_phase = Phase::Head;
     QByteArray m_head;
     bool m_http11 = true;

@@ -9,6 +9,7 @@
 #include "platform/StreamRelay.h"
 #include "support/TestServer.h"
 
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -178,6 +179,12 @@ private:
             socket->setProperty("head", head);
             if (!head.contains("\r\n\r\n") || socket->property("answered").toBool())
                 return;
+            if (head.startsWith("CONNECT ")) {
+                // As a proxy: the tunnel's own request follows.
+                socket->setProperty("head", head.mid(head.indexOf("\r\n\r\n") + 4));
+                socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                return;
+            }
             socket->setProperty("answered", true);
             heads.append(head);
             socket->write(m_answer);
@@ -221,6 +228,7 @@ private Q_SLOTS:
     void answersAsTheOriginSent();
     void playlistAboveTheLimitIsRefused_data();
     void playlistAboveTheLimitIsRefused();
+    void credentialsGoToTheStreamsOriginOnly_data();
     void credentialsGoToTheStreamsOriginOnly();
     void hostAsThePlayerNamesIt_data();
     void hostAsThePlayerNamesIt();
@@ -494,15 +502,24 @@ void TestStreamRelay::playlistAboveTheLimitIsRefused()
 }
 
 // The user name and password of the stream's address answer its origin's
-// challenge, and no other origin's, and are nowhere in the relay's address.
+// challenge (Basic or Digest), and no other origin's, and are nowhere in the
+// relay's address.
+void TestStreamRelay::credentialsGoToTheStreamsOriginOnly_data()
+{
+    QTest::addColumn<QByteArray>("challenge");
+    QTest::newRow("basic") << QByteArray(R"(Basic realm="cam")");
+    QTest::newRow("digest") << QByteArray(R"(Digest realm="cam", nonce="n0nce", qop="auth", opaque="op")");
+}
+
 void TestStreamRelay::credentialsGoToTheStreamsOriginOnly()
 {
-    const Action challenge = Action::status(401).withHeader("WWW-Authenticate", R"(Basic realm="cam")");
-    m_server.routePathSequence(u"/auth/clip.mp4"_s, {challenge, Action::bytes(m_clip, "video/mp4")});
+    QFETCH(QByteArray, challenge);
+    const Action challenged = Action::status(401).withHeader("WWW-Authenticate", challenge);
+    m_server.routePathSequence(u"/auth/clip.mp4"_s, {challenged, Action::bytes(m_clip, "video/mp4")});
     m_server.routePath(u"/auth/away.mp4"_s,
                        Action::status(302).withHeader(
                            "Location", "http://localhost:" + QByteArray::number(m_other.port()) + "/auth/clip.mp4"));
-    m_other.routePath(u"/auth/clip.mp4"_s, challenge);
+    m_other.routePath(u"/auth/clip.mp4"_s, challenged);
     m_server.clearRequests();
     m_other.clearRequests();
 
@@ -514,8 +531,25 @@ void TestStreamRelay::credentialsGoToTheStreamsOriginOnly()
     std::unique_ptr<QNetworkReply> reply(fetch(m_network, relay.address()));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QCOMPARE(reply->readAll(), m_clip);
-    QCOMPARE(m_server.last(u"/auth/clip.mp4"_s)->headers.value("authorization"),
-             "Basic " + QByteArray("cam:se cret").toBase64());
+    const QByteArray answered = m_server.last(u"/auth/clip.mp4"_s)->headers.value("authorization");
+    if (challenge.startsWith("Basic")) {
+        QCOMPARE(answered, "Basic " + QByteArray("cam:se cret").toBase64());
+    } else {
+        QVERIFY2(answered.startsWith("Digest "), answered.constData());
+        QMap<QByteArray, QByteArray> said;
+        for (const QByteArray &part : answered.mid(7).split(',')) {
+            const qsizetype equals = part.indexOf('=');
+            said.insert(part.left(equals).trimmed(), QByteArray(part.mid(equals + 1).trimmed()).replace('"', ""));
+        }
+        const auto md5 = [](const QByteArray &text) {
+            return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+        };
+        QCOMPARE(said.value("username"), QByteArray("cam"));
+        QCOMPARE(said.value("uri"), QByteArray("/auth/clip.mp4"));
+        QCOMPARE(said.value("opaque"), QByteArray("op"));
+        QCOMPARE(said.value("response"), md5(md5("cam:cam:se cret") + ":n0nce:" + said.value("nc") + ':' +
+                                             said.value("cnonce") + ":auth:" + md5("GET:/auth/clip.mp4")));
+    }
 
     StreamRelay away(QUrl(m_server.baseUrl().replace(u"//"_s, u"//"_s + secret) + u"/auth/away.mp4"_s));
     QList<QUrl> asked;
@@ -531,7 +565,7 @@ void TestStreamRelay::credentialsGoToTheStreamsOriginOnly()
 
 // The origin hears the host as the player would name it: the scheme's own
 // port left out. (The relay's requests go through a stand-in proxy here,
-// which sees them whole, whatever host they name.)
+// which sees them whole through its tunnel, whatever host they name.)
 void TestStreamRelay::hostAsThePlayerNamesIt_data()
 {
     QTest::addColumn<QString>("stream");
@@ -573,7 +607,7 @@ void TestStreamRelay::headOfAPlaylistTellsItsLength()
     const QByteArray target = relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     const Answer got = readAnswer(exchange(port, "GET " + target + " HTTP/1.1"));
     QCOMPARE(got.status, 200);
-    QVERIFY(got.body.contains("/hls/seg-0.ts"));
+    QVERIFY(got.body.startsWith("#EXTM3U"));
     const Answer head = readAnswer(exchange(port, "HEAD " + target + " HTTP/1.1"), true);
     QCOMPARE(head.status, 200);
     QVERIFY(head.whole); // no body
