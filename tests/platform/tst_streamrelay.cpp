@@ -1,12 +1,20 @@
-// The loopback relay a web stream's player goes through: it asks only the
-// stream's own origin, hands playlists on with that origin's addresses made
-// its own, and once cut off ends every transfer and refuses every request.
+// The loopback relay a web stream's player goes through, as the player sees
+// it: the origins' answers as they gave them (redirects to any origin,
+// bodies whole or broken off, compressed, playlists of any size up to the
+// limit), every address a playlist or a redirect names made the relay's,
+// credentials for the stream's own origin only, connections that ask
+// nothing closed; and once cut off, every transfer ended and every request
+// refused.
+#include "platform/Dispatch.h"
 #include "platform/StreamRelay.h"
 #include "support/TestServer.h"
 
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -27,7 +35,7 @@ QNetworkReply *fetch(QNetworkAccessManager &network, const QUrl &url, const QByt
     return reply;
 }
 
-// A raw request line sent to the relay; what comes back before it closes.
+// A raw request head sent to the relay; what comes back before it closes.
 QByteArray exchange(quint16 port, const QByteArray &requestLine)
 {
     QTcpSocket socket;
@@ -35,10 +43,172 @@ QByteArray exchange(quint16 port, const QByteArray &requestLine)
     QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
     QSignalSpy closed(&socket, &QTcpSocket::disconnected);
     socket.connectToHost(QHostAddress::LocalHost, port);
-    socket.write(requestLine + "\r\nHost: 127.0.0.1\r\n\r\n");
-    if (!closed.wait(5000))
+    socket.write(requestLine + "\r\nHost: 127.0.0.1\r\nUser-Agent: player\r\n\r\n");
+    if (!closed.wait(10000))
         return {};
     return answer + socket.readAll();
+}
+
+// An answer as the player reads it off the wire.
+struct Answer
+{
+    int status = 0;
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;                      // unframed
+    bool chunked = false;
+    bool whole = false; // framed to its end: the whole length, or the last chunk
+};
+
+Answer readAnswer(const QByteArray &raw, bool headOnly = false)
+{
+    Answer answer;
+    const qsizetype endOfHead = raw.indexOf("\r\n\r\n");
+    if (endOfHead < 0)
+        return answer;
+    const QList<QByteArray> lines = raw.left(endOfHead).split('\n');
+    answer.status = lines.first().split(' ').value(1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines.at(i).indexOf(':');
+        answer.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+    }
+    QByteArray rest = raw.mid(endOfHead + 4);
+    answer.chunked = answer.headers.value("transfer-encoding") == "chunked";
+    if (headOnly) {
+        answer.whole = rest.isEmpty();
+    } else if (answer.chunked) {
+        while (true) {
+            const qsizetype lineEnd = rest.indexOf("\r\n");
+            bool ok = false;
+            const qsizetype size = rest.left(lineEnd).toLongLong(&ok, 16);
+            if (lineEnd < 0 || !ok)
+                break;
+            if (size == 0) {
+                answer.whole = rest.mid(lineEnd + 2).startsWith("\r\n");
+                break;
+            }
+            answer.body += rest.mid(lineEnd + 2, size);
+            if (rest.size() < lineEnd + 2 + size + 2)
+                break;
+            rest = rest.mid(lineEnd + 2 + size + 2);
+        }
+    } else if (answer.headers.contains("content-length")) {
+        const qsizetype length = answer.headers.value("content-length").toLongLong();
+        answer.body = rest.left(length);
+        answer.whole = rest.size() >= length;
+    } else {
+        answer.body = rest; // to the close
+        answer.whole = true;
+    }
+    return answer;
+}
+
+// Asks the relay for `url` as the player does, following redirects
+// (resolved against the address asked). Every address asked must be the
+// relay's; `at` is where it ended.
+Answer walk(const QUrl &start, quint16 relayPort, QUrl *at, QList<QUrl> *asked, QString *why)
+{
+    QUrl url = start;
+    for (int hop = 0; hop < 5; ++hop) {
+        if (url.host() != u"127.0.0.1"_s || url.port() != relayPort) {
+            *why = u"asked past the relay: "_s + url.toString();
+            return {};
+        }
+        asked->append(url);
+        const Answer answer = readAnswer(
+            exchange(relayPort, "GET " + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1"));
+        if (answer.status < 300 || answer.status >= 400) {
+            *at = url;
+            return answer;
+        }
+        url = url.resolved(QUrl::fromEncoded(answer.headers.value("location")));
+    }
+    *why = u"too many redirects"_s;
+    return {};
+}
+
+// The addresses a playlist names (its lines and URI attributes).
+QList<QByteArray> playlistAddresses(const QByteArray &playlist)
+{
+    QList<QByteArray> addresses;
+    for (const QByteArray &raw : playlist.split('\n')) {
+        const QByteArray line = raw.startsWith("\xEF\xBB\xBF") ? raw.mid(3).trimmed() : raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!line.startsWith('#'))
+            addresses.append(line);
+        else if (const qsizetype at = line.indexOf("URI=\""); at >= 0)
+            addresses.append(line.mid(at + 5, line.indexOf('"', at + 5) - at - 5));
+    }
+    return addresses;
+}
+
+QByteArray playlistOf(const QList<QByteArray> &addresses, const QByteArray &lead = {})
+{
+    QByteArray text = lead + "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+    for (const QByteArray &address : addresses)
+        text += "#EXTINF:2.0,\n" + address + '\n';
+    return text;
+}
+
+// An origin that answers each request with the bytes it is given, then
+// closes: an answer whole, or broken off exactly where the test wants.
+class RawOrigin : public QObject
+{
+public:
+    RawOrigin()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    QString baseUrl() const { return u"http://127.0.0.1:%1"_s.arg(port()); }
+    void answerWith(const QByteArray &raw) { m_answer = raw; }
+    // The request heads it was sent, in order.
+    QList<QByteArray> heads;
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+            socket->setProperty("head", head);
+            if (!head.contains("\r\n\r\n") || socket->property("answered").toBool())
+                return;
+            if (head.startsWith("CONNECT ")) {
+                // As a proxy: the tunnel's own request follows.
+                socket->setProperty("head", head.mid(head.indexOf("\r\n\r\n") + 4));
+                socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                return;
+            }
+            socket->setProperty("answered", true);
+            heads.append(head);
+            socket->write(m_answer);
+            socket->disconnectFromHost();
+        });
+    }
+    QTcpServer m_server;
+    QByteArray m_answer;
+};
+
+QByteArray chunks(const QByteArray &body, bool last)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += 4096)
+        out += QByteArray::number(qMin<qsizetype>(4096, body.size() - at), 16) + "\r\n" + body.mid(at, 4096) + "\r\n";
+    return last ? out + "0\r\n\r\n" : out;
+}
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 + i / 251);
+    return bytes;
 }
 
 } // namespace
@@ -47,38 +217,90 @@ class TestStreamRelay : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void rewritesTheOriginsAddresses_data();
     void rewritesTheOriginsAddresses();
     void relaysToItsOriginOnly();
     void playlistsComeWithItsAddresses();
+    void everyRequestGoesThroughTheRelay_data();
+    void everyRequestGoesThroughTheRelay();
+    void answersAsTheOriginSent_data();
+    void answersAsTheOriginSent();
+    void playlistAboveTheLimitIsRefused_data();
+    void playlistAboveTheLimitIsRefused();
+    void credentialsGoToTheStreamsOriginOnly_data();
+    void credentialsGoToTheStreamsOriginOnly();
+    void hostAsThePlayerNamesIt_data();
+    void hostAsThePlayerNamesIt();
+    void headOfAPlaylistTellsItsLength();
+    void connectionsThatAskNothingAreClosed();
+    void connectionsAreBounded();
     void cutEndsTransfersAndRefusesRequests();
 
 private:
     TestServer m_server;
+    TestServer m_other; // another origin
     QNetworkAccessManager m_network;
+    QByteArray m_clip = pattern(300000);
 };
+
+void TestStreamRelay::initTestCase()
+{
+    // "localhost" names the other origin: another host, another port.
+    const QByteArray other = "http://localhost:" + QByteArray::number(m_other.port());
+    const QByteArray relative = playlistOf({"seg-0.ts", "seg-1.ts"});
+    m_server.routePath(u"/to-other/clip.mp4"_s,
+                       Action::status(302).withHeader("Location", other + "/store/clip.mp4?sig=a%2Fb"));
+    m_other.routePath(u"/store/clip.mp4"_s, Action::bytes(m_clip, "video/mp4"));
+    m_server.routePath(u"/live/cam.m3u8"_s, Action::status(302).withHeader("Location", "/hls/cam.m3u8"));
+    m_server.routePath(u"/hls/cam.m3u8"_s, Action::bytes(relative, "application/vnd.apple.mpegurl"));
+    m_server.routePath(u"/hls/seg-0.ts"_s, Action::bytes("segment 0 of the stream's origin", "video/mp2t"));
+    m_server.routePath(u"/to-other/cam.m3u8"_s, Action::status(301).withHeader("Location", other + "/hls/cam.m3u8"));
+    m_other.routePath(u"/hls/cam.m3u8"_s, Action::bytes(relative, "application/x-mpegURL"));
+    m_other.routePath(u"/hls/seg-0.ts"_s, Action::bytes("segment 0 of the other origin", "video/mp2t"));
+    m_server.routePath(
+        u"/cdn/cam.m3u8"_s,
+        Action::bytes(playlistOf({other + "/hls/seg-0.ts",
+                                  "//localhost:" + QByteArray::number(m_other.port()) + "/hls/seg-1.ts"}),
+                      "application/vnd.apple.mpegurl"));
+    // Told by its first line only, after a byte order mark and a blank line.
+    m_server.routePath(u"/sniff/cam"_s, Action::bytes(playlistOf({"/hls/seg-0.ts"}, "\xEF\xBB\xBF\r\n"), "text/plain"));
+    m_server.routePath(u"/gz/cam.m3u8"_s,
+                       Action::bytes(TestServer::gzip(playlistOf({"../hls/seg-0.ts"})), "application/vnd.apple.mpegurl")
+                           .withHeader("Content-Encoding", "gzip"));
+    // A few MB: a long recording's list of segments.
+    QList<QByteArray> many{"/hls/seg-0.ts"};
+    for (int i = 1; i < 40000; ++i)
+        many.append("/hls/seg-" + QByteArray::number(i) + ".ts?token=" + QByteArray(40, 'a' + i % 26));
+    m_server.routePath(u"/big/cam.m3u8"_s, Action::bytes(playlistOf(many), "application/vnd.apple.mpegurl"));
+}
 
 void TestStreamRelay::rewritesTheOriginsAddresses_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QByteArray>("rewritten");
     const QByteArray base = "http://127.0.0.1:9/k";
-    QTest::newRow("relative") << QByteArray("live12.ts") << QByteArray("live12.ts");
+    const QByteArray cam = base + "/http/cam.example:8080";
+    QTest::newRow("relative") << QByteArray("live12.ts") << cam + "/hls/live12.ts";
+    QTest::newRow("relative, a folder up") << QByteArray("../b/live12.ts") << cam + "/b/live12.ts";
     QTest::newRow("absolute, the origin")
-        << QByteArray("http://cam.example:8080/hls/live12.ts?token=a%20b") << base + "/hls/live12.ts?token=a%20b";
-    QTest::newRow("the origin in capitals") << QByteArray("HTTP://CAM.example:8080/a.ts") << base + "/a.ts";
-    QTest::newRow("from the root") << QByteArray("/hls/live12.ts") << base + "/hls/live12.ts";
-    QTest::newRow("without scheme") << QByteArray("//cam.example:8080/a.ts") << base + "/a.ts";
+        << QByteArray("http://cam.example:8080/hls/live12.ts?token=a%20b") << cam + "/hls/live12.ts?token=a%20b";
+    QTest::newRow("the origin in capitals") << QByteArray("HTTP://CAM.example:8080/a.ts") << cam + "/a.ts";
+    QTest::newRow("from the root") << QByteArray("/hls/live12.ts") << cam + "/hls/live12.ts";
+    QTest::newRow("without scheme") << QByteArray("//cam.example:8080/a.ts") << cam + "/a.ts";
+    QTest::newRow("without scheme, another host")
+        << QByteArray("//cdn.example/a.ts") << base + "/http/cdn.example:80/a.ts";
     QTest::newRow("another host") << QByteArray("http://other.example:8080/a.ts")
-                                  << QByteArray("http://other.example:8080/a.ts");
-    QTest::newRow("another port") << QByteArray("http://cam.example/a.ts") << QByteArray("http://cam.example/a.ts");
-    QTest::newRow("another scheme") << QByteArray("https://cam.example:8080/a.ts")
-                                    << QByteArray("https://cam.example:8080/a.ts");
+                                  << base + "/http/other.example:8080/a.ts";
+    QTest::newRow("another port") << QByteArray("http://cam.example/a.ts") << base + "/http/cam.example:80/a.ts";
+    QTest::newRow("another scheme") << QByteArray("https://cam.example/a.ts") << base + "/https/cam.example:443/a.ts";
     QTest::newRow("key and map") << QByteArray(
                                         R"(#EXT-X-KEY:METHOD=AES-128,URI="http://cam.example:8080/k.bin",IV=0x1)")
-                                 << QByteArray(R"(#EXT-X-KEY:METHOD=AES-128,URI="http://127.0.0.1:9/k/k.bin",IV=0x1)");
+                                 << R"(#EXT-X-KEY:METHOD=AES-128,URI=")" + cam + R"(/k.bin",IV=0x1)";
     QTest::newRow("rendition, relative") << QByteArray(R"(#EXT-X-MEDIA:TYPE=AUDIO,URI="a/index.m3u8")")
-                                         << QByteArray(R"(#EXT-X-MEDIA:TYPE=AUDIO,URI="a/index.m3u8")");
+                                         << R"(#EXT-X-MEDIA:TYPE=AUDIO,URI=")" + cam + R"(/hls/a/index.m3u8")";
+    QTest::newRow("a key of another kind") << QByteArray(R"(#EXT-X-KEY:METHOD=SAMPLE-AES,URI="skd://k1")")
+                                           << QByteArray(R"(#EXT-X-KEY:METHOD=SAMPLE-AES,URI="skd://k1")");
     QTest::newRow("a tag without address") << QByteArray("#EXTINF:1.000000,") << QByteArray("#EXTINF:1.000000,");
 }
 
@@ -86,21 +308,18 @@ void TestStreamRelay::rewritesTheOriginsAddresses()
 {
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, rewritten);
-    const QUrl origin(u"http://cam.example:8080"_s);
+    const QUrl playlist(u"http://cam.example:8080/hls/live.m3u8"_s);
     const QByteArray base = "http://127.0.0.1:9/k";
     // Line by line, with either line end.
     const QByteArray lf = "#EXTM3U\n" + line + "\n#EXT-X-ENDLIST\n";
-    QCOMPARE(StreamRelay::rewritePlaylist(lf, origin, base), "#EXTM3U\n" + rewritten + "\n#EXT-X-ENDLIST\n");
+    QCOMPARE(StreamRelay::rewritePlaylist(lf, playlist, base), "#EXTM3U\n" + rewritten + "\n#EXT-X-ENDLIST\n");
     const QByteArray crlf = "#EXTM3U\r\n" + line + "\r\n";
-    QCOMPARE(StreamRelay::rewritePlaylist(crlf, origin, base), "#EXTM3U\r\n" + rewritten + "\r\n");
+    QCOMPARE(StreamRelay::rewritePlaylist(crlf, playlist, base), "#EXTM3U\r\n" + rewritten + "\r\n");
 }
 
 void TestStreamRelay::relaysToItsOriginOnly()
 {
-    QByteArray clip(300000, '\0');
-    for (qsizetype i = 0; i < clip.size(); ++i)
-        clip[i] = char(i * 7);
-    m_server.routePath(u"/cam/clip.mp4"_s, Action::bytes(clip, "video/mp4"));
+    m_server.routePath(u"/cam/clip.mp4"_s, Action::bytes(m_clip, "video/mp4"));
     m_server.clearRequests();
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/cam/clip.mp4?token=abc"_s));
     const QUrl address = relay.address();
@@ -112,10 +331,10 @@ void TestStreamRelay::relaysToItsOriginOnly()
     // Whole, and from a place on (as a player seeks).
     std::unique_ptr<QNetworkReply> whole(fetch(m_network, address));
     QCOMPARE(whole->error(), QNetworkReply::NoError);
-    QCOMPARE(whole->readAll(), clip);
+    QCOMPARE(whole->readAll(), m_clip);
     std::unique_ptr<QNetworkReply> part(fetch(m_network, address, "bytes=100000-"));
     QCOMPARE(part->rawHeader("Content-Range"), QByteArray("bytes 100000-299999/300000"));
-    QCOMPARE(part->readAll(), clip.mid(100000));
+    QCOMPARE(part->readAll(), m_clip.mid(100000));
     QCOMPARE(m_server.count(u"/cam/clip.mp4"_s), 2);
     QCOMPARE(m_server.last(u"/cam/clip.mp4"_s)->queryValue(u"token"_s), u"abc"_s);
     // The origin's own answer: a missing stream is missing.
@@ -149,9 +368,295 @@ void TestStreamRelay::playlistsComeWithItsAddresses()
     const QList<QByteArray> lines = body.split('\n');
     const QUrl first = relay.address().resolved(QUrl::fromEncoded(lines.at(3)));
     QCOMPARE(first, relay.address().resolved(QUrl(u"seg0.ts"_s)));
-    QCOMPARE(lines.at(5), QByteArray("seg1.ts"));
+    QCOMPARE(relay.address().resolved(QUrl::fromEncoded(lines.at(5))), relay.address().resolved(QUrl(u"seg1.ts"_s)));
     std::unique_ptr<QNetworkReply> segment(fetch(m_network, first));
     QCOMPARE(segment->readAll(), QByteArray("segment 0"));
+}
+
+// What the player fetches for a stream, from wherever the stream leads:
+// each request, redirects and a playlist's addresses included, names the
+// relay, and gets what the origin that serves it sent. Once cut, none of
+// those addresses answers.
+void TestStreamRelay::everyRequestGoesThroughTheRelay_data()
+{
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<QByteArray>("got"); // the clip, or a playlist's first segment
+    QTest::newRow("redirect to another origin") << u"/to-other/clip.mp4"_s << m_clip;
+    QTest::newRow("redirect into another folder, relative segments")
+        << u"/live/cam.m3u8"_s << QByteArray("segment 0 of the stream's origin");
+    QTest::newRow("redirect to another origin, relative segments")
+        << u"/to-other/cam.m3u8"_s << QByteArray("segment 0 of the other origin");
+    QTest::newRow("segments on another origin") << u"/cdn/cam.m3u8"_s << QByteArray("segment 0 of the other origin");
+    QTest::newRow("playlist told by its content") << u"/sniff/cam"_s << QByteArray("segment 0 of the stream's origin");
+    QTest::newRow("compressed playlist") << u"/gz/cam.m3u8"_s << QByteArray("segment 0 of the stream's origin");
+    QTest::newRow("playlist of a few MB") << u"/big/cam.m3u8"_s << QByteArray("segment 0 of the stream's origin");
+}
+
+void TestStreamRelay::everyRequestGoesThroughTheRelay()
+{
+    QFETCH(QString, stream);
+    QFETCH(QByteArray, got);
+    StreamRelay relay(QUrl(m_server.baseUrl() + stream));
+    const quint16 port = quint16(relay.address().port());
+    QList<QUrl> asked;
+    QString why;
+    QUrl at;
+    Answer answer = walk(relay.address(), port, &at, &asked, &why);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(answer.status, 200);
+    QVERIFY(answer.whole);
+    if (got != m_clip) {
+        const QList<QByteArray> addresses = playlistAddresses(answer.body);
+        QVERIFY(addresses.size() >= 1);
+        for (const QByteArray &address : addresses)
+            QVERIFY2(at.resolved(QUrl::fromEncoded(address)).port() == port, address.left(200).constData());
+        answer = walk(at.resolved(QUrl::fromEncoded(addresses.first())), port, &at, &asked, &why);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(answer.status, 200);
+    }
+    QCOMPARE(answer.body.size(), got.size());
+    QCOMPARE(answer.body, got);
+
+    relay.cut();
+    for (const QUrl &url : std::as_const(asked)) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(url.port()));
+        QVERIFY(!socket.waitForConnected(5000));
+        QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
+    }
+}
+
+// How the origin framed its answer is how the player gets it: a body that
+// broke off at the origin is broken off for the player too (short of its
+// length, or without the last chunk), a compressed one passes compressed.
+// A playlist broken off is a failure, not a shorter playlist.
+void TestStreamRelay::answersAsTheOriginSent_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("whole");
+    const QByteArray big = pattern(300000);
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\n";
+    QTest::newRow("length, whole") << head + "Content-Length: 10\r\n\r\n0123456789" << 200 << QByteArray("0123456789")
+                                   << true;
+    QTest::newRow("length, broken off") << head + "Content-Length: 300000\r\n\r\n" + big.left(100000) << 200
+                                        << big.left(100000) << false;
+    QTest::newRow("chunked, whole") << head + "Transfer-Encoding: chunked\r\n\r\n" + chunks(big, true) << 200 << big
+                                    << true;
+    QTest::newRow("chunked, broken off") << head + "Transfer-Encoding: chunked\r\n\r\n" + chunks(big, false) << 200
+                                         << big << false;
+    QTest::newRow("no length, to the close") << head + "\r\n" + big << 200 << big << true;
+    const QByteArray packed = TestServer::gzip(big);
+    QTest::newRow("compressed") << head + "Content-Encoding: gzip\r\nContent-Length: " +
+                                       QByteArray::number(packed.size()) + "\r\n\r\n" + packed
+                                << 200 << packed << true;
+    const QByteArray playlist = playlistOf({"seg-0.ts", "seg-1.ts"});
+    QTest::newRow("playlist, chunked, broken off")
+        << "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\nTransfer-Encoding: chunked\r\n\r\n" +
+               chunks(playlist, false)
+        << 502 << QByteArray() << true;
+    QTest::newRow("playlist, short of its length")
+        << "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n" + playlist << 502 << QByteArray() << true;
+}
+
+void TestStreamRelay::answersAsTheOriginSent()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, whole);
+    RawOrigin origin;
+    origin.answerWith(sent);
+    StreamRelay relay(QUrl(origin.baseUrl() + u"/cam/stream"_s));
+    const Answer answer = readAnswer(
+        exchange(quint16(relay.address().port()),
+                 "GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1"));
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.body.size(), body.size());
+    QCOMPARE(answer.body, body);
+    QCOMPARE(answer.whole, whole);
+    QCOMPARE(answer.headers.value("content-encoding"), sent.contains("Content-Encoding: gzip") ? "gzip" : "");
+}
+
+void TestStreamRelay::playlistAboveTheLimitIsRefused_data()
+{
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("as sent") << false;
+    QTest::newRow("decoded") << true;
+}
+
+void TestStreamRelay::playlistAboveTheLimitIsRefused()
+{
+    QFETCH(bool, compressed);
+    QByteArray playlist = playlistOf({"seg-0.ts"});
+    playlist += QByteArray(StreamRelay::playlistLimit + 1 - playlist.size(), '#');
+    const Action action = compressed ? Action::bytes(TestServer::gzip(playlist), "application/vnd.apple.mpegurl")
+                                           .withHeader("Content-Encoding", "gzip")
+                                     : Action::bytes(playlist, "application/vnd.apple.mpegurl");
+    m_server.routePath(u"/huge/cam.m3u8"_s, action);
+    StreamRelay relay(QUrl(m_server.baseUrl() + u"/huge/cam.m3u8"_s));
+    std::unique_ptr<QNetworkReply> reply(fetch(m_network, relay.address()));
+    QVERIFY(reply->isFinished());
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 502);
+}
+
+// The user name and password of the stream's address answer its origin's
+// challenge (Basic or Digest), and no other origin's, and are nowhere in the
+// relay's address.
+void TestStreamRelay::credentialsGoToTheStreamsOriginOnly_data()
+{
+    QTest::addColumn<QByteArray>("challenge");
+    QTest::newRow("basic") << QByteArray(R"(Basic realm="cam")");
+    QTest::newRow("digest") << QByteArray(R"(Digest realm="cam", nonce="n0nce", qop="auth", opaque="op")");
+}
+
+void TestStreamRelay::credentialsGoToTheStreamsOriginOnly()
+{
+    QFETCH(QByteArray, challenge);
+    const Action challenged = Action::status(401).withHeader("WWW-Authenticate", challenge);
+    m_server.routePathSequence(u"/auth/clip.mp4"_s, {challenged, Action::bytes(m_clip, "video/mp4")});
+    m_server.routePath(u"/auth/away.mp4"_s,
+                       Action::status(302).withHeader(
+                           "Location", "http://localhost:" + QByteArray::number(m_other.port()) + "/auth/clip.mp4"));
+    m_other.routePath(u"/auth/clip.mp4"_s, challenged);
+    m_server.clearRequests();
+    m_other.clearRequests();
+
+    const QString secret = u"cam:se%20cret@"_s;
+    StreamRelay relay(QUrl(m_server.baseUrl().replace(u"//"_s, u"//"_s + secret) + u"/auth/clip.mp4"_s));
+    QVERIFY(!relay.address().isEmpty());
+    QVERIFY(!relay.address().toEncoded().contains("cret"));
+    QVERIFY(relay.address().userInfo().isEmpty());
+    std::unique_ptr<QNetworkReply> reply(fetch(m_network, relay.address()));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(reply->readAll(), m_clip);
+    const QByteArray answered = m_server.last(u"/auth/clip.mp4"_s)->headers.value("authorization");
+    if (challenge.startsWith("Basic")) {
+        QCOMPARE(answered, "Basic " + QByteArray("cam:se cret").toBase64());
+    } else {
+        QVERIFY2(answered.startsWith("Digest "), answered.constData());
+        QMap<QByteArray, QByteArray> said;
+        for (const QByteArray &part : answered.mid(7).split(',')) {
+            const qsizetype equals = part.indexOf('=');
+            said.insert(part.left(equals).trimmed(), QByteArray(part.mid(equals + 1).trimmed()).replace('"', ""));
+        }
+        const auto md5 = [](const QByteArray &text) {
+            return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+        };
+        QCOMPARE(said.value("username"), QByteArray("cam"));
+        QCOMPARE(said.value("uri"), QByteArray("/auth/clip.mp4"));
+        QCOMPARE(said.value("opaque"), QByteArray("op"));
+        QCOMPARE(said.value("response"), md5(md5("cam:cam:se cret") + ":n0nce:" + said.value("nc") + ':' +
+                                             said.value("cnonce") + ":auth:" + md5("GET:/auth/clip.mp4")));
+    }
+
+    StreamRelay away(QUrl(m_server.baseUrl().replace(u"//"_s, u"//"_s + secret) + u"/auth/away.mp4"_s));
+    QList<QUrl> asked;
+    QString why;
+    QUrl at;
+    const Answer answer = walk(away.address(), quint16(away.address().port()), &at, &asked, &why);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    QCOMPARE(answer.status, 401);
+    QVERIFY(m_other.count(u"/auth/clip.mp4"_s) >= 1);
+    for (const auto &request : m_other.requests())
+        QVERIFY(!request.headers.contains("authorization"));
+}
+
+// The origin hears the host as the player would name it: the scheme's own
+// port left out. (The relay's requests go through a stand-in proxy here,
+// which sees them whole through its tunnel, whatever host they name.)
+void TestStreamRelay::hostAsThePlayerNamesIt_data()
+{
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<QByteArray>("host");
+    QTest::newRow("the scheme's port") << u"http://cam.example/live/1.mp4"_s << QByteArray("cam.example");
+    QTest::newRow("the scheme's port, named") << u"http://cam.example:80/live/1.mp4"_s << QByteArray("cam.example");
+    QTest::newRow("another port") << u"http://cam.example:8080/live/1.mp4"_s << QByteArray("cam.example:8080");
+}
+
+void TestStreamRelay::hostAsThePlayerNamesIt()
+{
+    QFETCH(QString, stream);
+    QFETCH(QByteArray, host);
+    RawOrigin proxy;
+    proxy.answerWith("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, proxy.port()));
+    StreamRelay relay{QUrl(stream)};
+    const QByteArray answer =
+        exchange(quint16(relay.address().port()),
+                 "GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1");
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    QCOMPARE(readAnswer(answer).body, QByteArray("ok"));
+    QCOMPARE(proxy.heads.size(), 1);
+    const QList<QByteArray> lines = proxy.heads.first().split('\n');
+    const auto hostLine = std::find_if(lines.cbegin(), lines.cend(),
+                                       [](const QByteArray &line) { return line.toLower().startsWith("host:"); });
+    QVERIFY(hostLine != lines.cend());
+    QCOMPARE(hostLine->mid(5).trimmed(), host);
+    // The player's own headers pass; those of its connection to the relay do not.
+    QVERIFY(proxy.heads.first().contains("User-Agent: player\r\n"));
+    QVERIFY(!proxy.heads.first().contains("127.0.0.1:" + QByteArray::number(relay.address().port())));
+}
+
+// HEAD on a playlist answers the length the player will get.
+void TestStreamRelay::headOfAPlaylistTellsItsLength()
+{
+    StreamRelay relay(QUrl(m_server.baseUrl() + u"/hls/cam.m3u8"_s));
+    const quint16 port = quint16(relay.address().port());
+    const QByteArray target = relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    const Answer got = readAnswer(exchange(port, "GET " + target + " HTTP/1.1"));
+    QCOMPARE(got.status, 200);
+    QVERIFY(got.body.startsWith("#EXTM3U"));
+    const Answer head = readAnswer(exchange(port, "HEAD " + target + " HTTP/1.1"), true);
+    QCOMPARE(head.status, 200);
+    QVERIFY(head.whole); // no body
+    QCOMPARE(head.headers.value("content-length").toLongLong(), got.body.size());
+}
+
+// A connection that sends no request head in time is closed, as is one that
+// sent only part of it.
+void TestStreamRelay::connectionsThatAskNothingAreClosed()
+{
+    Dispatch::setDelayScale(0.01);
+    const auto restore = qScopeGuard([] { Dispatch::setDelayScale(1.0); });
+    StreamRelay relay(QUrl(m_server.baseUrl() + u"/hls/cam.m3u8"_s));
+    QTcpSocket silent;
+    QTcpSocket partial;
+    QSignalSpy silentClosed(&silent, &QTcpSocket::disconnected);
+    QSignalSpy partialClosed(&partial, &QTcpSocket::disconnected);
+    silent.connectToHost(QHostAddress::LocalHost, quint16(relay.address().port()));
+    partial.connectToHost(QHostAddress::LocalHost, quint16(relay.address().port()));
+    QVERIFY(partial.waitForConnected(5000));
+    partial.write("GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\n");
+    QVERIFY(silentClosed.wait(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(partialClosed.size(), 1, 10000);
+    QCOMPARE(silent.bytesAvailable(), 0);
+}
+
+// Past the bound, connections that asked nothing go, oldest first; the
+// player's request is still answered.
+void TestStreamRelay::connectionsAreBounded()
+{
+    StreamRelay relay(QUrl(m_server.baseUrl() + u"/hls/cam.m3u8"_s));
+    const int extra = 8;
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < StreamRelay::maxConnections + extra; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, quint16(relay.address().port()));
+        QVERIFY(idle.back()->waitForConnected(5000));
+    }
+    const auto closed = [&] {
+        return std::count_if(idle.cbegin(), idle.cend(),
+                             [](const auto &socket) { return socket->state() == QAbstractSocket::UnconnectedState; });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), extra, 10000);
+    for (int i = 0; i < extra; ++i)
+        QCOMPARE(idle.at(i)->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(relay.connectionCount(), StreamRelay::maxConnections);
+    std::unique_ptr<QNetworkReply> reply(fetch(m_network, relay.address()));
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(idle.at(extra)->state(), QAbstractSocket::UnconnectedState);
 }
 
 void TestStreamRelay::cutEndsTransfersAndRefusesRequests()

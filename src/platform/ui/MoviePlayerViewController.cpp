@@ -18,10 +18,14 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QSlider>
+#include <QThread>
+#include <QVideoSink>
 #include <QTimer>
 #include <QToolButton>
 
 Q_LOGGING_CATEGORY(lcPlayer, "tc.platform.player")
+
+bool MoviePlayerViewController::s_quitting = false;
 
 const QString MoviePlayerViewController::playbackDidFinishNotification =
     QStringLiteral("MPMoviePlayerPlaybackDidFinishNotification");
@@ -71,6 +75,7 @@ MoviePlayerViewController::MoviePlayerViewController(const QUrl &url, QWidget *p
     : BaseViewController(parent), m_url(url), m_player(new QMediaPlayer(this)), m_hideTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("moviePlayer"));
+    watchQuit();
     m_hideTimer->setSingleShot(true);
     connect(m_hideTimer, &QTimer::timeout, this, &MoviePlayerViewController::hideControlsIfIdle);
     QPalette pal = palette();
@@ -116,15 +121,40 @@ MoviePlayerViewController::MoviePlayerViewController(const QUrl &url, QWidget *p
 MoviePlayerViewController::~MoviePlayerViewController()
 {
     closingPlayers().removeOne(this);
-    if (m_player) {
-        m_player->disconnect(this);
-        // A web stream's player goes down at once, its stream cut off first
-        // (a stop would only wait; see finish()).
-        if (m_relay)
-            m_relay->cut();
-        else
-            m_player->stop();
+    if (!m_player)
+        return;
+    m_player->disconnect(this);
+    if (!m_relay) {
+        m_player->stop();
+        return;
     }
+    // A web stream's player goes down only after its stream was cut off
+    // and the sources have taken that in (see finish()), whichever way its
+    // screen goes: one whose closing time is over goes at once, any other
+    // (deleted while it plays, or held) is cut off now and kept unseen
+    // without its screen for the closing time.
+    m_relay->cut();
+    if (m_holdOver)
+        return;
+    m_player->pause();
+    auto *media = new QObject;
+    m_player->setParent(media); // the first to go
+    m_relay->setParent(media);
+    if (m_audio)
+        m_audio->setParent(media);
+    if (m_video)
+        m_video->videoSink()->setParent(media);
+    m_player = nullptr;
+    if (s_quitting) {
+        // The app is going: no later time comes for it.
+        QThread::msleep(closingHoldMs);
+        delete media;
+        return;
+    }
+    closingPlayers().append(media);
+    QTimer::singleShot(closingHoldMs, media, [media] { releaseClosing(media); });
+    while (closingPlayers().size() > maxClosingPlayers)
+        releaseClosing(closingPlayers().constFirst());
 }
 
 bool MoviePlayerViewController::isPlayableUrl(const QUrl &url)
@@ -444,33 +474,48 @@ void MoviePlayerViewController::finish(FinishReason reason, const QString &error
         NotificationCenter::defaultCenter().post(playbackDidFinishNotification);
 }
 
+void MoviePlayerViewController::watchQuit()
+{
+    static bool watching = false;
+    if (watching || !QCoreApplication::instance())
+        return;
+    // Nothing held outlives the app's last moment.
+    watching = true;
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(), [] {
+        s_quitting = true;
+        endClosing();
+    });
+}
+
 void MoviePlayerViewController::holdWhileClosing()
 {
-    static bool watchingQuit = false;
-    if (!watchingQuit && QCoreApplication::instance()) {
-        // Nothing held outlives the app's last moment.
-        watchingQuit = true;
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
-                &MoviePlayerViewController::endClosing);
-    }
     Lifetime::hold(this);
     closingPlayers().append(this);
     QTimer::singleShot(closingHoldMs, this, [this] { endHold(); });
     // Only a few at a time: the oldest goes first.
     while (closingPlayers().size() > maxClosingPlayers)
-        closingPlayers().constFirst()->endHold();
+        releaseClosing(closingPlayers().constFirst());
 }
 
 void MoviePlayerViewController::endHold()
 {
     if (!closingPlayers().removeOne(this))
         return;
+    m_holdOver = true;
     Lifetime::release(this);
 }
 
-QList<MoviePlayerViewController *> &MoviePlayerViewController::closingPlayers()
+void MoviePlayerViewController::releaseClosing(QObject *held)
 {
-    static QList<MoviePlayerViewController *> players;
+    if (auto *player = qobject_cast<MoviePlayerViewController *>(held))
+        player->endHold();
+    else if (closingPlayers().removeOne(held))
+        held->deleteLater(); // the media of a player whose screen went
+}
+
+QList<QObject *> &MoviePlayerViewController::closingPlayers()
+{
+    static QList<QObject *> players;
     return players;
 }
 
@@ -481,7 +526,7 @@ int MoviePlayerViewController::closingCount()
 
 void MoviePlayerViewController::endClosing()
 {
-    const QList<MoviePlayerViewController *> players = closingPlayers();
-    for (MoviePlayerViewController *player : players)
-        player->endHold();
+    const QList<QObject *> players = closingPlayers();
+    for (QObject *player : players)
+        releaseClosing(player);
 }

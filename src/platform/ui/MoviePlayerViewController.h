@@ -32,7 +32,8 @@ class QToolButton;
 // playbackDidFinishNotification ("MPMoviePlayerPlaybackDidFinishNotification")
 // through the NotificationCenter. It does not dismiss itself: the caller
 // observes the end and dismisses it. (A dismissed player of a web stream
-// lives on, unseen, for closingHoldMs; see finish().) For example:
+// lives on, unseen, for closingHoldMs; see finish(). One deleted before it
+// finished is cut off then, and its media kept as long.) For example:
 //
 //     auto *player = new MoviePlayerViewController(url);
 //     connect(player, &MoviePlayerViewController::playbackFinished, this,
@@ -84,7 +85,9 @@ public:
     // sends): no position to seek and no remaining time.
     bool isLiveStream() const;
 
-    // Finished players of web streams still kept (see closingHoldMs).
+    // Finished players of web streams still kept (see closingHoldMs), and
+    // the media of those whose screen went before their closing time was
+    // over (deleted while playing, at a sign-out or a new sign-in).
     static int closingCount();
     // Lets every one of them go now (at sign-out; also as the app quits).
     static void endClosing();
@@ -126,7 +129,11 @@ private:
     // Keeps a finished player of a web stream for closingHoldMs.
     void holdWhileClosing();
     void endHold();
-    static QList<MoviePlayerViewController *> &closingPlayers();
+    // Lets a held player, or the media of one whose screen went, go.
+    static void releaseClosing(QObject *held);
+    static QList<QObject *> &closingPlayers();
+    static void watchQuit();
+    static bool s_quitting; // the app is quitting
 
     QUrl m_url;
     QMediaPlayer *m_player = nullptr;
@@ -145,7 +152,8 @@ private:
     bool m_pressed = false;
     bool m_started = false;
     bool m_finished = false;
-    bool m_seeking = false; // the teacher holds the slider
+    bool m_seeking = false;  // the teacher holds the slider
+    bool m_holdOver = false; // its closing time is over
     FinishReason m_reason = FinishReason::PlaybackEnded;
     QString m_error;
 };

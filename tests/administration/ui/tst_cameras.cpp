@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMediaPlayer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -115,6 +117,90 @@ private slots:
         QVERIFY(screen->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!alive, MoviePlayerViewController::closingHoldMs + 2000);
         f->server.release(u"again"_s);
+    }
+
+    // A live camera behind a redirect: into another folder of its server,
+    // or to another server. It plays as it does on its own: the segments
+    // named relative to the playlist are asked where the playlist is, not
+    // where the redirect started.
+    void streamBehindARedirectPlays_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("another folder") << false;
+        QTest::newRow("another server") << true;
+    }
+    void streamBehindARedirectPlays()
+    {
+        QFETCH(bool, elsewhere);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Stream stream;
+        QVERIFY(serveLive(dir, &stream));
+        TestServer store;
+        TestServer &serving = elsewhere ? store : f->server;
+        for (auto it = stream.files.cbegin(); it != stream.files.cend(); ++it)
+            serving.routePath(it.key(), Action::file(it->first, it->second));
+        const QString playlist = u"/velmora/live/live.m3u8"_s;
+        const QString target = elsewhere ? u"http://localhost:%1"_s.arg(store.port()) + playlist : playlist;
+        f->server.routePath(u"/velmora/camera/9.m3u8"_s, Action::status(302).withHeader("Location", target.toUtf8()));
+        ModifyMode::shareModify().CamArr = {
+            camera(u"9"_s, f->server.baseUrl() + u"/velmora/camera/9.m3u8"_s, u"0"_s, QString(), u"操场"_s)};
+        CameraManageViewController *screen = open();
+        MoviePlayerViewController *player = tapCamera(screen, 0);
+        QVERIFY(player);
+        QString why;
+        QVERIFY2(screen_test::playsOnward(player, 20000, &why), qPrintable(why));
+        int segments = 0;
+        for (auto it = stream.files.cbegin(); it != stream.files.cend(); ++it)
+            if (it.key() != playlist)
+                segments += serving.count(it.key());
+        QVERIFY(segments >= 1);
+        const auto wrong = std::count_if(f->server.requests().cbegin(), f->server.requests().cend(), [](const auto &r) {
+            return r.path.startsWith(u"/velmora/camera/"_s) && r.path.endsWith(u".ts"_s);
+        });
+        QCOMPARE(wrong, 0);
+        if (!player->controlsVisible())
+            f->tapAt(player, player->rect().center());
+        QPointer<MoviePlayerViewController> alive(player);
+        f->tapAt(player->doneButton(), player->doneButton()->rect().center());
+        QVERIFY(!screen->presentedViewController());
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, MoviePlayerViewController::closingHoldMs + 2000);
+    }
+
+    // A camera's player deleted while it plays, without "完成" (as with the
+    // window that shows it, when the app quits), while the camera's server
+    // answers nothing: its stream is cut off at once, and its media go down
+    // only after the closing time, as after "完成".
+    void playerDeletedWhilePlayingIsCutFirst()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Stream stream;
+        QVERIFY(serveLive(dir, &stream));
+        answer(stream);
+        ModifyMode::shareModify().CamArr = {camera(u"1"_s, stream.address, u"5"_s, u"大一班"_s, u"大一班教室"_s)};
+        CameraManageViewController *screen = open();
+        QPointer<MoviePlayerViewController> player = tapCamera(screen, 0);
+        QVERIFY(player);
+        QString why;
+        QVERIFY2(screen_test::showsPicture(player, 20000, &why), qPrintable(why));
+        QPointer<QMediaPlayer> media = player->moviePlayer();
+        const QUrl relayed = media->source();
+        QCOMPARE(relayed.host(), u"127.0.0.1"_s);
+        hold(stream, u"gone"_s);
+        const int asked = fetched(stream);
+        QTRY_VERIFY_WITH_TIMEOUT(fetched(stream) > asked, 20000); // the player waits for it
+
+        delete player.data();
+        QVERIFY(media);
+        QCOMPARE(MoviePlayerViewController::closingCount(), 1);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(relayed.port()));
+        QVERIFY(!socket.waitForConnected(5000));
+        QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
+        QTRY_VERIFY_WITH_TIMEOUT(!media, MoviePlayerViewController::closingHoldMs + 2000);
+        QCOMPARE(MoviePlayerViewController::closingCount(), 0);
+        f->server.release(u"gone"_s);
     }
 
     // A live camera that stops answering while it plays (its server takes

@@ -1,0 +1,79 @@
+#pragma once
+#include "StreamRelayInflater.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
+#include <memory>
+
+class QTcpSocket;
+class StreamRelayOrigin;
+class QTimer;
+class StreamRelay;
+
+// One connection of the player to a stream relay, one request: its head
+// read (in time, with the relay's key), the origin it names asked, and the
+// answer handed back as the origin gave it.
+//
+// The head of the answer is held back until its first bytes show whether
+// it is a playlist. A playlist is read whole (up to the relay's limit, as it
+// arrives), decoded when compressed, and handed on with its addresses made
+// the relay's and its exact length; one broken off, or too long, is a 502.
+// Anything else passes as it comes, with the origin's length, or chunked
+// when the origin named none, so that a body broken off at the origin stays
+// broken off for the player (no end where the origin gave none).
+class StreamRelayTransfer : public QObject
+{
+public:
+    StreamRelayTransfer(StreamRelay *relay, QTcpSocket *socket);
+    ~StreamRelayTransfer() override;
+
+    // Whether its request head has come.
+    bool hasRequest() const { return m_phase != Phase::Head; }
+    // At once: the origin's transfer and the player's connection (also one
+    // that is still handing over the end of an answer).
+    void end();
+
+private:
+    enum class Phase { Head, Asking, Playlist, Body, Done };
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    void readRequest();
+    void ask(const QByteArray &method, const QUrl &url, const Headers &headers);
+    void dropOrigin();
+    void originHead();
+    void originData();
+    void originFinished();
+    // Once the origin's status and first bytes are known: playlist or body.
+    void decide();
+    void answerRedirect(const QUrl &target);
+    void answerPlaylist();
+    // The origin's status and headers, without those of its connection and
+    // `dropped`, and `extra`.
+    void sendHead(const QList<QByteArray> &dropped, const Headers &extra);
+    void writeBody(const QByteArray &data);
+    void pump();
+    void close();
+    void answer(int status);
+    void forget();
+
+    StreamRelay *m_relay;
+    QTcpSocket *m_socket;
+    QTimer *m_headTimer;
+    StreamRelayOrigin *m_reply = nullptr; // the origin's answer
+    Phase m_phase = Phase::Head;
+    QByteArray m_head;
+    bool m_http11 = true;
+    bool m_headOnly = false; // HEAD: the answer's head only
+    bool m_named = false;    // a playlist by its name
+    bool m_chunked = false;  // to the player
+    bool m_finished = false; // the origin's answer is over
+    bool m_broken = false;   // and broken off
+    bool m_listed = true;    // in the relay's transfers
+    bool m_gone = false;     // ended
+    QByteArray m_held;       // the origin's first bytes, as sent
+    QByteArray m_playlist;   // decoded
+    std::unique_ptr<StreamRelayInflater> m_inflater;
+};
