@@ -1,12 +1,9 @@
 #include "StreamRelay.h"
-#include "StreamRelayTransfer.h"
+#include "StreamRelayServer.h"
 
-#include <QHostAddress>
 #include <QLoggingCategory>
-#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QThread>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRelay)
 Q_LOGGING_CATEGORY(lcRelay, "tc.platform.relay")
@@ -15,17 +12,6 @@ namespace {
 
 // Blank lines and spaces before a playlist's first line, at most.
 constexpr qsizetype kRelayLeadLimit = 1024;
-
-// An address's scheme, host and port (the scheme's own when none is named).
-QUrl relayOrigin(const QUrl &url)
-{
-    QUrl origin;
-    const QString scheme = url.scheme().toLower();
-    origin.setScheme(scheme);
-    origin.setHost(url.host().toLower());
-    origin.setPort(url.port(scheme == QLatin1String("https") ? 443 : 80));
-    return origin;
-}
 
 // An address's path and query, from its root.
 QByteArray relayPath(const QUrl &url)
@@ -46,31 +32,39 @@ QByteArray relayAddress(const QByteArray &address, const QUrl &from, const QByte
     return StreamRelay::relayed(url, base);
 }
 
-bool relayAuthorityChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-           c == ':' || c == '[' || c == ']' || c == '_';
-}
-
 } // namespace
 
-StreamRelay::StreamRelay(const QUrl &stream, QObject *parent)
-    : QObject(parent), m_stream(stream.adjusted(QUrl::RemoveUserInfo)), m_credOrigin(relayOrigin(stream)),
-      m_credentials{stream.userName(QUrl::FullyDecoded), stream.password(QUrl::FullyDecoded), {}, {}, 0},
-      m_server(new QTcpServer(this))
+StreamRelay::StreamRelay(const QUrl &stream, QObject *parent) : QObject(parent)
 {
-    // A key of its own in every address: a port used again later by another
-    // relay answers none of this one's requests.
-    const quint64 words[2] = {QRandomGenerator::system()->generate64(), QRandomGenerator::system()->generate64()};
-    m_key = QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex();
-    connect(m_server, &QTcpServer::newConnection, this, &StreamRelay::accept);
-    if (!relays(stream) || !m_server->listen(QHostAddress::LocalHost))
+    if (!relays(stream)) {
+        qCWarning(lcRelay) << "relay not listening";
+        return;
+    }
+    m_thread = new QThread(this);
+    m_thread->setObjectName(QStringLiteral("stream relay"));
+    m_server = new StreamRelayServer(stream);
+    m_server->moveToThread(m_thread);
+    m_thread->start();
+    StreamRelayServer *server = m_server;
+    QUrl address;
+    QMetaObject::invokeMethod(
+        server, [server, &address] { address = server->listen() ? server->address() : QUrl(); },
+        Qt::BlockingQueuedConnection);
+    m_address = address;
+    if (m_address.isEmpty())
         qCWarning(lcRelay) << "relay not listening";
 }
 
 StreamRelay::~StreamRelay()
 {
+    if (!m_server)
+        return;
     cut();
+    StreamRelayServer *server = std::exchange(m_server, nullptr);
+    QMetaObject::invokeMethod(
+        server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
 }
 
 bool StreamRelay::relays(const QUrl &url)
@@ -80,16 +74,9 @@ bool StreamRelay::relays(const QUrl &url)
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-QByteArray StreamRelay::base() const
-{
-    return "http://127.0.0.1:" + QByteArray::number(m_server->serverPort()) + '/' + m_key;
-}
-
 QUrl StreamRelay::address() const
 {
-    if (m_cut || !m_server->isListening())
-        return {};
-    return QUrl::fromEncoded(relayed(m_stream, base()));
+    return m_cut ? QUrl() : m_address;
 }
 
 void StreamRelay::cut()
@@ -97,29 +84,18 @@ void StreamRelay::cut()
     if (m_cut)
         return;
     m_cut = true;
-    m_server->close();
-    const QList<StreamRelayTransfer *> transfers = m_transfers;
-    for (StreamRelayTransfer *transfer : transfers)
-        transfer->end();
+    if (StreamRelayServer *server = m_server)
+        QMetaObject::invokeMethod(
+            server, [server] { server->cut(); }, Qt::BlockingQueuedConnection);
 }
 
-void StreamRelay::accept()
+int StreamRelay::connectionCount() const
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        if (!m_cut && m_transfers.size() >= maxConnections) {
-            // Room for a request under way before one that has asked nothing yet.
-            const auto idle = std::find_if(m_transfers.cbegin(), m_transfers.cend(),
-                                           [](const StreamRelayTransfer *t) { return !t->hasRequest(); });
-            if (idle != m_transfers.cend())
-                (*idle)->end();
-        }
-        if (m_cut || m_transfers.size() >= maxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        m_transfers.append(new StreamRelayTransfer(this, socket));
-    }
+    int count = 0;
+    if (StreamRelayServer *server = m_server)
+        QMetaObject::invokeMethod(
+            server, [server, &count] { count = server->connectionCount(); }, Qt::BlockingQueuedConnection);
+    return count;
 }
 
 QByteArray StreamRelay::relayed(const QUrl &url, const QByteArray &base)
@@ -131,50 +107,6 @@ QByteArray StreamRelay::relayed(const QUrl &url, const QByteArray &base)
     const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
     const QByteArray authority = QUrl::toPercentEncoding(host + QLatin1Char(':') + QString::number(port), ":");
     return base + '/' + scheme.toLatin1() + '/' + authority + relayPath(url);
-}
-
-QUrl StreamRelay::originOf(const QByteArray &target, bool *keyed) const
-{
-    // "/<key>/<scheme>/<host>:<port>" and the path and query at the origin.
-    const QByteArray prefix = '/' + m_key + '/';
-    *keyed = target.startsWith(prefix);
-    if (!*keyed)
-        return {};
-    const QByteArray rest = target.mid(prefix.size());
-    const qsizetype schemeEnd = rest.indexOf('/');
-    if (schemeEnd <= 0)
-        return {};
-    const QByteArray scheme = rest.left(schemeEnd);
-    if (scheme != "http" && scheme != "https")
-        return {};
-    qsizetype authorityEnd = schemeEnd + 1;
-    while (authorityEnd < rest.size() && rest.at(authorityEnd) != '/' && rest.at(authorityEnd) != '?')
-        ++authorityEnd;
-    const QByteArray authority = QByteArray::fromPercentEncoding(rest.mid(schemeEnd + 1, authorityEnd - schemeEnd - 1));
-    if (authority.isEmpty() || !std::all_of(authority.cbegin(), authority.cend(), relayAuthorityChar))
-        return {};
-    QByteArray path = rest.mid(authorityEnd);
-    if (!path.startsWith('/'))
-        path.prepend('/');
-    const QUrl url = QUrl::fromEncoded(scheme + "://" + authority + path, QUrl::StrictMode);
-    if (!relays(url) || url.port() < 0)
-        return {};
-    return url;
-}
-
-QUrl StreamRelay::upstream(const QUrl &url)
-{
-    QUrl asked = url.adjusted(QUrl::RemoveUserInfo);
-    if (url.port() == (url.scheme() == QLatin1String("https") ? 443 : 80))
-        asked.setPort(-1);
-    return asked;
-}
-
-StreamRelayCredentials *StreamRelay::credentialsFor(const QUrl &url)
-{
-    if (m_credentials.user.isEmpty() || relayOrigin(url) != m_credOrigin)
-        return nullptr;
-    return &m_credentials;
 }
 
 std::optional<bool> StreamRelay::startsPlaylist(const QByteArray &head, bool whole)

@@ -1,14 +1,11 @@
 #pragma once
 #include <QByteArray>
-#include <QList>
 #include <QObject>
-#include "StreamRelayOrigin.h"
-
 #include <QUrl>
 #include <optional>
 
-class QTcpServer;
-class StreamRelayTransfer;
+class QThread;
+class StreamRelayServer;
 
 // A loopback relay for one web stream (http or https), owned by the player
 // that shows it, standing in for the player's own HTTP source. The player
@@ -38,6 +35,13 @@ class StreamRelayTransfer;
 // A connection that gives no request head with the relay's key in time is
 // closed, and only so many are open at a time. Nothing of an address is
 // logged.
+//
+// The relay works on a thread of its own, never waiting on its owner's: the
+// player's streaming threads wait on the relay while the owner's thread may
+// wait on them (a query of a playlist reader that holds its lock while it
+// reads), which on one thread would stall both until the player's read
+// timed out. Its functions are called on its owner's thread and return
+// once done.
 class StreamRelay : public QObject
 {
     Q_OBJECT
@@ -65,7 +69,7 @@ public:
     void cut();
     bool isCut() const { return m_cut; }
     // Connections open now.
-    int connectionCount() const { return int(m_transfers.size()); }
+    int connectionCount() const;
 
     // The relay address of `url` (http or https) under `base`, the relay's
     // address up to its key ("http://127.0.0.1:<port>/<key>").
@@ -81,24 +85,8 @@ public:
     static std::optional<bool> startsPlaylist(const QByteArray &head, bool whole);
 
 private:
-    friend class StreamRelayTransfer;
-    QByteArray base() const;
-    void accept();
-    // The origin's address a request target of the player names, or an
-    // invalid one; `keyed` tells whether it carried the relay's key.
-    QUrl originOf(const QByteArray &target, bool *keyed) const;
-    // `url` as it is asked of its origin: the scheme's own port left out,
-    // so that Host names it as the player does.
-    static QUrl upstream(const QUrl &url);
-    // The stream's user name and password for `url` when it is of the
-    // stream's own origin; null for any other.
-    StreamRelayCredentials *credentialsFor(const QUrl &url);
-
-    QUrl m_stream;     // without user name and password
-    QUrl m_credOrigin; // the stream's scheme, host and port
-    StreamRelayCredentials m_credentials;
-    QByteArray m_key;
-    QTcpServer *m_server = nullptr;
-    QList<StreamRelayTransfer *> m_transfers; // oldest first
+    QThread *m_thread = nullptr;
+    StreamRelayServer *m_server = nullptr; // on m_thread
+    QUrl m_address;                        // empty when not listening
     bool m_cut = false;
 };

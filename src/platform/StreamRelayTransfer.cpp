@@ -1,6 +1,7 @@
 #include "StreamRelayTransfer.h"
 #include "Dispatch.h"
 #include "StreamRelay.h"
+#include "StreamRelayServer.h"
 #include "StreamRelayOrigin.h"
 
 #include <QLoggingCategory>
@@ -58,7 +59,7 @@ QByteArray transferReason(int status)
 
 } // namespace
 
-StreamRelayTransfer::StreamRelayTransfer(StreamRelay *relay, QTcpSocket *socket)
+StreamRelayTransfer::StreamRelayTransfer(StreamRelayServer *relay, QTcpSocket *socket)
     : QObject(relay), m_relay(relay), m_socket(socket), m_headTimer(new QTimer(this))
 {
     socket->setParent(this);

@@ -11,7 +11,7 @@
 class QTcpSocket;
 class StreamRelayOrigin;
 class QTimer;
-class StreamRelay;
+class StreamRelayServer;
 
 // One connection of the player to a stream relay, one request: its head
 // read (in time, with the relay's key), the origin it names asked, and the
@@ -27,7 +27,7 @@ class StreamRelay;
 class StreamRelayTransfer : public QObject
 {
 public:
-    StreamRelayTransfer(StreamRelay *relay, QTcpSocket *socket);
+    StreamRelayTransfer(StreamRelayServer *relay, QTcpSocket *socket);
     ~StreamRelayTransfer() override;
 
     // Whether its request head has come.
@@ -59,7 +59,7 @@ private:
     void answer(int status);
     void forget();
 
-    StreamRelay *m_relay;
+    StreamRelayServer *m_relay;
     QTcpSocket *m_socket;
     QTimer *m_headTimer;
     StreamRelayOrigin *m_reply = nullptr; // the origin's answer

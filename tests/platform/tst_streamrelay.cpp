@@ -18,6 +18,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <thread>
+
 using namespace Qt::StringLiterals;
 using Action = TestServer::Action;
 
@@ -235,6 +237,7 @@ private Q_SLOTS:
     void headOfAPlaylistTellsItsLength();
     void connectionsThatAskNothingAreClosed();
     void connectionsAreBounded();
+    void servesWhileItsOwnerWaits();
     void cutEndsTransfersAndRefusesRequests();
 
 private:
@@ -657,6 +660,33 @@ void TestStreamRelay::connectionsAreBounded()
     std::unique_ptr<QNetworkReply> reply(fetch(m_network, relay.address()));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     QCOMPARE(idle.at(extra)->state(), QAbstractSocket::UnconnectedState);
+}
+
+// The player's streaming threads read through the relay while its owner's
+// thread may be waiting on them (a query into the player that waits for its
+// playlist reader, which holds its lock while it reads): the relay answers
+// all the same.
+void TestStreamRelay::servesWhileItsOwnerWaits()
+{
+    m_server.routePath(u"/cam/wait.m3u8"_s, Action::bytes("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nseg0.ts\n",
+                                                          "application/vnd.apple.mpegurl"));
+    StreamRelay relay(QUrl(m_server.baseUrl() + u"/cam/wait.m3u8"_s));
+    const quint16 port = quint16(relay.address().port());
+    const QByteArray target = relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    QByteArray answer;
+    std::thread reader([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(5000))
+            return;
+        socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        socket.waitForBytesWritten(5000);
+        while (socket.waitForReadyRead(5000))
+            answer += socket.readAll();
+    });
+    reader.join(); // this thread waits, its event loop still
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+    QVERIFY(answer.contains("/http/127.0.0.1:" + QByteArray::number(m_server.port()) + "/cam/seg0.ts"));
 }
 
 void TestStreamRelay::cutEndsTransfersAndRefusesRequests()

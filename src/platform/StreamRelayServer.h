@@ -1,0 +1,50 @@
+#pragma once
+#include "StreamRelayOrigin.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+class QTcpServer;
+class StreamRelayTransfer;
+
+// The working part of a StreamRelay, on the relay's own thread: its port,
+// its key, the stream's credentials, and the connections of the player
+// under way (see StreamRelay).
+class StreamRelayServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StreamRelayServer(const QUrl &stream);
+    ~StreamRelayServer() override;
+
+    // Starts listening on the loopback; false when it could not.
+    bool listen();
+    // The stream's address through the relay, as listen() left it.
+    QUrl address() const;
+    void cut();
+    int connectionCount() const { return int(m_transfers.size()); }
+
+private:
+    friend class StreamRelayTransfer;
+    QByteArray base() const;
+    void accept();
+    // The origin's address a request target of the player names, or an
+    // invalid one; `keyed` tells whether it carried the relay's key.
+    QUrl originOf(const QByteArray &target, bool *keyed) const;
+    // `url` as it is asked of its origin: the scheme's own port left out,
+    // so that Host names it as the player does.
+    static QUrl upstream(const QUrl &url);
+    // The stream's user name and password for `url` when it is of the
+    // stream's own origin; null for any other.
+    StreamRelayCredentials *credentialsFor(const QUrl &url);
+
+    QUrl m_stream;     // without user name and password
+    QUrl m_credOrigin; // the stream's scheme, host and port
+    StreamRelayCredentials m_credentials;
+    QByteArray m_key;
+    QTcpServer *m_server = nullptr;
+    QList<StreamRelayTransfer *> m_transfers; // oldest first
+    bool m_cut = false;
+};
