@@ -151,10 +151,7 @@ MoviePlayerViewController::~MoviePlayerViewController()
         delete media;
         return;
     }
-    closingPlayers().append(media);
-    QTimer::singleShot(closingHoldMs, media, [media] { releaseClosing(media); });
-    while (closingPlayers().size() > maxClosingPlayers)
-        releaseClosing(closingPlayers().constFirst());
+    keepClosing(media);
 }
 
 bool MoviePlayerViewController::isPlayableUrl(const QUrl &url)
@@ -490,8 +487,13 @@ void MoviePlayerViewController::watchQuit()
 void MoviePlayerViewController::holdWhileClosing()
 {
     Lifetime::hold(this);
-    closingPlayers().append(this);
-    QTimer::singleShot(closingHoldMs, this, [this] { endHold(); });
+    keepClosing(this);
+}
+
+void MoviePlayerViewController::keepClosing(QObject *held)
+{
+    closingPlayers().append(held);
+    QTimer::singleShot(closingHoldMs, held, [held] { releaseClosing(held); });
     // Only a few at a time: the oldest goes first.
     while (closingPlayers().size() > maxClosingPlayers)
         releaseClosing(closingPlayers().constFirst());

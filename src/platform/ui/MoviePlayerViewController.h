@@ -129,6 +129,9 @@ private:
     // Keeps a finished player of a web stream for closingHoldMs.
     void holdWhileClosing();
     void endHold();
+    // Keeps `held` (a finished player, or the media of one whose screen
+    // went) for closingHoldMs, a few at a time.
+    static void keepClosing(QObject *held);
     // Lets a held player, or the media of one whose screen went, go.
     static void releaseClosing(QObject *held);
     static QList<QObject *> &closingPlayers();
