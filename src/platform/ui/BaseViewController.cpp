@@ -286,14 +286,33 @@ BaseViewController *BaseViewController::presentingViewController() const
     return nav ? nav->presentingViewController() : nullptr;
 }
 
+BaseViewController *BaseViewController::stackScreen()
+{
+    for (QWidget *w = this; w; w = w->parentWidget()) {
+        auto *screen = qobject_cast<BaseViewController *>(w);
+        if (!screen)
+            continue;
+        if (screen->m_nav)
+            return screen;
+        if (auto *nav = qobject_cast<NavigationController *>(screen))
+            return nav->topViewController();
+    }
+    return nullptr;
+}
+
 void BaseViewController::presentViewController(BaseViewController *controller, bool animated)
+{
+    present(controller, animated, stackScreen());
+}
+
+void BaseViewController::present(BaseViewController *controller, bool animated, BaseViewController *from)
 {
     BaseViewController *host = presentationHost();
     if (!controller || controller == host || controller->m_presenting)
         return;
     if (host->m_presented) {
         // Something covers the host already: present over that.
-        host->m_presented->presentViewController(controller, animated);
+        host->m_presented->present(controller, animated, from);
         return;
     }
     // The layer above the host: the app window's content area, else the
@@ -309,6 +328,7 @@ void BaseViewController::presentViewController(BaseViewController *controller, b
     QWidget *focus = layer->window()->focusWidget();
 
     controller->m_presenting = host;
+    controller->m_presentedFrom = from;
     host->m_presented = controller;
     controller->setParent(layer);
     controller->setGeometry(layer->rect());
@@ -337,6 +357,16 @@ void BaseViewController::dismissViewController(bool animated)
         dismissPresentedBy(host, animated);
     else if (host->m_presenting)
         dismissPresentedBy(host->m_presenting, animated);
+}
+
+void BaseViewController::dismissPresentedFrom(const BaseViewController *screen)
+{
+    for (BaseViewController *host = presentationHost(); host && host->m_presented; host = host->m_presented) {
+        if (host->m_presented->m_presentedFrom == screen) {
+            dismissPresentedBy(host, false);
+            return;
+        }
+    }
 }
 
 void BaseViewController::dismissPresentedBy(BaseViewController *host, bool animated)

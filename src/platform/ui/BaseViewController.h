@@ -84,6 +84,8 @@ public:
     // is left as it was found: the input that was editing edits again, and
     // with none, no input under it takes the focus (the keyboard stays down).
     // See InputFocus.
+    // What a screen presents goes at the latest when that screen leaves its
+    // navigation stack for good (see dismissPresentedFrom).
     void presentViewController(BaseViewController *controller, bool animated = true);
     void dismissViewController(bool animated = true); // dismisses what this presents, or itself
     BaseViewController *presentedViewController() const;
@@ -102,13 +104,25 @@ protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
+    // Dismisses, with whatever covers it, what `screen` presented: called by
+    // the navigation controller when `screen` leaves its stack for good, so
+    // that nothing stays up that only its screen would have closed (a
+    // player's end, a viewer's close).
+    void dismissPresentedFrom(const BaseViewController *screen);
+
 private:
     BaseViewController *presentationHost();
+    // The screen of a navigation stack that this one is or lies in (the top
+    // when this is the navigation controller); null outside any stack.
+    BaseViewController *stackScreen();
+    void present(BaseViewController *controller, bool animated, BaseViewController *from);
     static void dismissPresentedBy(BaseViewController *host, bool animated);
 
     NavigationItem *m_item;
     QPointer<NavigationController> m_nav;
     QPointer<BaseViewController> m_presented, m_presenting;
+    // The stack screen this one was presented from (see stackScreen).
+    QPointer<BaseViewController> m_presentedFrom;
     bool m_loaded = false;
     bool m_interaction = true;
     bool m_transitionAnimated = false;

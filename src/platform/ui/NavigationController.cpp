@@ -182,6 +182,8 @@ void NavigationController::release(BaseViewController *controller)
 {
     if (!controller)
         return;
+    // Nothing it presented outlives it: nobody else would close that.
+    dismissPresentedFrom(controller);
     controller->setNavigationControllerInternal(nullptr);
     if (controller->parentWidget() == m_stack) {
         controller->hide();

@@ -4,6 +4,7 @@
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "support/ui/Pointer.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,6 +76,8 @@ private Q_SLOTS:
     void poppedScreenLivesWhileHeld();
     void heldScreenOutlivesItsNavigationController();
     void presentationCoversTheWindowAndDrivesThePresenter();
+    void presentedGoesWithItsScreen_data();
+    void presentedGoesWithItsScreen();
     void touchLockBlocksContentButNotTheBar();
 
 private:
@@ -322,6 +325,92 @@ void TestNavigation::presentationCoversTheWindowAndDrivesThePresenter()
     QCOMPARE(b->presentedViewController(), nullptr);
     QCOMPARE(m_nav->visibleViewController(), b);
     QTRY_VERIFY(presentedAlive.isNull());
+}
+
+void TestNavigation::presentedGoesWithItsScreen_data()
+{
+    QTest::addColumn<QString>("presenter"); // B: the pushed screen; nav: the stack itself while B is on top
+    QTest::addColumn<bool>("nested");       // a second screen presented over the first
+    QTest::addColumn<QString>("then");      // what takes B away, or not
+    QTest::addColumn<bool>("stays");
+
+    QTest::newRow("pop") << "B" << false << "pop" << false;
+    // The return after a sign-in: the sign-in screen, pushed under what B
+    // presented, goes back to the root.
+    QTest::newRow("sign-in pushed, back to the root") << "B" << false << "signInToRoot" << false;
+    QTest::newRow("stack set anew") << "B" << false << "setStack" << false;
+    QTest::newRow("presented over what it presented") << "B" << true << "signInToRoot" << false;
+    QTest::newRow("presented by the stack over B") << "nav" << false << "signInToRoot" << false;
+    QTest::newRow("B stays: back to B") << "B" << false << "signInToB" << true;
+    QTest::newRow("B stays: stack set anew with B") << "B" << false << "setStackWithB" << true;
+}
+
+// What a screen presented is dismissed when that screen leaves the stack for
+// good: nothing is left up that only the screen would have closed, and the
+// screen below takes the teacher's taps and keys.
+void TestNavigation::presentedGoesWithItsScreen()
+{
+    QFETCH(QString, presenter);
+    QFETCH(bool, nested);
+    QFETCH(QString, then);
+    QFETCH(bool, stays);
+
+    BaseViewController *a = m_nav->topViewController();
+    auto *field = new QLineEdit(a);
+    field->setGeometry(20, 80, 200, 30);
+    auto *button = new QPushButton(QStringLiteral("看宝宝"), a);
+    button->setGeometry(20, 140, 100, 40);
+    QSignalSpy tapped(button, &QPushButton::clicked);
+    field->show();
+    button->show();
+
+    auto *b = probe(QStringLiteral("B"));
+    m_nav->pushViewController(b, true);
+    QPointer<BaseViewController> presented = probe(QStringLiteral("P"));
+    if (presenter == QLatin1String("B"))
+        b->presentViewController(presented, true);
+    else
+        m_nav->presentViewController(presented, true);
+    QPointer<BaseViewController> over = nested ? probe(QStringLiteral("Q")) : nullptr;
+    if (over)
+        b->presentViewController(over, true);
+    QCOMPARE(m_nav->presentedViewController(), presented.data());
+    QCOMPARE(presented->presentedViewController(), over.data());
+
+    auto *signIn = probe(QStringLiteral("S"));
+    if (then == QLatin1String("pop")) {
+        m_nav->popViewController(false);
+    } else if (then == QLatin1String("setStack")) {
+        m_nav->setViewControllers({a}, false);
+    } else if (then == QLatin1String("setStackWithB")) {
+        m_nav->setViewControllers({a, b}, false);
+    } else {
+        m_nav->pushViewController(signIn, false);
+        if (then == QLatin1String("signInToB"))
+            m_nav->popToViewController(b, false);
+        else
+            m_nav->popToRootViewController(false);
+    }
+
+    if (stays) {
+        QCOMPARE(m_nav->presentedViewController(), presented.data());
+        QVERIFY(presented->isVisible());
+        QCOMPARE(m_nav->topViewController(), b);
+        presented->dismissViewController(false);
+        QVERIFY(b->isOnScreen());
+        return;
+    }
+    QCOMPARE(m_nav->presentedViewController(), nullptr);
+    QCOMPARE(m_nav->topViewController(), a);
+    QVERIFY(a->isOnScreen());
+    QVERIFY(!b->isOnScreen());
+    QTRY_VERIFY(presented.isNull());
+    QTRY_VERIFY(over.isNull());
+    screen_test::tapAt(button, button->rect().center());
+    QCOMPARE(tapped.count(), 1);
+    screen_test::tapAt(field, field->rect().center());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QCOMPARE(field->text(), QStringLiteral("x"));
 }
 
 void TestNavigation::touchLockBlocksContentButNotTheBar()
