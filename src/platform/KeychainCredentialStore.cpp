@@ -3,7 +3,6 @@
 #include "Dispatch.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 #include <qt6keychain/keychain.h>
 
 Q_LOGGING_CATEGORY(lcKeychain, "tc.platform.keychain")
@@ -31,28 +30,22 @@ QString KeychainCredentialStore::itemKey()
 
 // QtKeychain runs its jobs one after another in the order they were
 // started, which gives the ordering the interface promises.
-void KeychainCredentialStore::readPassword(ReadCallback done, const QObject *guard)
+void KeychainCredentialStore::readStored(ReadCallback done)
 {
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     prepare(job);
-    QPointer<const QObject> weak(guard);
-    const bool guarded = guard != nullptr;
-    QObject::connect(job, &QKeychain::Job::finished, job, [done, weak, guarded](QKeychain::Job *finished) {
+    QObject::connect(job, &QKeychain::Job::finished, job, [done](QKeychain::Job *finished) {
         QString password;
         if (finished->error() == QKeychain::NoError)
             password = static_cast<QKeychain::ReadPasswordJob *>(finished)->textData();
         else if (finished->error() != QKeychain::EntryNotFound)
             qCWarning(lcKeychain) << "reading the keychain failed:" << finished->errorString();
-        Dispatch::onMain([done, weak, guarded, password] {
-            if ((guarded && !weak) || !done)
-                return;
-            done(password);
-        });
+        Dispatch::onMain([done, password] { done(password); });
     });
     job->start();
 }
 
-void KeychainCredentialStore::writePassword(const QString &password, WriteCallback done, const QObject *guard)
+void KeychainCredentialStore::writeStored(const QString &password, WriteCallback done)
 {
     QKeychain::Job *job = nullptr;
     const bool clearing = password.isEmpty();
@@ -64,19 +57,13 @@ void KeychainCredentialStore::writePassword(const QString &password, WriteCallba
         job = write;
     }
     prepare(job);
-    QPointer<const QObject> weak(guard);
-    const bool guarded = guard != nullptr;
-    QObject::connect(job, &QKeychain::Job::finished, job, [done, weak, guarded, clearing](QKeychain::Job *finished) {
+    QObject::connect(job, &QKeychain::Job::finished, job, [done, clearing](QKeychain::Job *finished) {
         // Emptying a store that holds nothing is fine.
         const bool ok =
             finished->error() == QKeychain::NoError || (clearing && finished->error() == QKeychain::EntryNotFound);
         if (!ok)
             qCWarning(lcKeychain) << "writing the keychain failed:" << finished->errorString();
-        Dispatch::onMain([done, weak, guarded, ok] {
-            if ((guarded && !weak) || !done)
-                return;
-            done(ok);
-        });
+        Dispatch::onMain([done, ok] { done(ok); });
     });
     job->start();
 }

@@ -11,11 +11,12 @@ public:
     // `service` names the keychain entry's owner (the bundle name by default).
     explicit KeychainCredentialStore(const QString &service = QString());
 
-    void readPassword(ReadCallback done, const QObject *guard = nullptr) override;
-    void writePassword(const QString &password, WriteCallback done = {}, const QObject *guard = nullptr) override;
-
     QString service() const { return m_service; }
     static QString itemKey();
+
+protected:
+    void readStored(ReadCallback done) override;
+    void writeStored(const QString &password, WriteCallback done) override;
 
 private:
     QString m_service;

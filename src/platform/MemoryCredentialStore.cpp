@@ -1,35 +1,17 @@
 #include "MemoryCredentialStore.h"
 #include "Dispatch.h"
 
-#include <QPointer>
-
-namespace {
-
-void answer(std::function<void()> fn, const QObject *guard)
-{
-    QPointer<const QObject> weak(guard);
-    const bool guarded = guard != nullptr;
-    Dispatch::onMain([weak, guarded, fn = std::move(fn)] {
-        if (guarded && !weak)
-            return;
-        fn();
-    });
-}
-
-} // namespace
-
-void MemoryCredentialStore::readPassword(ReadCallback done, const QObject *guard)
+void MemoryCredentialStore::readStored(ReadCallback done)
 {
     // The value at the time of the call, like a queued keychain job.
-    const QString password = m_password;
-    if (done)
-        answer([done, password] { done(password); }, guard);
+    Dispatch::onMain([done, password = m_password] { done(password); });
 }
 
-void MemoryCredentialStore::writePassword(const QString &password, WriteCallback done, const QObject *guard)
+void MemoryCredentialStore::writeStored(const QString &password, WriteCallback done)
 {
-    m_password = password;
     ++m_writes;
-    if (done)
-        answer([done] { done(true); }, guard);
+    const bool ok = !(password.isEmpty() && m_emptyingFails);
+    if (ok)
+        m_password = password;
+    Dispatch::onMain([done, ok] { done(ok); });
 }

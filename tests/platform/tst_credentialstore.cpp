@@ -1,21 +1,79 @@
 // The credential stores: asynchronous answers in call order, "" for a
-// missing password, and dropped answers once the guard is gone. The
-// keychain store runs when a Secret Service is reachable.
+// missing password, and dropped answers once the guard is gone; a password
+// that could not be removed is not read back. The keychain store runs when
+// a Secret Service is reachable.
+#include "platform/AppSettings.h"
 #include "platform/KeychainCredentialStore.h"
 #include "platform/MemoryCredentialStore.h"
+#include "platform/UserDefaults.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestCredentialStore : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init();
     void storeKeepsTheLastPassword_data();
     void storeKeepsTheLastPassword();
+    void passwordThatCouldNotGoIsNotReadBack();
 
 private:
     std::unique_ptr<CredentialStore> makeStore(const QString &kind);
+    std::unique_ptr<QTemporaryDir> m_home;
 };
+
+void TestCredentialStore::init()
+{
+    // The store's mark lives in the user defaults of the test's own home.
+    m_home = std::make_unique<QTemporaryDir>();
+    AppSettings::instance().home = m_home->path();
+    UserDefaults::standard().reload();
+}
+
+namespace {
+
+QString readBack(CredentialStore &store)
+{
+    std::optional<QString> read;
+    store.readPassword([&read](const QString &pw) { read = pw; });
+    if (!QTest::qWaitFor([&read] { return read.has_value(); }))
+        return QStringLiteral("(no answer)");
+    return *read;
+}
+
+bool written(CredentialStore &store, const QString &password)
+{
+    std::optional<bool> ok;
+    store.writePassword(password, [&ok](bool done) { ok = done; });
+    return QTest::qWaitFor([&ok] { return ok.has_value(); }) && *ok;
+}
+
+} // namespace
+
+// A keyring that refuses to let the password go: the store still holds it,
+// but it is never read back, neither in this run nor after a restart, until
+// a password is written again.
+void TestCredentialStore::passwordThatCouldNotGoIsNotReadBack()
+{
+    MemoryCredentialStore store;
+    QVERIFY(written(store, QStringLiteral("secret")));
+    QCOMPARE(readBack(store), QStringLiteral("secret"));
+
+    store.setEmptyingFails(true);
+    QVERIFY(!written(store, QString()));
+    QCOMPARE(store.storedPassword(), QStringLiteral("secret"));
+    QCOMPARE(readBack(store), QString());
+    UserDefaults::standard().reload(); // the next start
+    QCOMPARE(readBack(store), QString());
+
+    // Remembered again at a sign-in: that password counts.
+    QVERIFY(written(store, QStringLiteral("new-secret")));
+    QCOMPARE(readBack(store), QStringLiteral("new-secret"));
+    UserDefaults::standard().reload();
+    QCOMPARE(readBack(store), QStringLiteral("new-secret"));
+}
 
 std::unique_ptr<CredentialStore> TestCredentialStore::makeStore(const QString &kind)
 {

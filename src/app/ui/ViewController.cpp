@@ -30,6 +30,7 @@
 #include "platform/Lifetime.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationBar.h"
@@ -480,7 +481,16 @@ void ViewController::OutLogin()
     // Nor does anything of the cameras she closed stay behind.
     MoviePlayerViewController::endClosing();
     UserSite->setValue(QStringLiteral("account"), UserSite->string(QStringLiteral("account")));
-    CredentialStore::shared().clearPassword();
+    // A password the keyring will not let go is no longer read back (see
+    // CredentialStore); she is told that it is still kept there.
+    CredentialStore::shared().clearPassword(
+        [](bool ok) {
+            if (!ok)
+                AlertView::showMessage(QStringLiteral("提示"),
+                                       QStringLiteral("未能删除记住的密码，本机不会再用它自动登录"),
+                                       QStringLiteral("确定"));
+        },
+        this);
     UserSite->synchronize();
     HttpClient::clearCache();
     // The sign-in screen comes straight over the home screen.

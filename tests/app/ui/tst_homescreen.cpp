@@ -5,9 +5,13 @@
 #include "HomeScreenFixture.h"
 #include "administration/ui/CameraManageViewController.h"
 #include "administration/ui/TileGridView.h"
+#include "app/ui/AppDelegate.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "support/ui/LabelInk.h"
 #include "support/ui/Pointer.h"
+
+#include <QMediaPlayer>
+#include <QTcpSocket>
 
 using namespace home_test;
 
@@ -45,6 +49,8 @@ private Q_SLOTS:
     void entriesPushTheirScreens();
     void logOutLeavesHomeAndSignIn();
     void logOutLetsClosedCamerasGo();
+    void logOutWithAPasswordThatCannotGo();
+    void signInAgainClosesTheCameraOverIt();
     void schoolNameIsShownAsText();
     void classNameAndNoticeCountAreText();
 };
@@ -588,6 +594,47 @@ void TestHomeScreen::logOutLeavesHomeAndSignIn()
     QCOMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), 1);
 }
 
+// A keyring that will not let the remembered password go: the sign-out
+// still leaves her at the sign-in screen, with the account and no password,
+// tells her, and neither it nor the next start signs her in with it.
+void TestHomeScreen::logOutWithAPasswordThatCannotGo()
+{
+    UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
+    startApp();
+    signIn();
+    auto *store = static_cast<MemoryCredentialStore *>(&CredentialStore::shared());
+    QTRY_COMPARE(store->storedPassword(), QStringLiteral("secret"));
+    store->setEmptyingFails(true);
+    const int signIns = m_server->count(QStringLiteral("TeacherLogin.action?iosLogin"));
+
+    screen_test::tapAt(m_vc->PersonalCenterBtn(), m_vc->PersonalCenterBtn()->rect().center());
+    auto *settings = qobject_cast<SettingViewController *>(m_nav->topViewController());
+    QVERIFY(settings);
+    tapRow(settings->STableView(), s("退出登录"));
+    QTRY_VERIFY(AlertView::findOpen(s("未能删除记住的密码，本机不会再用它自动登录")));
+    QCOMPARE(store->storedPassword(), QStringLiteral("secret"));
+    auto *login = qobject_cast<LoginPageViewController *>(m_nav->topViewController());
+    QVERIFY(login);
+    QTRY_COMPARE(login->TF_account->text(), QStringLiteral("t01"));
+    QCOMPARE(login->TF_password->text(), QString());
+    AlertView::findOpen(s("未能删除记住的密码，本机不会再用它自动登录"))->clickButton(s("确定"));
+
+    // The next start: the sign-in screen waits with the account alone.
+    restartApp();
+    login = qobject_cast<LoginPageViewController *>(m_nav->topViewController());
+    QVERIFY(login);
+    QTRY_COMPARE(login->TF_account->text(), QStringLiteral("t01"));
+    QCOMPARE(login->TF_password->text(), QString());
+    // She signs in herself, remembering it: the next start signs her in.
+    QTest::keyClicks(login->TF_password, QStringLiteral("secret"));
+    QTest::mouseClick(login->Btn_login, Qt::LeftButton);
+    QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+    QCOMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), signIns + 1);
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getTeacherInfoV2")), 2);
+    restartApp();
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), signIns + 2);
+}
+
 // A camera closed while its server answers nothing is kept, unseen, for a
 // moment after "完成"; a log-out lets it go at once: nothing of it stays.
 void TestHomeScreen::logOutLetsClosedCamerasGo()
@@ -624,6 +671,65 @@ void TestHomeScreen::logOutLetsClosedCamerasGo()
     QTRY_VERIFY(qobject_cast<LoginPageViewController *>(m_nav->topViewController()));
     QCOMPARE(MoviePlayerViewController::closingCount(), 0);
     QTRY_VERIFY(!player);
+    m_server->release(QStringLiteral("camera"));
+}
+
+// Signed in elsewhere while a camera plays: "是" signs her in again at once
+// with the remembered password, under the player, and the stack goes back
+// to the home screen. The player goes with the camera screen that opened
+// it (its stream cut off, its media kept unseen for the closing time), and
+// the home screen is hers again.
+void TestHomeScreen::signInAgainClosesTheCameraOverIt()
+{
+    QJsonObject list = cameras(1);
+    QJsonObject cam = list.value(QStringLiteral("cameraList")).toArray().first().toObject();
+    cam[QStringLiteral("cameraUrl")] = m_server->baseUrl() + QStringLiteral("/velmora/camera/1.mp4");
+    list[QStringLiteral("cameraList")] = QJsonArray{cam};
+    m_server->route(QStringLiteral("Common.action?getCameraList"), Action::json(list));
+    m_server->routePath(QStringLiteral("/velmora/camera/1.mp4"), Action::heldUntil(QStringLiteral("camera"), {}));
+    UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
+    startApp();
+    signIn();
+    QTRY_COMPARE(static_cast<MemoryCredentialStore *>(&CredentialStore::shared())->storedPassword(),
+                 QStringLiteral("secret"));
+    QTRY_VERIFY(m_vc->CameraBtn()->isVisible());
+    screen_test::tapAt(m_vc->CameraBtn(), m_vc->CameraBtn()->rect().center());
+    auto *screen = qobject_cast<CameraManageViewController *>(m_nav->topViewController());
+    QVERIFY(screen);
+    TileGridView *grid = screen->collectionView();
+    screen_test::tapAt(grid->widget(), grid->frameAt(0).center().toPoint());
+    QPointer<MoviePlayerViewController> player =
+        qobject_cast<MoviePlayerViewController *>(screen->presentedViewController());
+    QVERIFY(player);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->count(QStringLiteral("/velmora/camera/1.mp4")), 1, 20000);
+    const QUrl relayed = player->moviePlayer()->source();
+    const int signIns = m_server->count(QStringLiteral("TeacherLogin.action?iosLogin"));
+
+    AppDelegate app;
+    app.onConnectionStatusChanged(6);
+    AlertView *alert = AlertView::findOpen(s("您的账号在其他终端登录,您已下线,是否重新登录！"));
+    QVERIFY(alert);
+    QPushButton *yes = nullptr;
+    for (QPushButton *button : alert->findChildren<QPushButton *>())
+        if (button->text() == s("是"))
+            yes = button;
+    QVERIFY(yes);
+    screen_test::tapAt(yes, yes->rect().center());
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), signIns + 1);
+    QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+
+    QCOMPARE(m_nav->presentedViewController(), nullptr);
+    QVERIFY(m_vc->isOnScreen());
+    QTRY_VERIFY(!player);
+    QCOMPARE(MoviePlayerViewController::closingCount(), 1);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(relayed.port()));
+    QVERIFY(!socket.waitForConnected(5000));
+    QTRY_VERIFY(m_vc->isUserInteractionEnabled());
+    screen_test::tapAt(m_vc->PersonalCenterBtn(), m_vc->PersonalCenterBtn()->rect().center());
+    QVERIFY(qobject_cast<SettingViewController *>(m_nav->topViewController()));
+    QTRY_COMPARE_WITH_TIMEOUT(MoviePlayerViewController::closingCount(), 0,
+                              MoviePlayerViewController::closingHoldMs + 2000);
     m_server->release(QStringLiteral("camera"));
 }
 

@@ -66,27 +66,24 @@ class SlowStore : public CredentialStore
 {
 public:
     explicit SlowStore(const QString &password) : m_password(password) {}
-    void readPassword(ReadCallback done, const QObject *guard) override
-    {
-        m_pending << qMakePair(QPointer<const QObject>(guard), done);
-    }
-    void writePassword(const QString &password, WriteCallback done, const QObject *) override
-    {
-        m_password = password;
-        if (done)
-            done(true);
-    }
     void answer()
     {
         const auto pending = std::exchange(m_pending, {});
-        for (const auto &[guard, done] : pending)
-            if (guard)
-                done(m_password);
+        for (const ReadCallback &done : pending)
+            done(m_password);
+    }
+
+protected:
+    void readStored(ReadCallback done) override { m_pending << done; }
+    void writeStored(const QString &password, WriteCallback done) override
+    {
+        m_password = password;
+        done(true);
     }
 
 private:
     QString m_password;
-    QList<QPair<QPointer<const QObject>, ReadCallback>> m_pending;
+    QList<ReadCallback> m_pending;
 };
 
 // Records where a widget is moved to, so that a test can see it shake.
