@@ -205,7 +205,9 @@ private Q_SLOTS:
     // Every file the sandbox serves answers ranges one way, as a player
     // seeking in a streamed video asks for them: 206 with the part and its
     // Content-Range, 416 past the end, the whole file for what it does not
-    // cut; always with the length of what it sends and Accept-Ranges.
+    // cut; always with the length of what it sends and Accept-Ranges. A
+    // library item's fetch counts as a play only when it starts at the
+    // file's first byte: a seek is no new play, a 416 none.
     void filesAnswerRanges_data()
     {
         QTest::addColumn<QString>("address"); // "online", "download" or "camera"
@@ -245,6 +247,12 @@ private Q_SLOTS:
         QFETCH(qint64, first);
         QFETCH(qint64, last);
         std::string path;
+        const auto plays = [this] {
+            for (const QJsonValue &item : items("getLibraryByCate2&ageCate=5&cate1Id=5&cate2Id=0&libraryType=1"))
+                if (item[u"libName"_s].toString() == u"绘本教学示范课"_s)
+                    return item[u"openTimes"_s].toInteger();
+            return qint64(-1);
+        };
         if (address == u"camera"_s) {
             const QJsonObject answer = get("getCameraList");
             path = QUrl(answer[u"cameraList"_s].toArray().first()[u"cameraUrl"_s].toString()).path().toStdString();
@@ -261,6 +269,7 @@ private Q_SLOTS:
                        : "/velmora/mobile/Common.action?downloadLibraryFile&tokenId=" + m_token +
                              "&&libId=" + std::to_string(video[u"libId"_s].toInteger());
         }
+        const qint64 playsBefore = plays();
         const auto whole = m_sandbox->client().Get(path.c_str());
         QVERIFY(whole && whole->status == 200);
         const QByteArray file = QByteArray::fromStdString(whole->body);
@@ -294,6 +303,8 @@ private Q_SLOTS:
                                                             : QByteArray());
         }
         QCOMPARE(header("Accept-Ranges"), QByteArray("bytes"));
+        if (address != u"camera"_s)
+            QCOMPARE(plays(), playsBefore + 1 + (status != 416 && first == 0 ? 1 : 0));
     }
 
     void search_data()

@@ -319,7 +319,7 @@ QJsonObject favour(SandboxServer::Call &call)
 }
 
 // Sends a stored file (SandboxServer::sendFile: whole, or the range asked
-// for), or 404.
+// for), or 404. True for a fetch from the file's start.
 bool sendFile(SandboxServer::Call &call, const SandboxStore::Row &row, httplib::Response &res)
 {
     QFile file(QDir(folder(call.server.dataDir())).filePath(text(row, "file")));
@@ -328,16 +328,7 @@ bool sendFile(SandboxServer::Call &call, const SandboxStore::Row &row, httplib::
         res.set_content("no such file", "text/plain");
         return false;
     }
-    SandboxServer::sendFile(call.request, res, file.readAll(), contentType(text(row, "suffix")));
-    return true;
-}
-
-// A fetch from the start counts as one play; the later pieces a player asks
-// for do not.
-bool fromTheStart(const httplib::Request &req)
-{
-    const std::string range = req.get_header_value("Range");
-    return range.empty() || range == "bytes=0-";
+    return SandboxServer::sendFile(call.request, res, file.readAll(), contentType(text(row, "suffix")));
 }
 
 void download(SandboxServer::Call &call, httplib::Response &res)
@@ -351,7 +342,10 @@ void download(SandboxServer::Call &call, httplib::Response &res)
         res.set_content(row ? "no such file" : "no such item", "text/plain");
         return;
     }
-    SandboxServer::sendFile(call.request, res, *bytes, contentType(text(*row, "suffix")));
+    // A fetch from the start counts as one play and one download; the later
+    // pieces a player asks for as it seeks do not.
+    if (!SandboxServer::sendFile(call.request, res, *bytes, contentType(text(*row, "suffix"))))
+        return;
     countPlay(call.store, *id);
     call.store.exec("INSERT OR IGNORE INTO library_download (teacher_id, lib_id) VALUES (?, ?)", {call.teacherId, *id});
 }
@@ -370,7 +364,7 @@ void serveFile(SandboxServer::Call &call, httplib::Response &res)
         res.set_content("no such file", "text/plain");
         return;
     }
-    if (sendFile(call, *row, res) && fromTheStart(call.request))
+    if (sendFile(call, *row, res))
         countPlay(call.store, row->value(QStringLiteral("id")));
 }
 

@@ -205,7 +205,7 @@ void SandboxServer::sendZip(httplib::Response &res, const std::shared_ptr<QFile>
     });
 }
 
-void SandboxServer::sendFile(const httplib::Request &req, httplib::Response &res, const QByteArray &data,
+bool SandboxServer::sendFile(const httplib::Request &req, httplib::Response &res, const QByteArray &data,
                              const QByteArray &contentType)
 {
     const qint64 length = data.size();
@@ -225,8 +225,9 @@ void SandboxServer::sendFile(const httplib::Request &req, httplib::Response &res
     case RangeAsked::Unsatisfiable:
         res.status = 416;
         res.set_header("Content-Range", "bytes */" + std::to_string(length));
-        break;
+        return false;
     }
+    return range.kind == RangeAsked::Whole || range.first == 0;
 }
 
 QByteArray SandboxServer::gzip(const QByteArray &data)

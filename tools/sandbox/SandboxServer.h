@@ -82,8 +82,10 @@ public:
     // 416 (Content-Range "bytes */<length>") for a range that starts past
     // the end; Accept-Ranges says that ranges are served. Several ranges, or
     // another unit, get the whole file. Every file the sandbox serves goes
-    // out this way.
-    static void sendFile(const httplib::Request &req, httplib::Response &res, const QByteArray &data,
+    // out this way. True when what went out starts at the file's first
+    // byte (the whole file, or a part from its start): a fetch that counts
+    // as one play or download; false for a later piece or a 416.
+    static bool sendFile(const httplib::Request &req, httplib::Response &res, const QByteArray &data,
                          const QByteArray &contentType);
     static QByteArray tokenHash(const QString &token);
     // A name without separators or dots at its start, usable as a file name.
