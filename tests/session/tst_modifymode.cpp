@@ -611,33 +611,20 @@ private Q_SLOTS:
         }
     }
 
-    // The teacher switches class while the partners of the first one are on
-    // their way: that late list is dropped, the second one is kept.
-    void lateChatReplyForAnotherClassIsDropped()
+    // The partners of the first request are still on their way when a second
+    // one goes out: the teacher switched class, or signed out and the next
+    // teacher asks for hers. That late list is dropped (it would name the
+    // first class's or teacher's partners in the chat and its store); the
+    // second one is kept.
+    void lateChatReplyIsDropped_data()
     {
-        m_server->routeSequence(
-            QStringLiteral("TeacherInfo.action?getUsersStudentList"),
-            {Action::delayed(300, Action::json(json(R"({"errorCode":"0","studentList":[{"studentId":"501"}]})"))),
-             Action::json(json(R"({"errorCode":"0","studentList":[{"studentId":"601"}]})"))});
-        mm().ChatArr.clear();
-        mm().selectedClassId = QStringLiteral("5");
-        int finished = 0;
-        mm().UpdateChatList(QStringLiteral("tok-1"), [&finished] { ++finished; });
-        QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList")), 1);
-        mm().selectedClassId = QStringLiteral("6");
-        mm().UpdateChatList(QStringLiteral("tok-1"), [&finished] { ++finished; });
-        QTRY_COMPARE_WITH_TIMEOUT(finished, 2, 5000);
-        QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("refreshother")), 1);
-        QCOMPARE(mm().ChatArr.size(), 1);
-        QCOMPARE(mm().ChatArr.first()->studentId.text(), QStringLiteral("601"));
+        QTest::addColumn<bool>("signOut"); // else a change of class
+        QTest::newRow("another class") << false;
+        QTest::newRow("a teacher who signed out") << true;
     }
-
-    // The teacher signs out while her chat partners are on their way, and
-    // the next teacher asks for hers: that late list is dropped (it would
-    // name her partners in the next teacher's chat and chat store), the
-    // next teacher's is kept.
-    void lateChatReplyOfATeacherWhoSignedOutIsDropped()
+    void lateChatReplyIsDropped()
     {
+        QFETCH(bool, signOut);
         m_server->routeSequence(
             QStringLiteral("TeacherInfo.action?getUsersStudentList"),
             {Action::delayed(300, Action::json(json(R"({"errorCode":"0","studentList":[{"studentId":"501"}]})"))),
@@ -647,8 +634,11 @@ private Q_SLOTS:
         int finished = 0;
         mm().UpdateChatList(QStringLiteral("tok-1"), [&finished] { ++finished; });
         QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList")), 1);
-        ImKit::shared().logout();
-        mm().UpdateChatList(QStringLiteral("tok-2"), [&finished] { ++finished; });
+        if (signOut)
+            ImKit::shared().logout();
+        else
+            mm().selectedClassId = QStringLiteral("6");
+        mm().UpdateChatList(signOut ? QStringLiteral("tok-2") : QStringLiteral("tok-1"), [&finished] { ++finished; });
         QTRY_COMPARE_WITH_TIMEOUT(finished, 2, 5000);
         QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("refreshother")), 1);
         QCOMPARE(mm().ChatArr.size(), 1);
