@@ -108,7 +108,8 @@ void ScanImageView::setHostBarHidden(bool hidden)
         m_hidBar = nullptr;
         return;
     }
-    NavigationController *nav = m_host ? m_host->navigationController() : nullptr;
+    const auto *host = qobject_cast<const BaseViewController *>(m_host.data());
+    NavigationController *nav = host ? host->navigationController() : nullptr;
     if (!nav || nav->isNavigationBarHidden())
         return;
     m_hidBar = nav;
@@ -253,7 +254,8 @@ bool ScanImageView::event(QEvent *event)
 
 bool ScanImageView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_host && event->type() == QEvent::Resize && isUp())
+    // The type first: the host sends other events while it is being destroyed.
+    if (event->type() == QEvent::Resize && watched == m_host && isUp())
         placeOverHost();
     return QWidget::eventFilter(watched, event);
 }

@@ -95,7 +95,7 @@ private:
     QPointF m_pressPos, m_lastPos;
     QPointer<QVariantAnimation> m_spring;
     // Over a host.
-    QPointer<BaseViewController> m_host;
+    QPointer<QWidget> m_host;                // a BaseViewController
     QPointer<NavigationController> m_hidBar; // the bar this viewer hid
     QPointer<QVariantAnimation> m_slide;
     Phase m_phase = Phase::Down;
