@@ -30,7 +30,7 @@ dir=build-asan
 # those that open a web page cannot run here at all: QtWebEngine's own code
 # trips AddressSanitizer (new/delete type mismatch when a page is deleted).
 screen_tests=(
-  marking_ui_tst_markingscreen marking_ui_tst_voicecomment marking_ui_tst_markingviews
+  marking_ui_tst_markingscreen marking_ui_tst_markingpictureviewer marking_ui_tst_voicecomment marking_ui_tst_markingviews
   assignments_ui_tst_taskhub assignments_ui_tst_handover
   communication_ui_tst_chatscreens app_ui_tst_homechat
   communication_ui_tst_classcirclescreen communication_ui_tst_classcircleactions

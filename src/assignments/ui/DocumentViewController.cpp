@@ -143,10 +143,11 @@ void DocumentViewController::showCopy(const QString &file)
             showMessage(QStringLiteral("无法打开附件"));
             return;
         }
-        // Laid over the whole screen by resizeEvent(), not by the layout.
+        // Over the whole screen, not in the layout; the bar stays, with its
+        // back item.
         m_picture = new ScanImageView(rect(), this, this);
         m_picture->imageV()->setImage(image);
-        m_picture->show();
+        m_picture->showOver(this, ScanImageView::Bar::Kept, ScanImageView::Entry::AtOnce);
         m_shown = Shown::Picture;
         return;
     }
@@ -191,15 +192,6 @@ void DocumentViewController::showContent(QWidget *content, Shown shown)
     m_shown = shown;
     layout()->addWidget(content);
     content->show();
-}
-
-void DocumentViewController::resizeEvent(QResizeEvent *event)
-{
-    RootViewController::resizeEvent(event);
-    if (m_picture && m_picture->y() < height()) {
-        m_picture->setGeometry(rect());
-        m_picture->imageV()->setFrame(QRectF(m_picture->rect()));
-    }
 }
 
 void DocumentViewController::RemoveView()

@@ -61,9 +61,6 @@ public:
 Q_SIGNALS:
     void documentShown();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void copied(DocumentFile::CopyResult result);
     void stopCopying();

@@ -227,8 +227,6 @@ void QuestionPanel::showDownLoadPic(const QString &path)
         m_viewer = new ScanImageView(QRect(0, bounds.height(), bounds.width(), bounds.height()), this, m_host);
         m_viewer->setObjectName(QStringLiteral("pictureViewer"));
     }
-    m_viewer->show();
-    m_viewer->raise();
     if (m_viewer->imageV())
         m_viewer->imageV()->setImage(QImage());
 
@@ -242,34 +240,12 @@ void QuestionPanel::showDownLoadPic(const QString &path)
     });
     watcher->setFuture(QtConcurrent::run(readPicture, path));
 
-    auto *slide = new QPropertyAnimation(m_viewer, "geometry", m_viewer);
-    slide->setDuration(Dispatch::scaled(300));
-    slide->setStartValue(m_viewer->geometry());
-    slide->setEndValue(bounds);
-    connect(slide, &QPropertyAnimation::finished, this, [this] {
-        if (!m_host || !m_viewer)
-            return;
-        if (NavigationController *nav = m_host->navigationController())
-            nav->setNavigationBarHidden(true, false);
-        // The screen grew by the bar's height.
-        m_viewer->setGeometry(m_host->rect());
-        if (m_viewer->imageV())
-            m_viewer->imageV()->setFrame(QRectF(m_viewer->rect()));
-    });
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    m_viewer->showOver(m_host, ScanImageView::Bar::Hidden);
 }
 
 void QuestionPanel::RemoveView()
 {
-    if (!m_host)
-        return;
-    if (NavigationController *nav = m_host->navigationController())
-        nav->setNavigationBarHidden(false, false);
-    if (m_viewer) {
-        m_viewer->hide();
-        // Below the visible area again, so the next showing slides in.
-        m_viewer->setGeometry(0, m_host->height(), m_host->width(), m_host->height());
-    }
+    // The viewer has slid away and put the host back as it was.
 }
 
 void QuestionPanel::createMPPlayerController(const QString &path)

@@ -18,6 +18,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Lifetime.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/InputFocus.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -84,6 +85,11 @@ void WXViewController::resizeEvent(QResizeEvent *event)
     BaseViewController::resizeEvent(event);
     if (m_table)
         m_table->setGeometry(0, 0, width(), height());
+    // The picture browser and its backdrop cover the whole screen while up.
+    if (m_imageBackdrop)
+        m_imageBackdrop->setGeometry(rect());
+    if (m_imageView)
+        m_imageView->setGeometry(rect());
 }
 
 void WXViewController::viewWillAppear(bool animated)
@@ -643,6 +649,7 @@ void WXViewController::showImageViewWithImageViews(const QStringList &urls, int 
             return;
         weakBrowser->setProperty("closing", true);
         weakBrowser->setAttribute(Qt::WA_TransparentForMouseEvents);
+        InputFocus::uncover(weakBrowser); // the keys go back as it fades
         auto *fade = new QParallelAnimationGroup(weakBrowser);
         auto *browserFade = new QPropertyAnimation(weakBrowser, "opacity", fade);
         browserFade->setDuration(Dispatch::scaled(kFadeOutMs));

@@ -2,6 +2,7 @@
 
 #include "communication/ui/YMShowImagePage.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/InputFocus.h"
 
 #include <QApplication>
 #include <QGestureEvent>
@@ -80,9 +81,11 @@ void YMShowImageView::show(QWidget *view, std::function<void()> didFinish)
     if (view && parentWidget() != view)
         setParent(view);
     m_removeImg = std::move(didFinish);
+    QWidget *before = window()->focusWidget();
     QWidget::show();
     raise();
-    setFocus();
+    // The keys (the arrows page) reach the browser alone while it is up.
+    InputFocus::cover(this, before);
     auto *fade = new QPropertyAnimation(this, "opacity", this);
     fade->setDuration(Dispatch::scaled(fadeInMs));
     fade->setStartValue(0.0);
@@ -268,6 +271,11 @@ void YMShowImageView::keyPressEvent(QKeyEvent *event)
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+bool YMShowImageView::focusNextPrevChild(bool)
+{
+    return true; // Tab stays on the browser, never reaching what lies under it
 }
 
 bool YMShowImageView::event(QEvent *event)

@@ -20,7 +20,9 @@ class YMShowImagePage;
 //
 // The browser is made transparent and fades in over 0.4 s when shown; on a
 // close it only calls the block given to show(): the host fades it out and
-// removes it.
+// removes it. While it is shown it takes the keys (Tab included): they reach
+// the browser or nothing; the host gives them back as it starts to remove
+// it (InputFocus::uncover).
 class YMShowImageView : public QWidget
 {
     Q_OBJECT
@@ -56,6 +58,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

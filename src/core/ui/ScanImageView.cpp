@@ -2,13 +2,18 @@
 
 #include "core/ui/ZoomImageView.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/BaseViewController.h"
+#include "platform/ui/InputFocus.h"
+#include "platform/ui/NavigationController.h"
 
 #include <QApplication>
 #include <QGestureEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPinchGesture>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <cmath>
@@ -27,6 +32,7 @@ ScanImageView::ScanImageView(const QRect &frame, ScanImageDelegate *delegate, QW
 
     m_imageV = new ZoomImageView(this);
     m_imageV->setFrame(QRectF(rect()));
+    m_laidFor = size();
 
     m_gestures = true;
     grabGesture(Qt::PinchGesture);
@@ -40,10 +46,112 @@ ScanImageDelegate *ScanImageView::delegate() const
     return m_delegate.get();
 }
 
+void ScanImageView::showOver(BaseViewController *host, Bar bar, Entry entry)
+{
+    if (!host)
+        return;
+    if (m_host != host) {
+        if (m_host)
+            m_host->removeEventFilter(this);
+        m_host = host;
+        host->installEventFilter(this); // its resizes
+    }
+    m_hideBar = bar == Bar::Hidden;
+    QWidget *before = host->window()->focusWidget();
+    if (parentWidget() != host)
+        setParent(host);
+    const bool wasUp = isUp();
+    if (!wasUp)
+        m_lowered = entry == Entry::Slide ? 1.0 : 0.0;
+    m_phase = Phase::Entering;
+    placeOverHost();
+    show();
+    raise();
+    // Keys reach the viewer alone (that is, nothing), and the keyboard goes
+    // down; the input that was typing types again once the viewer has gone.
+    if (!wasUp)
+        InputFocus::cover(this, before);
+    if (m_lowered <= 0.0)
+        entered();
+    else
+        slideTo(0.0, [this] { entered(); });
+}
+
+void ScanImageView::entered()
+{
+    m_phase = Phase::Up;
+    if (m_hideBar)
+        setHostBarHidden(true); // the host grows; the viewer grows with it
+    placeOverHost();
+}
+
+void ScanImageView::left()
+{
+    m_phase = Phase::Down;
+    QPointer<ScanImageView> self(this);
+    // The bar first: the host takes its size again before an input of it
+    // types again (a screen that rides on the keyboard rises from there).
+    setHostBarHidden(false);
+    if (!self)
+        return;
+    InputFocus::uncover(this);
+    hide();
+    if (ScanImageDelegate *d = delegate())
+        d->RemoveView();
+}
+
+void ScanImageView::setHostBarHidden(bool hidden)
+{
+    if (!hidden) {
+        if (NavigationController *nav = m_hidBar)
+            nav->setNavigationBarHidden(false, false);
+        m_hidBar = nullptr;
+        return;
+    }
+    const auto *host = qobject_cast<const BaseViewController *>(m_host.data());
+    NavigationController *nav = host ? host->navigationController() : nullptr;
+    if (!nav || nav->isNavigationBarHidden())
+        return;
+    m_hidBar = nav;
+    nav->setNavigationBarHidden(true, false);
+}
+
+void ScanImageView::placeOverHost()
+{
+    if (!m_host)
+        return;
+    const QRect bounds = m_host->rect();
+    setGeometry(bounds.translated(0, qRound(bounds.height() * m_lowered)));
+}
+
+void ScanImageView::slideTo(qreal lowered, std::function<void()> done)
+{
+    if (m_slide)
+        m_slide->stop(); // the new slide goes on from where this one got to
+    auto *slide = new QVariantAnimation(this);
+    slide->setDuration(Dispatch::scaled(300));
+    slide->setStartValue(m_lowered);
+    slide->setEndValue(lowered);
+    connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_lowered = value.toReal();
+        placeOverHost();
+    });
+    connect(slide, &QVariantAnimation::finished, this, std::move(done));
+    m_slide = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void ScanImageView::tap()
 {
     if (!m_gestures)
         return;
+    if (m_host) {
+        if (m_phase == Phase::Entering || m_phase == Phase::Up) {
+            m_phase = Phase::Leaving;
+            slideTo(1.0, [this] { left(); });
+        }
+        return;
+    }
     auto *slide = new QPropertyAnimation(this, "geometry", this);
     slide->setDuration(Dispatch::scaled(300));
     slide->setStartValue(geometry());
@@ -142,6 +250,41 @@ bool ScanImageView::event(QEvent *event)
         }
     }
     return QWidget::event(event);
+}
+
+bool ScanImageView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The type first: the host sends other events while it is being destroyed.
+    if (event->type() == QEvent::Resize && watched == m_host && isUp())
+        placeOverHost();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ScanImageView::focusNextPrevChild(bool)
+{
+    return true; // Tab stays on the viewer, never reaching an input under it
+}
+
+void ScanImageView::keyPressEvent(QKeyEvent *event)
+{
+    event->accept(); // the keys end here, not in the host under the viewer
+}
+
+void ScanImageView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_imageV || size() == m_laidFor)
+        return;
+    // The picture view keeps covering the viewer, with its zoom and offset
+    // about the viewer's centre.
+    const QSizeF grown(width() - m_laidFor.width(), height() - m_laidFor.height());
+    m_laidFor = size();
+    const QTransform zoom = m_imageV->transform();
+    const QSizeF bounds = m_imageV->boundsSize() + grown;
+    const QPointF centre = m_imageV->center() + QPointF(grown.width(), grown.height()) / 2;
+    m_imageV->setTransform(QTransform());
+    m_imageV->setFrame(QRectF(centre - QPointF(bounds.width(), bounds.height()) / 2, bounds));
+    m_imageV->setTransform(zoom);
 }
 
 void ScanImageView::mousePressEvent(QMouseEvent *event)

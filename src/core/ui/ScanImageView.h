@@ -2,7 +2,10 @@
 #include "platform/WeakDelegate.h"
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
+class BaseViewController;
+class NavigationController;
 class QVariantAnimation;
 class ScanImageView;
 class ZoomImageView;
@@ -19,10 +22,23 @@ public:
 // moved by dragging while zoomed, closed by a tap, which slides it down by
 // its own height and then tells the delegate. The host keeps the viewer and
 // shows it again and again; zoom and offset stay between showings.
+//
+// Shown over a host screen (showOver), it covers the host's whole area for
+// as long as it is up, whatever size the host takes meanwhile (its
+// navigation bar hiding or showing), and it is a cover for the keys: while
+// it is up they reach the viewer or nothing. Once it has slid away the
+// screen is as it was: the bar shows again, the input that was typing as
+// the viewer came types again (unless a tap ended that typing meanwhile),
+// any other input stays as it was.
 class ScanImageView : public QWidget
 {
     Q_OBJECT
 public:
+    // Whether the host's navigation bar hides while the viewer is up.
+    enum class Bar { Kept, Hidden };
+    // Whether the viewer slides up from below the host or is there at once.
+    enum class Entry { Slide, AtOnce };
+
     // A viewer without a picture view, gestures or delegate.
     explicit ScanImageView(QWidget *parent = nullptr);
     // The viewer over `frame`. The delegate is not owned; when it is also a
@@ -34,6 +50,14 @@ public:
     float scale() const { return m_scale; } // the accumulated zoom, 1.0 at creation
     ScanImageDelegate *delegate() const;
 
+    // Shows the viewer as `host`'s top child, sliding up from just below it
+    // over 0.3 s; when it is in place the host's navigation bar hides
+    // (Bar::Hidden). A tap slides it down again; then the bar shows, the
+    // keys go back, the viewer hides and the delegate hears RemoveView.
+    void showOver(BaseViewController *host, Bar bar, Entry entry = Entry::Slide);
+    // Shown over its host and not yet gone again (sliding in or out included).
+    bool isUp() const { return m_phase != Phase::Down; }
+
     // The gesture handlers. `scale` is the pinch's change since the last
     // call, `translation` the pan's movement since the last call.
     void tap();
@@ -42,13 +66,25 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    enum class Phase { Down, Entering, Up, Leaving };
+
     void springBack();
+    // Over the host's rect, lowered by that fraction of its height.
+    void placeOverHost();
+    void slideTo(qreal lowered, std::function<void()> done);
+    void entered();
+    void left();
+    void setHostBarHidden(bool hidden);
 
     ZoomImageView *m_imageV = nullptr;
     WeakDelegate<ScanImageDelegate> m_delegate;
@@ -58,4 +94,12 @@ private:
     bool m_pressed = false, m_panning = false;
     QPointF m_pressPos, m_lastPos;
     QPointer<QVariantAnimation> m_spring;
+    // Over a host.
+    QPointer<QWidget> m_host;                // a BaseViewController
+    QPointer<NavigationController> m_hidBar; // the bar this viewer hid
+    QPointer<QVariantAnimation> m_slide;
+    Phase m_phase = Phase::Down;
+    bool m_hideBar = false;
+    qreal m_lowered = 1.0; // 0 over the host, 1 just below it
+    QSize m_laidFor;       // the viewer's size the picture view was laid out for
 };

@@ -3,7 +3,6 @@
 #include "core/ApiUrl.h"
 #include "core/ui/HtmlViewViewController.h"
 #include "core/ui/ZoomImageView.h"
-#include "platform/Dispatch.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BaseViewController.h"
 #include "platform/ui/MoviePlayerViewController.h"
@@ -11,7 +10,6 @@
 
 #include <QImageReader>
 #include <QLoggingCategory>
-#include <QPropertyAnimation>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -75,22 +73,14 @@ void LibItemOpener::showDownLoadPic(const QString &path)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     viewer->imageV()->setImage(reader.read());
-    viewer->show();
-    viewer->raise();
     m_viewer = viewer;
-    auto *slide = new QPropertyAnimation(viewer, "geometry", viewer);
-    slide->setDuration(Dispatch::scaled(300));
-    slide->setStartValue(viewer->geometry());
-    slide->setEndValue(bounds);
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    viewer->showOver(m_host, ScanImageView::Bar::Kept);
 }
 
 void LibItemOpener::RemoveView()
 {
-    if (m_viewer) {
-        m_viewer->hide();
+    if (m_viewer)
         m_viewer->deleteLater();
-    }
     m_viewer = nullptr;
 }
 

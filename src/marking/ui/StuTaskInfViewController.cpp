@@ -770,23 +770,17 @@ void StuTaskInfViewController::ItemContentCheck(ChartTableViewCell *cell, int ta
 void StuTaskInfViewController::showDownLoadPic(const QString &path)
 {
     if (!m_scanIV) {
-        m_scanIV = new ScanImageView(rect(), this, this);
+        m_scanIV = new ScanImageView(QRect(0, height(), width(), height()), this, this);
         m_scanIV->setObjectName(QStringLiteral("scanIV"));
     }
-    m_scanIV->setGeometry(rect());
     m_scanIV->imageV()->setImage(path.isEmpty() ? QImage() : readPicture(path));
-    m_scanIV->show();
-    m_scanIV->raise();
-    if (NavigationController *nav = navigationController())
-        nav->setNavigationBarHidden(true, true);
+    // Over the whole screen, the input bar included, and the keys with it.
+    m_scanIV->showOver(this, ScanImageView::Bar::Hidden);
 }
 
 void StuTaskInfViewController::RemoveView()
 {
-    if (m_scanIV)
-        m_scanIV->hide();
-    if (NavigationController *nav = navigationController())
-        nav->setNavigationBarHidden(false, true);
+    // The viewer has slid away and put the screen back as it was.
 }
 
 void StuTaskInfViewController::playVideo(const QString &path)

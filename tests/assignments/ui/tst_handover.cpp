@@ -23,6 +23,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardToolbar.h"
 #include "platform/ui/RefreshControl.h"
+#include "support/ui/Pointer.h"
 #include "marking/AnswerItemMode.h"
 #include "platform/Asset.h"
 #include "support/Fixtures.h"
@@ -322,9 +323,24 @@ private slots:
         auto *panel = marking->findChild<QuestionPanel *>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(panel);
         if (opens == u"picture viewer"_s) {
-            QTRY_VERIFY(panel->pictureViewer() && panel->pictureViewer()->isVisible());
-            QCOMPARE(panel->pictureViewer()->parentWidget(), marking);
-            QTRY_COMPARE(panel->pictureViewer()->geometry(), marking->rect());
+            ScanImageView *viewer = panel->pictureViewer();
+            QTRY_VERIFY(viewer && viewer->isVisible());
+            QCOMPARE(viewer->parentWidget(), marking);
+            QTRY_COMPARE(viewer->geometry(), marking->rect());
+            // Keys typed while it is up, Tab first, reach no input under it.
+            QWindow *window = f.window->windowHandle();
+            QTest::keyClick(window, Qt::Key_Tab);
+            QTest::keyClick(window, 'X');
+            QTest::keyClick(window, 'Y');
+            QTest::keyClick(window, Qt::Key_Return);
+            QLineEdit *field = marking->ChatkeyBordView()->textField();
+            QVERIFY(!field->hasFocus());
+            for (const ChartMessage &m : marking->ShowMessageCellArr())
+                QVERIFY(!m.isTeacher());
+            screen_test::tapAt(viewer, viewer->rect().center());
+            QTRY_VERIFY(!viewer->isVisible());
+            QVERIFY(!f.nav->isNavigationBarHidden());
+            QVERIFY(!field->hasFocus());
         } else if (opens == u"movie player"_s) {
             QTRY_VERIFY(panel->moviePlayer());
             QCOMPARE(f.nav->presentedViewController(), static_cast<BaseViewController *>(panel->moviePlayer()));

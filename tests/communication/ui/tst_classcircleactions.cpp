@@ -589,6 +589,47 @@ private Q_SLOTS:
         QVERIFY(!backdrop);
         QVERIFY(!f.screen->imageView());
     }
+
+    // While the browser is up its keys are its own, Tab included: the
+    // arrows page it and the list under it does not scroll. It covers the
+    // whole screen as the screen changes size with its navigation bar.
+    void browserTakesTheKeysAndCoversTheScreen()
+    {
+        Fixture f;
+        Post p{u"82"_s, u"两张照片"_s};
+        p.pictures = 2;
+        QList<Post> posts = plainPosts(8);
+        posts.prepend(p);
+        f.server.route(kFeed, f.page(posts));
+        f.open(9);
+        ReusableTableView *table = f.screen->CCMainTable();
+        QVERIFY(table->contentHeight() > table->viewport()->height());
+        QLabel *first = f.cell(0)->imageArray().at(0);
+        screen_test::tapAt(first, first->rect().center());
+        YMShowImageView *browser = f.screen->imageView();
+        QVERIFY(browser);
+        QPointer<QWidget> backdrop = f.screen->imageBackdrop();
+        QCOMPARE(browser->page(), 0);
+
+        QWindow *window = f.window->windowHandle();
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Right})
+            QTest::keyClick(window, key);
+        QTRY_COMPARE(browser->page(), 1);
+        QCOMPARE(table->contentOffset(), 0);
+
+        f.nav->setNavigationBarHidden(true);
+        QCOMPARE(browser->geometry(), f.screen->rect());
+        QCOMPARE(backdrop->geometry(), f.screen->rect());
+        f.nav->setNavigationBarHidden(false);
+        QCOMPARE(browser->geometry(), f.screen->rect());
+        QCOMPARE(backdrop->geometry(), f.screen->rect());
+
+        QPointer<YMShowImageView> guard(browser);
+        screen_test::tapAt(browser, QPoint(40, 40));
+        QTRY_VERIFY(!guard);
+        QVERIFY(!backdrop);
+        QCOMPARE(table->contentOffset(), 0);
+    }
 };
 
 QTEST_MAIN(TestClassCircleActions)

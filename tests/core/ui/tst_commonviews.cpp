@@ -1,5 +1,5 @@
-// The shared screen furniture: the picture viewer's zoom, pan and close, the
-// status window's timing, the web page's title and reloads, the base
+// The shared screen furniture: the picture viewer's zoom, pan and close, and
+// how it covers its host and takes the keys; the status window's timing, the web page's title and reloads, the base
 // screen's background, what the factories build, and server text in them
 // shown as it is.
 #include "core/ui/Common.h"
@@ -13,14 +13,17 @@
 #include "platform/Dispatch.h"
 #include "platform/Lifetime.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "support/ui/LabelInk.h"
+#include "support/ui/Pointer.h"
 
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QWindow>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -39,6 +42,28 @@ class Plain : public BaseViewController
 {
 public:
     explicit Plain(const QString &title) { navigationItem()->setTitle(title); }
+};
+
+// A screen with a text input along its bottom that rides on the keyboard:
+// it moves up by the keyboard's height while the keyboard is up.
+class TypingScreen : public BaseViewController
+{
+public:
+    TypingScreen() : field(new QLineEdit(this))
+    {
+        Keyboard &keyboard = Keyboard::shared();
+        connect(&keyboard, &Keyboard::keyboardWillShow, this,
+                [this](const QRect &frame, int) { move(x(), -frame.height()); });
+        connect(&keyboard, &Keyboard::keyboardWillHide, this, [this](const QRect &, int) { move(x(), 0); });
+    }
+    QLineEdit *field;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        BaseViewController::resizeEvent(event);
+        field->setGeometry(0, height() - 44, width(), 44);
+    }
 };
 
 // A screen that sets a dark background while loading.
@@ -88,6 +113,8 @@ private Q_SLOTS:
     void dragWithTheMouseAndTapToClose();
     void closedViewerKeepsItsZoomAndForgetsAGoneDelegate();
     void plainViewerHasNoPictureView();
+    void viewerCoversItsHostAndTakesTheKeys_data();
+    void viewerCoversItsHostAndTakesTheKeys();
 
     void statusWindowShowsTextAfterItsAnimation();
     void statusWindowHidesAfterItsFade();
@@ -267,6 +294,74 @@ void TestCommonViews::plainViewerHasNoPictureView()
     viewer.panGes(Qt::GestureUpdated, QPointF(5, 5));
     viewer.tap();
     QCOMPARE(viewer.scale(), 1.0f);
+}
+
+void TestCommonViews::viewerCoversItsHostAndTakesTheKeys_data()
+{
+    QTest::addColumn<bool>("typing");
+    QTest::newRow("input typing as it comes") << true;
+    QTest::newRow("input idle") << false;
+}
+
+// Shown over a screen, the viewer covers the screen's whole area while it
+// is up, as the screen grows and shrinks with its navigation bar, with the
+// zoomed picture kept about its centre. Keys reach nothing under it. Once
+// it has gone, the input that was typing types again with its screen
+// raised above the keyboard; an idle one stays idle.
+void TestCommonViews::viewerCoversItsHostAndTakesTheKeys()
+{
+    QFETCH(bool, typing);
+    auto *screen = new TypingScreen;
+    m_nav->pushViewController(screen, false);
+    QLineEdit *field = screen->field;
+    Keyboard &keyboard = Keyboard::shared();
+    QWindow *window = m_window->windowHandle();
+    if (typing) {
+        screen_test::tapAt(field, field->rect().center());
+        QTest::keyClick(window, 'a');
+        QTRY_VERIFY(keyboard.isVisible());
+        QTRY_COMPARE(screen->y(), -keyboard.frame().height());
+    }
+    const QString typed = field->text();
+
+    ViewerHost host;
+    auto *viewer = new ScanImageView(QRect(0, screen->height(), screen->width(), screen->height()), &host, screen);
+    viewer->pinchGesture(Qt::GestureUpdated, 1.5);
+    viewer->showOver(screen, ScanImageView::Bar::Hidden);
+    QVERIFY(!field->hasFocus());
+    QTRY_VERIFY(m_nav->isNavigationBarHidden());
+    QVERIFY(!keyboard.isVisible());
+    QCOMPARE(screen->y(), 0);
+    QCOMPARE(screen->height(), m_nav->height());
+    QCOMPARE(viewer->geometry(), screen->rect());
+    const QSizeF up = viewer->size();
+    QCOMPARE(viewer->imageV()->frame(), QRectF(-up.width() / 4, -up.height() / 4, up.width() * 1.5, up.height() * 1.5));
+    // Whoever shows the bar meanwhile, the screen shrinks and the viewer with it.
+    m_nav->setNavigationBarHidden(false);
+    QCOMPARE(viewer->geometry(), screen->rect());
+    m_nav->setNavigationBarHidden(true);
+    QCOMPARE(viewer->geometry(), screen->rect());
+    QCOMPARE(viewer->imageV()->frame(), QRectF(-up.width() / 4, -up.height() / 4, up.width() * 1.5, up.height() * 1.5));
+
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, 'x');
+    QTest::keyClick(window, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(); // what the focus changes set off has run
+    QCOMPARE(field->text(), typed);
+    QVERIFY(!field->hasFocus());
+    QVERIFY(!keyboard.isVisible());
+
+    screen_test::tapAt(viewer, viewer->rect().center());
+    QTRY_COMPARE(host.removed, 1);
+    QVERIFY(!viewer->isVisible());
+    QVERIFY(!m_nav->isNavigationBarHidden());
+    QCOMPARE(viewer->scale(), 1.5f);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(field->hasFocus(), typing);
+    QCOMPARE(keyboard.isVisible(), typing);
+    QTRY_COMPARE(screen->y(), typing ? -keyboard.frame().height() : 0);
+    QTest::keyClick(window, 'b');
+    QCOMPARE(field->text(), typing ? QStringLiteral("ab") : QString());
 }
 
 void TestCommonViews::statusWindowShowsTextAfterItsAnimation()

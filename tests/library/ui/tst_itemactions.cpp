@@ -1,5 +1,6 @@
 // What a list does with its rows: downloading (ring, file, errors, a left
-// screen, a refreshed list), favouring, and opening by type.
+// screen, a refreshed list), favouring, and opening by type; the picture
+// viewer takes the keys while it is up.
 #include "LibraryScreenFixture.h"
 #include "core/ui/HtmlViewViewController.h"
 #include "core/ui/ScanImageView.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/DownloadRingView.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationBar.h"
+#include "support/ui/Pointer.h"
 
 #include <QBuffer>
 #include <QToolButton>
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void favourButton();
     void opening_data();
     void opening();
+    void pictureViewerTakesTheKeys();
 
 private:
     TreasuryOfKnowledgeViewController *openWith(const QJsonArray &items);
@@ -292,6 +295,33 @@ void TestItemActions::opening()
         QVERIFY(!list->opener()->viewer());
         QVERIFY(AlertView::openAlerts().isEmpty());
     }
+}
+
+// While the picture is up over the list, the keys do not scroll the list
+// under it: once it has gone the list is where she left it.
+void TestItemActions::pictureViewerTakesTheKeys()
+{
+    f->writeLocal(QStringLiteral("x.jpg"), jpeg());
+    QJsonArray items{
+        entry(QStringLiteral("1"), QStringLiteral("jpg"), QStringLiteral("x"), QStringLiteral("http://h/p.jpg"))};
+    for (int i = 2; i <= 30; ++i)
+        items.append(entry(QString::number(i), QStringLiteral("mp3"), QStringLiteral("m%1").arg(i)));
+    TreasuryOfKnowledgeViewController *list = openWith(items);
+    TableView *table = list->TBTableView();
+    QVERIFY(table->contentHeight() > 2 * table->viewport()->height());
+    QWidget *title = row(list, 0)->TLTitle();
+    screen_test::tapAt(title, title->rect().center());
+    ScanImageView *viewer = list->opener()->viewer();
+    QVERIFY(viewer);
+    QTRY_COMPARE(viewer->geometry(), list->rect());
+
+    QWindow *window = f->window->windowHandle();
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_End})
+        QTest::keyClick(window, key);
+    screen_test::tapAt(viewer, viewer->rect().center());
+    QTRY_VERIFY(!list->opener()->viewer());
+    QCOMPARE(table->contentOffset(), 0);
+    QVERIFY(table->visibleRows().contains(0));
 }
 
 QTEST_MAIN(TestItemActions)

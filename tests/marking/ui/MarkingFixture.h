@@ -1,7 +1,8 @@
 // Shared set-up of the marking screen tests: a home folder and database, a
 // signed-in teacher, class 21 with assignment 88 (question "q1") and child
 // 301 "小明" whose answers are on the device, and an app window 360 × 640
-// whose stack is home, assignment list and a stand-in task hub.
+// (768 × 1024 on a pad) whose stack is home, assignment list and a stand-in
+// task hub.
 #pragma once
 #include "assignments/AsmMode.h"
 #include "assignments/StuAsmMode.h"
@@ -71,11 +72,12 @@ inline DataBase::Row row(const QString &item, int num, int type, qint64 time, bo
 class Fixture : public screen_test::ScreenFixture
 {
 public:
-    explicit Fixture(const QString &status = QStringLiteral("5"), const QString &score = QString())
+    explicit Fixture(const QString &status = QStringLiteral("5"), const QString &score = QString(),
+                     AppSettings::Idiom idiom = AppSettings::Idiom::Phone)
     {
         AppSettings &settings = AppSettings::instance();
-        settings.idiom = AppSettings::Idiom::Phone;
-        settings.size = QSize(360, 640);
+        settings.idiom = idiom;
+        settings.size = idiom == AppSettings::Idiom::Pad ? QSize(768, 1024) : QSize(360, 640);
         settings.photosDir = home.filePath(QStringLiteral("photos"));
 
         Helper &session = Helper::shareHelper();
@@ -114,7 +116,7 @@ public:
         state.stuAsmListArr.append(stu);
         QDir().mkpath(childFolder());
 
-        openWindow(QSize(360, 640), {QStringLiteral("home"), QStringLiteral("list")});
+        openWindow(settings.size, {QStringLiteral("home"), QStringLiteral("list")});
         hub = new HubScreen;
         nav->pushViewController(hub, false);
     }
