@@ -94,8 +94,40 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/n
   keyring="$home/Library/Keyring"
   mkdir -p -m 700 "$keyring"
   chmod 700 "$keyring"
+  # Whether the kept password no longer opens the keyring: a daemon on a bus
+  # of its own unlocks it and says whether the default collection stayed
+  # locked. Asked only once that daemon holds the service's name (else the
+  # bus would start another daemon, on another keyring); when no answer
+  # comes, the keyring is kept.
+  keyring_locked() {
+    [ -d "$keyring/data/keyrings" ] || return 1
+    dbus-run-session -- sh -c '
+      XDG_DATA_HOME="$0/data" gnome-keyring-daemon --unlock --components=secrets <"$0/password" >/dev/null 2>&1
+      bus() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / "org.freedesktop.DBus.$1" \
+        string:org.freedesktop.secrets 2>/dev/null; }
+      for _ in $(seq 50); do
+        bus NameHasOwner | grep -q "boolean true" && break
+        sleep 0.1
+      done
+      bus NameHasOwner | grep -q "boolean true" || exit 0
+      pid=$(bus GetConnectionUnixProcessID | awk "/uint32/ { print \$2 }")
+      dbus-send --session --reply-timeout=10000 --print-reply --dest=org.freedesktop.secrets \
+        /org/freedesktop/secrets/aliases/default org.freedesktop.DBus.Properties.Get \
+        string:org.freedesktop.Secret.Collection string:Locked
+      [ -z "$pid" ] || kill "$pid"' "$keyring" </dev/null 2>/dev/null |
+      grep -q 'boolean true'
+  }
+  renew=""
   if [ ! -s "$keyring/password" ]; then
-    # A keyring whose password is lost cannot be opened: a new one.
+    renew=1
+    [ ! -d "$keyring/data" ] || echo "keyring: a new one (no unlock password was kept for the old one)"
+  elif keyring_locked; then
+    renew=1
+    echo "keyring: a new one (the kept unlock password no longer opens the old one)"
+  fi
+  if [ -n "$renew" ]; then
+    # A keyring that cannot be opened refuses every password remembered in
+    # it: a new one, with a new unlock password.
     rm -rf "$keyring/data"
     (umask 077 && od -An -tx1 -N24 /dev/urandom | tr -d ' \n' >"$keyring/password.new" &&
       mv "$keyring/password.new" "$keyring/password")
