@@ -53,6 +53,12 @@ private Q_SLOTS:
     void signInAgainClosesTheCameraOverIt();
     void schoolNameIsShownAsText();
     void classNameAndNoticeCountAreText();
+
+private:
+    // Signs in and plays the camera screen's one camera, whose stream its
+    // server holds unanswered: the screen and its player, once the player
+    // has asked for the stream.
+    void playHeldCamera(CameraManageViewController **screen, QPointer<MoviePlayerViewController> *player);
 };
 
 void TestHomeScreen::layout_data()
@@ -637,7 +643,7 @@ void TestHomeScreen::logOutWithAPasswordThatCannotGo()
 
 // A camera closed while its server answers nothing is kept, unseen, for a
 // moment after "完成"; a log-out lets it go at once: nothing of it stays.
-void TestHomeScreen::logOutLetsClosedCamerasGo()
+void TestHomeScreen::playHeldCamera(CameraManageViewController **screen, QPointer<MoviePlayerViewController> *player)
 {
     QJsonObject list = cameras(1);
     QJsonObject cam = list.value(QStringLiteral("cameraList")).toArray().first().toObject();
@@ -645,18 +651,27 @@ void TestHomeScreen::logOutLetsClosedCamerasGo()
     list[QStringLiteral("cameraList")] = QJsonArray{cam};
     m_server->route(QStringLiteral("Common.action?getCameraList"), Action::json(list));
     m_server->routePath(QStringLiteral("/velmora/camera/1.mp4"), Action::heldUntil(QStringLiteral("camera"), {}));
+    UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
     startApp();
     signIn();
     QTRY_VERIFY(m_vc->CameraBtn()->isVisible());
-    QTest::mouseClick(m_vc->CameraBtn(), Qt::LeftButton);
-    auto *screen = qobject_cast<CameraManageViewController *>(m_nav->topViewController());
-    QVERIFY(screen);
-    TileGridView *grid = screen->collectionView();
+    screen_test::tapAt(m_vc->CameraBtn(), m_vc->CameraBtn()->rect().center());
+    *screen = qobject_cast<CameraManageViewController *>(m_nav->topViewController());
+    QVERIFY(*screen);
+    TileGridView *grid = (*screen)->collectionView();
     screen_test::tapAt(grid->widget(), grid->frameAt(0).center().toPoint());
-    QPointer<MoviePlayerViewController> player =
-        qobject_cast<MoviePlayerViewController *>(screen->presentedViewController());
-    QVERIFY(player);
+    *player = qobject_cast<MoviePlayerViewController *>((*screen)->presentedViewController());
+    QVERIFY(*player);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->count(QStringLiteral("/velmora/camera/1.mp4")), 1, 20000);
+}
+
+void TestHomeScreen::logOutLetsClosedCamerasGo()
+{
+    CameraManageViewController *screen = nullptr;
+    QPointer<MoviePlayerViewController> player;
+    playHeldCamera(&screen, &player);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(player->doneButton()->isVisible());
     screen_test::tapAt(player->doneButton(), player->doneButton()->rect().center());
     QVERIFY(!screen->presentedViewController());
@@ -681,27 +696,13 @@ void TestHomeScreen::logOutLetsClosedCamerasGo()
 // the home screen is hers again.
 void TestHomeScreen::signInAgainClosesTheCameraOverIt()
 {
-    QJsonObject list = cameras(1);
-    QJsonObject cam = list.value(QStringLiteral("cameraList")).toArray().first().toObject();
-    cam[QStringLiteral("cameraUrl")] = m_server->baseUrl() + QStringLiteral("/velmora/camera/1.mp4");
-    list[QStringLiteral("cameraList")] = QJsonArray{cam};
-    m_server->route(QStringLiteral("Common.action?getCameraList"), Action::json(list));
-    m_server->routePath(QStringLiteral("/velmora/camera/1.mp4"), Action::heldUntil(QStringLiteral("camera"), {}));
-    UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
-    startApp();
-    signIn();
-    QTRY_COMPARE(static_cast<MemoryCredentialStore *>(&CredentialStore::shared())->storedPassword(),
-                 QStringLiteral("secret"));
-    QTRY_VERIFY(m_vc->CameraBtn()->isVisible());
-    screen_test::tapAt(m_vc->CameraBtn(), m_vc->CameraBtn()->rect().center());
-    auto *screen = qobject_cast<CameraManageViewController *>(m_nav->topViewController());
-    QVERIFY(screen);
-    TileGridView *grid = screen->collectionView();
-    screen_test::tapAt(grid->widget(), grid->frameAt(0).center().toPoint());
-    QPointer<MoviePlayerViewController> player =
-        qobject_cast<MoviePlayerViewController *>(screen->presentedViewController());
-    QVERIFY(player);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->count(QStringLiteral("/velmora/camera/1.mp4")), 1, 20000);
+    CameraManageViewController *screen = nullptr;
+    QPointer<MoviePlayerViewController> player;
+    playHeldCamera(&screen, &player);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(static_cast<MemoryCredentialStore *>(&CredentialStore::shared())->storedPassword(),
+             QStringLiteral("secret"));
     const QUrl relayed = player->moviePlayer()->source();
     const int signIns = m_server->count(QStringLiteral("TeacherLogin.action?iosLogin"));
 
