@@ -10,6 +10,7 @@
 #include "core/Helper.h"
 #include "core/StringHelper.h"
 #include "marking/AnswerItemMode.h"
+#include "marking/ui/StuTaskInfViewController.h"
 #include "marking/ui/TaskInfDelegate.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
@@ -158,6 +159,16 @@ public:
             items.append(item);
         }
         ModifyMode::shared().dataCountDic.insert(kStu, {items});
+    }
+
+    // The marking screen of the fixture's child, pushed as the hub does.
+    StuTaskInfViewController *openScreen()
+    {
+        auto *screen = new StuTaskInfViewController;
+        screen->setDelegate(hub, task, stu);
+        nav->pushViewController(screen, false);
+        QCoreApplication::processEvents();
+        return screen;
     }
 
     QList<DataBase::Row> tableRows() const

@@ -67,10 +67,7 @@ private Q_SLOTS:
         const QList<DataBase::Row> rows{row(file, 1, 2, 1700000100, false)};
         f.addRows(rows);
         f.fileLists(rows);
-        auto *screen = new StuTaskInfViewController;
-        screen->setDelegate(f.hub, f.task, f.stu);
-        f.nav->pushViewController(screen, false);
-        QCoreApplication::processEvents();
+        StuTaskInfViewController *screen = f.openScreen();
 
         QWidget *window = f.window.get();
         KeyBordVIew *bar = screen->ChatkeyBordView();

@@ -115,15 +115,6 @@ class TestMarkingScreen : public QObject
 {
     Q_OBJECT
 
-    StuTaskInfViewController *open(Fixture &f)
-    {
-        auto *screen = new StuTaskInfViewController;
-        screen->setDelegate(f.hub, f.task, f.stu);
-        f.nav->pushViewController(screen, false);
-        QCoreApplication::processEvents();
-        return screen;
-    }
-
     void typeComment(StuTaskInfViewController *screen, const QString &text)
     {
         QLineEdit *field = screen->ChatkeyBordView()->textField();
@@ -137,7 +128,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.addRows({row(u"画了花"_qs, 1, 1, 1700000100, false), row(u"好看"_qs, 2, 1, 1700000900, true)});
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         QCOMPARE(screen->navigationItem()->title(), u"小明"_qs);
         QCOMPARE(shown(screen), (QStringList{u"time"_qs, u"画了花"_qs, u"好看"_qs}));
         // An empty score shows four flowers.
@@ -162,7 +153,7 @@ private Q_SLOTS:
     void headerTimeLineIsGreyThenGreen()
     {
         Fixture f;
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         MarkingHeaderView *header = screen->TaskView();
         QLabel *time = header->TaskCreateTime();
         // 1700000000 and 1700090000 in Beijing time.
@@ -198,14 +189,14 @@ private Q_SLOTS:
         Fixture f;
         f.task->startTime = start;
         f.task->finishTime = finish;
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         QTEST(shownText(screen->TaskView()->TaskCreateTime()), "line");
     }
 
     void storedScoreSevenLightsEveryFlower()
     {
         Fixture f(u"5"_qs, u"7"_qs);
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         for (int i = 0; i < 5; ++i)
             QVERIFY(screen->TaskView()->isLit(i));
         QCOMPARE(screen->TaskScore(), 7);
@@ -230,7 +221,7 @@ private Q_SLOTS:
         QFETCH(QString, score);
         QFETCH(int, lit);
         Fixture f(u"5"_qs, score);
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         for (int i = 0; i < 5; ++i)
             QCOMPARE(screen->TaskView()->isLit(i), i < lit);
         QTest::mouseClick(screen->navigationItem()->leftBarButton(), Qt::LeftButton);
@@ -246,7 +237,7 @@ private Q_SLOTS:
         const QList<DataBase::Row> rows{row(u"c1"_qs, 2147483646, 1, 1700000001, false)};
         f.addRows(rows);
         f.fileLists(rows);
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         typeComment(screen, u"第一条"_qs);
         typeComment(screen, u"第二条"_qs);
         QCOMPARE(numbersOf(f.tableRows()), (QStringList{u"2147483646"_qs, u"2"_qs, u"3"_qs}));
@@ -260,7 +251,7 @@ private Q_SLOTS:
                                         row(u"t6"_qs, 6, 1, 1700000006, true)};
         f.addRows(rows);
         f.fileLists(rows);
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         QCOMPARE(screen->currentAnswerItem(), 7);
         HudLog hud;
 
@@ -288,7 +279,7 @@ private Q_SLOTS:
     {
         Fixture f;
         f.stu->AnsItemTableName.clear();
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         typeComment(screen, u"第一条"_qs);
         QCOMPARE(f.stu->AnsItemTableName.text(), kItems);
         QCOMPARE(f.tableRows().size(), 1);
@@ -304,7 +295,7 @@ private Q_SLOTS:
         const QList<DataBase::Row> rows{row(u"c1"_qs, 6, 1, 1, false)};
         f.addRows(rows);
         f.fileLists(rows);
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         QCOMPARE(screen->currentAnswerItem(), 7);
         QList<Asset> assets;
         for (int i = 0; i < 2; ++i) {
@@ -363,7 +354,7 @@ private Q_SLOTS:
         ModifyMode &state = ModifyMode::shared();
         const QVariantMap other{{u"answerItem"_qs, u"她的画"_qs}, {u"answerNum"_qs, u"1"_qs}};
         state.dataCountDic.insert(u"302"_qs, {{other}});
-        QPointer<StuTaskInfViewController> screen = open(f);
+        QPointer<StuTaskInfViewController> screen = f.openScreen();
         const QList<Asset> assets = pictures(f, 2);
         QCOMPARE(assets.size(), 2);
         screen->imagePickerControllerDidSelectAssets(nullptr, assets, false);
@@ -394,7 +385,7 @@ private Q_SLOTS:
         const QList<DataBase::Row> rows{row(text, 1, 1, 1700000001, false)};
         f.addRows(rows);
         f.fileLists(rows);
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         ChartTableViewCell *cell = cellFor(screen, 1);
         QVERIFY(cell);
         int seen = 0;
@@ -415,7 +406,7 @@ private Q_SLOTS:
     void pictureThatCannotBeWrittenIsNotFiled()
     {
         Fixture f;
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         // The marking folder cannot be made: a file stands in its place.
         QFile blocker(f.markingFolder());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -440,7 +431,7 @@ private Q_SLOTS:
                                         row(u"q1/4.cmaud"_qs, 4, 3, 4, true), row(u"q1/5.cmaud"_qs, 5, 3, 5, true)};
         f.addRows(rows);
         f.fileLists(rows);
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         HudLog hud;
 
         // The child's own item cannot be deleted.
@@ -490,7 +481,7 @@ private Q_SLOTS:
                                         row(u"好"_qs, 2, 1, 1700000200, true)};
         f.addRows(rows);
         f.fileLists(rows);
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         const QStringList before = shown(screen);
         if (!fullDisk) {
             const QString answers = StringHelper::getAssignmentDictrity(kAsm) + u"/StuAnswer_88.plist"_qs;
@@ -546,7 +537,7 @@ private Q_SLOTS:
     {
         Fixture f(u"8"_qs, u"3"_qs);
         f.addRows({row(u"好"_qs, 1, 1, 1, true)});
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         HudLog hud;
         QVERIFY(screen->ChatkeyBordView()->cannotEdit());
         QTest::mouseClick(screen->ChatkeyBordView(), Qt::LeftButton, {}, QPoint(60, 20));
@@ -579,7 +570,7 @@ private Q_SLOTS:
     void nextAndBackGoThroughTheHub()
     {
         Fixture f;
-        auto *first = open(f);
+        auto *first = f.openScreen();
         // "下一个" is drawn white on the red bar, not black.
         const QImage next = screen_test::drawnRightButton(f.nav);
         QVERIFY(screen_test::pixelsNear(next, Qt::white) >= 15);
@@ -587,8 +578,8 @@ private Q_SLOTS:
         QTest::mouseClick(first->navigationItem()->rightBarButton(), Qt::LeftButton);
         QCOMPARE(f.hub->nextRequests, 1);
         // Screens stacked by "下一个" all close on the way back.
-        open(f);
-        auto *third = open(f);
+        f.openScreen();
+        auto *third = f.openScreen();
         QCOMPARE(f.nav->viewControllers().size(), 6);
         third->BackToPre();
         QTRY_COMPARE(f.nav->viewControllers().size(), 3);
@@ -610,7 +601,7 @@ private Q_SLOTS:
         QFETCH(bool, choose);
         Fixture f;
         QCOMPARE(pictures(f, 1).size(), 1);
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         QWidget *window = f.window.get();
         Keyboard &keyboard = Keyboard::shared();
         const int restY = screen->y();
@@ -666,7 +657,7 @@ private Q_SLOTS:
             next->setDelegate(f.hub, f.task, other);
             f.nav->pushViewController(next, false);
         };
-        auto *first = open(f);
+        auto *first = f.openScreen();
         QWidget *window = f.window.get();
         QLineEdit *field = first->ChatkeyBordView()->textField();
         screen_test::tapAt(field, field->rect().center());
@@ -729,7 +720,7 @@ private Q_SLOTS:
         rows << row(file, 9, type, 1700000100, false);
         f.addRows(rows);
         f.fileLists(rows);
-        auto *screen = open(f);
+        auto *screen = f.openScreen();
         screen->ChartTableViewToLastItem();
         QLineEdit *field = screen->ChatkeyBordView()->textField();
         screen_test::tapAt(field, field->rect().center());
@@ -778,7 +769,7 @@ private Q_SLOTS:
                 .toJson());
         json.close();
         f.addRows({row(u"画"_qs, 1, 1, 1, false), row(u"批语"_qs, 2, 1, 2, true)});
-        open(f);
+        f.openScreen();
         QCOMPARE(firstListItems(), (QStringList{u"画"_qs, u"批语"_qs}));
         QCOMPARE(savedFirstListItems(), firstListItems());
     }

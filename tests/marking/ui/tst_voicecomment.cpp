@@ -51,10 +51,7 @@ private Q_SLOTS:
         const QList<DataBase::Row> rows{row(u"画"_qs, 1, 1, 1700000001, false)};
         f.addRows(rows);
         f.fileLists(rows);
-        auto *screen = new StuTaskInfViewController;
-        screen->setDelegate(f.hub, f.task, f.stu);
-        f.nav->pushViewController(screen, false);
-        QCoreApplication::processEvents();
+        StuTaskInfViewController *screen = f.openScreen();
         KeyBordVIew *bar = screen->ChatkeyBordView();
         QTest::mouseClick(bar->voiceBtn(), Qt::LeftButton);
         QPushButton *talk = bar->speakBtn();
@@ -94,10 +91,7 @@ private Q_SLOTS:
         const QList<DataBase::Row> rows{row(u"画"_qs, 1, 1, 1700000001, false)};
         f.addRows(rows);
         f.fileLists(rows);
-        auto *screen = new StuTaskInfViewController;
-        screen->setDelegate(f.hub, f.task, f.stu);
-        f.nav->pushViewController(screen, false);
-        QCoreApplication::processEvents();
+        StuTaskInfViewController *screen = f.openScreen();
         KeyBordVIew *bar = screen->ChatkeyBordView();
         QTest::mouseClick(bar->voiceBtn(), Qt::LeftButton);
         QPushButton *talk = bar->speakBtn();
