@@ -26,7 +26,10 @@ class StreamRelayServer;
 //
 // The user name and password in the stream's address are kept here, in
 // memory: they answer the challenges of the stream's own origin (scheme,
-// host and port) and of no other, and appear in no relay address.
+// host and port) and of no other, and appear in no relay address. So are
+// the cookies each origin sets: they go with that origin's later requests
+// and no other's. The player, which sees one host (the relay) for all of
+// them, is handed none, and the cookies it sends go nowhere.
 //
 // cut() ends every transfer at once and closes the port, so that every later
 // connection is refused by the system: from then on no request of the player

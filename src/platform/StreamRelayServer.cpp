@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QLoggingCategory>
+#include <QNetworkCookieJar>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -137,4 +138,13 @@ StreamRelayCredentials *StreamRelayServer::credentialsFor(const QUrl &url)
     if (m_credentials.user.isEmpty() || relayServerOrigin(url) != m_credOrigin)
         return nullptr;
     return &m_credentials;
+}
+
+QNetworkCookieJar *StreamRelayServer::cookiesFor(const QUrl &url)
+{
+    const QUrl origin = relayServerOrigin(url);
+    QNetworkCookieJar *&jar = m_cookies[origin];
+    if (!jar)
+        jar = new QNetworkCookieJar(this);
+    return jar;
 }

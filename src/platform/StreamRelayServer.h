@@ -2,16 +2,18 @@
 #include "StreamRelayOrigin.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QUrl>
 
+class QNetworkCookieJar;
 class QTcpServer;
 class StreamRelayTransfer;
 
 // The working part of a StreamRelay, on the relay's own thread: its port,
-// its key, the stream's credentials, and the connections of the player
-// under way (see StreamRelay).
+// its key, the stream's credentials, the cookies each origin set, and the
+// connections of the player under way (see StreamRelay).
 class StreamRelayServer : public QObject
 {
     Q_OBJECT
@@ -39,10 +41,13 @@ private:
     // The stream's user name and password for `url` when it is of the
     // stream's own origin; null for any other.
     StreamRelayCredentials *credentialsFor(const QUrl &url);
+    // The cookies `url`'s origin (scheme, host and port) set, for it alone.
+    QNetworkCookieJar *cookiesFor(const QUrl &url);
 
     QUrl m_stream;     // without user name and password
     QUrl m_credOrigin; // the stream's scheme, host and port
     StreamRelayCredentials m_credentials;
+    QHash<QUrl, QNetworkCookieJar *> m_cookies; // by origin
     QByteArray m_key;
     QTcpServer *m_server = nullptr;
     QList<StreamRelayTransfer *> m_transfers; // oldest first

@@ -145,9 +145,14 @@ void StreamRelayTransfer::ask(const QByteArray &method, const QUrl &url, const H
     // The player's headers pass, but for those of its connection to the
     // relay and the relay's own address.
     QList<QByteArray> dropped = kHopByHop;
+    // Nor its cookies: the player keeps them for the relay, which stands for
+    // every origin; each origin's own go with the relay's request (see
+    // StreamRelayOrigin).
     dropped << "host"
             << "content-length"
-            << "expect";
+            << "expect"
+            << "cookie"
+            << "cookie2";
     for (const auto &[name, value] : headers)
         if (name.toLower() == "connection")
             dropped << connectionTokens(value);
@@ -170,7 +175,8 @@ void StreamRelayTransfer::ask(const QByteArray &method, const QUrl &url, const H
     // length is that of its rewritten text. A redirect is not followed: it
     // goes back to the player (see answerRedirect()).
     m_headOnly = method == "HEAD";
-    m_reply = new StreamRelayOrigin(m_relay->upstream(url), upstream, m_relay->credentialsFor(url), this);
+    m_reply = new StreamRelayOrigin(m_relay->upstream(url), upstream, m_relay->credentialsFor(url),
+                                    m_relay->cookiesFor(url), this);
     connect(m_reply, &StreamRelayOrigin::headReady, this, &StreamRelayTransfer::originHead);
     connect(m_reply, &StreamRelayOrigin::readyRead, this, &StreamRelayTransfer::originData);
     connect(m_reply, &StreamRelayOrigin::finished, this, &StreamRelayTransfer::originFinished);
@@ -345,7 +351,10 @@ void StreamRelayTransfer::answerPlaylist()
 void StreamRelayTransfer::sendHead(const QList<QByteArray> &dropped, const Headers &extra)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(m_reply->status()) + ' ' + m_reply->reason() + "\r\n";
+    // The origin's cookies stay with the relay (kept for that origin alone).
     QList<QByteArray> skipped = kHopByHop + dropped + connectionTokens(m_reply->header("connection"));
+    skipped << "set-cookie"
+            << "set-cookie2";
     // Chunked to the player, the body has no length of its own.
     if (m_chunked)
         skipped << "content-length";

@@ -232,6 +232,7 @@ private Q_SLOTS:
     void playlistAboveTheLimitIsRefused();
     void credentialsGoToTheStreamsOriginOnly_data();
     void credentialsGoToTheStreamsOriginOnly();
+    void cookiesStayWithTheServerThatSetThem();
     void hostAsThePlayerNamesIt_data();
     void hostAsThePlayerNamesIt();
     void headOfAPlaylistTellsItsLength();
@@ -564,6 +565,72 @@ void TestStreamRelay::credentialsGoToTheStreamsOriginOnly()
     QVERIFY(m_other.count(u"/auth/clip.mp4"_s) >= 1);
     for (const auto &request : m_other.requests())
         QVERIFY(!request.headers.contains("authorization"));
+}
+
+// A cookie goes back to the server that set it, and to no other: the player
+// (here with a cookie jar of its own, as the player has) sees one host, the
+// relay, for every server behind it. Set by a playlist, by a redirect to
+// another server and on a path, and one the player itself sends.
+void TestStreamRelay::cookiesStayWithTheServerThatSetThem()
+{
+    const QByteArray other = "http://localhost:" + QByteArray::number(m_other.port());
+    m_server.routePath(u"/ck/master.m3u8"_s,
+                       Action::bytes("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000\n" + other + "/ck/v.m3u8\n",
+                                     "application/vnd.apple.mpegurl")
+                           .withHeader("Set-Cookie", "session=a1; Path=/")
+                           .withHeader("Set-Cookie", "keys=k1; Path=/ck/keys"));
+    m_server.routePath(
+        u"/ck/away.ts"_s,
+        Action::status(302).withHeader("Location", other + "/ck/seg.ts").withHeader("Set-Cookie", "moved=m1; Path=/"));
+    m_server.routePath(u"/ck/seg.ts"_s, Action::bytes("segment of the first server", "video/mp2t"));
+    m_server.routePath(u"/ck/keys/k.bin"_s, Action::bytes("key", "application/octet-stream"));
+    m_other.routePath(u"/ck/v.m3u8"_s, Action::bytes(playlistOf({"seg.ts"}), "application/vnd.apple.mpegurl"));
+    m_other.routePath(u"/ck/seg.ts"_s, Action::bytes("segment of the other server", "video/mp2t"));
+    m_server.clearRequests();
+    m_other.clearRequests();
+
+    QNetworkAccessManager player; // a jar of its own
+    StreamRelay relay(QUrl(m_server.baseUrl() + u"/ck/master.m3u8"_s));
+    const QUrl master = relay.address();
+    std::unique_ptr<QNetworkReply> list(fetch(player, master));
+    QCOMPARE(list->error(), QNetworkReply::NoError);
+    const QUrl variant = master.resolved(QUrl::fromEncoded(playlistAddresses(list->readAll()).value(0)));
+    QCOMPARE(variant.port(), master.port());
+    std::unique_ptr<QNetworkReply> variantList(fetch(player, variant));
+    QCOMPARE(variantList->error(), QNetworkReply::NoError);
+    std::unique_ptr<QNetworkReply> otherSegment(
+        fetch(player, variant.resolved(QUrl::fromEncoded(playlistAddresses(variantList->readAll()).value(0)))));
+    QCOMPARE(otherSegment->readAll(), QByteArray("segment of the other server"));
+    // A redirect to the other server that sets a cookie on the way.
+    std::unique_ptr<QNetworkReply> moved(fetch(player, master.resolved(QUrl(u"away.ts"_s))));
+    QCOMPARE(moved->readAll(), QByteArray("segment of the other server"));
+    QVERIFY(moved->url().path().contains(u"/localhost:"_s));
+    // The first server's later requests, on its paths; and a cookie the
+    // player sends for the relay's host, to either server.
+    std::unique_ptr<QNetworkReply> segment(fetch(player, master.resolved(QUrl(u"seg.ts"_s))));
+    QCOMPARE(segment->readAll(), QByteArray("segment of the first server"));
+    std::unique_ptr<QNetworkReply> key(fetch(player, master.resolved(QUrl(u"keys/k.bin"_s))));
+    QCOMPARE(key->readAll(), QByteArray("key"));
+    for (const QUrl &url : {master.resolved(QUrl(u"seg.ts"_s)), variant.resolved(QUrl(u"seg.ts"_s))}) {
+        const QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+        QCOMPARE(readAnswer(exchange(quint16(master.port()), "GET " + target + " HTTP/1.1\r\nCookie: app=1")).status,
+                 200);
+    }
+
+    // The other server hears no cookie at all.
+    QCOMPARE(m_other.count(u"/ck/seg.ts"_s), 3);
+    for (const auto &request : m_other.requests())
+        QVERIFY2(!request.headers.contains("cookie"), qPrintable(request.path));
+    // The first one hears its own, each on its paths, and nothing of the player's.
+    const auto cookies = [this](const QString &path) {
+        QList<QByteArray> said;
+        for (const auto &request : m_server.requests())
+            if (request.path == path)
+                said.append(request.headers.value("cookie"));
+        return said;
+    };
+    QCOMPARE(cookies(u"/ck/seg.ts"_s), QList<QByteArray>({"session=a1; moved=m1", "session=a1; moved=m1"}));
+    QCOMPARE(cookies(u"/ck/keys/k.bin"_s), QList<QByteArray>{"keys=k1; session=a1; moved=m1"});
 }
 
 // The origin hears the host as the player would name it: the scheme's own
