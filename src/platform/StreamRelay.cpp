@@ -1,8 +1,8 @@
 #include "StreamRelay.h"
+#include "StreamRelayPlaylist.h"
 #include "StreamRelayServer.h"
 
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QThread>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRelay)
@@ -20,16 +20,6 @@ QByteArray relayPath(const QUrl &url)
     if (!path.startsWith('/'))
         path.prepend('/');
     return path;
-}
-
-// One address in a playlist read from `from`, through the relay when it is
-// an http(s) one.
-QByteArray relayAddress(const QByteArray &address, const QUrl &from, const QByteArray &base)
-{
-    const QUrl url = from.resolved(QUrl::fromEncoded(address.trimmed()));
-    if (!StreamRelay::relays(url))
-        return address;
-    return StreamRelay::relayed(url, base);
 }
 
 } // namespace
@@ -133,35 +123,9 @@ std::optional<bool> StreamRelay::startsPlaylist(const QByteArray &head, bool who
 
 QByteArray StreamRelay::rewritePlaylist(const QByteArray &playlist, const QUrl &address, const QByteArray &base)
 {
-    static const QRegularExpression uriAttribute(QStringLiteral("URI=\"([^\"]*)\""));
-    const QUrl from = address.adjusted(QUrl::RemoveUserInfo);
-    // A byte order mark before the first line stays as it is.
-    const QByteArray bom = playlist.startsWith("\xEF\xBB\xBF") ? playlist.left(3) : QByteArray();
-    QList<QByteArray> lines = playlist.mid(bom.size()).split('\n');
-    for (QByteArray &line : lines) {
-        const bool cr = line.endsWith('\r');
-        QByteArray text = cr ? line.chopped(1) : line;
-        if (text.trimmed().isEmpty())
-            continue;
-        if (text.startsWith('#')) {
-            // Tags name addresses in their URI attribute (keys, maps, renditions).
-            if (!text.contains("URI=\""))
-                continue;
-            const QString tag = QString::fromUtf8(text);
-            QString out;
-            qsizetype at = 0;
-            for (auto it = uriAttribute.globalMatch(tag); it.hasNext();) {
-                const QRegularExpressionMatch match = it.next();
-                out += tag.mid(at, match.capturedStart(1) - at);
-                out += QString::fromUtf8(relayAddress(match.captured(1).toUtf8(), from, base));
-                at = match.capturedEnd(1);
-            }
-            out += tag.mid(at);
-            text = out.toUtf8();
-        } else {
-            text = relayAddress(text, from, base);
-        }
-        line = cr ? text + '\r' : text;
-    }
-    return bom + lines.join('\n');
+    StreamRelayPlaylist rewriter(address, QUrl::fromEncoded(relayed(address, base)), base);
+    QByteArray out;
+    rewriter.feed(playlist, &out);
+    rewriter.finish(&out);
+    return out;
 }

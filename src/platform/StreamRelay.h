@@ -22,7 +22,8 @@ class StreamRelayServer;
 // to the player as a redirect to the relay's address for its target, and a
 // body broken off reaches the player broken off. Playlists (HLS; told by
 // their name, their type or their first line) come with every address they
-// name made the relay's, so that every request of the player comes this way.
+// name made the relay's (but for relative ones that come to the relay as
+// they are), so that every request of the player comes this way.
 //
 // The user name and password in the stream's address are kept here, in
 // memory: they answer the challenges of the stream's own origin (scheme,
@@ -77,10 +78,10 @@ public:
     // The relay address of `url` (http or https) under `base`, the relay's
     // address up to its key ("http://127.0.0.1:<port>/<key>").
     static QByteArray relayed(const QUrl &url, const QByteArray &base);
-    // A playlist's text with every address it names (segments, keys, maps,
-    // renditions; absolute, without scheme, from the root or relative to
-    // `address`, where the playlist was read) made the relay's address under
-    // `base`. Addresses of other schemes stay as they are.
+    // A playlist's text, read at `address`, as the relay hands it to the
+    // player at its relay address under `base` (see StreamRelayPlaylist):
+    // every address it names (segments, keys, maps, renditions) that the
+    // player would not ask of the relay as written made the relay's.
     static QByteArray rewritePlaylist(const QByteArray &playlist, const QUrl &address, const QByteArray &base);
     // Whether a body starting with `head` is a playlist: "#EXTM3U" first,
     // after a byte order mark and blanks. Undecided (nullopt) while `head`

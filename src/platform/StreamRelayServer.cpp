@@ -59,6 +59,11 @@ QByteArray StreamRelayServer::base() const
     return "http://127.0.0.1:" + QByteArray::number(m_server->serverPort()) + '/' + m_key;
 }
 
+QUrl StreamRelayServer::relayUrl(const QByteArray &target) const
+{
+    return QUrl::fromEncoded("http://127.0.0.1:" + QByteArray::number(m_server->serverPort()) + target);
+}
+
 QUrl StreamRelayServer::address() const
 {
     if (m_cut || !m_server->isListening())

@@ -31,6 +31,8 @@ public:
 private:
     friend class StreamRelayTransfer;
     QByteArray base() const;
+    // The relay's address a request target of the player names.
+    QUrl relayUrl(const QByteArray &target) const;
     void accept();
     // The origin's address a request target of the player names, or an
     // invalid one; `keyed` tells whether it carried the relay's key.

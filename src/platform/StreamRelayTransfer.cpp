@@ -3,6 +3,7 @@
 #include "StreamRelay.h"
 #include "StreamRelayServer.h"
 #include "StreamRelayOrigin.h"
+#include "StreamRelayPlaylist.h"
 
 #include <QLoggingCategory>
 #include <QTcpSocket>
@@ -125,7 +126,8 @@ void StreamRelayTransfer::readRequest()
         return answer(405);
     // Only "/<key>/…": the rest names the origin and the path there.
     bool keyed = false;
-    const QUrl url = m_relay->originOf(request.at(1), &keyed);
+    m_target = request.at(1);
+    const QUrl url = m_relay->originOf(m_target, &keyed);
     if (!keyed)
         return answer(404);
     if (!url.isValid())
@@ -339,8 +341,13 @@ void StreamRelayTransfer::answerPlaylist()
         return answer(502);
     }
     QByteArray body = std::exchange(m_playlist, {});
-    if (StreamRelay::startsPlaylist(body, true).value_or(false))
-        body = StreamRelay::rewritePlaylist(body, m_reply->url(), m_relay->base());
+    if (StreamRelay::startsPlaylist(body, true).value_or(false)) {
+        StreamRelayPlaylist rewriter(m_reply->url(), m_relay->relayUrl(m_target), m_relay->base());
+        QByteArray rewritten;
+        rewriter.feed(body, &rewritten);
+        rewriter.finish(&rewritten);
+        body = rewritten;
+    }
     sendHead({"content-length", "content-encoding", "content-range", "accept-ranges", "content-md5"},
              {{"Content-Length", QByteArray::number(body.size())}});
     if (!m_headOnly)

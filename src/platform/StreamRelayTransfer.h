@@ -65,6 +65,7 @@ private:
     StreamRelayOrigin *m_reply = nullptr; // the origin's answer
     Phase m_phase = Phase::Head;
     QByteArray m_head;
+    QByteArray m_target; // the request's, as the player sent it
     bool m_http11 = true;
     bool m_headOnly = false; // HEAD: the answer's head only
     bool m_named = false;    // a playlist by its name

@@ -272,6 +272,11 @@ void TestStreamRelay::initTestCase()
     m_server.routePath(u"/gz/cam.m3u8"_s,
                        Action::bytes(TestServer::gzip(playlistOf({"../hls/seg-0.ts"})), "application/vnd.apple.mpegurl")
                            .withHeader("Content-Encoding", "gzip"));
+    // Folders up, past the origin's root: the root itself, as the player
+    // would resolve it asking the origin.
+    m_server.routePath(
+        u"/deep/er/cam.m3u8"_s,
+        Action::bytes(playlistOf({"../../../hls/seg-0.ts", "../../hls/seg-1.ts"}), "application/vnd.apple.mpegurl"));
     // A few MB: a long recording's list of segments.
     QList<QByteArray> many{"/hls/seg-0.ts"};
     for (int i = 1; i < 40000; ++i)
@@ -285,8 +290,18 @@ void TestStreamRelay::rewritesTheOriginsAddresses_data()
     QTest::addColumn<QByteArray>("rewritten");
     const QByteArray base = "http://127.0.0.1:9/k";
     const QByteArray cam = base + "/http/cam.example:8080";
-    QTest::newRow("relative") << QByteArray("live12.ts") << cam + "/hls/live12.ts";
-    QTest::newRow("relative, a folder up") << QByteArray("../b/live12.ts") << cam + "/b/live12.ts";
+    // Relative ones come to the relay as they are, resolved against the
+    // playlist's relay address, as long as they stay below the origin's root.
+    QTest::newRow("relative") << QByteArray("live12.ts") << QByteArray("live12.ts");
+    QTest::newRow("relative, a folder up") << QByteArray("../b/live12.ts") << QByteArray("../b/live12.ts");
+    QTest::newRow("relative, down and up")
+        << QByteArray("./a/../live12.ts?t=1:2") << QByteArray("./a/../live12.ts?t=1:2");
+    QTest::newRow("relative, a query only") << QByteArray("?part=2") << QByteArray("?part=2");
+    QTest::newRow("relative, above the root") << QByteArray("../../b/live12.ts") << cam + "/b/live12.ts";
+    QTest::newRow("relative, to the root") << QByteArray("..") << QByteArray("..");
+    QTest::newRow("relative, a blank") << QByteArray("live 12.ts") << cam + "/hls/live%2012.ts";
+    QTest::newRow("relative, not ASCII") << QByteArray("\xE5\xA4\xA7.ts") << cam + "/hls/%E5%A4%A7.ts";
+    QTest::newRow("relative, an escaped dot") << QByteArray("%2E%2E/%2e%2e/b.ts") << cam + "/b.ts";
     QTest::newRow("absolute, the origin")
         << QByteArray("http://cam.example:8080/hls/live12.ts?token=a%20b") << cam + "/hls/live12.ts?token=a%20b";
     QTest::newRow("the origin in capitals") << QByteArray("HTTP://CAM.example:8080/a.ts") << cam + "/a.ts";
@@ -302,7 +317,9 @@ void TestStreamRelay::rewritesTheOriginsAddresses_data()
                                         R"(#EXT-X-KEY:METHOD=AES-128,URI="http://cam.example:8080/k.bin",IV=0x1)")
                                  << R"(#EXT-X-KEY:METHOD=AES-128,URI=")" + cam + R"(/k.bin",IV=0x1)";
     QTest::newRow("rendition, relative") << QByteArray(R"(#EXT-X-MEDIA:TYPE=AUDIO,URI="a/index.m3u8")")
-                                         << R"(#EXT-X-MEDIA:TYPE=AUDIO,URI=")" + cam + R"(/hls/a/index.m3u8")";
+                                         << QByteArray(R"(#EXT-X-MEDIA:TYPE=AUDIO,URI="a/index.m3u8")");
+    QTest::newRow("map, relative, above the root") << QByteArray(R"(#EXT-X-MAP:URI="../../init.mp4",BYTERANGE="720@0")")
+                                                   << R"(#EXT-X-MAP:URI=")" + cam + R"(/init.mp4",BYTERANGE="720@0")";
     QTest::newRow("a key of another kind") << QByteArray(R"(#EXT-X-KEY:METHOD=SAMPLE-AES,URI="skd://k1")")
                                            << QByteArray(R"(#EXT-X-KEY:METHOD=SAMPLE-AES,URI="skd://k1")");
     QTest::newRow("a tag without address") << QByteArray("#EXTINF:1.000000,") << QByteArray("#EXTINF:1.000000,");
@@ -392,6 +409,8 @@ void TestStreamRelay::everyRequestGoesThroughTheRelay_data()
         << u"/to-other/cam.m3u8"_s << QByteArray("segment 0 of the other origin");
     QTest::newRow("segments on another origin") << u"/cdn/cam.m3u8"_s << QByteArray("segment 0 of the other origin");
     QTest::newRow("playlist told by its content") << u"/sniff/cam"_s << QByteArray("segment 0 of the stream's origin");
+    QTest::newRow("relative segments above the root")
+        << u"/deep/er/cam.m3u8"_s << QByteArray("segment 0 of the stream's origin");
     QTest::newRow("compressed playlist") << u"/gz/cam.m3u8"_s << QByteArray("segment 0 of the stream's origin");
     QTest::newRow("playlist of a few MB") << u"/big/cam.m3u8"_s << QByteArray("segment 0 of the stream's origin");
 }
@@ -753,7 +772,7 @@ void TestStreamRelay::servesWhileItsOwnerWaits()
     });
     reader.join(); // this thread waits, its event loop still
     QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
-    QVERIFY(answer.contains("/http/127.0.0.1:" + QByteArray::number(m_server.port()) + "/cam/seg0.ts"));
+    QVERIFY(readAnswer(answer).body.endsWith("\nseg0.ts\n"));
 }
 
 void TestStreamRelay::cutEndsTransfersAndRefusesRequests()
