@@ -23,7 +23,9 @@ class StreamRelayServer;
 // body broken off reaches the player broken off. Playlists (HLS; told by
 // their name, their type or their first line) come with every address they
 // name made the relay's (but for relative ones that come to the relay as
-// they are), so that every request of the player comes this way.
+// they are), so that every request of the player comes this way. They are
+// handed on as they arrive, line by line, so that a playlist the origin
+// sends slowly reaches the player as it would on its own.
 //
 // The user name and password in the stream's address are kept here, in
 // memory: they answer the challenges of the stream's own origin (scheme,
@@ -56,8 +58,8 @@ public:
     // How long a connection may take to send its request head (scaled by
     // Dispatch).
     static constexpr int headTimeoutMs = 10000;
-    // The largest playlist handed on (as the origin sends it and decoded):
-    // a playlist is read whole to be rewritten.
+    // The most of a playlist read from its origin (as the origin sends it,
+    // and decoded): past it, the playlist ends broken off for the player.
     static constexpr qsizetype playlistLimit = 16 << 20;
 
     explicit StreamRelay(const QUrl &stream, QObject *parent = nullptr);

@@ -16,6 +16,12 @@ namespace {
 constexpr qsizetype kTransferHeadLimit = 16 * 1024; // a request's line and headers
 constexpr qint64 kTransferBuffer = 512 * 1024;      // held for the player before the origin is read on
 constexpr qsizetype kTransferSniff = 2048;          // the first bytes that tell a playlist
+constexpr qsizetype kTransferSlice = 64 * 1024;     // of a playlist, read and rewritten in one step
+
+// The origin's headers a playlist's answer leaves out: its text is not the
+// origin's.
+const QList<QByteArray> kPlaylistDropped = {"content-length", "content-encoding", "content-range", "accept-ranges",
+                                            "content-md5"};
 
 // Headers of one connection, never passed on (nor those its Connection
 // header names).
@@ -214,18 +220,8 @@ void StreamRelayTransfer::originData()
             return;
         m_held += m_reply->read(kTransferSniff - m_held.size());
         return decide();
-    case Phase::Playlist: {
-        const QByteArray data = m_reply->readAll();
-        const bool fits = m_inflater ? m_inflater->feed(data, &m_playlist, StreamRelay::playlistLimit)
-                                     : m_playlist.size() + data.size() <= StreamRelay::playlistLimit;
-        if (!fits) {
-            qCWarning(lcRelay) << "playlist above" << StreamRelay::playlistLimit << "bytes or not decoded: refused";
-            return answer(502);
-        }
-        if (!m_inflater)
-            m_playlist += data;
-        return;
-    }
+    case Phase::Playlist:
+        return scheduleRewrite();
     case Phase::Body:
         return pump();
     default:
@@ -251,10 +247,8 @@ void StreamRelayTransfer::originFinished()
             originData();
         return;
     }
-    if (m_phase == Phase::Playlist) {
-        originData();
-        return answerPlaylist();
-    }
+    if (m_phase == Phase::Playlist)
+        return scheduleRewrite();
     pump();
 }
 
@@ -277,7 +271,8 @@ void StreamRelayTransfer::decide()
             } else if (StreamRelayInflater::decodes(encoding)) {
                 StreamRelayInflater probe;
                 QByteArray decoded;
-                first = probe.feed(m_held, &decoded, kTransferSniff * 64)
+                probe.give(m_held);
+                first = probe.take(&decoded, kTransferSniff)
                             ? StreamRelay::startsPlaylist(decoded, whole || probe.ended())
                             : std::optional<bool>(false);
             }
@@ -297,16 +292,20 @@ void StreamRelayTransfer::decide()
         }
         if (encoded)
             m_inflater = std::make_unique<StreamRelayInflater>();
+        m_rewriter =
+            std::make_unique<StreamRelayPlaylist>(m_reply->url(), m_relay->relayUrl(m_target), m_relay->base());
         m_phase = Phase::Playlist;
-        const QByteArray first = std::exchange(m_held, {});
-        if (!m_inflater)
-            m_playlist = first;
-        else if (!m_inflater->feed(first, &m_playlist, StreamRelay::playlistLimit))
-            return answer(502);
-        originData();
-        if (m_finished && m_phase == Phase::Playlist)
-            answerPlaylist();
-        return;
+        // Handed on as it comes, chunked: its length is not known before its
+        // end, and one broken off or too long must end without the last
+        // chunk. HEAD tells the same head. A player of HTTP/1.0 (no chunks)
+        // gets it whole, with its length.
+        m_chunked = m_http11;
+        m_buffered = !m_http11 && !m_headOnly;
+        if (!m_buffered)
+            sendHead(kPlaylistDropped, m_chunked ? Headers{{"Transfer-Encoding", "chunked"}} : Headers{});
+        if (m_headOnly)
+            return close();
+        return rewrite();
     }
     // Anything else passes as it comes: with the origin's length, or chunked
     // when it named none, so that an end the origin did not give is none.
@@ -332,26 +331,78 @@ void StreamRelayTransfer::answerRedirect(const QUrl &target)
     close();
 }
 
-void StreamRelayTransfer::answerPlaylist()
+void StreamRelayTransfer::scheduleRewrite()
 {
+    if (m_rewriteQueued || m_phase != Phase::Playlist)
+        return;
+    m_rewriteQueued = true;
+    QMetaObject::invokeMethod(this, &StreamRelayTransfer::rewrite, Qt::QueuedConnection);
+}
+
+void StreamRelayTransfer::rewrite()
+{
+    // One slice at a time, so that the relay's other transfers go on
+    // meanwhile and a cut is seen between them.
+    m_rewriteQueued = false;
     if (m_phase != Phase::Playlist)
         return;
-    if (m_broken || (m_inflater && !m_inflater->ended())) {
-        qCWarning(lcRelay) << "playlist broken off: refused";
+    // The player takes what it was given before more is read.
+    if (!m_buffered && m_socket->bytesToWrite() >= kTransferBuffer)
+        return;
+    QByteArray text;
+    if (!m_inflater || !m_inflater->hasMore()) {
+        const QByteArray read = !m_held.isEmpty() ? std::exchange(m_held, {}) : m_reply->read(kTransferSlice);
+        m_read += read.size();
+        if (m_read > StreamRelay::playlistLimit)
+            return failPlaylist("playlist above the limit as sent: broken off");
+        if (m_inflater)
+            m_inflater->give(read);
+        else
+            text = read;
+    }
+    if (m_inflater && !m_inflater->take(&text, kTransferSlice))
+        return failPlaylist("playlist not decoded: broken off");
+    m_decoded += text.size();
+    if (m_decoded > StreamRelay::playlistLimit)
+        return failPlaylist("playlist above the limit decoded: broken off");
+    if (!text.isEmpty()) {
+        QByteArray out;
+        m_rewriter->feed(text, &out);
+        handOn(out);
+    }
+    if (!m_held.isEmpty() || m_reply->bytesAvailable() > 0 || (m_inflater && m_inflater->hasMore()))
+        return scheduleRewrite();
+    if (!m_finished)
+        return; // more comes (originData)
+    if (m_broken || (m_inflater && !m_inflater->ended()))
+        return failPlaylist("playlist broken off at the origin");
+    QByteArray out;
+    m_rewriter->finish(&out);
+    handOn(out);
+    if (m_buffered) {
+        sendHead(kPlaylistDropped, {{"Content-Length", QByteArray::number(m_whole.size())}});
+        m_socket->write(std::exchange(m_whole, {}));
+    } else if (m_chunked) {
+        m_socket->write("0\r\n\r\n");
+    }
+    close();
+}
+
+void StreamRelayTransfer::handOn(const QByteArray &text)
+{
+    if (m_buffered)
+        m_whole += text;
+    else
+        writeBody(text);
+}
+
+void StreamRelayTransfer::failPlaylist(const char *why)
+{
+    qCWarning(lcRelay) << why;
+    // Before its head, a 502; after it, the connection ends without the
+    // last chunk, which the player takes as broken off.
+    if (m_buffered)
         return answer(502);
-    }
-    QByteArray body = std::exchange(m_playlist, {});
-    if (StreamRelay::startsPlaylist(body, true).value_or(false)) {
-        StreamRelayPlaylist rewriter(m_reply->url(), m_relay->relayUrl(m_target), m_relay->base());
-        QByteArray rewritten;
-        rewriter.feed(body, &rewritten);
-        rewriter.finish(&rewritten);
-        body = rewritten;
-    }
-    sendHead({"content-length", "content-encoding", "content-range", "accept-ranges", "content-md5"},
-             {{"Content-Length", QByteArray::number(body.size())}});
-    if (!m_headOnly)
-        m_socket->write(body);
     close();
 }
 
@@ -386,6 +437,8 @@ void StreamRelayTransfer::writeBody(const QByteArray &data)
 
 void StreamRelayTransfer::pump()
 {
+    if (m_phase == Phase::Playlist)
+        return scheduleRewrite();
     if (m_phase != Phase::Body || !m_reply)
         return;
     while (m_reply->bytesAvailable() > 0 && m_socket->bytesToWrite() < kTransferBuffer)

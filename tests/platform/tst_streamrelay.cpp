@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <thread>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 using Action = TestServer::Action;
@@ -153,7 +154,8 @@ QByteArray playlistOf(const QList<QByteArray> &addresses, const QByteArray &lead
 }
 
 // An origin that answers each request with the bytes it is given, then
-// closes: an answer whole, or broken off exactly where the test wants.
+// closes: an answer whole, or broken off exactly where the test wants. With
+// a rest, it sends the first bytes and holds the rest until release().
 class RawOrigin : public QObject
 {
 public:
@@ -167,7 +169,21 @@ public:
     }
     quint16 port() const { return m_server.serverPort(); }
     QString baseUrl() const { return u"http://127.0.0.1:%1"_s.arg(port()); }
-    void answerWith(const QByteArray &raw) { m_answer = raw; }
+    void answerWith(const QByteArray &raw, const QByteArray &rest = {})
+    {
+        m_answer = raw;
+        m_rest = rest;
+    }
+    void release()
+    {
+        for (QTcpSocket *socket : std::as_const(m_held)) {
+            if (!socket)
+                continue;
+            socket->write(m_rest);
+            socket->disconnectFromHost();
+        }
+        m_held.clear();
+    }
     // The request heads it was sent, in order.
     QList<QByteArray> heads;
 
@@ -190,11 +206,16 @@ private:
             socket->setProperty("answered", true);
             heads.append(head);
             socket->write(m_answer);
-            socket->disconnectFromHost();
+            if (m_rest.isEmpty())
+                socket->disconnectFromHost();
+            else
+                m_held.append(socket);
         });
     }
     QTcpServer m_server;
     QByteArray m_answer;
+    QByteArray m_rest;
+    QList<QPointer<QTcpSocket>> m_held;
 };
 
 QByteArray chunks(const QByteArray &body, bool last)
@@ -203,6 +224,39 @@ QByteArray chunks(const QByteArray &body, bool last)
     for (qsizetype at = 0; at < body.size(); at += 4096)
         out += QByteArray::number(qMin<qsizetype>(4096, body.size() - at), 16) + "\r\n" + body.mid(at, 4096) + "\r\n";
     return last ? out + "0\r\n\r\n" : out;
+}
+
+// A playlist in two parts, the first ending in the middle of a line.
+std::pair<QByteArray, QByteArray> slowPlaylist()
+{
+    return {"#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nhttp://cam.example/hls/seg-0.ts\n#EXTINF:2.0,\nseg-1.ts\n"
+            "#EXTINF:2.0,\nseg-",
+            "2.ts\n#EXT-X-ENDLIST\n"};
+}
+
+// A gzip body whose first part decodes whole from its own bytes (flushed),
+// and where its second part starts.
+QByteArray gzipInTwo(const QByteArray &first, const QByteArray &second, qsizetype *split)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out;
+    const auto pack = [&](const QByteArray &in, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        stream.avail_in = uInt(in.size());
+        char buffer[4096];
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    pack(first, Z_SYNC_FLUSH);
+    *split = out.size();
+    pack(second, Z_FINISH);
+    deflateEnd(&stream);
+    return out;
 }
 
 QByteArray pattern(qsizetype size)
@@ -228,14 +282,17 @@ private Q_SLOTS:
     void everyRequestGoesThroughTheRelay();
     void answersAsTheOriginSent_data();
     void answersAsTheOriginSent();
-    void playlistAboveTheLimitIsRefused_data();
-    void playlistAboveTheLimitIsRefused();
+    void playlistPassesAsItArrives_data();
+    void playlistPassesAsItArrives();
+    void playlistAboveTheLimitBreaksOff_data();
+    void playlistAboveTheLimitBreaksOff();
     void credentialsGoToTheStreamsOriginOnly_data();
     void credentialsGoToTheStreamsOriginOnly();
     void cookiesStayWithTheServerThatSetThem();
     void hostAsThePlayerNamesIt_data();
     void hostAsThePlayerNamesIt();
-    void headOfAPlaylistTellsItsLength();
+    void playlistFramedForThePlayer_data();
+    void playlistFramedForThePlayer();
     void connectionsThatAskNothingAreClosed();
     void connectionsAreBounded();
     void servesWhileItsOwnerWaits();
@@ -385,7 +442,7 @@ void TestStreamRelay::playlistsComeWithItsAddresses()
     std::unique_ptr<QNetworkReply> reply(fetch(m_network, relay.address()));
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     const QByteArray body = reply->readAll();
-    QCOMPARE(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), body.size());
+    QVERIFY(!reply->hasRawHeader("Content-Length")); // handed on as it comes
     const QList<QByteArray> lines = body.split('\n');
     const QUrl first = relay.address().resolved(QUrl::fromEncoded(lines.at(3)));
     QCOMPARE(first, relay.address().resolved(QUrl(u"seg0.ts"_s)));
@@ -452,7 +509,8 @@ void TestStreamRelay::everyRequestGoesThroughTheRelay()
 // How the origin framed its answer is how the player gets it: a body that
 // broke off at the origin is broken off for the player too (short of its
 // length, or without the last chunk), a compressed one passes compressed.
-// A playlist broken off is a failure, not a shorter playlist.
+// A playlist broken off is a failure, not a shorter playlist: what came of it
+// passes, without the last chunk.
 void TestStreamRelay::answersAsTheOriginSent_data()
 {
     QTest::addColumn<QByteArray>("sent");
@@ -475,12 +533,21 @@ void TestStreamRelay::answersAsTheOriginSent_data()
                                        QByteArray::number(packed.size()) + "\r\n\r\n" + packed
                                 << 200 << packed << true;
     const QByteArray playlist = playlistOf({"seg-0.ts", "seg-1.ts"});
+    QTest::newRow("playlist, whole") << "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(playlist.size()) +
+                                            "\r\n\r\n" + playlist
+                                     << 200 << playlist << true;
     QTest::newRow("playlist, chunked, broken off")
         << "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\nTransfer-Encoding: chunked\r\n\r\n" +
                chunks(playlist, false)
-        << 502 << QByteArray() << true;
+        << 200 << playlist << false;
     QTest::newRow("playlist, short of its length")
-        << "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n" + playlist << 502 << QByteArray() << true;
+        << "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n" + playlist << 200 << playlist << false;
+    const QByteArray packedList = TestServer::gzip(playlist);
+    QTest::newRow("playlist, compressed, broken off")
+        << "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\nContent-Encoding: gzip\r\n"
+           "Content-Length: " +
+               QByteArray::number(packedList.size()) + "\r\n\r\n" + packedList.chopped(4)
+        << 200 << playlist << false;
 }
 
 void TestStreamRelay::answersAsTheOriginSent()
@@ -499,29 +566,102 @@ void TestStreamRelay::answersAsTheOriginSent()
     QCOMPARE(answer.body.size(), body.size());
     QCOMPARE(answer.body, body);
     QCOMPARE(answer.whole, whole);
-    QCOMPARE(answer.headers.value("content-encoding"), sent.contains("Content-Encoding: gzip") ? "gzip" : "");
+    const bool list = body.startsWith("#EXTM3U"); // decoded
+    QCOMPARE(answer.headers.value("content-encoding"), sent.contains("Content-Encoding: gzip") && !list ? "gzip" : "");
 }
 
-void TestStreamRelay::playlistAboveTheLimitIsRefused_data()
+// A playlist that plays on its own plays through the relay: its lines come
+// to the player as they come from the origin (rewritten), however slowly
+// the origin sends the rest; not once the whole has come.
+void TestStreamRelay::playlistPassesAsItArrives_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("rest");
+    const QByteArray listType = "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n";
+    const auto [first, second] = slowPlaylist();
+    QTest::newRow("with its length") << listType +
+                                            "Content-Length: " + QByteArray::number(first.size() + second.size()) +
+                                            "\r\n\r\n"
+                                     << first << second;
+    QTest::newRow("chunked") << listType + "Transfer-Encoding: chunked\r\n\r\n"
+                             << chunks(first, false) << chunks(second, true);
+    qsizetype split = 0;
+    const QByteArray packed = gzipInTwo(first, second, &split);
+    QTest::newRow("compressed") << listType + "Content-Encoding: gzip\r\nContent-Length: " +
+                                       QByteArray::number(packed.size()) + "\r\n\r\n"
+                                << packed.left(split) << packed.mid(split);
+}
+
+void TestStreamRelay::playlistPassesAsItArrives()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, rest);
+    RawOrigin origin;
+    origin.answerWith(head + first, rest);
+    StreamRelay relay(QUrl(origin.baseUrl() + u"/cam/live.m3u8"_s));
+    const QUrl address = relay.address();
+    const QByteArray base =
+        "http://127.0.0.1:" + QByteArray::number(address.port()) + '/' + address.path().section(u'/', 1, 1).toLatin1();
+    // The lines that have come, the absolute one made the relay's; the
+    // line not ended yet waits.
+    const QByteArray seen = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" +
+                            StreamRelay::relayed(QUrl(u"http://cam.example/hls/seg-0.ts"_s), base) +
+                            "\n#EXTINF:2.0,\nseg-1.ts\n#EXTINF:2.0,\n";
+    QTcpSocket player;
+    QByteArray got;
+    connect(&player, &QTcpSocket::readyRead, &player, [&] { got += player.readAll(); });
+    QSignalSpy closed(&player, &QTcpSocket::disconnected);
+    player.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+    player.write("GET " + address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QTRY_COMPARE(readAnswer(got).body, seen);
+    QCOMPARE(readAnswer(got).status, 200);
+    QVERIFY(!readAnswer(got).whole);
+    QCOMPARE(closed.size(), 0);
+
+    origin.release();
+    QVERIFY(closed.wait(10000));
+    const Answer answer = readAnswer(got + player.readAll());
+    QVERIFY(answer.whole);
+    QCOMPARE(answer.body, seen + "seg-2.ts\n#EXT-X-ENDLIST\n");
+}
+
+// Past the limit, as sent or decoded, the playlist ends broken off: what
+// came of it passes, the last chunk does not. Up to it, it passes whole.
+void TestStreamRelay::playlistAboveTheLimitBreaksOff_data()
 {
     QTest::addColumn<bool>("compressed");
-    QTest::newRow("as sent") << false;
-    QTest::newRow("decoded") << true;
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("as sent") << false << StreamRelay::playlistLimit + 1;
+    QTest::newRow("decoded") << true << StreamRelay::playlistLimit + 1;
+    QTest::newRow("at the limit") << false << StreamRelay::playlistLimit;
 }
 
-void TestStreamRelay::playlistAboveTheLimitIsRefused()
+void TestStreamRelay::playlistAboveTheLimitBreaksOff()
 {
     QFETCH(bool, compressed);
+    QFETCH(qsizetype, size);
     QByteArray playlist = playlistOf({"seg-0.ts"});
-    playlist += QByteArray(StreamRelay::playlistLimit + 1 - playlist.size(), '#');
+    const QByteArray comment = '#' + QByteArray(1000, 'c') + '\n';
+    while (playlist.size() + comment.size() <= size)
+        playlist += comment;
+    playlist += QByteArray(size - playlist.size() - 1, '#') + '\n';
+    QCOMPARE(playlist.size(), size);
     const Action action = compressed ? Action::bytes(TestServer::gzip(playlist), "application/vnd.apple.mpegurl")
                                            .withHeader("Content-Encoding", "gzip")
                                      : Action::bytes(playlist, "application/vnd.apple.mpegurl");
     m_server.routePath(u"/huge/cam.m3u8"_s, action);
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/huge/cam.m3u8"_s));
-    std::unique_ptr<QNetworkReply> reply(fetch(m_network, relay.address()));
-    QVERIFY(reply->isFinished());
-    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 502);
+    const Answer answer = readAnswer(
+        exchange(quint16(relay.address().port()),
+                 "GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1"));
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.whole, size <= StreamRelay::playlistLimit);
+    QVERIFY(answer.body.size() <= StreamRelay::playlistLimit);
+    QVERIFY(answer.body.startsWith(playlistOf({"seg-0.ts"})));
+    QVERIFY(playlist.startsWith(answer.body));
 }
 
 // The user name and password of the stream's address answer its origin's
@@ -688,19 +828,39 @@ void TestStreamRelay::hostAsThePlayerNamesIt()
     QVERIFY(!proxy.heads.first().contains("127.0.0.1:" + QByteArray::number(relay.address().port())));
 }
 
-// HEAD on a playlist answers the length the player will get.
-void TestStreamRelay::headOfAPlaylistTellsItsLength()
+// A playlist comes chunked to a player of HTTP/1.1, as it arrives; whole,
+// with its length, to one of HTTP/1.0. HEAD answers the head GET answers.
+void TestStreamRelay::playlistFramedForThePlayer_data()
 {
-    StreamRelay relay(QUrl(m_server.baseUrl() + u"/hls/cam.m3u8"_s));
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("version");
+    QTest::newRow("GET, HTTP/1.1") << QByteArray("GET") << QByteArray("HTTP/1.1");
+    QTest::newRow("HEAD, HTTP/1.1") << QByteArray("HEAD") << QByteArray("HTTP/1.1");
+    QTest::newRow("GET, HTTP/1.0") << QByteArray("GET") << QByteArray("HTTP/1.0");
+    QTest::newRow("HEAD, HTTP/1.0") << QByteArray("HEAD") << QByteArray("HTTP/1.0");
+}
+
+void TestStreamRelay::playlistFramedForThePlayer()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, version);
+    StreamRelay relay(QUrl(m_server.baseUrl() + u"/cdn/cam.m3u8"_s));
     const quint16 port = quint16(relay.address().port());
     const QByteArray target = relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
-    const Answer got = readAnswer(exchange(port, "GET " + target + " HTTP/1.1"));
+    const bool head = method == "HEAD";
+    const bool chunked = version == "HTTP/1.1";
+    const Answer got = readAnswer(exchange(port, method + ' ' + target + ' ' + version), head);
     QCOMPARE(got.status, 200);
-    QVERIFY(got.body.startsWith("#EXTM3U"));
-    const Answer head = readAnswer(exchange(port, "HEAD " + target + " HTTP/1.1"), true);
-    QCOMPARE(head.status, 200);
-    QVERIFY(head.whole); // no body
-    QCOMPARE(head.headers.value("content-length").toLongLong(), got.body.size());
+    QVERIFY(got.whole);
+    QCOMPARE(got.chunked, chunked);
+    QCOMPARE(got.headers.contains("content-length"), !chunked && !head);
+    if (head) {
+        QVERIFY(got.body.isEmpty());
+    } else {
+        QCOMPARE(playlistAddresses(got.body).size(), 2);
+        if (!chunked)
+            QCOMPARE(got.headers.value("content-length").toLongLong(), got.body.size());
+    }
 }
 
 // A connection that sends no request head in time is closed, as is one that
