@@ -1,9 +1,11 @@
 #include "StreamRelay.h"
+#include "StreamRelayGate.h"
 #include "StreamRelayPlaylist.h"
 #include "StreamRelayServer.h"
 
 #include <QLoggingCategory>
 #include <QThread>
+#include <mutex>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRelay)
 Q_LOGGING_CATEGORY(lcRelay, "tc.platform.relay")
@@ -12,6 +14,18 @@ namespace {
 
 // Blank lines and spaces before a playlist's first line, at most.
 constexpr qsizetype kRelayLeadLimit = 1024;
+
+std::mutex &relayObserverMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+StreamRelay::Observer &relayObserver()
+{
+    static StreamRelay::Observer observer;
+    return observer;
+}
 
 // An address's path and query, from its root.
 QByteArray relayPath(const QUrl &url)
@@ -30,9 +44,10 @@ StreamRelay::StreamRelay(const QUrl &stream, QObject *parent) : QObject(parent)
         qCWarning(lcRelay) << "relay not listening";
         return;
     }
+    m_gate = std::make_shared<StreamRelayGate>();
     m_thread = new QThread(this);
     m_thread->setObjectName(QStringLiteral("stream relay"));
-    m_server = new StreamRelayServer(stream);
+    m_server = new StreamRelayServer(stream, m_gate);
     m_server->moveToThread(m_thread);
     m_thread->start();
     StreamRelayServer *server = m_server;
@@ -74,9 +89,30 @@ void StreamRelay::cut()
     if (m_cut)
         return;
     m_cut = true;
-    if (StreamRelayServer *server = m_server)
-        QMetaObject::invokeMethod(
-            server, [server] { server->cut(); }, Qt::BlockingQueuedConnection);
+    StreamRelayServer *server = m_server;
+    if (!server)
+        return;
+    // What the player and the origins may see stops here; the relay's thread
+    // ends its transfers when it comes to it.
+    m_gate->cut();
+    QMetaObject::invokeMethod(server, &StreamRelayServer::cut, Qt::QueuedConnection);
+}
+
+void StreamRelay::setObserver(Observer observer)
+{
+    const std::lock_guard lock(relayObserverMutex());
+    relayObserver() = std::move(observer);
+}
+
+void StreamRelay::observe(Step step, const QUrl &url)
+{
+    Observer observer;
+    {
+        const std::lock_guard lock(relayObserverMutex());
+        observer = relayObserver();
+    }
+    if (observer)
+        observer(step, url);
 }
 
 int StreamRelay::connectionCount() const

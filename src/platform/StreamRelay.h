@@ -2,9 +2,12 @@
 #include <QByteArray>
 #include <QObject>
 #include <QUrl>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QThread;
+class StreamRelayGate;
 class StreamRelayServer;
 
 // A loopback relay for one web stream (http or https), owned by the player
@@ -36,7 +39,11 @@ class StreamRelayServer;
 //
 // cut() ends every transfer at once and closes the port, so that every later
 // connection is refused by the system: from then on no request of the player
-// can wait on the network, whatever the stream's servers do.
+// can wait on the network, whatever the stream's servers do. It returns at
+// once, whatever the relay's thread is doing (a long playlist, say): the
+// port and the player's connections are shut down at the system from the
+// owner's thread, no request goes to an origin after it, and the relay's
+// thread lets go of the rest when it comes to it.
 //
 // A connection that gives no request head with the relay's key in time is
 // closed, and only so many are open at a time. Nothing of an address is
@@ -46,8 +53,8 @@ class StreamRelayServer;
 // player's streaming threads wait on the relay while the owner's thread may
 // wait on them (a query of a playlist reader that holds its lock while it
 // reads), which on one thread would stall both until the player's read
-// timed out. Its functions are called on its owner's thread and return
-// once done.
+// timed out. Its functions are called on its owner's thread; all but cut()
+// return once done.
 class StreamRelay : public QObject
 {
     Q_OBJECT
@@ -71,7 +78,7 @@ public:
     // The stream's address through the relay (without its user name and
     // password); empty when the relay could not listen, or once it is cut.
     QUrl address() const;
-    // Ends every transfer and refuses every later connection.
+    // Ends every transfer and refuses every later connection; at once.
     void cut();
     bool isCut() const { return m_cut; }
     // Connections open now.
@@ -90,7 +97,18 @@ public:
     // is too short to tell and more may come (`whole` false).
     static std::optional<bool> startsPlaylist(const QByteArray &head, bool whole);
 
+    // For tests, for every relay of the process: told on a relay's thread
+    // as it sends a request to an origin, connected (with the address
+    // asked), and before each slice of a playlist it rewrites (with the
+    // playlist's); it may hold that thread. Set while no relay is at work;
+    // none by default.
+    enum class Step { Asking, Rewriting };
+    using Observer = std::function<void(Step, const QUrl &)>;
+    static void setObserver(Observer observer);
+    static void observe(Step step, const QUrl &url);
+
 private:
+    std::shared_ptr<StreamRelayGate> m_gate;
     QThread *m_thread = nullptr;
     StreamRelayServer *m_server = nullptr; // on m_thread
     QUrl m_address;                        // empty when not listening

@@ -1,4 +1,6 @@
 #include "StreamRelayOrigin.h"
+#include "StreamRelay.h"
+#include "StreamRelayGate.h"
 
 #include <QCryptographicHash>
 #include <QNetworkCookie>
@@ -60,8 +62,8 @@ QByteArray parameter(const QList<QPair<QByteArray, QByteArray>> &parameters, con
 } // namespace
 
 StreamRelayOrigin::StreamRelayOrigin(const QUrl &url, const Headers &headers, StreamRelayCredentials *credentials,
-                                     QNetworkCookieJar *cookies, QObject *parent)
-    : QObject(parent), m_url(url), m_request(headers), m_credentials(credentials), m_cookies(cookies)
+                                     QNetworkCookieJar *cookies, StreamRelayGate *gate, QObject *parent)
+    : QObject(parent), m_url(url), m_request(headers), m_credentials(credentials), m_cookies(cookies), m_gate(gate)
 {}
 
 StreamRelayOrigin::~StreamRelayOrigin()
@@ -76,6 +78,9 @@ void StreamRelayOrigin::start()
 
 void StreamRelayOrigin::connectSocket()
 {
+    // Cut: the relay ends its transfers when it comes to it.
+    if (m_gate->isCut())
+        return;
     const bool https = originHttps(m_url);
     const quint16 port = quint16(m_url.port(https ? 443 : 80));
     if (https) {
@@ -134,7 +139,14 @@ void StreamRelayOrigin::sendRequest()
             head += "Cookie: " + cookies + "\r\n";
     }
     head += "Connection: close\r\n\r\n";
-    m_socket->write(head);
+    // Out now, or not at all once the relay is cut.
+    StreamRelay::observe(StreamRelay::Step::Asking, m_url);
+    QTcpSocket *socket = m_socket;
+    if (!m_gate->unlessCut([socket, &head] {
+            socket->write(head);
+            socket->flush();
+        }))
+        abort();
 }
 
 QByteArray StreamRelayOrigin::header(const QByteArray &name) const

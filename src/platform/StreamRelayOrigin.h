@@ -7,6 +7,7 @@
 
 class QNetworkCookieJar;
 class QTcpSocket;
+class StreamRelayGate;
 
 // The user name and password of a stream's address, for its own origin, and
 // what its last challenge asked (so later requests answer it at once).
@@ -26,7 +27,8 @@ struct StreamRelayCredentials
 // was reached or the last chunk came) is told from a whole one. A challenge
 // of the origin (Basic or Digest) is answered once, when credentials come
 // with the request. The origin's own cookies go with the request, and what
-// it sets (on any answer, a challenge or a redirect too) is kept for it.
+// it sets (on any answer, a challenge or a redirect too) is kept for it. Once
+// the relay's gate is cut, it neither connects nor sends.
 class StreamRelayOrigin : public QObject
 {
     Q_OBJECT
@@ -36,7 +38,7 @@ public:
     // `url` without user name and password; `credentials` only for the
     // stream's own origin (or null); `cookies` of this origin alone (or null).
     StreamRelayOrigin(const QUrl &url, const Headers &headers, StreamRelayCredentials *credentials,
-                      QNetworkCookieJar *cookies, QObject *parent = nullptr);
+                      QNetworkCookieJar *cookies, StreamRelayGate *gate, QObject *parent = nullptr);
     ~StreamRelayOrigin() override;
 
     void start();
@@ -86,6 +88,7 @@ private:
     Headers m_request;
     StreamRelayCredentials *m_credentials;
     QNetworkCookieJar *m_cookies;
+    StreamRelayGate *m_gate;
     QTcpSocket *m_socket = nullptr;
     Phase m_phase = Phase::Head;
     QByteArray m_in;   // read, not parsed yet

@@ -6,9 +6,11 @@
 #include <QList>
 #include <QObject>
 #include <QUrl>
+#include <memory>
 
 class QNetworkCookieJar;
 class QTcpServer;
+class StreamRelayGate;
 class StreamRelayTransfer;
 
 // The working part of a StreamRelay, on the relay's own thread: its port,
@@ -18,7 +20,8 @@ class StreamRelayServer : public QObject
 {
     Q_OBJECT
 public:
-    explicit StreamRelayServer(const QUrl &stream);
+    // `gate`: shared with the owner, who may cut it from its thread.
+    StreamRelayServer(const QUrl &stream, std::shared_ptr<StreamRelayGate> gate);
     ~StreamRelayServer() override;
 
     // Starts listening on the loopback; false when it could not.
@@ -46,8 +49,10 @@ private:
     // The cookies `url`'s origin (scheme, host and port) set, for it alone.
     QNetworkCookieJar *cookiesFor(const QUrl &url);
 
-    QUrl m_stream;     // without user name and password
-    QUrl m_credOrigin; // the stream's scheme, host and port
+    std::shared_ptr<StreamRelayGate> m_gate;
+    int m_listening = -1; // the gate's descriptor of the port
+    QUrl m_stream;        // without user name and password
+    QUrl m_credOrigin;    // the stream's scheme, host and port
     StreamRelayCredentials m_credentials;
     QHash<QUrl, QNetworkCookieJar *> m_cookies; // by origin
     QByteArray m_key;

@@ -1,6 +1,7 @@
 #include "StreamRelayTransfer.h"
 #include "Dispatch.h"
 #include "StreamRelay.h"
+#include "StreamRelayGate.h"
 #include "StreamRelayServer.h"
 #include "StreamRelayOrigin.h"
 #include "StreamRelayPlaylist.h"
@@ -66,8 +67,8 @@ QByteArray transferReason(int status)
 
 } // namespace
 
-StreamRelayTransfer::StreamRelayTransfer(StreamRelayServer *relay, QTcpSocket *socket)
-    : QObject(relay), m_relay(relay), m_socket(socket), m_headTimer(new QTimer(this))
+StreamRelayTransfer::StreamRelayTransfer(StreamRelayServer *relay, QTcpSocket *socket, int own)
+    : QObject(relay), m_relay(relay), m_socket(socket), m_own(own), m_headTimer(new QTimer(this))
 {
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &StreamRelayTransfer::readRequest);
@@ -91,6 +92,7 @@ void StreamRelayTransfer::forget()
         return;
     m_listed = false;
     m_relay->m_transfers.removeOne(this);
+    m_relay->m_gate->close(m_own);
 }
 
 void StreamRelayTransfer::end()
@@ -184,7 +186,7 @@ void StreamRelayTransfer::ask(const QByteArray &method, const QUrl &url, const H
     // goes back to the player (see answerRedirect()).
     m_headOnly = method == "HEAD";
     m_reply = new StreamRelayOrigin(m_relay->upstream(url), upstream, m_relay->credentialsFor(url),
-                                    m_relay->cookiesFor(url), this);
+                                    m_relay->cookiesFor(url), m_relay->m_gate.get(), this);
     connect(m_reply, &StreamRelayOrigin::headReady, this, &StreamRelayTransfer::originHead);
     connect(m_reply, &StreamRelayOrigin::readyRead, this, &StreamRelayTransfer::originData);
     connect(m_reply, &StreamRelayOrigin::finished, this, &StreamRelayTransfer::originFinished);
@@ -344,7 +346,7 @@ void StreamRelayTransfer::rewrite()
     // One slice at a time, so that the relay's other transfers go on
     // meanwhile and a cut is seen between them.
     m_rewriteQueued = false;
-    if (m_phase != Phase::Playlist)
+    if (m_phase != Phase::Playlist || m_relay->m_gate->isCut())
         return;
     // The player takes what it was given before more is read.
     if (!m_buffered && m_socket->bytesToWrite() >= kTransferBuffer)
@@ -366,6 +368,9 @@ void StreamRelayTransfer::rewrite()
     if (m_decoded > StreamRelay::playlistLimit)
         return failPlaylist("playlist above the limit decoded: broken off");
     if (!text.isEmpty()) {
+        StreamRelay::observe(StreamRelay::Step::Rewriting, m_reply->url());
+        if (m_relay->m_gate->isCut())
+            return; // the relay ends the transfer
         QByteArray out;
         m_rewriter->feed(text, &out);
         handOn(out);

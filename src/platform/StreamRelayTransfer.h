@@ -30,7 +30,8 @@ class StreamRelayServer;
 class StreamRelayTransfer : public QObject
 {
 public:
-    StreamRelayTransfer(StreamRelayServer *relay, QTcpSocket *socket);
+    // `own`: the relay's gate's descriptor for the socket, closed with it.
+    StreamRelayTransfer(StreamRelayServer *relay, QTcpSocket *socket, int own);
     ~StreamRelayTransfer() override;
 
     // Whether its request head has come.
@@ -68,6 +69,7 @@ private:
 
     StreamRelayServer *m_relay;
     QTcpSocket *m_socket;
+    int m_own;
     QTimer *m_headTimer;
     StreamRelayOrigin *m_reply = nullptr; // the origin's answer
     Phase m_phase = Phase::Head;

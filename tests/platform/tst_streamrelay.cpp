@@ -13,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -184,13 +185,18 @@ public:
         }
         m_held.clear();
     }
-    // The request heads it was sent, in order.
+    // The request heads it was sent, in order; its connections, and those
+    // of them closed.
     QList<QByteArray> heads;
+    int accepted = 0;
+    int closed = 0;
 
 private:
     void serve(QTcpSocket *socket)
     {
         socket->setParent(this);
+        ++accepted;
+        connect(socket, &QTcpSocket::disconnected, this, [this] { ++closed; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             QByteArray head = socket->property("head").toByteArray() + socket->readAll();
@@ -297,6 +303,8 @@ private Q_SLOTS:
     void connectionsAreBounded();
     void servesWhileItsOwnerWaits();
     void cutEndsTransfersAndRefusesRequests();
+    void cutReturnsWhileTheRelayIsBusy_data();
+    void cutReturnsWhileTheRelayIsBusy();
 
 private:
     TestServer m_server;
@@ -956,6 +964,79 @@ void TestStreamRelay::cutEndsTransfersAndRefusesRequests()
     QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
     QVERIFY(relay.address().isEmpty());
     m_server.release(u"held"_s);
+}
+
+// A cut returns at once from the owner's thread, whatever the relay's own
+// thread is doing (held here in the middle of a long playlist, or connected
+// to an origin, about to send its request): the player's connection ends
+// and the port refuses while that thread is still busy, and once it goes on,
+// nothing more is asked of the origin.
+void TestStreamRelay::cutReturnsWhileTheRelayIsBusy_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("rewriting a playlist") << int(StreamRelay::Step::Rewriting);
+    QTest::newRow("asking an origin") << int(StreamRelay::Step::Asking);
+}
+
+void TestStreamRelay::cutReturnsWhileTheRelayIsBusy()
+{
+    QFETCH(int, step);
+    QSemaphore busy;
+    QSemaphore goOn;
+    std::atomic<bool> held = false;
+    std::atomic<bool> wentOn = false;
+    StreamRelay::setObserver([&](StreamRelay::Step at, const QUrl &) {
+        if (int(at) != step || held.exchange(true))
+            return;
+        busy.release();
+        // Bounded, so that a cut that waited for this thread would return
+        // (too late) rather than hang the test.
+        goOn.tryAcquire(1, 20000);
+        wentOn = true;
+    });
+    const auto done = qScopeGuard([&] {
+        goOn.release();
+        StreamRelay::setObserver({});
+    });
+    // A few MB of a recording's segments, from the root.
+    QList<QByteArray> many;
+    for (int i = 0; i < 40000; ++i)
+        many.append("/hls/seg-" + QByteArray::number(i) + ".ts?token=" + QByteArray(40, 'a' + i % 26));
+    const QByteArray playlist = playlistOf(many);
+    RawOrigin origin;
+    origin.answerWith("HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\nContent-Length: " +
+                      QByteArray::number(playlist.size()) + "\r\n\r\n" + playlist);
+    QTcpSocket player;
+    QByteArray got;
+    connect(&player, &QTcpSocket::readyRead, &player, [&] { got += player.readAll(); });
+    QSignalSpy closed(&player, &QTcpSocket::disconnected);
+    qsizetype asked = 0;
+    {
+        StreamRelay relay(QUrl(origin.baseUrl() + u"/cam/live.m3u8"_s));
+        const QUrl address = relay.address();
+        player.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+        player.write("GET " + address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                     " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return busy.tryAcquire(); }, 10000));
+        asked = origin.heads.size();
+
+        relay.cut();
+        QVERIFY(!wentOn);
+        QVERIFY(closed.wait(5000));
+        QTcpSocket later;
+        later.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+        QVERIFY(!later.waitForConnected(5000));
+        QCOMPARE(later.error(), QAbstractSocket::ConnectionRefusedError);
+        QVERIFY(!wentOn); // all of it without the relay's thread
+
+        goOn.release();
+    } // the relay's thread has gone on and ended
+    QVERIFY(wentOn);
+    QVERIFY(!readAnswer(got + player.readAll()).whole);
+    // Once the origin has read all its connections brought, nothing more
+    // was asked.
+    QTRY_COMPARE(origin.closed, origin.accepted);
+    QCOMPARE(origin.heads.size(), asked);
 }
 
 QTEST_MAIN(TestStreamRelay)
