@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 Q_DECLARE_LOGGING_CATEGORY(lcRelay)
 
 namespace {
@@ -404,11 +406,15 @@ void StreamRelayTransfer::handOn(const QByteArray &text)
 void StreamRelayTransfer::failPlaylist(const char *why)
 {
     qCWarning(lcRelay) << why;
-    // Before its head, a 502; after it, the connection ends without the
-    // last chunk, which the player takes as broken off.
+    // Before its head, a 502. After it, the connection ends without the
+    // last chunk, and reset: a player may take a chunked body closed
+    // without its last chunk for a whole one (libsoup does), never a reset.
     if (m_buffered)
         return answer(502);
-    close();
+    m_socket->flush();
+    const linger reset{1, 0};
+    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    end();
 }
 
 void StreamRelayTransfer::sendHead(const QList<QByteArray> &dropped, const Headers &extra)

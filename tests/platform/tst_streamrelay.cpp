@@ -19,7 +19,11 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace Qt::StringLiterals;
@@ -51,6 +55,40 @@ QByteArray exchange(quint16 port, const QByteArray &requestLine)
     if (!closed.wait(10000))
         return {};
     return answer + socket.readAll();
+}
+
+// The same over a socket of the system's, read on a thread of its own (the
+// test's origins may answer on this one): what came back, and whether the
+// connection ended reset rather than closed.
+QByteArray exchangeEnding(quint16 port, const QByteArray &requestLine, bool *reset)
+{
+    QByteArray answer;
+    bool wasReset = false;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const timeval patience{20, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const QByteArray request = requestLine + "\r\nHost: 127.0.0.1\r\nUser-Agent: player\r\n\r\n";
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+            ::send(fd, request.constData(), size_t(request.size()), 0) == request.size()) {
+            char buffer[65536];
+            ssize_t got = 0;
+            while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                answer.append(buffer, got);
+            wasReset = got < 0 && errno == ECONNRESET;
+        }
+        ::close(fd);
+        done = true;
+    });
+    static_cast<void>(QTest::qWaitFor([&] { return done.load(); }, 30000)); // the socket's own wait ends it
+    reader.join();
+    *reset = wasReset;
+    return answer;
 }
 
 // An answer as the player reads it off the wire.
@@ -518,7 +556,9 @@ void TestStreamRelay::everyRequestGoesThroughTheRelay()
 // broke off at the origin is broken off for the player too (short of its
 // length, or without the last chunk), a compressed one passes compressed.
 // A playlist broken off is a failure, not a shorter playlist: what came of it
-// passes, without the last chunk.
+// passes, without the last chunk, and its connection is reset (a player may
+// take a chunked answer closed early for a whole one). Anything else ends as
+// the origin's did.
 void TestStreamRelay::answersAsTheOriginSent_data()
 {
     QTest::addColumn<QByteArray>("sent");
@@ -567,15 +607,17 @@ void TestStreamRelay::answersAsTheOriginSent()
     RawOrigin origin;
     origin.answerWith(sent);
     StreamRelay relay(QUrl(origin.baseUrl() + u"/cam/stream"_s));
-    const Answer answer = readAnswer(
-        exchange(quint16(relay.address().port()),
-                 "GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1"));
+    bool reset = false;
+    const Answer answer = readAnswer(exchangeEnding(
+        quint16(relay.address().port()),
+        "GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1", &reset));
     QCOMPARE(answer.status, status);
     QCOMPARE(answer.body.size(), body.size());
     QCOMPARE(answer.body, body);
     QCOMPARE(answer.whole, whole);
     const bool list = body.startsWith("#EXTM3U"); // decoded
     QCOMPARE(answer.headers.value("content-encoding"), sent.contains("Content-Encoding: gzip") && !list ? "gzip" : "");
+    QCOMPARE(reset, list && !whole);
 }
 
 // A playlist that plays on its own plays through the relay: its lines come
@@ -637,7 +679,8 @@ void TestStreamRelay::playlistPassesAsItArrives()
 }
 
 // Past the limit, as sent or decoded, the playlist ends broken off: what
-// came of it passes, the last chunk does not. Up to it, it passes whole.
+// came of it passes, the last chunk does not, the connection is reset. Up
+// to it, it passes whole.
 void TestStreamRelay::playlistAboveTheLimitBreaksOff_data()
 {
     QTest::addColumn<bool>("compressed");
@@ -662,11 +705,13 @@ void TestStreamRelay::playlistAboveTheLimitBreaksOff()
                                      : Action::bytes(playlist, "application/vnd.apple.mpegurl");
     m_server.routePath(u"/huge/cam.m3u8"_s, action);
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/huge/cam.m3u8"_s));
-    const Answer answer = readAnswer(
-        exchange(quint16(relay.address().port()),
-                 "GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1"));
+    bool reset = false;
+    const Answer answer = readAnswer(exchangeEnding(
+        quint16(relay.address().port()),
+        "GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1", &reset));
     QCOMPARE(answer.status, 200);
     QCOMPARE(answer.whole, size <= StreamRelay::playlistLimit);
+    QCOMPARE(reset, !answer.whole);
     QVERIFY(answer.body.size() <= StreamRelay::playlistLimit);
     QVERIFY(answer.body.startsWith(playlistOf({"seg-0.ts"})));
     QVERIFY(playlist.startsWith(answer.body));
