@@ -100,8 +100,8 @@ public:
     // For tests, for every relay of the process: told on a relay's thread
     // as it sends a request to an origin, connected (with the address
     // asked), and before each slice of a playlist it rewrites (with the
-    // playlist's); it may hold that thread. Set while no relay is at work;
-    // none by default.
+    // playlist's); it may hold that thread. None by default; set from any
+    // thread (a step under way keeps the observer it started with).
     enum class Step { Asking, Rewriting };
     using Observer = std::function<void(Step, const QUrl &)>;
     static void setObserver(Observer observer);

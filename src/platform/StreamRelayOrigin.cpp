@@ -139,8 +139,8 @@ void StreamRelayOrigin::sendRequest()
             head += "Cookie: " + cookies + "\r\n";
     }
     head += "Connection: close\r\n\r\n";
-    // Out now, or not at all once the relay is cut.
     StreamRelay::observe(StreamRelay::Step::Asking, m_url);
+    // Out now, or not at all once the relay is cut.
     QTcpSocket *socket = m_socket;
     if (!m_gate->unlessCut([socket, &head] {
             socket->write(head);

@@ -183,9 +183,9 @@ void StreamRelayTransfer::ask(const QByteArray &method, const QUrl &url, const H
     const QString path = url.path();
     m_named = path.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive) ||
               path.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive);
-    // A HEAD is asked as a GET: the first bytes tell a playlist, whose
-    // length is that of its rewritten text. A redirect is not followed: it
-    // goes back to the player (see answerRedirect()).
+    // A HEAD is asked as a GET: the first bytes tell a playlist, whose head
+    // is the relay's, not the origin's. A redirect is not followed: it goes
+    // back to the player (see answerRedirect()).
     m_headOnly = method == "HEAD";
     m_reply = new StreamRelayOrigin(m_relay->upstream(url), upstream, m_relay->credentialsFor(url),
                                     m_relay->cookiesFor(url), m_relay->m_gate.get(), this);

@@ -23,10 +23,10 @@ class StreamRelayServer;
 // compressed, line by line with its addresses made the relay's (see
 // StreamRelayPlaylist), chunked, in slices of bounded size, only as fast as
 // the player takes it; one broken off, or longer than the relay's limit (as
-// sent or decoded), ends without the last chunk, its connection reset. Anything else passes as it
-// comes, with the origin's length, or chunked when the origin named none,
-// so that a body broken off at the origin stays broken off for the player
-// (no end where the origin gave none).
+// sent or decoded), ends without the last chunk, its connection reset.
+// Anything else passes as it comes, with the origin's length, or chunked
+// when the origin named none, so that a body broken off at the origin stays
+// broken off for the player (no end where the origin gave none).
 class StreamRelayTransfer : public QObject
 {
 public:
