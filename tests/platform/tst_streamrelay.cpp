@@ -1,12 +1,12 @@
 // The loopback relay a web stream's player goes through, as the player sees
-// it: the origins' answers as they gave them (redirects to any origin,
-// bodies whole or broken off, compressed, playlists of any size up to the
-// limit), every address a playlist or a redirect names made the relay's,
-// credentials for the stream's own origin only, connections that ask
-// nothing closed; and once cut off, every transfer ended and every request
-// refused.
+// it: every address a playlist or a redirect names made the relay's (or
+// left as it is where it comes to the relay as written), credentials and
+// cookies for the origin they belong to only, connections that ask nothing
+// closed; and once cut off, at once, every transfer ended and every
+// request refused. How answers are framed: tst_streamrelayanswers.
 #include "platform/Dispatch.h"
 #include "platform/StreamRelay.h"
+#include "support/RelayWire.h"
 #include "support/TestServer.h"
 
 #include <QCryptographicHash>
@@ -19,15 +19,11 @@
 #include <QTcpSocket>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
-#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 using Action = TestServer::Action;
+using namespace relay_test;
 
 namespace {
 
@@ -41,107 +37,6 @@ QNetworkReply *fetch(QNetworkAccessManager &network, const QUrl &url, const QByt
     if (!reply->isFinished())
         QSignalSpy(reply, &QNetworkReply::finished).wait(10000);
     return reply;
-}
-
-// A raw request head sent to the relay; what comes back before it closes.
-QByteArray exchange(quint16 port, const QByteArray &requestLine)
-{
-    QTcpSocket socket;
-    QByteArray answer;
-    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
-    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    socket.write(requestLine + "\r\nHost: 127.0.0.1\r\nUser-Agent: player\r\n\r\n");
-    if (!closed.wait(10000))
-        return {};
-    return answer + socket.readAll();
-}
-
-// The same over a socket of the system's, read on a thread of its own (the
-// test's origins may answer on this one): what came back, and whether the
-// connection ended reset rather than closed.
-QByteArray exchangeEnding(quint16 port, const QByteArray &requestLine, bool *reset)
-{
-    QByteArray answer;
-    bool wasReset = false;
-    std::atomic<bool> done = false;
-    std::thread reader([&] {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        const timeval patience{20, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const QByteArray request = requestLine + "\r\nHost: 127.0.0.1\r\nUser-Agent: player\r\n\r\n";
-        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-            ::send(fd, request.constData(), size_t(request.size()), 0) == request.size()) {
-            char buffer[65536];
-            ssize_t got = 0;
-            while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-                answer.append(buffer, got);
-            wasReset = got < 0 && errno == ECONNRESET;
-        }
-        ::close(fd);
-        done = true;
-    });
-    static_cast<void>(QTest::qWaitFor([&] { return done.load(); }, 30000)); // the socket's own wait ends it
-    reader.join();
-    *reset = wasReset;
-    return answer;
-}
-
-// An answer as the player reads it off the wire.
-struct Answer
-{
-    int status = 0;
-    QMap<QByteArray, QByteArray> headers; // names in lower case
-    QByteArray body;                      // unframed
-    bool chunked = false;
-    bool whole = false; // framed to its end: the whole length, or the last chunk
-};
-
-Answer readAnswer(const QByteArray &raw, bool headOnly = false)
-{
-    Answer answer;
-    const qsizetype endOfHead = raw.indexOf("\r\n\r\n");
-    if (endOfHead < 0)
-        return answer;
-    const QList<QByteArray> lines = raw.left(endOfHead).split('\n');
-    answer.status = lines.first().split(' ').value(1).toInt();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines.at(i).indexOf(':');
-        answer.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
-    }
-    QByteArray rest = raw.mid(endOfHead + 4);
-    answer.chunked = answer.headers.value("transfer-encoding") == "chunked";
-    if (headOnly) {
-        answer.whole = rest.isEmpty();
-    } else if (answer.chunked) {
-        while (true) {
-            const qsizetype lineEnd = rest.indexOf("\r\n");
-            bool ok = false;
-            const qsizetype size = rest.left(lineEnd).toLongLong(&ok, 16);
-            if (lineEnd < 0 || !ok)
-                break;
-            if (size == 0) {
-                answer.whole = rest.mid(lineEnd + 2).startsWith("\r\n");
-                break;
-            }
-            answer.body += rest.mid(lineEnd + 2, size);
-            if (rest.size() < lineEnd + 2 + size + 2)
-                break;
-            rest = rest.mid(lineEnd + 2 + size + 2);
-        }
-    } else if (answer.headers.contains("content-length")) {
-        const qsizetype length = answer.headers.value("content-length").toLongLong();
-        answer.body = rest.left(length);
-        answer.whole = rest.size() >= length;
-    } else {
-        answer.body = rest; // to the close
-        answer.whole = true;
-    }
-    return answer;
 }
 
 // Asks the relay for `url` as the player does, following redirects
@@ -168,149 +63,6 @@ Answer walk(const QUrl &start, quint16 relayPort, QUrl *at, QList<QUrl> *asked, 
     return {};
 }
 
-// The addresses a playlist names (its lines and URI attributes).
-QList<QByteArray> playlistAddresses(const QByteArray &playlist)
-{
-    QList<QByteArray> addresses;
-    for (const QByteArray &raw : playlist.split('\n')) {
-        const QByteArray line = raw.startsWith("\xEF\xBB\xBF") ? raw.mid(3).trimmed() : raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        if (!line.startsWith('#'))
-            addresses.append(line);
-        else if (const qsizetype at = line.indexOf("URI=\""); at >= 0)
-            addresses.append(line.mid(at + 5, line.indexOf('"', at + 5) - at - 5));
-    }
-    return addresses;
-}
-
-QByteArray playlistOf(const QList<QByteArray> &addresses, const QByteArray &lead = {})
-{
-    QByteArray text = lead + "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
-    for (const QByteArray &address : addresses)
-        text += "#EXTINF:2.0,\n" + address + '\n';
-    return text;
-}
-
-// An origin that answers each request with the bytes it is given, then
-// closes: an answer whole, or broken off exactly where the test wants. With
-// a rest, it sends the first bytes and holds the rest until release().
-class RawOrigin : public QObject
-{
-public:
-    RawOrigin()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-    }
-    quint16 port() const { return m_server.serverPort(); }
-    QString baseUrl() const { return u"http://127.0.0.1:%1"_s.arg(port()); }
-    void answerWith(const QByteArray &raw, const QByteArray &rest = {})
-    {
-        m_answer = raw;
-        m_rest = rest;
-    }
-    void release()
-    {
-        for (QTcpSocket *socket : std::as_const(m_held)) {
-            if (!socket)
-                continue;
-            socket->write(m_rest);
-            socket->disconnectFromHost();
-        }
-        m_held.clear();
-    }
-    // The request heads it was sent, in order; its connections, and those
-    // of them closed.
-    QList<QByteArray> heads;
-    int accepted = 0;
-    int closed = 0;
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        socket->setParent(this);
-        ++accepted;
-        connect(socket, &QTcpSocket::disconnected, this, [this] { ++closed; });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            QByteArray head = socket->property("head").toByteArray() + socket->readAll();
-            socket->setProperty("head", head);
-            if (!head.contains("\r\n\r\n") || socket->property("answered").toBool())
-                return;
-            if (head.startsWith("CONNECT ")) {
-                // As a proxy: the tunnel's own request follows.
-                socket->setProperty("head", head.mid(head.indexOf("\r\n\r\n") + 4));
-                socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
-                return;
-            }
-            socket->setProperty("answered", true);
-            heads.append(head);
-            socket->write(m_answer);
-            if (m_rest.isEmpty())
-                socket->disconnectFromHost();
-            else
-                m_held.append(socket);
-        });
-    }
-    QTcpServer m_server;
-    QByteArray m_answer;
-    QByteArray m_rest;
-    QList<QPointer<QTcpSocket>> m_held;
-};
-
-QByteArray chunks(const QByteArray &body, bool last)
-{
-    QByteArray out;
-    for (qsizetype at = 0; at < body.size(); at += 4096)
-        out += QByteArray::number(qMin<qsizetype>(4096, body.size() - at), 16) + "\r\n" + body.mid(at, 4096) + "\r\n";
-    return last ? out + "0\r\n\r\n" : out;
-}
-
-// A playlist in two parts, the first ending in the middle of a line.
-std::pair<QByteArray, QByteArray> slowPlaylist()
-{
-    return {"#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nhttp://cam.example/hls/seg-0.ts\n#EXTINF:2.0,\nseg-1.ts\n"
-            "#EXTINF:2.0,\nseg-",
-            "2.ts\n#EXT-X-ENDLIST\n"};
-}
-
-// A gzip body whose first part decodes whole from its own bytes (flushed),
-// and where its second part starts.
-QByteArray gzipInTwo(const QByteArray &first, const QByteArray &second, qsizetype *split)
-{
-    z_stream stream{};
-    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out;
-    const auto pack = [&](const QByteArray &in, int flush) {
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-        stream.avail_in = uInt(in.size());
-        char buffer[4096];
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(buffer);
-            stream.avail_out = sizeof buffer;
-            deflate(&stream, flush);
-            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
-        } while (stream.avail_out == 0);
-    };
-    pack(first, Z_SYNC_FLUSH);
-    *split = out.size();
-    pack(second, Z_FINISH);
-    deflateEnd(&stream);
-    return out;
-}
-
-QByteArray pattern(qsizetype size)
-{
-    QByteArray bytes(size, '\0');
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(i * 7 + i / 251);
-    return bytes;
-}
-
 } // namespace
 
 class TestStreamRelay : public QObject
@@ -324,19 +76,11 @@ private Q_SLOTS:
     void playlistsComeWithItsAddresses();
     void everyRequestGoesThroughTheRelay_data();
     void everyRequestGoesThroughTheRelay();
-    void answersAsTheOriginSent_data();
-    void answersAsTheOriginSent();
-    void playlistPassesAsItArrives_data();
-    void playlistPassesAsItArrives();
-    void playlistAboveTheLimitBreaksOff_data();
-    void playlistAboveTheLimitBreaksOff();
     void credentialsGoToTheStreamsOriginOnly_data();
     void credentialsGoToTheStreamsOriginOnly();
     void cookiesStayWithTheServerThatSetThem();
     void hostAsThePlayerNamesIt_data();
     void hostAsThePlayerNamesIt();
-    void playlistFramedForThePlayer_data();
-    void playlistFramedForThePlayer();
     void connectionsThatAskNothingAreClosed();
     void connectionsAreBounded();
     void servesWhileItsOwnerWaits();
@@ -552,171 +296,6 @@ void TestStreamRelay::everyRequestGoesThroughTheRelay()
     }
 }
 
-// How the origin framed its answer is how the player gets it: a body that
-// broke off at the origin is broken off for the player too (short of its
-// length, or without the last chunk), a compressed one passes compressed.
-// A playlist broken off is a failure, not a shorter playlist: what came of it
-// passes, without the last chunk, and its connection is reset (a player may
-// take a chunked answer closed early for a whole one). Anything else ends as
-// the origin's did.
-void TestStreamRelay::answersAsTheOriginSent_data()
-{
-    QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<bool>("whole");
-    const QByteArray big = pattern(300000);
-    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\n";
-    QTest::newRow("length, whole") << head + "Content-Length: 10\r\n\r\n0123456789" << 200 << QByteArray("0123456789")
-                                   << true;
-    QTest::newRow("length, broken off") << head + "Content-Length: 300000\r\n\r\n" + big.left(100000) << 200
-                                        << big.left(100000) << false;
-    QTest::newRow("chunked, whole") << head + "Transfer-Encoding: chunked\r\n\r\n" + chunks(big, true) << 200 << big
-                                    << true;
-    QTest::newRow("chunked, broken off") << head + "Transfer-Encoding: chunked\r\n\r\n" + chunks(big, false) << 200
-                                         << big << false;
-    QTest::newRow("no length, to the close") << head + "\r\n" + big << 200 << big << true;
-    const QByteArray packed = TestServer::gzip(big);
-    QTest::newRow("compressed") << head + "Content-Encoding: gzip\r\nContent-Length: " +
-                                       QByteArray::number(packed.size()) + "\r\n\r\n" + packed
-                                << 200 << packed << true;
-    const QByteArray playlist = playlistOf({"seg-0.ts", "seg-1.ts"});
-    QTest::newRow("playlist, whole") << "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(playlist.size()) +
-                                            "\r\n\r\n" + playlist
-                                     << 200 << playlist << true;
-    QTest::newRow("playlist, chunked, broken off")
-        << "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\nTransfer-Encoding: chunked\r\n\r\n" +
-               chunks(playlist, false)
-        << 200 << playlist << false;
-    QTest::newRow("playlist, short of its length")
-        << "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n" + playlist << 200 << playlist << false;
-    const QByteArray packedList = TestServer::gzip(playlist);
-    QTest::newRow("playlist, compressed, broken off")
-        << "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\nContent-Encoding: gzip\r\n"
-           "Content-Length: " +
-               QByteArray::number(packedList.size()) + "\r\n\r\n" + packedList.chopped(4)
-        << 200 << playlist << false;
-}
-
-void TestStreamRelay::answersAsTheOriginSent()
-{
-    QFETCH(QByteArray, sent);
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
-    QFETCH(bool, whole);
-    RawOrigin origin;
-    origin.answerWith(sent);
-    StreamRelay relay(QUrl(origin.baseUrl() + u"/cam/stream"_s));
-    bool reset = false;
-    const Answer answer = readAnswer(exchangeEnding(
-        quint16(relay.address().port()),
-        "GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1", &reset));
-    QCOMPARE(answer.status, status);
-    QCOMPARE(answer.body.size(), body.size());
-    QCOMPARE(answer.body, body);
-    QCOMPARE(answer.whole, whole);
-    const bool list = body.startsWith("#EXTM3U"); // decoded
-    QCOMPARE(answer.headers.value("content-encoding"), sent.contains("Content-Encoding: gzip") && !list ? "gzip" : "");
-    QCOMPARE(reset, list && !whole);
-}
-
-// A playlist that plays on its own plays through the relay: its lines come
-// to the player as they come from the origin (rewritten), however slowly
-// the origin sends the rest; not once the whole has come.
-void TestStreamRelay::playlistPassesAsItArrives_data()
-{
-    QTest::addColumn<QByteArray>("head");
-    QTest::addColumn<QByteArray>("first");
-    QTest::addColumn<QByteArray>("rest");
-    const QByteArray listType = "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\n";
-    const auto [first, second] = slowPlaylist();
-    QTest::newRow("with its length") << listType +
-                                            "Content-Length: " + QByteArray::number(first.size() + second.size()) +
-                                            "\r\n\r\n"
-                                     << first << second;
-    QTest::newRow("chunked") << listType + "Transfer-Encoding: chunked\r\n\r\n"
-                             << chunks(first, false) << chunks(second, true);
-    qsizetype split = 0;
-    const QByteArray packed = gzipInTwo(first, second, &split);
-    QTest::newRow("compressed") << listType + "Content-Encoding: gzip\r\nContent-Length: " +
-                                       QByteArray::number(packed.size()) + "\r\n\r\n"
-                                << packed.left(split) << packed.mid(split);
-}
-
-void TestStreamRelay::playlistPassesAsItArrives()
-{
-    QFETCH(QByteArray, head);
-    QFETCH(QByteArray, first);
-    QFETCH(QByteArray, rest);
-    RawOrigin origin;
-    origin.answerWith(head + first, rest);
-    StreamRelay relay(QUrl(origin.baseUrl() + u"/cam/live.m3u8"_s));
-    const QUrl address = relay.address();
-    const QByteArray base =
-        "http://127.0.0.1:" + QByteArray::number(address.port()) + '/' + address.path().section(u'/', 1, 1).toLatin1();
-    // The lines that have come, the absolute one made the relay's; the
-    // line not ended yet waits.
-    const QByteArray seen = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" +
-                            StreamRelay::relayed(QUrl(u"http://cam.example/hls/seg-0.ts"_s), base) +
-                            "\n#EXTINF:2.0,\nseg-1.ts\n#EXTINF:2.0,\n";
-    QTcpSocket player;
-    QByteArray got;
-    connect(&player, &QTcpSocket::readyRead, &player, [&] { got += player.readAll(); });
-    QSignalSpy closed(&player, &QTcpSocket::disconnected);
-    player.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
-    player.write("GET " + address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
-                 " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    QTRY_COMPARE(readAnswer(got).body, seen);
-    QCOMPARE(readAnswer(got).status, 200);
-    QVERIFY(!readAnswer(got).whole);
-    QCOMPARE(closed.size(), 0);
-
-    origin.release();
-    QVERIFY(closed.wait(10000));
-    const Answer answer = readAnswer(got + player.readAll());
-    QVERIFY(answer.whole);
-    QCOMPARE(answer.body, seen + "seg-2.ts\n#EXT-X-ENDLIST\n");
-}
-
-// Past the limit, as sent or decoded, the playlist ends broken off: what
-// came of it passes, the last chunk does not, the connection is reset. Up
-// to it, it passes whole.
-void TestStreamRelay::playlistAboveTheLimitBreaksOff_data()
-{
-    QTest::addColumn<bool>("compressed");
-    QTest::addColumn<qsizetype>("size");
-    QTest::newRow("as sent") << false << StreamRelay::playlistLimit + 1;
-    QTest::newRow("decoded") << true << StreamRelay::playlistLimit + 1;
-    QTest::newRow("at the limit") << false << StreamRelay::playlistLimit;
-}
-
-void TestStreamRelay::playlistAboveTheLimitBreaksOff()
-{
-    QFETCH(bool, compressed);
-    QFETCH(qsizetype, size);
-    QByteArray playlist = playlistOf({"seg-0.ts"});
-    const QByteArray comment = '#' + QByteArray(1000, 'c') + '\n';
-    while (playlist.size() + comment.size() <= size)
-        playlist += comment;
-    playlist += QByteArray(size - playlist.size() - 1, '#') + '\n';
-    QCOMPARE(playlist.size(), size);
-    const Action action = compressed ? Action::bytes(TestServer::gzip(playlist), "application/vnd.apple.mpegurl")
-                                           .withHeader("Content-Encoding", "gzip")
-                                     : Action::bytes(playlist, "application/vnd.apple.mpegurl");
-    m_server.routePath(u"/huge/cam.m3u8"_s, action);
-    StreamRelay relay(QUrl(m_server.baseUrl() + u"/huge/cam.m3u8"_s));
-    bool reset = false;
-    const Answer answer = readAnswer(exchangeEnding(
-        quint16(relay.address().port()),
-        "GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1", &reset));
-    QCOMPARE(answer.status, 200);
-    QCOMPARE(answer.whole, size <= StreamRelay::playlistLimit);
-    QCOMPARE(reset, !answer.whole);
-    QVERIFY(answer.body.size() <= StreamRelay::playlistLimit);
-    QVERIFY(answer.body.startsWith(playlistOf({"seg-0.ts"})));
-    QVERIFY(playlist.startsWith(answer.body));
-}
-
 // The user name and password of the stream's address answer its origin's
 // challenge (Basic or Digest), and no other origin's, and are nowhere in the
 // relay's address.
@@ -879,41 +458,6 @@ void TestStreamRelay::hostAsThePlayerNamesIt()
     // The player's own headers pass; those of its connection to the relay do not.
     QVERIFY(proxy.heads.first().contains("User-Agent: player\r\n"));
     QVERIFY(!proxy.heads.first().contains("127.0.0.1:" + QByteArray::number(relay.address().port())));
-}
-
-// A playlist comes chunked to a player of HTTP/1.1, as it arrives; whole,
-// with its length, to one of HTTP/1.0. HEAD answers the head GET answers.
-void TestStreamRelay::playlistFramedForThePlayer_data()
-{
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QByteArray>("version");
-    QTest::newRow("GET, HTTP/1.1") << QByteArray("GET") << QByteArray("HTTP/1.1");
-    QTest::newRow("HEAD, HTTP/1.1") << QByteArray("HEAD") << QByteArray("HTTP/1.1");
-    QTest::newRow("GET, HTTP/1.0") << QByteArray("GET") << QByteArray("HTTP/1.0");
-    QTest::newRow("HEAD, HTTP/1.0") << QByteArray("HEAD") << QByteArray("HTTP/1.0");
-}
-
-void TestStreamRelay::playlistFramedForThePlayer()
-{
-    QFETCH(QByteArray, method);
-    QFETCH(QByteArray, version);
-    StreamRelay relay(QUrl(m_server.baseUrl() + u"/cdn/cam.m3u8"_s));
-    const quint16 port = quint16(relay.address().port());
-    const QByteArray target = relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
-    const bool head = method == "HEAD";
-    const bool chunked = version == "HTTP/1.1";
-    const Answer got = readAnswer(exchange(port, method + ' ' + target + ' ' + version), head);
-    QCOMPARE(got.status, 200);
-    QVERIFY(got.whole);
-    QCOMPARE(got.chunked, chunked);
-    QCOMPARE(got.headers.contains("content-length"), !chunked && !head);
-    if (head) {
-        QVERIFY(got.body.isEmpty());
-    } else {
-        QCOMPARE(playlistAddresses(got.body).size(), 2);
-        if (!chunked)
-            QCOMPARE(got.headers.value("content-length").toLongLong(), got.body.size());
-    }
 }
 
 // A connection that sends no request head in time is closed, as is one that
