@@ -1,9 +1,11 @@
 #include "StreamRelay.h"
+#include "StreamRelayGate.h"
+#include "StreamRelayPlaylist.h"
 #include "StreamRelayServer.h"
 
 #include <QLoggingCategory>
-#include <QRegularExpression>
 #include <QThread>
+#include <mutex>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRelay)
 Q_LOGGING_CATEGORY(lcRelay, "tc.platform.relay")
@@ -12,6 +14,18 @@ namespace {
 
 // Blank lines and spaces before a playlist's first line, at most.
 constexpr qsizetype kRelayLeadLimit = 1024;
+
+std::mutex &relayObserverMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+StreamRelay::Observer &relayObserver()
+{
+    static StreamRelay::Observer observer;
+    return observer;
+}
 
 // An address's path and query, from its root.
 QByteArray relayPath(const QUrl &url)
@@ -22,16 +36,6 @@ QByteArray relayPath(const QUrl &url)
     return path;
 }
 
-// One address in a playlist read from `from`, through the relay when it is
-// an http(s) one.
-QByteArray relayAddress(const QByteArray &address, const QUrl &from, const QByteArray &base)
-{
-    const QUrl url = from.resolved(QUrl::fromEncoded(address.trimmed()));
-    if (!StreamRelay::relays(url))
-        return address;
-    return StreamRelay::relayed(url, base);
-}
-
 } // namespace
 
 StreamRelay::StreamRelay(const QUrl &stream, QObject *parent) : QObject(parent)
@@ -40,9 +44,10 @@ StreamRelay::StreamRelay(const QUrl &stream, QObject *parent) : QObject(parent)
         qCWarning(lcRelay) << "relay not listening";
         return;
     }
+    m_gate = std::make_shared<StreamRelayGate>();
     m_thread = new QThread(this);
     m_thread->setObjectName(QStringLiteral("stream relay"));
-    m_server = new StreamRelayServer(stream);
+    m_server = new StreamRelayServer(stream, m_gate);
     m_server->moveToThread(m_thread);
     m_thread->start();
     StreamRelayServer *server = m_server;
@@ -84,9 +89,30 @@ void StreamRelay::cut()
     if (m_cut)
         return;
     m_cut = true;
-    if (StreamRelayServer *server = m_server)
-        QMetaObject::invokeMethod(
-            server, [server] { server->cut(); }, Qt::BlockingQueuedConnection);
+    StreamRelayServer *server = m_server;
+    if (!server)
+        return;
+    // What the player and the origins may see stops here; the relay's thread
+    // ends its transfers when it comes to it.
+    m_gate->cut();
+    QMetaObject::invokeMethod(server, &StreamRelayServer::cut, Qt::QueuedConnection);
+}
+
+void StreamRelay::setObserver(Observer observer)
+{
+    const std::lock_guard lock(relayObserverMutex());
+    relayObserver() = std::move(observer);
+}
+
+void StreamRelay::observe(Step step, const QUrl &url)
+{
+    Observer observer;
+    {
+        const std::lock_guard lock(relayObserverMutex());
+        observer = relayObserver();
+    }
+    if (observer)
+        observer(step, url);
 }
 
 int StreamRelay::connectionCount() const
@@ -133,35 +159,9 @@ std::optional<bool> StreamRelay::startsPlaylist(const QByteArray &head, bool who
 
 QByteArray StreamRelay::rewritePlaylist(const QByteArray &playlist, const QUrl &address, const QByteArray &base)
 {
-    static const QRegularExpression uriAttribute(QStringLiteral("URI=\"([^\"]*)\""));
-    const QUrl from = address.adjusted(QUrl::RemoveUserInfo);
-    // A byte order mark before the first line stays as it is.
-    const QByteArray bom = playlist.startsWith("\xEF\xBB\xBF") ? playlist.left(3) : QByteArray();
-    QList<QByteArray> lines = playlist.mid(bom.size()).split('\n');
-    for (QByteArray &line : lines) {
-        const bool cr = line.endsWith('\r');
-        QByteArray text = cr ? line.chopped(1) : line;
-        if (text.trimmed().isEmpty())
-            continue;
-        if (text.startsWith('#')) {
-            // Tags name addresses in their URI attribute (keys, maps, renditions).
-            if (!text.contains("URI=\""))
-                continue;
-            const QString tag = QString::fromUtf8(text);
-            QString out;
-            qsizetype at = 0;
-            for (auto it = uriAttribute.globalMatch(tag); it.hasNext();) {
-                const QRegularExpressionMatch match = it.next();
-                out += tag.mid(at, match.capturedStart(1) - at);
-                out += QString::fromUtf8(relayAddress(match.captured(1).toUtf8(), from, base));
-                at = match.capturedEnd(1);
-            }
-            out += tag.mid(at);
-            text = out.toUtf8();
-        } else {
-            text = relayAddress(text, from, base);
-        }
-        line = cr ? text + '\r' : text;
-    }
-    return bom + lines.join('\n');
+    StreamRelayPlaylist rewriter(address, QUrl::fromEncoded(relayed(address, base)), base);
+    QByteArray out;
+    rewriter.feed(playlist, &out);
+    rewriter.finish(&out);
+    return out;
 }

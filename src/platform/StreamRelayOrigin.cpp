@@ -1,6 +1,10 @@
 #include "StreamRelayOrigin.h"
+#include "StreamRelay.h"
+#include "StreamRelayGate.h"
 
 #include <QCryptographicHash>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QRandomGenerator>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -58,8 +62,8 @@ QByteArray parameter(const QList<QPair<QByteArray, QByteArray>> &parameters, con
 } // namespace
 
 StreamRelayOrigin::StreamRelayOrigin(const QUrl &url, const Headers &headers, StreamRelayCredentials *credentials,
-                                     QObject *parent)
-    : QObject(parent), m_url(url), m_request(headers), m_credentials(credentials)
+                                     QNetworkCookieJar *cookies, StreamRelayGate *gate, QObject *parent)
+    : QObject(parent), m_url(url), m_request(headers), m_credentials(credentials), m_cookies(cookies), m_gate(gate)
 {}
 
 StreamRelayOrigin::~StreamRelayOrigin()
@@ -74,6 +78,9 @@ void StreamRelayOrigin::start()
 
 void StreamRelayOrigin::connectSocket()
 {
+    // Cut: the relay ends its transfers when it comes to it.
+    if (m_gate->isCut())
+        return;
     const bool https = originHttps(m_url);
     const quint16 port = quint16(m_url.port(https ? 443 : 80));
     if (https) {
@@ -123,8 +130,23 @@ void StreamRelayOrigin::sendRequest()
             head += name + ": " + value + "\r\n";
     if (!answer.isEmpty())
         head += "Authorization: " + answer + "\r\n";
+    if (m_cookies) {
+        QByteArray cookies;
+        for (const QNetworkCookie &cookie : m_cookies->cookiesForUrl(m_url))
+            cookies += (cookies.isEmpty() ? QByteArray() : QByteArray("; ")) +
+                       cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+        if (!cookies.isEmpty())
+            head += "Cookie: " + cookies + "\r\n";
+    }
     head += "Connection: close\r\n\r\n";
-    m_socket->write(head);
+    StreamRelay::observe(StreamRelay::Step::Asking, m_url);
+    // Out now, or not at all once the relay is cut.
+    QTcpSocket *socket = m_socket;
+    if (!m_gate->unlessCut([socket, &head] {
+            socket->write(head);
+            socket->flush();
+        }))
+        abort();
 }
 
 QByteArray StreamRelayOrigin::header(const QByteArray &name) const
@@ -285,6 +307,7 @@ bool StreamRelayOrigin::parseHead()
     }
     if (m_status < 200)
         return true; // an interim answer: the real one follows
+    keepCookies();
     if (m_status == 401 && !m_challenged && m_credentials && learnChallenge()) {
         // Asked again, with the answer to the challenge.
         m_challenged = true;
@@ -330,6 +353,18 @@ void StreamRelayOrigin::finish(bool broken)
     m_phase = Phase::Done;
     abort();
     Q_EMIT finished();
+}
+
+void StreamRelayOrigin::keepCookies()
+{
+    if (!m_cookies)
+        return;
+    QList<QNetworkCookie> cookies;
+    for (const auto &[name, value] : std::as_const(m_headers))
+        if (name.compare("set-cookie", Qt::CaseInsensitive) == 0)
+            cookies += QNetworkCookie::parseCookies(value);
+    if (!cookies.isEmpty())
+        m_cookies->setCookiesFromUrl(cookies, m_url);
 }
 
 bool StreamRelayOrigin::learnChallenge()

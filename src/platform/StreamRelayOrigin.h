@@ -5,7 +5,9 @@
 #include <QPair>
 #include <QUrl>
 
+class QNetworkCookieJar;
 class QTcpSocket;
+class StreamRelayGate;
 
 // The user name and password of a stream's address, for its own origin, and
 // what its last challenge asked (so later requests answer it at once).
@@ -24,7 +26,9 @@ struct StreamRelayCredentials
 // the close; so an answer broken off (the connection gone before the length
 // was reached or the last chunk came) is told from a whole one. A challenge
 // of the origin (Basic or Digest) is answered once, when credentials come
-// with the request.
+// with the request. The origin's own cookies go with the request, and what
+// it sets (on any answer, a challenge or a redirect too) is kept for it. Once
+// the relay's gate is cut, it neither connects nor sends.
 class StreamRelayOrigin : public QObject
 {
     Q_OBJECT
@@ -32,9 +36,9 @@ public:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
     // `url` without user name and password; `credentials` only for the
-    // stream's own origin (or null).
+    // stream's own origin (or null); `cookies` of this origin alone (or null).
     StreamRelayOrigin(const QUrl &url, const Headers &headers, StreamRelayCredentials *credentials,
-                      QObject *parent = nullptr);
+                      QNetworkCookieJar *cookies, StreamRelayGate *gate, QObject *parent = nullptr);
     ~StreamRelayOrigin() override;
 
     void start();
@@ -78,10 +82,13 @@ private:
     void finish(bool broken);
     QByteArray authorization() const;
     bool learnChallenge();
+    void keepCookies();
 
     QUrl m_url;
     Headers m_request;
     StreamRelayCredentials *m_credentials;
+    QNetworkCookieJar *m_cookies;
+    StreamRelayGate *m_gate;
     QTcpSocket *m_socket = nullptr;
     Phase m_phase = Phase::Head;
     QByteArray m_in;   // read, not parsed yet

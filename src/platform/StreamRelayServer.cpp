@@ -1,9 +1,11 @@
 #include "StreamRelayServer.h"
 #include "StreamRelay.h"
+#include "StreamRelayGate.h"
 #include "StreamRelayTransfer.h"
 
 #include <QHostAddress>
 #include <QLoggingCategory>
+#include <QNetworkCookieJar>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -31,8 +33,8 @@ bool relayAuthorityChar(char c)
 
 } // namespace
 
-StreamRelayServer::StreamRelayServer(const QUrl &stream)
-    : m_stream(stream.adjusted(QUrl::RemoveUserInfo)), m_credOrigin(relayServerOrigin(stream)),
+StreamRelayServer::StreamRelayServer(const QUrl &stream, std::shared_ptr<StreamRelayGate> gate)
+    : m_gate(std::move(gate)), m_stream(stream.adjusted(QUrl::RemoveUserInfo)), m_credOrigin(relayServerOrigin(stream)),
       m_credentials{stream.userName(QUrl::FullyDecoded), stream.password(QUrl::FullyDecoded), {}, {}, 0},
       m_server(new QTcpServer(this))
 {
@@ -50,12 +52,24 @@ StreamRelayServer::~StreamRelayServer()
 
 bool StreamRelayServer::listen()
 {
-    return m_server->listen(QHostAddress::LocalHost);
+    if (!m_server->listen(QHostAddress::LocalHost))
+        return false;
+    m_listening = m_gate->open(m_server->socketDescriptor());
+    if (m_listening < 0) {
+        m_server->close();
+        return false;
+    }
+    return true;
 }
 
 QByteArray StreamRelayServer::base() const
 {
     return "http://127.0.0.1:" + QByteArray::number(m_server->serverPort()) + '/' + m_key;
+}
+
+QUrl StreamRelayServer::relayUrl(const QByteArray &target) const
+{
+    return QUrl::fromEncoded("http://127.0.0.1:" + QByteArray::number(m_server->serverPort()) + target);
 }
 
 QUrl StreamRelayServer::address() const
@@ -70,6 +84,8 @@ void StreamRelayServer::cut()
     if (m_cut)
         return;
     m_cut = true;
+    m_gate->cut();
+    m_gate->close(std::exchange(m_listening, -1));
     m_server->close();
     const QList<StreamRelayTransfer *> transfers = m_transfers;
     for (StreamRelayTransfer *transfer : transfers)
@@ -86,12 +102,14 @@ void StreamRelayServer::accept()
             if (idle != m_transfers.cend())
                 (*idle)->end();
         }
-        if (m_cut || m_transfers.size() >= StreamRelay::maxConnections) {
+        const int own =
+            m_cut || m_transfers.size() >= StreamRelay::maxConnections ? -1 : m_gate->open(socket->socketDescriptor());
+        if (own < 0) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        m_transfers.append(new StreamRelayTransfer(this, socket));
+        m_transfers.append(new StreamRelayTransfer(this, socket, own));
     }
 }
 
@@ -137,4 +155,13 @@ StreamRelayCredentials *StreamRelayServer::credentialsFor(const QUrl &url)
     if (m_credentials.user.isEmpty() || relayServerOrigin(url) != m_credOrigin)
         return nullptr;
     return &m_credentials;
+}
+
+QNetworkCookieJar *StreamRelayServer::cookiesFor(const QUrl &url)
+{
+    const QUrl origin = relayServerOrigin(url);
+    QNetworkCookieJar *&jar = m_cookies[origin];
+    if (!jar)
+        jar = new QNetworkCookieJar(this);
+    return jar;
 }

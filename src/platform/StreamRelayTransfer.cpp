@@ -1,12 +1,16 @@
 #include "StreamRelayTransfer.h"
 #include "Dispatch.h"
 #include "StreamRelay.h"
+#include "StreamRelayGate.h"
 #include "StreamRelayServer.h"
 #include "StreamRelayOrigin.h"
+#include "StreamRelayPlaylist.h"
 
 #include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <sys/socket.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRelay)
 
@@ -15,6 +19,12 @@ namespace {
 constexpr qsizetype kTransferHeadLimit = 16 * 1024; // a request's line and headers
 constexpr qint64 kTransferBuffer = 512 * 1024;      // held for the player before the origin is read on
 constexpr qsizetype kTransferSniff = 2048;          // the first bytes that tell a playlist
+constexpr qsizetype kTransferSlice = 64 * 1024;     // of a playlist, read and rewritten in one step
+
+// The origin's headers a playlist's answer leaves out: its text is not the
+// origin's.
+const QList<QByteArray> kPlaylistDropped = {"content-length", "content-encoding", "content-range", "accept-ranges",
+                                            "content-md5"};
 
 // Headers of one connection, never passed on (nor those its Connection
 // header names).
@@ -59,8 +69,8 @@ QByteArray transferReason(int status)
 
 } // namespace
 
-StreamRelayTransfer::StreamRelayTransfer(StreamRelayServer *relay, QTcpSocket *socket)
-    : QObject(relay), m_relay(relay), m_socket(socket), m_headTimer(new QTimer(this))
+StreamRelayTransfer::StreamRelayTransfer(StreamRelayServer *relay, QTcpSocket *socket, int own)
+    : QObject(relay), m_relay(relay), m_socket(socket), m_own(own), m_headTimer(new QTimer(this))
 {
     socket->setParent(this);
     connect(socket, &QTcpSocket::readyRead, this, &StreamRelayTransfer::readRequest);
@@ -84,6 +94,7 @@ void StreamRelayTransfer::forget()
         return;
     m_listed = false;
     m_relay->m_transfers.removeOne(this);
+    m_relay->m_gate->close(m_own);
 }
 
 void StreamRelayTransfer::end()
@@ -125,7 +136,8 @@ void StreamRelayTransfer::readRequest()
         return answer(405);
     // Only "/<key>/…": the rest names the origin and the path there.
     bool keyed = false;
-    const QUrl url = m_relay->originOf(request.at(1), &keyed);
+    m_target = request.at(1);
+    const QUrl url = m_relay->originOf(m_target, &keyed);
     if (!keyed)
         return answer(404);
     if (!url.isValid())
@@ -145,9 +157,14 @@ void StreamRelayTransfer::ask(const QByteArray &method, const QUrl &url, const H
     // The player's headers pass, but for those of its connection to the
     // relay and the relay's own address.
     QList<QByteArray> dropped = kHopByHop;
+    // Nor its cookies: the player keeps them for the relay, which stands for
+    // every origin; each origin's own go with the relay's request (see
+    // StreamRelayOrigin).
     dropped << "host"
             << "content-length"
-            << "expect";
+            << "expect"
+            << "cookie"
+            << "cookie2";
     for (const auto &[name, value] : headers)
         if (name.toLower() == "connection")
             dropped << connectionTokens(value);
@@ -166,11 +183,12 @@ void StreamRelayTransfer::ask(const QByteArray &method, const QUrl &url, const H
     const QString path = url.path();
     m_named = path.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive) ||
               path.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive);
-    // A HEAD is asked as a GET: the first bytes tell a playlist, whose
-    // length is that of its rewritten text. A redirect is not followed: it
-    // goes back to the player (see answerRedirect()).
+    // A HEAD is asked as a GET: the first bytes tell a playlist, whose head
+    // is the relay's, not the origin's. A redirect is not followed: it goes
+    // back to the player (see answerRedirect()).
     m_headOnly = method == "HEAD";
-    m_reply = new StreamRelayOrigin(m_relay->upstream(url), upstream, m_relay->credentialsFor(url), this);
+    m_reply = new StreamRelayOrigin(m_relay->upstream(url), upstream, m_relay->credentialsFor(url),
+                                    m_relay->cookiesFor(url), m_relay->m_gate.get(), this);
     connect(m_reply, &StreamRelayOrigin::headReady, this, &StreamRelayTransfer::originHead);
     connect(m_reply, &StreamRelayOrigin::readyRead, this, &StreamRelayTransfer::originData);
     connect(m_reply, &StreamRelayOrigin::finished, this, &StreamRelayTransfer::originFinished);
@@ -206,18 +224,8 @@ void StreamRelayTransfer::originData()
             return;
         m_held += m_reply->read(kTransferSniff - m_held.size());
         return decide();
-    case Phase::Playlist: {
-        const QByteArray data = m_reply->readAll();
-        const bool fits = m_inflater ? m_inflater->feed(data, &m_playlist, StreamRelay::playlistLimit)
-                                     : m_playlist.size() + data.size() <= StreamRelay::playlistLimit;
-        if (!fits) {
-            qCWarning(lcRelay) << "playlist above" << StreamRelay::playlistLimit << "bytes or not decoded: refused";
-            return answer(502);
-        }
-        if (!m_inflater)
-            m_playlist += data;
-        return;
-    }
+    case Phase::Playlist:
+        return scheduleRewrite();
     case Phase::Body:
         return pump();
     default:
@@ -243,10 +251,8 @@ void StreamRelayTransfer::originFinished()
             originData();
         return;
     }
-    if (m_phase == Phase::Playlist) {
-        originData();
-        return answerPlaylist();
-    }
+    if (m_phase == Phase::Playlist)
+        return scheduleRewrite();
     pump();
 }
 
@@ -269,7 +275,8 @@ void StreamRelayTransfer::decide()
             } else if (StreamRelayInflater::decodes(encoding)) {
                 StreamRelayInflater probe;
                 QByteArray decoded;
-                first = probe.feed(m_held, &decoded, kTransferSniff * 64)
+                probe.give(m_held);
+                first = probe.take(&decoded, kTransferSniff)
                             ? StreamRelay::startsPlaylist(decoded, whole || probe.ended())
                             : std::optional<bool>(false);
             }
@@ -289,16 +296,20 @@ void StreamRelayTransfer::decide()
         }
         if (encoded)
             m_inflater = std::make_unique<StreamRelayInflater>();
+        m_rewriter =
+            std::make_unique<StreamRelayPlaylist>(m_reply->url(), m_relay->relayUrl(m_target), m_relay->base());
         m_phase = Phase::Playlist;
-        const QByteArray first = std::exchange(m_held, {});
-        if (!m_inflater)
-            m_playlist = first;
-        else if (!m_inflater->feed(first, &m_playlist, StreamRelay::playlistLimit))
-            return answer(502);
-        originData();
-        if (m_finished && m_phase == Phase::Playlist)
-            answerPlaylist();
-        return;
+        // Handed on as it comes, chunked: its length is not known before its
+        // end, and one broken off or too long must end without the last
+        // chunk. HEAD tells the same head. A player of HTTP/1.0 (no chunks)
+        // gets it whole, with its length.
+        m_chunked = m_http11;
+        m_buffered = !m_http11 && !m_headOnly;
+        if (!m_buffered)
+            sendHead(kPlaylistDropped, m_chunked ? Headers{{"Transfer-Encoding", "chunked"}} : Headers{});
+        if (m_headOnly)
+            return close();
+        return rewrite();
     }
     // Anything else passes as it comes: with the origin's length, or chunked
     // when it named none, so that an end the origin did not give is none.
@@ -324,28 +335,95 @@ void StreamRelayTransfer::answerRedirect(const QUrl &target)
     close();
 }
 
-void StreamRelayTransfer::answerPlaylist()
+void StreamRelayTransfer::scheduleRewrite()
 {
-    if (m_phase != Phase::Playlist)
+    if (m_rewriteQueued || m_phase != Phase::Playlist)
         return;
-    if (m_broken || (m_inflater && !m_inflater->ended())) {
-        qCWarning(lcRelay) << "playlist broken off: refused";
-        return answer(502);
+    m_rewriteQueued = true;
+    QMetaObject::invokeMethod(this, &StreamRelayTransfer::rewrite, Qt::QueuedConnection);
+}
+
+void StreamRelayTransfer::rewrite()
+{
+    // One slice at a time, so that the relay's other transfers go on
+    // meanwhile and a cut is seen between them.
+    m_rewriteQueued = false;
+    if (m_phase != Phase::Playlist || m_relay->m_gate->isCut())
+        return;
+    // The player takes what it was given before more is read.
+    if (!m_buffered && m_socket->bytesToWrite() >= kTransferBuffer)
+        return;
+    QByteArray text;
+    if (!m_inflater || !m_inflater->hasMore()) {
+        const QByteArray read = !m_held.isEmpty() ? std::exchange(m_held, {}) : m_reply->read(kTransferSlice);
+        m_read += read.size();
+        if (m_read > StreamRelay::playlistLimit)
+            return failPlaylist("playlist above the limit as sent: broken off");
+        if (m_inflater)
+            m_inflater->give(read);
+        else
+            text = read;
     }
-    QByteArray body = std::exchange(m_playlist, {});
-    if (StreamRelay::startsPlaylist(body, true).value_or(false))
-        body = StreamRelay::rewritePlaylist(body, m_reply->url(), m_relay->base());
-    sendHead({"content-length", "content-encoding", "content-range", "accept-ranges", "content-md5"},
-             {{"Content-Length", QByteArray::number(body.size())}});
-    if (!m_headOnly)
-        m_socket->write(body);
+    if (m_inflater && !m_inflater->take(&text, kTransferSlice))
+        return failPlaylist("playlist not decoded: broken off");
+    m_decoded += text.size();
+    if (m_decoded > StreamRelay::playlistLimit)
+        return failPlaylist("playlist above the limit decoded: broken off");
+    if (!text.isEmpty()) {
+        StreamRelay::observe(StreamRelay::Step::Rewriting, m_reply->url());
+        if (m_relay->m_gate->isCut())
+            return; // the relay ends the transfer
+        QByteArray out;
+        m_rewriter->feed(text, &out);
+        handOn(out);
+    }
+    if (!m_held.isEmpty() || m_reply->bytesAvailable() > 0 || (m_inflater && m_inflater->hasMore()))
+        return scheduleRewrite();
+    if (!m_finished)
+        return; // more comes (originData)
+    if (m_broken || (m_inflater && !m_inflater->ended()))
+        return failPlaylist("playlist broken off at the origin");
+    QByteArray out;
+    m_rewriter->finish(&out);
+    handOn(out);
+    if (m_buffered) {
+        sendHead(kPlaylistDropped, {{"Content-Length", QByteArray::number(m_whole.size())}});
+        m_socket->write(std::exchange(m_whole, {}));
+    } else if (m_chunked) {
+        m_socket->write("0\r\n\r\n");
+    }
     close();
+}
+
+void StreamRelayTransfer::handOn(const QByteArray &text)
+{
+    if (m_buffered)
+        m_whole += text;
+    else
+        writeBody(text);
+}
+
+void StreamRelayTransfer::failPlaylist(const char *why)
+{
+    qCWarning(lcRelay) << why;
+    // Before its head, a 502. After it, the connection ends without the
+    // last chunk, and reset: a player may take a chunked body closed
+    // without its last chunk for a whole one (libsoup does), never a reset.
+    if (m_buffered)
+        return answer(502);
+    m_socket->flush();
+    const linger reset{1, 0};
+    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    end();
 }
 
 void StreamRelayTransfer::sendHead(const QList<QByteArray> &dropped, const Headers &extra)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(m_reply->status()) + ' ' + m_reply->reason() + "\r\n";
+    // The origin's cookies stay with the relay (kept for that origin alone).
     QList<QByteArray> skipped = kHopByHop + dropped + connectionTokens(m_reply->header("connection"));
+    skipped << "set-cookie"
+            << "set-cookie2";
     // Chunked to the player, the body has no length of its own.
     if (m_chunked)
         skipped << "content-length";
@@ -370,6 +448,8 @@ void StreamRelayTransfer::writeBody(const QByteArray &data)
 
 void StreamRelayTransfer::pump()
 {
+    if (m_phase == Phase::Playlist)
+        return scheduleRewrite();
     if (m_phase != Phase::Body || !m_reply)
         return;
     while (m_reply->bytesAvailable() > 0 && m_socket->bytesToWrite() < kTransferBuffer)

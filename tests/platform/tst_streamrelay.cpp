@@ -1,18 +1,19 @@
 // The loopback relay a web stream's player goes through, as the player sees
-// it: the origins' answers as they gave them (redirects to any origin,
-// bodies whole or broken off, compressed, playlists of any size up to the
-// limit), every address a playlist or a redirect names made the relay's,
-// credentials for the stream's own origin only, connections that ask
-// nothing closed; and once cut off, every transfer ended and every request
-// refused.
+// it: every address a playlist or a redirect names made the relay's (or
+// left as it is where it comes to the relay as written), credentials and
+// cookies for the origin they belong to only, connections that ask nothing
+// closed; and once cut off, at once, every transfer ended and every
+// request refused. How answers are framed: tst_streamrelayanswers.
 #include "platform/Dispatch.h"
 #include "platform/StreamRelay.h"
+#include "support/RelayWire.h"
 #include "support/TestServer.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,6 +23,7 @@
 
 using namespace Qt::StringLiterals;
 using Action = TestServer::Action;
+using namespace relay_test;
 
 namespace {
 
@@ -35,73 +37,6 @@ QNetworkReply *fetch(QNetworkAccessManager &network, const QUrl &url, const QByt
     if (!reply->isFinished())
         QSignalSpy(reply, &QNetworkReply::finished).wait(10000);
     return reply;
-}
-
-// A raw request head sent to the relay; what comes back before it closes.
-QByteArray exchange(quint16 port, const QByteArray &requestLine)
-{
-    QTcpSocket socket;
-    QByteArray answer;
-    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { answer += socket.readAll(); });
-    QSignalSpy closed(&socket, &QTcpSocket::disconnected);
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    socket.write(requestLine + "\r\nHost: 127.0.0.1\r\nUser-Agent: player\r\n\r\n");
-    if (!closed.wait(10000))
-        return {};
-    return answer + socket.readAll();
-}
-
-// An answer as the player reads it off the wire.
-struct Answer
-{
-    int status = 0;
-    QMap<QByteArray, QByteArray> headers; // names in lower case
-    QByteArray body;                      // unframed
-    bool chunked = false;
-    bool whole = false; // framed to its end: the whole length, or the last chunk
-};
-
-Answer readAnswer(const QByteArray &raw, bool headOnly = false)
-{
-    Answer answer;
-    const qsizetype endOfHead = raw.indexOf("\r\n\r\n");
-    if (endOfHead < 0)
-        return answer;
-    const QList<QByteArray> lines = raw.left(endOfHead).split('\n');
-    answer.status = lines.first().split(' ').value(1).toInt();
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines.at(i).indexOf(':');
-        answer.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
-    }
-    QByteArray rest = raw.mid(endOfHead + 4);
-    answer.chunked = answer.headers.value("transfer-encoding") == "chunked";
-    if (headOnly) {
-        answer.whole = rest.isEmpty();
-    } else if (answer.chunked) {
-        while (true) {
-            const qsizetype lineEnd = rest.indexOf("\r\n");
-            bool ok = false;
-            const qsizetype size = rest.left(lineEnd).toLongLong(&ok, 16);
-            if (lineEnd < 0 || !ok)
-                break;
-            if (size == 0) {
-                answer.whole = rest.mid(lineEnd + 2).startsWith("\r\n");
-                break;
-            }
-            answer.body += rest.mid(lineEnd + 2, size);
-            if (rest.size() < lineEnd + 2 + size + 2)
-                break;
-            rest = rest.mid(lineEnd + 2 + size + 2);
-        }
-    } else if (answer.headers.contains("content-length")) {
-        const qsizetype length = answer.headers.value("content-length").toLongLong();
-        answer.body = rest.left(length);
-        answer.whole = rest.size() >= length;
-    } else {
-        answer.body = rest; // to the close
-        answer.whole = true;
-    }
-    return answer;
 }
 
 // Asks the relay for `url` as the player does, following redirects
@@ -128,91 +63,6 @@ Answer walk(const QUrl &start, quint16 relayPort, QUrl *at, QList<QUrl> *asked, 
     return {};
 }
 
-// The addresses a playlist names (its lines and URI attributes).
-QList<QByteArray> playlistAddresses(const QByteArray &playlist)
-{
-    QList<QByteArray> addresses;
-    for (const QByteArray &raw : playlist.split('\n')) {
-        const QByteArray line = raw.startsWith("\xEF\xBB\xBF") ? raw.mid(3).trimmed() : raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        if (!line.startsWith('#'))
-            addresses.append(line);
-        else if (const qsizetype at = line.indexOf("URI=\""); at >= 0)
-            addresses.append(line.mid(at + 5, line.indexOf('"', at + 5) - at - 5));
-    }
-    return addresses;
-}
-
-QByteArray playlistOf(const QList<QByteArray> &addresses, const QByteArray &lead = {})
-{
-    QByteArray text = lead + "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
-    for (const QByteArray &address : addresses)
-        text += "#EXTINF:2.0,\n" + address + '\n';
-    return text;
-}
-
-// An origin that answers each request with the bytes it is given, then
-// closes: an answer whole, or broken off exactly where the test wants.
-class RawOrigin : public QObject
-{
-public:
-    RawOrigin()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-    }
-    quint16 port() const { return m_server.serverPort(); }
-    QString baseUrl() const { return u"http://127.0.0.1:%1"_s.arg(port()); }
-    void answerWith(const QByteArray &raw) { m_answer = raw; }
-    // The request heads it was sent, in order.
-    QList<QByteArray> heads;
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        socket->setParent(this);
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            QByteArray head = socket->property("head").toByteArray() + socket->readAll();
-            socket->setProperty("head", head);
-            if (!head.contains("\r\n\r\n") || socket->property("answered").toBool())
-                return;
-            if (head.startsWith("CONNECT ")) {
-                // As a proxy: the tunnel's own request follows.
-                socket->setProperty("head", head.mid(head.indexOf("\r\n\r\n") + 4));
-                socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
-                return;
-            }
-            socket->setProperty("answered", true);
-            heads.append(head);
-            socket->write(m_answer);
-            socket->disconnectFromHost();
-        });
-    }
-    QTcpServer m_server;
-    QByteArray m_answer;
-};
-
-QByteArray chunks(const QByteArray &body, bool last)
-{
-    QByteArray out;
-    for (qsizetype at = 0; at < body.size(); at += 4096)
-        out += QByteArray::number(qMin<qsizetype>(4096, body.size() - at), 16) + "\r\n" + body.mid(at, 4096) + "\r\n";
-    return last ? out + "0\r\n\r\n" : out;
-}
-
-QByteArray pattern(qsizetype size)
-{
-    QByteArray bytes(size, '\0');
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char(i * 7 + i / 251);
-    return bytes;
-}
-
 } // namespace
 
 class TestStreamRelay : public QObject
@@ -226,19 +76,17 @@ private Q_SLOTS:
     void playlistsComeWithItsAddresses();
     void everyRequestGoesThroughTheRelay_data();
     void everyRequestGoesThroughTheRelay();
-    void answersAsTheOriginSent_data();
-    void answersAsTheOriginSent();
-    void playlistAboveTheLimitIsRefused_data();
-    void playlistAboveTheLimitIsRefused();
     void credentialsGoToTheStreamsOriginOnly_data();
     void credentialsGoToTheStreamsOriginOnly();
+    void cookiesStayWithTheServerThatSetThem();
     void hostAsThePlayerNamesIt_data();
     void hostAsThePlayerNamesIt();
-    void headOfAPlaylistTellsItsLength();
     void connectionsThatAskNothingAreClosed();
     void connectionsAreBounded();
     void servesWhileItsOwnerWaits();
     void cutEndsTransfersAndRefusesRequests();
+    void cutReturnsWhileTheRelayIsBusy_data();
+    void cutReturnsWhileTheRelayIsBusy();
 
 private:
     TestServer m_server;
@@ -271,6 +119,11 @@ void TestStreamRelay::initTestCase()
     m_server.routePath(u"/gz/cam.m3u8"_s,
                        Action::bytes(TestServer::gzip(playlistOf({"../hls/seg-0.ts"})), "application/vnd.apple.mpegurl")
                            .withHeader("Content-Encoding", "gzip"));
+    // Folders up, past the origin's root: the root itself, as the player
+    // would resolve it asking the origin.
+    m_server.routePath(
+        u"/deep/er/cam.m3u8"_s,
+        Action::bytes(playlistOf({"../../../hls/seg-0.ts", "../../hls/seg-1.ts"}), "application/vnd.apple.mpegurl"));
     // A few MB: a long recording's list of segments.
     QList<QByteArray> many{"/hls/seg-0.ts"};
     for (int i = 1; i < 40000; ++i)
@@ -284,8 +137,18 @@ void TestStreamRelay::rewritesTheOriginsAddresses_data()
     QTest::addColumn<QByteArray>("rewritten");
     const QByteArray base = "http://127.0.0.1:9/k";
     const QByteArray cam = base + "/http/cam.example:8080";
-    QTest::newRow("relative") << QByteArray("live12.ts") << cam + "/hls/live12.ts";
-    QTest::newRow("relative, a folder up") << QByteArray("../b/live12.ts") << cam + "/b/live12.ts";
+    // Relative ones come to the relay as they are, resolved against the
+    // playlist's relay address, as long as they stay below the origin's root.
+    QTest::newRow("relative") << QByteArray("live12.ts") << QByteArray("live12.ts");
+    QTest::newRow("relative, a folder up") << QByteArray("../b/live12.ts") << QByteArray("../b/live12.ts");
+    QTest::newRow("relative, down and up")
+        << QByteArray("./a/../live12.ts?t=1:2") << QByteArray("./a/../live12.ts?t=1:2");
+    QTest::newRow("relative, a query only") << QByteArray("?part=2") << QByteArray("?part=2");
+    QTest::newRow("relative, above the root") << QByteArray("../../b/live12.ts") << cam + "/b/live12.ts";
+    QTest::newRow("relative, to the root") << QByteArray("..") << QByteArray("..");
+    QTest::newRow("relative, a blank") << QByteArray("live 12.ts") << cam + "/hls/live%2012.ts";
+    QTest::newRow("relative, not ASCII") << QByteArray("\xE5\xA4\xA7.ts") << cam + "/hls/%E5%A4%A7.ts";
+    QTest::newRow("relative, an escaped dot") << QByteArray("%2E%2E/%2e%2e/b.ts") << cam + "/b.ts";
     QTest::newRow("absolute, the origin")
         << QByteArray("http://cam.example:8080/hls/live12.ts?token=a%20b") << cam + "/hls/live12.ts?token=a%20b";
     QTest::newRow("the origin in capitals") << QByteArray("HTTP://CAM.example:8080/a.ts") << cam + "/a.ts";
@@ -301,7 +164,9 @@ void TestStreamRelay::rewritesTheOriginsAddresses_data()
                                         R"(#EXT-X-KEY:METHOD=AES-128,URI="http://cam.example:8080/k.bin",IV=0x1)")
                                  << R"(#EXT-X-KEY:METHOD=AES-128,URI=")" + cam + R"(/k.bin",IV=0x1)";
     QTest::newRow("rendition, relative") << QByteArray(R"(#EXT-X-MEDIA:TYPE=AUDIO,URI="a/index.m3u8")")
-                                         << R"(#EXT-X-MEDIA:TYPE=AUDIO,URI=")" + cam + R"(/hls/a/index.m3u8")";
+                                         << QByteArray(R"(#EXT-X-MEDIA:TYPE=AUDIO,URI="a/index.m3u8")");
+    QTest::newRow("map, relative, above the root") << QByteArray(R"(#EXT-X-MAP:URI="../../init.mp4",BYTERANGE="720@0")")
+                                                   << R"(#EXT-X-MAP:URI=")" + cam + R"(/init.mp4",BYTERANGE="720@0")";
     QTest::newRow("a key of another kind") << QByteArray(R"(#EXT-X-KEY:METHOD=SAMPLE-AES,URI="skd://k1")")
                                            << QByteArray(R"(#EXT-X-KEY:METHOD=SAMPLE-AES,URI="skd://k1")");
     QTest::newRow("a tag without address") << QByteArray("#EXTINF:1.000000,") << QByteArray("#EXTINF:1.000000,");
@@ -367,7 +232,7 @@ void TestStreamRelay::playlistsComeWithItsAddresses()
     std::unique_ptr<QNetworkReply> reply(fetch(m_network, relay.address()));
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     const QByteArray body = reply->readAll();
-    QCOMPARE(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), body.size());
+    QVERIFY(!reply->hasRawHeader("Content-Length")); // handed on as it comes
     const QList<QByteArray> lines = body.split('\n');
     const QUrl first = relay.address().resolved(QUrl::fromEncoded(lines.at(3)));
     QCOMPARE(first, relay.address().resolved(QUrl(u"seg0.ts"_s)));
@@ -391,6 +256,8 @@ void TestStreamRelay::everyRequestGoesThroughTheRelay_data()
         << u"/to-other/cam.m3u8"_s << QByteArray("segment 0 of the other origin");
     QTest::newRow("segments on another origin") << u"/cdn/cam.m3u8"_s << QByteArray("segment 0 of the other origin");
     QTest::newRow("playlist told by its content") << u"/sniff/cam"_s << QByteArray("segment 0 of the stream's origin");
+    QTest::newRow("relative segments above the root")
+        << u"/deep/er/cam.m3u8"_s << QByteArray("segment 0 of the stream's origin");
     QTest::newRow("compressed playlist") << u"/gz/cam.m3u8"_s << QByteArray("segment 0 of the stream's origin");
     QTest::newRow("playlist of a few MB") << u"/big/cam.m3u8"_s << QByteArray("segment 0 of the stream's origin");
 }
@@ -427,81 +294,6 @@ void TestStreamRelay::everyRequestGoesThroughTheRelay()
         QVERIFY(!socket.waitForConnected(5000));
         QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
     }
-}
-
-// How the origin framed its answer is how the player gets it: a body that
-// broke off at the origin is broken off for the player too (short of its
-// length, or without the last chunk), a compressed one passes compressed.
-// A playlist broken off is a failure, not a shorter playlist.
-void TestStreamRelay::answersAsTheOriginSent_data()
-{
-    QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<bool>("whole");
-    const QByteArray big = pattern(300000);
-    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\n";
-    QTest::newRow("length, whole") << head + "Content-Length: 10\r\n\r\n0123456789" << 200 << QByteArray("0123456789")
-                                   << true;
-    QTest::newRow("length, broken off") << head + "Content-Length: 300000\r\n\r\n" + big.left(100000) << 200
-                                        << big.left(100000) << false;
-    QTest::newRow("chunked, whole") << head + "Transfer-Encoding: chunked\r\n\r\n" + chunks(big, true) << 200 << big
-                                    << true;
-    QTest::newRow("chunked, broken off") << head + "Transfer-Encoding: chunked\r\n\r\n" + chunks(big, false) << 200
-                                         << big << false;
-    QTest::newRow("no length, to the close") << head + "\r\n" + big << 200 << big << true;
-    const QByteArray packed = TestServer::gzip(big);
-    QTest::newRow("compressed") << head + "Content-Encoding: gzip\r\nContent-Length: " +
-                                       QByteArray::number(packed.size()) + "\r\n\r\n" + packed
-                                << 200 << packed << true;
-    const QByteArray playlist = playlistOf({"seg-0.ts", "seg-1.ts"});
-    QTest::newRow("playlist, chunked, broken off")
-        << "HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\nTransfer-Encoding: chunked\r\n\r\n" +
-               chunks(playlist, false)
-        << 502 << QByteArray() << true;
-    QTest::newRow("playlist, short of its length")
-        << "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n" + playlist << 502 << QByteArray() << true;
-}
-
-void TestStreamRelay::answersAsTheOriginSent()
-{
-    QFETCH(QByteArray, sent);
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
-    QFETCH(bool, whole);
-    RawOrigin origin;
-    origin.answerWith(sent);
-    StreamRelay relay(QUrl(origin.baseUrl() + u"/cam/stream"_s));
-    const Answer answer = readAnswer(
-        exchange(quint16(relay.address().port()),
-                 "GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1"));
-    QCOMPARE(answer.status, status);
-    QCOMPARE(answer.body.size(), body.size());
-    QCOMPARE(answer.body, body);
-    QCOMPARE(answer.whole, whole);
-    QCOMPARE(answer.headers.value("content-encoding"), sent.contains("Content-Encoding: gzip") ? "gzip" : "");
-}
-
-void TestStreamRelay::playlistAboveTheLimitIsRefused_data()
-{
-    QTest::addColumn<bool>("compressed");
-    QTest::newRow("as sent") << false;
-    QTest::newRow("decoded") << true;
-}
-
-void TestStreamRelay::playlistAboveTheLimitIsRefused()
-{
-    QFETCH(bool, compressed);
-    QByteArray playlist = playlistOf({"seg-0.ts"});
-    playlist += QByteArray(StreamRelay::playlistLimit + 1 - playlist.size(), '#');
-    const Action action = compressed ? Action::bytes(TestServer::gzip(playlist), "application/vnd.apple.mpegurl")
-                                           .withHeader("Content-Encoding", "gzip")
-                                     : Action::bytes(playlist, "application/vnd.apple.mpegurl");
-    m_server.routePath(u"/huge/cam.m3u8"_s, action);
-    StreamRelay relay(QUrl(m_server.baseUrl() + u"/huge/cam.m3u8"_s));
-    std::unique_ptr<QNetworkReply> reply(fetch(m_network, relay.address()));
-    QVERIFY(reply->isFinished());
-    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 502);
 }
 
 // The user name and password of the stream's address answer its origin's
@@ -566,6 +358,72 @@ void TestStreamRelay::credentialsGoToTheStreamsOriginOnly()
         QVERIFY(!request.headers.contains("authorization"));
 }
 
+// A cookie goes back to the server that set it, and to no other: the player
+// (here with a cookie jar of its own, as the player has) sees one host, the
+// relay, for every server behind it. Set by a playlist, by a redirect to
+// another server and on a path, and one the player itself sends.
+void TestStreamRelay::cookiesStayWithTheServerThatSetThem()
+{
+    const QByteArray other = "http://localhost:" + QByteArray::number(m_other.port());
+    m_server.routePath(u"/ck/master.m3u8"_s,
+                       Action::bytes("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000\n" + other + "/ck/v.m3u8\n",
+                                     "application/vnd.apple.mpegurl")
+                           .withHeader("Set-Cookie", "session=a1; Path=/")
+                           .withHeader("Set-Cookie", "keys=k1; Path=/ck/keys"));
+    m_server.routePath(
+        u"/ck/away.ts"_s,
+        Action::status(302).withHeader("Location", other + "/ck/seg.ts").withHeader("Set-Cookie", "moved=m1; Path=/"));
+    m_server.routePath(u"/ck/seg.ts"_s, Action::bytes("segment of the first server", "video/mp2t"));
+    m_server.routePath(u"/ck/keys/k.bin"_s, Action::bytes("key", "application/octet-stream"));
+    m_other.routePath(u"/ck/v.m3u8"_s, Action::bytes(playlistOf({"seg.ts"}), "application/vnd.apple.mpegurl"));
+    m_other.routePath(u"/ck/seg.ts"_s, Action::bytes("segment of the other server", "video/mp2t"));
+    m_server.clearRequests();
+    m_other.clearRequests();
+
+    QNetworkAccessManager player; // a jar of its own
+    StreamRelay relay(QUrl(m_server.baseUrl() + u"/ck/master.m3u8"_s));
+    const QUrl master = relay.address();
+    std::unique_ptr<QNetworkReply> list(fetch(player, master));
+    QCOMPARE(list->error(), QNetworkReply::NoError);
+    const QUrl variant = master.resolved(QUrl::fromEncoded(playlistAddresses(list->readAll()).value(0)));
+    QCOMPARE(variant.port(), master.port());
+    std::unique_ptr<QNetworkReply> variantList(fetch(player, variant));
+    QCOMPARE(variantList->error(), QNetworkReply::NoError);
+    std::unique_ptr<QNetworkReply> otherSegment(
+        fetch(player, variant.resolved(QUrl::fromEncoded(playlistAddresses(variantList->readAll()).value(0)))));
+    QCOMPARE(otherSegment->readAll(), QByteArray("segment of the other server"));
+    // A redirect to the other server that sets a cookie on the way.
+    std::unique_ptr<QNetworkReply> moved(fetch(player, master.resolved(QUrl(u"away.ts"_s))));
+    QCOMPARE(moved->readAll(), QByteArray("segment of the other server"));
+    QVERIFY(moved->url().path().contains(u"/localhost:"_s));
+    // The first server's later requests, on its paths; and a cookie the
+    // player sends for the relay's host, to either server.
+    std::unique_ptr<QNetworkReply> segment(fetch(player, master.resolved(QUrl(u"seg.ts"_s))));
+    QCOMPARE(segment->readAll(), QByteArray("segment of the first server"));
+    std::unique_ptr<QNetworkReply> key(fetch(player, master.resolved(QUrl(u"keys/k.bin"_s))));
+    QCOMPARE(key->readAll(), QByteArray("key"));
+    for (const QUrl &url : {master.resolved(QUrl(u"seg.ts"_s)), variant.resolved(QUrl(u"seg.ts"_s))}) {
+        const QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+        QCOMPARE(readAnswer(exchange(quint16(master.port()), "GET " + target + " HTTP/1.1\r\nCookie: app=1")).status,
+                 200);
+    }
+
+    // The other server hears no cookie at all.
+    QCOMPARE(m_other.count(u"/ck/seg.ts"_s), 3);
+    for (const auto &request : m_other.requests())
+        QVERIFY2(!request.headers.contains("cookie"), qPrintable(request.path));
+    // The first one hears its own, each on its paths, and nothing of the player's.
+    const auto cookies = [this](const QString &path) {
+        QList<QByteArray> said;
+        for (const auto &request : m_server.requests())
+            if (request.path == path)
+                said.append(request.headers.value("cookie"));
+        return said;
+    };
+    QCOMPARE(cookies(u"/ck/seg.ts"_s), QList<QByteArray>({"session=a1; moved=m1", "session=a1; moved=m1"}));
+    QCOMPARE(cookies(u"/ck/keys/k.bin"_s), QList<QByteArray>{"keys=k1; session=a1; moved=m1"});
+}
+
 // The origin hears the host as the player would name it: the scheme's own
 // port left out. (The relay's requests go through a stand-in proxy here,
 // which sees them whole through its tunnel, whatever host they name.)
@@ -600,21 +458,6 @@ void TestStreamRelay::hostAsThePlayerNamesIt()
     // The player's own headers pass; those of its connection to the relay do not.
     QVERIFY(proxy.heads.first().contains("User-Agent: player\r\n"));
     QVERIFY(!proxy.heads.first().contains("127.0.0.1:" + QByteArray::number(relay.address().port())));
-}
-
-// HEAD on a playlist answers the length the player will get.
-void TestStreamRelay::headOfAPlaylistTellsItsLength()
-{
-    StreamRelay relay(QUrl(m_server.baseUrl() + u"/hls/cam.m3u8"_s));
-    const quint16 port = quint16(relay.address().port());
-    const QByteArray target = relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
-    const Answer got = readAnswer(exchange(port, "GET " + target + " HTTP/1.1"));
-    QCOMPARE(got.status, 200);
-    QVERIFY(got.body.startsWith("#EXTM3U"));
-    const Answer head = readAnswer(exchange(port, "HEAD " + target + " HTTP/1.1"), true);
-    QCOMPARE(head.status, 200);
-    QVERIFY(head.whole); // no body
-    QCOMPARE(head.headers.value("content-length").toLongLong(), got.body.size());
 }
 
 // A connection that sends no request head in time is closed, as is one that
@@ -686,7 +529,7 @@ void TestStreamRelay::servesWhileItsOwnerWaits()
     });
     reader.join(); // this thread waits, its event loop still
     QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
-    QVERIFY(answer.contains("/http/127.0.0.1:" + QByteArray::number(m_server.port()) + "/cam/seg0.ts"));
+    QVERIFY(readAnswer(answer).body.endsWith("\nseg0.ts\n"));
 }
 
 void TestStreamRelay::cutEndsTransfersAndRefusesRequests()
@@ -710,6 +553,79 @@ void TestStreamRelay::cutEndsTransfersAndRefusesRequests()
     QCOMPARE(socket.error(), QAbstractSocket::ConnectionRefusedError);
     QVERIFY(relay.address().isEmpty());
     m_server.release(u"held"_s);
+}
+
+// A cut returns at once from the owner's thread, whatever the relay's own
+// thread is doing (held here in the middle of a long playlist, or connected
+// to an origin, about to send its request): the player's connection ends
+// and the port refuses while that thread is still busy, and once it goes on,
+// nothing more is asked of the origin.
+void TestStreamRelay::cutReturnsWhileTheRelayIsBusy_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("rewriting a playlist") << int(StreamRelay::Step::Rewriting);
+    QTest::newRow("asking an origin") << int(StreamRelay::Step::Asking);
+}
+
+void TestStreamRelay::cutReturnsWhileTheRelayIsBusy()
+{
+    QFETCH(int, step);
+    QSemaphore busy;
+    QSemaphore goOn;
+    std::atomic<bool> held = false;
+    std::atomic<bool> wentOn = false;
+    StreamRelay::setObserver([&](StreamRelay::Step at, const QUrl &) {
+        if (int(at) != step || held.exchange(true))
+            return;
+        busy.release();
+        // Bounded, so that a cut that waited for this thread would return
+        // (too late) rather than hang the test.
+        goOn.tryAcquire(1, 20000);
+        wentOn = true;
+    });
+    const auto done = qScopeGuard([&] {
+        goOn.release();
+        StreamRelay::setObserver({});
+    });
+    // A few MB of a recording's segments, from the root.
+    QList<QByteArray> many;
+    for (int i = 0; i < 40000; ++i)
+        many.append("/hls/seg-" + QByteArray::number(i) + ".ts?token=" + QByteArray(40, 'a' + i % 26));
+    const QByteArray playlist = playlistOf(many);
+    RawOrigin origin;
+    origin.answerWith("HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\nContent-Length: " +
+                      QByteArray::number(playlist.size()) + "\r\n\r\n" + playlist);
+    QTcpSocket player;
+    QByteArray got;
+    connect(&player, &QTcpSocket::readyRead, &player, [&] { got += player.readAll(); });
+    QSignalSpy closed(&player, &QTcpSocket::disconnected);
+    qsizetype asked = 0;
+    {
+        StreamRelay relay(QUrl(origin.baseUrl() + u"/cam/live.m3u8"_s));
+        const QUrl address = relay.address();
+        player.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+        player.write("GET " + address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                     " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return busy.tryAcquire(); }, 10000));
+        asked = origin.heads.size();
+
+        relay.cut();
+        QVERIFY(!wentOn);
+        QVERIFY(closed.wait(5000));
+        QTcpSocket later;
+        later.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+        QVERIFY(!later.waitForConnected(5000));
+        QCOMPARE(later.error(), QAbstractSocket::ConnectionRefusedError);
+        QVERIFY(!wentOn); // all of it without the relay's thread
+
+        goOn.release();
+    } // the relay's thread has gone on and ended
+    QVERIFY(wentOn);
+    QVERIFY(!readAnswer(got + player.readAll()).whole);
+    // Once the origin has read all its connections brought, nothing more
+    // was asked.
+    QTRY_COMPARE(origin.closed, origin.accepted);
+    QCOMPARE(origin.heads.size(), asked);
 }
 
 QTEST_MAIN(TestStreamRelay)

@@ -5,6 +5,7 @@
 #include "administration/ui/CameraManageCollectionViewCell.h"
 #include "administration/ui/CameraManageViewController.h"
 #include "administration/ui/TileGridView.h"
+#include "platform/StreamRelay.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "support/ui/PlayerWatch.h"
 #include "support/VideoFixture.h"
@@ -16,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 using namespace admin_test;
@@ -27,6 +29,54 @@ QSharedPointer<CamMode> camera(const QString &id, const QString &url, const QStr
 {
     return CamMode::InitW(id, url, clsId, clsname, u"1"_s, u"向阳花幼儿园"_s, name);
 }
+
+// The requests the stream relays sent to origins while it lives: what a
+// server heard that no relay sent reached it past the relays.
+class RelayLog
+{
+public:
+    RelayLog()
+    {
+        StreamRelay::setObserver([asked = m_asked](StreamRelay::Step step, const QUrl &url) {
+            if (step != StreamRelay::Step::Asking)
+                return;
+            const std::lock_guard lock(asked->mutex);
+            asked->urls.append(url);
+        });
+    }
+    ~RelayLog() { StreamRelay::setObserver({}); }
+    // Whether every request `server` heard came from a relay (why not, if not).
+    bool heardOnlyRelays(const TestServer &server, QString *why) const
+    {
+        QHash<QString, int> heard;
+        for (const auto &request : server.requests()) // before the relays' own count
+            ++heard[request.path];
+        QHash<QString, int> sent;
+        {
+            const std::lock_guard lock(m_asked->mutex);
+            for (const QUrl &url : std::as_const(m_asked->urls))
+                if (url.port(80) == server.port())
+                    ++sent[url.path(QUrl::FullyDecoded)];
+        }
+        for (auto it = heard.cbegin(); it != heard.cend(); ++it) {
+            if (sent.value(it.key()) < it.value()) {
+                *why = u"%1 asked %2 times, %3 of them by a relay"_s.arg(it.key())
+                           .arg(it.value())
+                           .arg(sent.value(it.key()));
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Asked
+    {
+        std::mutex mutex;
+        QList<QUrl> urls;
+    };
+    std::shared_ptr<Asked> m_asked = std::make_shared<Asked>();
+};
 
 } // namespace
 
@@ -122,7 +172,8 @@ private slots:
     // A live camera behind a redirect: into another folder of its server,
     // or to another server. It plays as it does on its own: the segments
     // named relative to the playlist are asked where the playlist is, not
-    // where the redirect started.
+    // where the redirect started; and every request of the player, the
+    // redirect's target's included, reaches its server through the relay.
     void streamBehindARedirectPlays_data()
     {
         QTest::addColumn<bool>("elsewhere");
@@ -145,6 +196,7 @@ private slots:
         f->server.routePath(u"/velmora/camera/9.m3u8"_s, Action::status(302).withHeader("Location", target.toUtf8()));
         ModifyMode::shareModify().CamArr = {
             camera(u"9"_s, f->server.baseUrl() + u"/velmora/camera/9.m3u8"_s, u"0"_s, QString(), u"操场"_s)};
+        const RelayLog relays;
         CameraManageViewController *screen = open();
         MoviePlayerViewController *player = tapCamera(screen, 0);
         QVERIFY(player);
@@ -159,6 +211,49 @@ private slots:
             return r.path.startsWith(u"/velmora/camera/"_s) && r.path.endsWith(u".ts"_s);
         });
         QCOMPARE(wrong, 0);
+        QVERIFY2(relays.heardOnlyRelays(f->server, &why), qPrintable(why));
+        QVERIFY2(relays.heardOnlyRelays(store, &why), qPrintable(why));
+        if (!player->controlsVisible())
+            f->tapAt(player, player->rect().center());
+        QPointer<MoviePlayerViewController> alive(player);
+        f->tapAt(player->doneButton(), player->doneButton()->rect().center());
+        QVERIFY(!screen->presentedViewController());
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, MoviePlayerViewController::closingHoldMs + 2000);
+    }
+
+    // A camera whose playlist (on the camera's server, which sets a
+    // session cookie) names its stream on another server: the stream plays,
+    // and the other server never hears the camera server's cookie (the
+    // player sees one host, the relay, for both).
+    void cookieStaysWithTheServerThatSetIt()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        Stream stream;
+        QVERIFY(serveLive(dir, &stream));
+        TestServer store;
+        for (auto it = stream.files.cbegin(); it != stream.files.cend(); ++it)
+            store.routePath(it.key(), Action::file(it->first, it->second));
+        const QByteArray variant = "http://localhost:" + QByteArray::number(store.port()) + "/velmora/live/live.m3u8";
+        f->server.routePath(u"/velmora/camera/3.m3u8"_s,
+                            Action::bytes("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=400000\n" + variant + '\n',
+                                          "application/vnd.apple.mpegurl")
+                                .withHeader("Set-Cookie", "JSESSIONID=c4m3r4; Path=/"));
+        ModifyMode::shareModify().CamArr = {
+            camera(u"3"_s, f->server.baseUrl() + u"/velmora/camera/3.m3u8"_s, u"0"_s, QString(), u"门口"_s)};
+        const RelayLog relays;
+        CameraManageViewController *screen = open();
+        MoviePlayerViewController *player = tapCamera(screen, 0);
+        QVERIFY(player);
+        QString why;
+        QVERIFY2(screen_test::playsOnward(player, 20000, &why), qPrintable(why));
+        QCOMPARE(f->server.count(u"/velmora/camera/3.m3u8"_s), 1);
+        QVERIFY(store.count(u"/velmora/live/live.m3u8"_s) >= 1);
+        QVERIFY(store.requests().size() >= 2); // the playlist and its segments
+        for (const auto &request : store.requests())
+            QVERIFY2(!request.headers.contains("cookie"),
+                     qPrintable(request.path + u": "_s + QString::fromLatin1(request.headers.value("cookie"))));
+        QVERIFY2(relays.heardOnlyRelays(store, &why), qPrintable(why));
         if (!player->controlsVisible())
             f->tapAt(player, player->rect().center());
         QPointer<MoviePlayerViewController> alive(player);
