@@ -213,11 +213,8 @@ private slots:
         QCOMPARE(wrong, 0);
         QVERIFY2(relays.heardOnlyRelays(f->server, &why), qPrintable(why));
         QVERIFY2(relays.heardOnlyRelays(store, &why), qPrintable(why));
-        if (!player->controlsVisible())
-            f->tapAt(player, player->rect().center());
         QPointer<MoviePlayerViewController> alive(player);
-        f->tapAt(player->doneButton(), player->doneButton()->rect().center());
-        QVERIFY(!screen->presentedViewController());
+        tapDone(screen, player);
         QTRY_VERIFY_WITH_TIMEOUT(!alive, MoviePlayerViewController::closingHoldMs + 2000);
     }
 
@@ -254,11 +251,8 @@ private slots:
             QVERIFY2(!request.headers.contains("cookie"),
                      qPrintable(request.path + u": "_s + QString::fromLatin1(request.headers.value("cookie"))));
         QVERIFY2(relays.heardOnlyRelays(store, &why), qPrintable(why));
-        if (!player->controlsVisible())
-            f->tapAt(player, player->rect().center());
         QPointer<MoviePlayerViewController> alive(player);
-        f->tapAt(player->doneButton(), player->doneButton()->rect().center());
-        QVERIFY(!screen->presentedViewController());
+        tapDone(screen, player);
         QTRY_VERIFY_WITH_TIMEOUT(!alive, MoviePlayerViewController::closingHoldMs + 2000);
     }
 
@@ -319,9 +313,7 @@ private slots:
         QVERIFY(first);
         QString why;
         QVERIFY2(screen_test::showsPicture(first, 20000, &why), qPrintable(why));
-        if (!first->controlsVisible())
-            f->tapAt(first, first->rect().center());
-        f->tapAt(first->doneButton(), first->doneButton()->rect().center());
+        tapDone(screen, first);
         QTRY_VERIFY_WITH_TIMEOUT(!first, MoviePlayerViewController::closingHoldMs + 2000);
         const int threadsBefore = threadCount();
 
@@ -490,6 +482,16 @@ private:
         TileGridView *grid = screen->collectionView();
         f->tapAt(grid->widget(), grid->frameAt(index).center().toPoint());
         return qobject_cast<MoviePlayerViewController *>(screen->presentedViewController());
+    }
+
+    // "完成", with a tap on the picture first when the controls have gone:
+    // the player is no longer presented.
+    void tapDone(CameraManageViewController *screen, MoviePlayerViewController *player)
+    {
+        if (!player->controlsVisible())
+            f->tapAt(player, player->rect().center());
+        f->tapAt(player->doneButton(), player->doneButton()->rect().center());
+        QVERIFY(!screen->presentedViewController());
     }
 
     std::unique_ptr<Fixture> f;
