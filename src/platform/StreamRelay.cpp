@@ -1,6 +1,5 @@
 #include "StreamRelay.h"
 #include "StreamRelayGate.h"
-#include "StreamRelayPlaylist.h"
 #include "StreamRelayServer.h"
 
 #include <QLoggingCategory>
@@ -155,13 +154,4 @@ std::optional<bool> StreamRelay::startsPlaylist(const QByteArray &head, bool who
     if (!tag.startsWith(first) || whole)
         return false;
     return std::nullopt;
-}
-
-QByteArray StreamRelay::rewritePlaylist(const QByteArray &playlist, const QUrl &address, const QByteArray &base)
-{
-    StreamRelayPlaylist rewriter(address, QUrl::fromEncoded(relayed(address, base)), base);
-    QByteArray out;
-    rewriter.feed(playlist, &out);
-    rewriter.finish(&out);
-    return out;
 }

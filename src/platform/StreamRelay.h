@@ -87,11 +87,6 @@ public:
     // The relay address of `url` (http or https) under `base`, the relay's
     // address up to its key ("http://127.0.0.1:<port>/<key>").
     static QByteArray relayed(const QUrl &url, const QByteArray &base);
-    // A playlist's text, read at `address`, as the relay hands it to the
-    // player at its relay address under `base` (see StreamRelayPlaylist):
-    // every address it names (segments, keys, maps, renditions) that the
-    // player would not ask of the relay as written made the relay's.
-    static QByteArray rewritePlaylist(const QByteArray &playlist, const QUrl &address, const QByteArray &base);
     // Whether a body starting with `head` is a playlist: "#EXTM3U" first,
     // after a byte order mark and blanks. Undecided (nullopt) while `head`
     // is too short to tell and more may come (`whole` false).

@@ -6,6 +6,7 @@
 // request refused. How answers are framed: tst_streamrelayanswers.
 #include "platform/Dispatch.h"
 #include "platform/StreamRelay.h"
+#include "platform/StreamRelayPlaylist.h"
 #include "support/RelayWire.h"
 #include "support/TestServer.h"
 
@@ -172,17 +173,35 @@ void TestStreamRelay::rewritesTheOriginsAddresses_data()
     QTest::newRow("a tag without address") << QByteArray("#EXTINF:1.000000,") << QByteArray("#EXTINF:1.000000,");
 }
 
+namespace {
+
+// A playlist read at `address` as the relay hands it on under `base`, given
+// to the rewriter in pieces of `piece` bytes, as it arrives from an origin.
+QByteArray rewrittenPlaylist(const QByteArray &playlist, const QUrl &address, const QByteArray &base, qsizetype piece)
+{
+    StreamRelayPlaylist rewriter(address, QUrl::fromEncoded(StreamRelay::relayed(address, base)), base);
+    QByteArray out;
+    for (qsizetype at = 0; at < playlist.size(); at += piece)
+        rewriter.feed(playlist.mid(at, piece), &out);
+    rewriter.finish(&out);
+    return out;
+}
+
+} // namespace
+
 void TestStreamRelay::rewritesTheOriginsAddresses()
 {
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, rewritten);
     const QUrl playlist(u"http://cam.example:8080/hls/live.m3u8"_s);
     const QByteArray base = "http://127.0.0.1:9/k";
-    // Line by line, with either line end.
+    // Line by line, with either line end, whole or as it trickles in.
     const QByteArray lf = "#EXTM3U\n" + line + "\n#EXT-X-ENDLIST\n";
-    QCOMPARE(StreamRelay::rewritePlaylist(lf, playlist, base), "#EXTM3U\n" + rewritten + "\n#EXT-X-ENDLIST\n");
     const QByteArray crlf = "#EXTM3U\r\n" + line + "\r\n";
-    QCOMPARE(StreamRelay::rewritePlaylist(crlf, playlist, base), "#EXTM3U\r\n" + rewritten + "\r\n");
+    for (const qsizetype piece : {lf.size(), qsizetype(3)}) {
+        QCOMPARE(rewrittenPlaylist(lf, playlist, base, piece), "#EXTM3U\n" + rewritten + "\n#EXT-X-ENDLIST\n");
+        QCOMPARE(rewrittenPlaylist(crlf, playlist, base, piece), "#EXTM3U\r\n" + rewritten + "\r\n");
+    }
 }
 
 void TestStreamRelay::relaysToItsOriginOnly()
