@@ -9,9 +9,9 @@
 #include "core/RequestOperation.h"
 #include "core/ui/Common.h"
 #include "core/ui/ReplyHandlerUi.h"
-#include "platform/AppSettings.h"
 #include "platform/Lifetime.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/AppWindow.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardTapDismiss.h"
 #include "platform/ui/SidewaysScroll.h"
@@ -28,9 +28,9 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QValidator>
-#include <cmath>
 
 namespace {
 Q_LOGGING_CATEGORY(lcNotice, "tc.communication.notice")
@@ -90,10 +90,6 @@ void AddNotiViewController::viewDidLoad()
     m_todayFileName = UploadPackage::dayName(today);
     m_todayFilePath = UploadPackage::noticeFolder(today);
     UploadPackage::removeFolder(StringHelper::getUserPath(), m_todayFilePath);
-
-    QFont system;
-    system.setPixelSize(20);
-    m_heightText = QFontMetricsF(system).boundingRect(QStringLiteral("我")).height();
 
     m_classTable = new QTableWidget(1, 1, this);
     m_classTable->setObjectName(QStringLiteral("ClassTableview"));
@@ -158,7 +154,11 @@ void AddNotiViewController::viewDidLoad()
     m_bodyPlaceholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_body, &ComposerTextView::editingBegan, this, [this] { m_bodyPlaceholder->hide(); });
     connect(m_body, &QPlainTextEdit::textChanged, this, &AddNotiViewController::bodyChanged);
+    // The caret moves, the body scrolls under it, the keyboard comes up:
+    // each time the line she types is brought into sight.
     connect(m_body, &QPlainTextEdit::cursorPositionChanged, this, &AddNotiViewController::keepBodyVisible);
+    connect(m_body->verticalScrollBar(), &QScrollBar::valueChanged, this, &AddNotiViewController::keepBodyVisible);
+    connect(&Keyboard::shared(), &Keyboard::keyboardWillShow, this, &AddNotiViewController::keepBodyVisible);
     connect(m_body, &ComposerTextView::editingEnded, this, [this] {
         bodyChanged();
         m_bodyPlaceholder->setVisible(m_body->toPlainText().isEmpty());
@@ -248,25 +248,34 @@ void AddNotiViewController::bodyChanged()
 
 void AddNotiViewController::keepBodyVisible()
 {
-    if (!m_body->hasFocus())
-        return;
-    // Counted in the screen's points: the body's top is the bar's bottom + 112.
-    const double H = AppSettings::instance().effectiveSize().height();
-    const double barBottom = H - height();
-    const double bodyTop = barBottom + 112, bodyBottom = bodyTop + m_body->height();
-    QFont system;
-    system.setPixelSize(20);
-    const double lines =
-        std::ceil(QFontMetricsF(system).horizontalAdvance(m_body->toPlainText()) / qMax(1, m_body->width()));
-    const double needed = (lines - 1) * m_heightText;
-    const double room = (H - kKeyboardRoom) - bodyTop;
-    if (needed <= room)
+    const Keyboard &keyboard = Keyboard::shared();
+    QWidget *window = AppWindow::forWidget(this);
+    if (!m_body->hasFocus() || !keyboard.isVisible() || keyboard.input() != m_body || !window || !parentWidget())
         return;
     if (!m_moved)
         m_restPos = pos();
-    const double up = qMin(needed - room, kKeyboardRoom - (H - bodyBottom - 30));
-    move(m_restPos.x(), m_restPos.y() - qRound(qMax(0.0, up)));
-    m_moved = true;
+    // In the coordinates of the view's parent, whose top edge is the bar's
+    // bottom: the caret as it lies with the screen in its place, and the
+    // keyboard's top with its bar.
+    const QRect inBody = m_body->cursorRect();
+    const QRect caret = inBody.translated(m_body->viewport()->mapTo(this, QPoint(0, 0)) + m_restPos);
+    const int keyboardTop = parentWidget()->mapFrom(window, keyboard.frame().topLeft()).y();
+    // The screen keeps its lift while the caret shows. It rises line by
+    // line, just far enough to bring the caret above the keyboard; once the
+    // caret is on the last line the body shows, it rises on to its fullest
+    // lift, the body's bottom 30 above the keyboard as the layout counts it,
+    // which brings the picture strip into reach. It never rises so far that
+    // the caret goes under the bar: it comes down when she moves up a line
+    // that would.
+    const int needed = caret.bottom() + 1 - keyboardTop;
+    int lift = qMax(m_restPos.y() - y(), needed);
+    if (needed > 0 && inBody.bottom() + inBody.height() >= m_body->viewport()->height()) {
+        const int belowBody = height() - (m_body->geometry().bottom() + 1);
+        lift = qMax(lift, kKeyboardRoom - (belowBody - 30));
+    }
+    lift = qMax(0, qMin(lift, caret.top()));
+    move(m_restPos.x(), m_restPos.y() - lift);
+    m_moved = lift > 0;
 }
 
 void AddNotiViewController::GetDefaultList()

@@ -65,7 +65,6 @@ public:
     QStringList shownClassNames() const;
     ChoseNotiClassView *chooser() const { return m_chooser; }
     PhotoPickerController *picker() const { return m_photos ? m_photos->picker() : nullptr; }
-    double heightText() const { return m_heightText; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -83,7 +82,6 @@ private:
     QString m_classIdList;
     QString m_saveTitle;
     std::optional<QString> m_saveContent;
-    double m_heightText = 0;
     QPushButton *m_release = nullptr;
     QLabel *m_bodyPlaceholder = nullptr;
     QLineEdit *m_title = nullptr;

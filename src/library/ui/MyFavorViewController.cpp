@@ -3,6 +3,8 @@
 #include "library/SaveTreasuryMode.h"
 #include "platform/ui/TableView.h"
 
+#include <QScopedValueRollback>
+
 MyFavorViewController::MyFavorViewController(QWidget *parent)
     : LibMineListViewController(QStringLiteral("我的收藏"), parent)
 {}
@@ -14,7 +16,22 @@ const TCateLibList &MyFavorViewController::storeList() const
 
 void MyFavorViewController::followStore()
 {
-    connect(shareSaveTreasury, &SaveTreasuryMode::favorChanged, this, &MyFavorViewController::GetArr);
+    connect(shareSaveTreasury, &SaveTreasuryMode::favorChanged, this, &MyFavorViewController::favorChanged);
+}
+
+void MyFavorViewController::favorChanged()
+{
+    // A refill shows at once; an unfavour from this list keeps the rows.
+    if (!m_unfavouring)
+        GetArr();
+}
+
+bool MyFavorViewController::isHeld(const TCateLibMode &item) const
+{
+    for (const auto &entry : storeList())
+        if (entry && SaveTreasuryMode::sameLibId(entry->libId, item.libId))
+            return true;
+    return false;
 }
 
 void MyFavorViewController::CollectionLib(int row, bool favour)
@@ -22,21 +39,25 @@ void MyFavorViewController::CollectionLib(int row, bool favour)
     const QSharedPointer<TCateLibMode> item = itemAt(row);
     if (!item)
         return;
-    if (!favour) {
-        // Unfavoured: the store drops every entry of the item, and the list
-        // follows the store.
-        LibItemListViewController::CollectionLib(row, false);
+    if (!isHeld(*item)) {
+        // Unfavoured here already (the second tap of a double tap, say):
+        // the row goes back to its empty heart and nothing is sent.
+        TBTableView()->reloadData();
         return;
     }
-    // A favourite the server listed as not favoured, tapped: it is in the
-    // list already, so it only gets its mark and the server is told.
-    bool held = false;
-    for (const auto &entry : storeList())
-        held = held || (entry && SaveTreasuryMode::sameLibId(entry->libId, item->libId));
-    item->isFavoured = QStringLiteral("1");
-    if (held)
+    if (favour) {
+        // A favourite the server listed as not favoured, tapped: it is in
+        // the list already, so it only gets its mark and the server is told.
+        item->isFavoured = QStringLiteral("1");
         shareSaveTreasury->tellServer(item, true);
-    else
-        shareSaveTreasury->SaveFavor(item, true);
+    } else {
+        // The store drops every entry of the item; here every row of it
+        // shows the empty heart.
+        for (const auto &shown : BLShowLibArr())
+            if (shown && SaveTreasuryMode::sameLibId(shown->libId, item->libId))
+                shown->isFavoured = QStringLiteral("0");
+        const QScopedValueRollback own(m_unfavouring, true);
+        shareSaveTreasury->SaveFavor(item, false);
+    }
     TBTableView()->reloadData();
 }

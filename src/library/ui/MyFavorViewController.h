@@ -1,8 +1,11 @@
 #pragma once
 #include "library/ui/LibMineListViewController.h"
 
-// "我的收藏": the teacher's favourites. Its favour button unfavours the item,
-// and the row goes.
+// "我的收藏": the teacher's favourites. Its favour button unfavours the item.
+// The row then stays where it was, with an empty heart, until the list is
+// shown again: nothing moves under her finger, so a second tap lands on the
+// row she aimed at, not on the one below. Such a row's heart takes no
+// further tap; the Mine page's refill still shows at once.
 class MyFavorViewController : public LibMineListViewController
 {
     Q_OBJECT
@@ -14,4 +17,10 @@ public:
 protected:
     const TCateLibList &storeList() const override;
     void followStore() override;
+
+private:
+    void favorChanged();
+    bool isHeld(const TCateLibMode &item) const;
+
+    bool m_unfavouring = false; // the store's change is this list's own unfavour
 };

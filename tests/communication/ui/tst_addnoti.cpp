@@ -415,6 +415,59 @@ private Q_SLOTS:
         QCOMPARE(c.screen->NAdSaveContent(), std::optional<QString>(body));
     }
 
+    // Whatever she types into the body, line after line with Return or one
+    // paragraph that wraps, the line she types stays in sight: after each
+    // line the caret lies between the navigation bar and the keyboard with
+    // its bar.
+    void bodyKeepsTheCaretAboveTheKeyboard_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("pad");
+        QTest::addColumn<QString>("line"); // typed each time, %1 its number
+        QTest::addColumn<bool>("breaks");  // Return before each line after the first
+        QTest::addColumn<int>("lines");
+        const QString sentence = u"Line %1: the children visit the park on Friday morning. "_s;
+        QTest::newRow("phone, line breaks") << QSize(360, 640) << false << u"line %1"_s << true << 15;
+        QTest::newRow("pad, line breaks") << QSize(768, 1024) << true << u"line %1"_s << true << 30;
+        QTest::newRow("phone, wrapping") << QSize(360, 640) << false << sentence << false << 15;
+        QTest::newRow("pad, wrapping") << QSize(768, 1024) << true << sentence.repeated(2) << false << 30;
+    }
+    void bodyKeepsTheCaretAboveTheKeyboard()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, pad);
+        QFETCH(QString, line);
+        QFETCH(bool, breaks);
+        QFETCH(int, lines);
+        NoticeComposer c(u"201"_s, size, pad ? AppSettings::Idiom::Pad : AppSettings::Idiom::Phone);
+        ComposerTextView *body = c.screen->NAdBody();
+        QWidget *window = c.screen->window();
+        const int restY = c.screen->y();
+        screen_test::tapAt(body, QPoint(20, 10));
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        const int barBottom = c.screen->parentWidget()->mapTo(window, QPoint(0, 0)).y();
+        const auto caret = [&] {
+            const QRect at = body->cursorRect();
+            return QRect(body->viewport()->mapTo(window, at.topLeft()), at.size());
+        };
+        for (int i = 1; i <= lines; ++i) {
+            if (breaks && i > 1)
+                QTest::keyClick(body, Qt::Key_Return);
+            typeText(body, line.arg(i));
+            QTRY_VERIFY2(caret().top() >= barBottom && caret().bottom() < Keyboard::shared().frame().top(),
+                         qPrintable(u"line %1: caret %2..%3, bar's bottom %4, keyboard's top %5"_s.arg(i)
+                                        .arg(caret().top())
+                                        .arg(caret().bottom())
+                                        .arg(barBottom)
+                                        .arg(Keyboard::shared().frame().top())));
+        }
+        QVERIFY(c.screen->y() < restY); // the text reached below the keyboard's top
+
+        // Back to the first line: it shows again.
+        QTest::keyClick(body, Qt::Key_Home, Qt::ControlModifier);
+        QTRY_VERIFY(caret().top() >= barBottom && caret().bottom() < Keyboard::shared().frame().top());
+    }
+
     void allClassesAsTheSelectedClass()
     {
         NoticeComposer c(AddNotiViewController::allClasses());

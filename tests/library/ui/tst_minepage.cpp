@@ -9,6 +9,7 @@
 #include "library/ui/TeachingResearchViewController.h"
 #include "library/ui/TreasuryOfKnowledgeViewController.h"
 #include "library/LibDownloadRunner.h"
+#include "support/ui/Pointer.h"
 
 #include <QTableWidget>
 #include <QWebEngineSettings>
@@ -29,11 +30,13 @@ private Q_SLOTS:
     void menuOpensItsLists_data();
     void menuOpensItsLists();
     void favouritesListUnfavoursAndFollowsTheStore();
+    void doubleTapOnAHeartUnfavoursThatItemOnly();
     void downloadsList();
     void downloadedPageOpensFromItsFile();
 
 private:
     BBMyViewController *openMine(const QJsonArray &favourites, const QJsonArray &downloads);
+    MyFavorViewController *openFavourites(const QJsonArray &favourites);
     void tapMenu(BBMyViewController *mine, int r);
     std::unique_ptr<Fixture> f;
 };
@@ -55,6 +58,17 @@ BBMyViewController *TestMinePage::openMine(const QJsonArray &favourites, const Q
     auto *mine = new BBMyViewController;
     f->nav->pushViewController(mine, false);
     return mine;
+}
+
+// The favourites list opened from the Mine page once the store holds its
+// answer.
+MyFavorViewController *TestMinePage::openFavourites(const QJsonArray &favourites)
+{
+    BBMyViewController *mine = openMine(favourites, {});
+    [&] { QTRY_COMPARE(SaveTreasuryMode::shareSaveTreasury().Favor().size(), favourites.size()); }();
+    tapMenu(mine, 0);
+    [&] { QTRY_VERIFY(qobject_cast<MyFavorViewController *>(f->nav->topViewController())); }();
+    return qobject_cast<MyFavorViewController *>(f->nav->topViewController());
 }
 
 void TestMinePage::tapMenu(BBMyViewController *mine, int r)
@@ -158,24 +172,70 @@ void TestMinePage::favouritesListUnfavoursAndFollowsTheStore()
     favoured.insert(QStringLiteral("isFavoured"), QStringLiteral("1"));
     QJsonObject other = entry(QStringLiteral("5"), QStringLiteral("mp3"), QStringLiteral("b"));
     other.insert(QStringLiteral("isFavoured"), 1);
-    BBMyViewController *mine = openMine({favoured, other}, {});
-    QTRY_COMPARE(SaveTreasuryMode::shareSaveTreasury().Favor().size(), 2);
-    tapMenu(mine, 0);
-    QTRY_VERIFY(qobject_cast<MyFavorViewController *>(f->nav->topViewController()));
-    auto *list = static_cast<MyFavorViewController *>(f->nav->topViewController());
+    MyFavorViewController *list = openFavourites({favoured, other});
+    QVERIFY(list);
     QCOMPARE(list->TBTableView()->numberOfRows(), 2);
     QVERIFY(row(list, 0)->isFavorSelected());
 
+    // The item leaves her favourites; its row stays where it was, with an
+    // empty heart, until the list is shown again.
     QTest::mouseClick(row(list, 0)->TLFavor(), Qt::LeftButton);
-    QCOMPARE(list->TBTableView()->numberOfRows(), 1); // the row goes
-    QCOMPARE(list->BLShowLibArr().at(0)->libId.text(), QStringLiteral("5"));
-    QCOMPARE(row(list, 0)->TLNum()->text(), QStringLiteral("1"));
+    QCOMPARE(list->TBTableView()->numberOfRows(), 2);
+    QCOMPARE(row(list, 0)->TLTitle()->text(), QStringLiteral("资源4"));
+    QVERIFY(!row(list, 0)->isFavorSelected());
+    QVERIFY(row(list, 1)->isFavorSelected());
+    QCOMPARE(SaveTreasuryMode::shareSaveTreasury().Favor().size(), 1);
+    QCOMPARE(SaveTreasuryMode::shareSaveTreasury().Favor().at(0)->libId.text(), QStringLiteral("5"));
     QTRY_COMPARE(f->queries(QStringLiteral("favourLibrary")),
                  QStringList{QStringLiteral("favourLibrary&tokenId=tok-lib&libId=4&isDeleted=1")});
+
+    auto *again = new MyFavorViewController;
+    f->nav->pushViewController(again, false);
+    QCOMPARE(again->TBTableView()->numberOfRows(), 1);
+    QCOMPARE(row(again, 0)->TLTitle()->text(), QStringLiteral("资源5"));
 
     // A refill that arrives while the list is open shows at once.
     SaveTreasuryMode::shareSaveTreasury().setFavor({});
     QCOMPARE(list->TBTableView()->numberOfRows(), 0);
+    QCOMPARE(again->TBTableView()->numberOfRows(), 0);
+}
+
+// Two taps on one heart, a quarter second apart, as a teacher makes them:
+// the pointer stays where she aimed, whatever moves under it. Only that item
+// leaves her favourites, and the server hears of it once.
+void TestMinePage::doubleTapOnAHeartUnfavoursThatItemOnly()
+{
+    QJsonArray favourites;
+    for (const QString &id : {QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("14")}) {
+        QJsonObject item = entry(id, QStringLiteral("mp3"), id);
+        item.insert(QStringLiteral("isFavoured"), QStringLiteral("1"));
+        favourites.append(item);
+    }
+    MyFavorViewController *list = openFavourites(favourites);
+    QVERIFY(list);
+    QWidget *viewport = list->TBTableView()->viewport();
+    QPushButton *heart = row(list, 1)->TLFavor();
+    const QPoint aim = heart->mapTo(viewport, heart->rect().center());
+
+    screen_test::tapAt(viewport, aim);
+    QTest::qWait(250); // her finger lifts and comes down again
+    screen_test::tapAt(viewport, aim);
+
+    QTRY_COMPARE(RequestOperation::running(), 0);
+    QCOMPARE(f->queries(QStringLiteral("favourLibrary")),
+             QStringList{QStringLiteral("favourLibrary&tokenId=tok-lib&libId=12&isDeleted=1")});
+    QStringList left;
+    for (const auto &item : SaveTreasuryMode::shareSaveTreasury().Favor())
+        left << item->libId.text();
+    QCOMPARE(left, (QStringList{QStringLiteral("11"), QStringLiteral("13"), QStringLiteral("14")}));
+    QStringList shown, hearts;
+    for (int r = 0; r < list->TBTableView()->numberOfRows(); ++r) {
+        shown << row(list, r)->TLTitle()->text();
+        hearts << (row(list, r)->isFavorSelected() ? QStringLiteral("♥") : QStringLiteral("♡"));
+    }
+    QCOMPARE(shown, (QStringList{QStringLiteral("资源11"), QStringLiteral("资源12"), QStringLiteral("资源13"),
+                                 QStringLiteral("资源14")}));
+    QCOMPARE(hearts, (QStringList{QStringLiteral("♥"), QStringLiteral("♡"), QStringLiteral("♥"), QStringLiteral("♥")}));
 }
 
 void TestMinePage::downloadsList()
