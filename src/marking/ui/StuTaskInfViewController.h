@@ -25,6 +25,7 @@ class ChartTableViewCell;
 class VoiceCommentFiler;
 
 class MarkingHeaderView;
+class OpeningTapGuard;
 class QAudioOutput;
 class QMediaPlayer;
 class Recoder;
@@ -41,7 +42,10 @@ class TableView;
 // child's answer table; voice and picture files go to the marking folder
 // first, and a comment whose file could not be written is not filed.
 // Leaving the screen marks the child "7" with the flowers given, unless the
-// work has been sent back ("8" and above), when nothing can change.
+// work has been sent back ("8" and above), when nothing can change. The
+// second tap of a double tap that brought the screen up (on "下一个", on a
+// child's tile) reaches nothing on it: aimed at the screen before, it would
+// take her on, or into a video, and leave a child she never saw marked.
 class StuTaskInfViewController : public BaseViewController,
                                  public TableViewDataSource,
                                  public ChartTabelCellDelegate,
@@ -63,6 +67,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     // Score.
@@ -185,6 +190,7 @@ private:
     TableView *m_table = nullptr;
     QPointer<KeyBordVIew> m_bar;
     ScanImageView *m_scanIV = nullptr;
+    OpeningTapGuard *m_tapGuard = nullptr;
 
     std::unique_ptr<Recoder> m_recoder;
     bool m_recording = false;

@@ -1,0 +1,207 @@
+// A double tap through the hub to marking: the second tap lands on the
+// screen that the first one brought up, which she has not seen yet. It
+// reaches nothing there, so no child she never saw is marked, offered for
+// upload or sent back; a tap after a moment is taken as always.
+#include "HandOver.h"
+#include "HubFixture.h"
+
+#include "assignments/ui/TaskViewController.h"
+#include "marking/AnswerItemMode.h"
+#include "marking/ui/ChartTableViewCell.h"
+#include "marking/ui/StuTaskInfViewController.h"
+#include "platform/ui/MoviePlayerViewController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "support/VideoFixture.h"
+#include "support/ui/Pointer.h"
+
+#include <QWindow>
+
+using namespace hub_test;
+
+namespace {
+
+// Her quick taps at points of the window, handed over as the window system
+// hands them: each press held 40 ms, the next one `gap` ms after the release
+// before it, each event stamped with its time. The event loop runs through
+// every pause as it does between her movements; what the app makes of the
+// taps goes by their stamps, not by when it gets round to them.
+void quickTaps(QWidget *window, const QList<QPoint> &points, int gap)
+{
+    constexpr int held = 40;
+    QWindow *handle = window->windowHandle();
+    int time = QTest::lastMouseTimestamp;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (i > 0) {
+            QTest::qWait(gap);
+            time += gap;
+        }
+        const QPointF at(points.at(i));
+        const QPointF global = handle->mapToGlobal(at);
+        qt_handleMouseEvent(handle, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, ++time);
+        QTest::qWait(held);
+        time += held;
+        qt_handleMouseEvent(handle, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, time);
+        QCoreApplication::processEvents();
+    }
+    // Later taps come as taps of their own.
+    QTest::lastMouseTimestamp = time + QTest::mouseDoubleClickInterval;
+}
+
+QPoint centreIn(QWidget *window, QWidget *widget)
+{
+    return widget->mapTo(window, widget->rect().center());
+}
+
+// The child's status and score in the assignment's children table.
+QString stored(const QString &stuId)
+{
+    for (const auto &row : HubFixture::rows())
+        if (row.value(u"stuId"_s) == stuId)
+            return row.value(u"statusId"_s) + u"/"_s + row.value(u"score"_s);
+    return {};
+}
+
+StuTaskInfViewController *markingOnTop(HubFixture &f)
+{
+    return qobject_cast<StuTaskInfViewController *>(f.nav->topViewController());
+}
+
+} // namespace
+
+class TestQuickTaps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ReplyHandlerUi::install(); }
+
+    // A double tap on a child's tile: the second tap lands where the
+    // marking screen that came up shows the child's video. The video does
+    // not start over a screen she has not seen, and the child stays at "5";
+    // a tap after a moment plays it.
+    void quickSecondTapOnATileOpensNothingOnTheMarkingScreen()
+    {
+        HubFixture f;
+        HubFixture::localRow(u"2"_s, u"5"_s);
+        const QString video = StringHelper::getStuAsmDictrity(u"88"_s, u"2"_s, u"5"_s) + u"/q1/v.mp4"_s;
+        QVERIFY(QDir().mkpath(QFileInfo(video).path()));
+        QVERIFY(Fixtures::writeVideo(video));
+        AnswerItemMode item;
+        item.questionId = u"q1"_s;
+        item.answerItem = u"q1/v.mp4"_s;
+        item.answerNum = u"1"_s;
+        item.answerType = u"4"_s;
+        item.createTime = u"1700000100"_s;
+        item.cycleNum = u"0"_s;
+        item.isPiGai = u"0"_s;
+        DataBase::sharedDataBase().createTableWithObject(item, u"AnswerItemList_88_2"_s);
+        DataBase::sharedDataBase().insertWithObject(item, u"AnswerItemList_88_2"_s);
+        QJsonArray list;
+        for (const QString &id : {u"1"_s, u"3"_s, u"4"_s, u"2"_s})
+            list.append(handIn(id, u"5"_s));
+        f.server->route(kHandIn, handInReply(list));
+        TaskViewController *hub = f.pushHub();
+        int at = -1;
+        QVERIFY(shownChild(hub, u"2"_s, &at));
+
+        QWidget *window = f.window.get();
+        QWidget *tiles = hub->grid()->viewport();
+        const QRect tile = hub->grid()->visualRect(hub->grid()->model()->index(at, 0));
+        // The right part of the tile: where, on the phone, the child's video
+        // comes on the marking screen.
+        const QPoint point = tiles->mapTo(window, tile.topLeft() + QPoint(tile.width() * 3 / 4, tile.height() / 2));
+        quickTaps(window, {point, point}, 250);
+
+        StuTaskInfViewController *marking = markingOnTop(f);
+        QVERIFY(marking);
+        QCOMPARE(marking->sMode()->stuId.text(), u"2"_s);
+        QVERIFY(!f.nav->presentedViewController());
+        QCOMPARE(stored(u"2"_s), u"5/0"_s);
+        QCOMPARE(marking->sMode()->statusId.text(), u"5"_s);
+        // Where the second tap landed: the child's video.
+        TableView *table = marking->ChatTableView();
+        auto *cell = qobject_cast<ChartTableViewCell *>(table->cellForRow(2));
+        QVERIFY(cell);
+        QCOMPARE(cell->GetMessage().content, u"q1/v.mp4"_s);
+        QWidget *landed = window->childAt(point);
+        QVERIFY(landed && (landed == cell->ContentBtn() || cell->ContentBtn()->isAncestorOf(landed)));
+
+        screen_test::tapAt(landed, landed->mapFrom(window, point));
+        MoviePlayerViewController *player = nullptr;
+        QTRY_VERIFY((player = qobject_cast<MoviePlayerViewController *>(f.nav->presentedViewController())));
+        QCOMPARE(stored(u"2"_s), u"7/4"_s);
+        player->done();
+        QTRY_VERIFY(!f.nav->presentedViewController());
+    }
+
+    // 李欣怡's marking screen, with 张浩然 and 刘诗琪 after her at "5":
+    // 下一个 tapped quickly twice (or more, or 下一个 and then back) opens
+    // 张浩然's screen and nothing more. He stays at "5" and is not offered
+    // for upload; she is marked, as she was seen and left. A tap after a
+    // moment moves on and marks him.
+    void quickSecondTapOnNextOpensOneChild_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("taps");
+        QTest::addColumn<int>("gap");
+        QTest::newRow("下一个 twice, 100 ms apart") << u"next"_s << 2 << 100;
+        QTest::newRow("下一个 twice, 250 ms apart") << u"next"_s << 2 << 250;
+        QTest::newRow("下一个 three times, 250 ms apart") << u"next"_s << 3 << 250;
+        QTest::newRow("下一个, back 250 ms later") << u"back"_s << 2 << 250;
+    }
+    void quickSecondTapOnNextOpensOneChild()
+    {
+        QFETCH(QString, then);
+        QFETCH(int, taps);
+        QFETCH(int, gap);
+        HubFixture f;
+        const QStringList children{u"2"_s, u"3"_s, u"4"_s};
+        QJsonArray list;
+        for (const QString &id : children) {
+            HubFixture::localRow(id, u"5"_s);
+            list.append(handIn(id, u"5"_s));
+        }
+        f.server->route(kHandIn, handInReply(list));
+        TaskViewController *hub = f.pushHub();
+        for (const QString &id : children)
+            ModifyMode::shared().dataCountDic.insert(id, {{}});
+        QCOMPARE(HubFixture::ids(hub->CollectionArr()), children);
+        hub->didSelectTile(0);
+        StuTaskInfViewController *first = markingOnTop(f);
+        QVERIFY(first);
+        QCOMPARE(first->navigationItem()->title(), u"李欣怡"_s);
+        const qsizetype screens = f.nav->viewControllers().size();
+
+        QWidget *window = f.window.get();
+        const QPoint next = centreIn(window, first->navigationItem()->rightBarButton());
+        const QPoint back = centreIn(window, first->navigationItem()->leftBarButton());
+        QList<QPoint> points{next};
+        while (points.size() < taps)
+            points << (then == u"back"_s ? back : next);
+        quickTaps(window, points, gap);
+
+        StuTaskInfViewController *shown = markingOnTop(f);
+        QVERIFY(shown && shown != first);
+        QCOMPARE(shown->navigationItem()->title(), u"张浩然"_s);
+        QCOMPARE(f.nav->viewControllers().size(), screens + 1);
+        QCOMPARE(stored(u"2"_s), u"7/4"_s);
+        QCOMPARE(stored(u"3"_s), u"5/0"_s);
+        QCOMPARE(shown->sMode()->statusId.text(), u"5"_s);
+        QCOMPARE(stored(u"4"_s), u"5/0"_s);
+        // What the upload chooser offers, counted as the hub counts it.
+        hub->EnablePanelBtnWithNum();
+        QCOMPARE(HubFixture::ids(ModifyMode::shared().TaskWaitUpArr), QStringList{u"2"_s});
+
+        QWidget *again = shown->navigationItem()->rightBarButton();
+        screen_test::tapAt(again, again->rect().center());
+        StuTaskInfViewController *last = markingOnTop(f);
+        QVERIFY(last && last != shown);
+        QCOMPARE(last->navigationItem()->title(), u"刘诗琪"_s);
+        QCOMPARE(stored(u"3"_s), u"7/4"_s);
+        QCOMPARE(stored(u"4"_s), u"5/0"_s);
+    }
+};
+
+QTEST_MAIN(TestQuickTaps)
+#include "tst_quicktaps.moc"
