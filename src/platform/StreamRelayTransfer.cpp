@@ -405,7 +405,7 @@ bool StreamRelayTransfer::handOn(const QByteArray &text)
     }
     // Held whole: its rewrite may be many times what came (a short address
     // becomes a relay address), so the limit counts what is held.
-    if (text.size() > StreamRelay::playlistLimit - m_whole.size()) {
+    if (text.size() > StreamRelay::heldPlaylistLimit() - m_whole.size()) {
         failPlaylist("playlist above the limit rewritten: refused");
         return false;
     }

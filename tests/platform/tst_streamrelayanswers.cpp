@@ -278,25 +278,28 @@ void TestStreamRelayAnswers::playlistFramedForThePlayer()
 // To a player of HTTP/1.0 a playlist goes whole, so the relay holds all of
 // it rewritten first, which may be many times what came: an address from
 // the origin's root ("/a") becomes a whole relay address. What it holds is
-// bounded by the limit: a playlist whose rewrite comes to the limit goes
-// whole, with its length; one past it is answered 502, however little of it
-// came. A player of HTTP/1.1 gets the same playlist as it arrives, chunked,
-// nothing of it held.
+// bounded by its limit (set small here): a playlist whose rewrite comes to
+// the limit goes whole, with its length; one past it is answered 502,
+// however little of it came. A player of HTTP/1.1 gets the same playlist as
+// it arrives, chunked, nothing of it held.
 void TestStreamRelayAnswers::playlistHeldWholeUpToTheLimit_data()
 {
     QTest::addColumn<QByteArray>("version");
-    QTest::addColumn<qsizetype>("rewritten"); // the playlist's size, rewritten
+    QTest::addColumn<qsizetype>("past"); // the rewrite's size past the limit
     QTest::addColumn<int>("status");
-    QTest::newRow("HTTP/1.0, at the limit") << QByteArray("HTTP/1.0") << StreamRelay::playlistLimit << 200;
-    QTest::newRow("HTTP/1.0, past the limit") << QByteArray("HTTP/1.0") << StreamRelay::playlistLimit + 1 << 502;
-    QTest::newRow("HTTP/1.1, past the limit") << QByteArray("HTTP/1.1") << StreamRelay::playlistLimit + 1 << 200;
+    QTest::newRow("HTTP/1.0, at the limit") << QByteArray("HTTP/1.0") << qsizetype(0) << 200;
+    QTest::newRow("HTTP/1.0, past the limit") << QByteArray("HTTP/1.0") << qsizetype(1) << 502;
+    QTest::newRow("HTTP/1.1, past the limit") << QByteArray("HTTP/1.1") << qsizetype(1) << 200;
 }
 
 void TestStreamRelayAnswers::playlistHeldWholeUpToTheLimit()
 {
     QFETCH(QByteArray, version);
-    QFETCH(qsizetype, rewritten);
+    QFETCH(qsizetype, past);
     QFETCH(int, status);
+    StreamRelay::setHeldPlaylistLimit(256 * 1024);
+    const auto restore = qScopeGuard([] { StreamRelay::setHeldPlaylistLimit(0); });
+    const qsizetype rewritten = StreamRelay::heldPlaylistLimit() + past;
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/grow/cam.m3u8"_s));
     const QUrl address = relay.address();
     const QByteArray base =
@@ -312,7 +315,7 @@ void TestStreamRelayAnswers::playlistHeldWholeUpToTheLimit()
     playlist += comment;
     expected += comment;
     QCOMPARE(expected.size(), rewritten);
-    QVERIFY(playlist.size() < StreamRelay::playlistLimit / 10);
+    QVERIFY(playlist.size() < rewritten / 10);
     m_server.routePath(u"/grow/cam.m3u8"_s, Action::bytes(playlist, "application/vnd.apple.mpegurl"));
     bool reset = false;
     const Answer answer = readAnswer(
