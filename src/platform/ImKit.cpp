@@ -149,6 +149,15 @@ bool ImKit::openStore(const QString &folder)
     const bool opened = m_store.open(folder, &error);
     if (!opened)
         qCWarning(lcImKit) << "message store not opened:" << error;
+    // A message still stored as being sent was sent by an earlier run, or
+    // before a sign-out: no answer for it can come any more, so it shows
+    // failed, as a send that fails now does. Sending it again is the
+    // teacher's choice. (The store open already is left alone above: its
+    // messages under way are still answered.)
+    if (opened) {
+        if (const int unsent = m_store.failUnsent())
+            qCInfo(lcImKit) << unsent << "messages left being sent now show as failed";
+    }
     // The names and portraits kept with this user's messages, and over them
     // those handed while no store was open, which are newer.
     m_users.clear();

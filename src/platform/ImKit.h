@@ -160,7 +160,9 @@ public:
     QString currentUserId() const { return m_userId; }
 
     // The message store, in `folder` (the app's per-user folder for chat).
-    // Opening another folder closes the one before.
+    // Opening another folder closes the one before. A store opened anew
+    // shows its messages left being sent (by an earlier run, or before a
+    // sign-out) as failed; opening the store open already changes nothing.
     bool openStore(const QString &folder);
     void closeStore();
     bool isStoreOpen() const { return m_store.isOpen(); }

@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 #include <QThread>
+#include <atomic>
 #include <mutex>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRelay)
@@ -13,6 +14,8 @@ namespace {
 
 // Blank lines and spaces before a playlist's first line, at most.
 constexpr qsizetype kRelayLeadLimit = 1024;
+
+std::atomic<qsizetype> relayHeldLimit{0}; // 0: StreamRelay::playlistLimit
 
 std::mutex &relayObserverMutex()
 {
@@ -95,6 +98,17 @@ void StreamRelay::cut()
     // ends its transfers when it comes to it.
     m_gate->cut();
     QMetaObject::invokeMethod(server, &StreamRelayServer::cut, Qt::QueuedConnection);
+}
+
+qsizetype StreamRelay::heldPlaylistLimit()
+{
+    const qsizetype limit = relayHeldLimit.load();
+    return limit > 0 ? std::min(limit, playlistLimit) : playlistLimit;
+}
+
+void StreamRelay::setHeldPlaylistLimit(qsizetype bytes)
+{
+    relayHeldLimit.store(std::max<qsizetype>(bytes, 0));
 }
 
 void StreamRelay::setObserver(Observer observer)

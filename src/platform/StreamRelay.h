@@ -68,6 +68,12 @@ public:
     // The most of a playlist read from its origin (as the origin sends it,
     // and decoded): past it, the playlist ends broken off for the player.
     static constexpr qsizetype playlistLimit = 16 << 20;
+    // The most of a playlist held rewritten for a player of HTTP/1.0, which
+    // gets it whole (its rewrite may be many times what came): past it,
+    // that player gets a 502. playlistLimit, unless a test set less for
+    // every relay of the process (0: playlistLimit again); from any thread.
+    static qsizetype heldPlaylistLimit();
+    static void setHeldPlaylistLimit(qsizetype bytes);
 
     explicit StreamRelay(const QUrl &stream, QObject *parent = nullptr);
     ~StreamRelay() override;

@@ -375,7 +375,8 @@ void StreamRelayTransfer::rewrite()
             return; // the relay ends the transfer
         QByteArray out;
         m_rewriter->feed(text, &out);
-        handOn(out);
+        if (!handOn(out))
+            return;
     }
     if (!m_held.isEmpty() || m_reply->bytesAvailable() > 0 || (m_inflater && m_inflater->hasMore()))
         return scheduleRewrite();
@@ -385,7 +386,8 @@ void StreamRelayTransfer::rewrite()
         return failPlaylist("playlist broken off at the origin");
     QByteArray out;
     m_rewriter->finish(&out);
-    handOn(out);
+    if (!handOn(out))
+        return;
     if (m_buffered) {
         sendHead(kPlaylistDropped, {{"Content-Length", QByteArray::number(m_whole.size())}});
         m_socket->write(std::exchange(m_whole, {}));
@@ -395,12 +397,20 @@ void StreamRelayTransfer::rewrite()
     close();
 }
 
-void StreamRelayTransfer::handOn(const QByteArray &text)
+bool StreamRelayTransfer::handOn(const QByteArray &text)
 {
-    if (m_buffered)
-        m_whole += text;
-    else
+    if (!m_buffered) {
         writeBody(text);
+        return true;
+    }
+    // Held whole: its rewrite may be many times what came (a short address
+    // becomes a relay address), so the limit counts what is held.
+    if (text.size() > StreamRelay::heldPlaylistLimit() - m_whole.size()) {
+        failPlaylist("playlist above the limit rewritten: refused");
+        return false;
+    }
+    m_whole += text;
+    return true;
 }
 
 void StreamRelayTransfer::failPlaylist(const char *why)
@@ -409,8 +419,10 @@ void StreamRelayTransfer::failPlaylist(const char *why)
     // Before its head, a 502. After it, the connection ends without the
     // last chunk, and reset: a player may take a chunked body closed
     // without its last chunk for a whole one (libsoup does), never a reset.
-    if (m_buffered)
+    if (m_buffered) {
+        m_whole = {};
         return answer(502);
+    }
     m_socket->flush();
     const linger reset{1, 0};
     ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);

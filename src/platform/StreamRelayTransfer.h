@@ -23,7 +23,10 @@ class StreamRelayServer;
 // compressed, line by line with its addresses made the relay's (see
 // StreamRelayPlaylist), chunked, in slices of bounded size, only as fast as
 // the player takes it; one broken off, or longer than the relay's limit (as
-// sent or decoded), ends without the last chunk, its connection reset.
+// sent or decoded), ends without the last chunk, its connection reset. A
+// player of HTTP/1.0 (no chunks) gets it whole, with its length, once all
+// of it is rewritten; one broken off, or past the limit as sent, decoded or
+// rewritten (what the relay holds of it), is answered 502.
 // Anything else passes as it comes, with the origin's length, or chunked
 // when the origin named none, so that a body broken off at the origin stays
 // broken off for the player (no end where the origin gave none).
@@ -56,7 +59,8 @@ private:
     // A slice of a playlist (queued, one at a time) and what it gives.
     void scheduleRewrite();
     void rewrite();
-    void handOn(const QByteArray &text);
+    // False when the playlist failed on it (held past the limit).
+    bool handOn(const QByteArray &text);
     void failPlaylist(const char *why);
     // The origin's status and headers, without those of its connection and
     // `dropped`, and `extra`.

@@ -101,7 +101,8 @@ public:
 };
 
 // A service that takes every message and answers from its own thread:
-// texts are taken, anything saying "refuse" is refused.
+// texts are taken, anything saying "refuse" is refused, and one saying
+// "never arrives" gets no answer at all (the server stopped answering).
 class AnsweringService : public ImKitService
 {
 public:
@@ -113,6 +114,8 @@ public:
     void sendMessage(const ImMessage &message) override
     {
         sentMedia << message.media;
+        if (message.content == QLatin1String("never arrives"))
+            return;
         ImServiceListener *l = listener();
         QThread *thread = QThread::create([l, message] {
             if (message.content == QLatin1String("refuse"))
@@ -154,6 +157,8 @@ private Q_SLOTS:
     void messagesToComeAtTheEdge_data();
     void messagesToComeAtTheEdge();
     void sentMessagesFollowTheServicesAnswer();
+    void messagesLeftSendingShowFailedWhenTheStoreOpensAgain_data();
+    void messagesLeftSendingShowFailedWhenTheStoreOpensAgain();
     void logoutClosesTheStore();
     void userRecordsAreKeptWithTheMessages();
     void recordsOfOneTeacherStayOutOfTheNext();
@@ -376,11 +381,75 @@ void TestImKit::sentMessagesFollowTheServicesAnswer()
     QVERIFY(voice.messageId > 0);
     QVERIFY(QFile::exists(voice.mediaPath));
     QCOMPARE(raw->sentMedia.last(), QByteArray("#!AMR\n") + char(15 << 3));
+    // Its answer comes before the test ends, not into the next test's store.
+    QTRY_COMPARE(kit.store().message(voice.messageId)->status, ImSentStatus::Sent);
 
     // Without a service a message fails at once, and stays in the list.
     kit.setService(nullptr);
     const ImMessage lost = kit.sendTextMessage(1, QStringLiteral("501"), QStringLiteral("x"));
     QCOMPARE(kit.store().message(lost.messageId)->status, ImSentStatus::Failed);
+}
+
+// A message whose answer never came before the app ended, or before the
+// teacher signed out, shows failed (the red mark) once the kit opens its
+// store again, as one the service refused does: nothing can answer it any
+// more. One the service took stays sent, with the service's id; incoming
+// ones stay as they were. Opening the store that is open already (the chat
+// token comes again) leaves a message on its way alone.
+void TestImKit::messagesLeftSendingShowFailedWhenTheStoreOpensAgain_data()
+{
+    QTest::addColumn<bool>("newStart"); // else signed out and in again
+    QTest::newRow("the app started again") << true;
+    QTest::newRow("signed out and in again") << false;
+}
+
+void TestImKit::messagesLeftSendingShowFailedWhenTheStoreOpensAgain()
+{
+    QFETCH(bool, newStart);
+    QTemporaryDir dir;
+    ImKit &kit = ImKit::shared();
+    QVERIFY(kit.openStore(dir.path()));
+    kit.setService(std::make_unique<AnsweringService>());
+    kit.connectWithToken(QStringLiteral("t"), nullptr, nullptr, nullptr);
+    QTRY_COMPARE(kit.currentUserId(), QStringLiteral("100001"));
+    const int P = ImConversationType::Private;
+    kit.receiveMessages({from(QStringLiteral("1"), QStringLiteral("501"), QStringLiteral("您好"))}, 0);
+    QSignalSpy changed(&kit, &ImKit::messageChanged);
+    const ImMessage taken = kit.sendTextMessage(P, QStringLiteral("501"), QStringLiteral("收到"));
+    kit.sendTextMessage(P, QStringLiteral("501"), QStringLiteral("refuse"));
+    const ImMessage unanswered = kit.sendTextMessage(P, QStringLiteral("501"), QStringLiteral("never arrives"));
+    QTRY_COMPARE(changed.size(), 2);
+    const auto shown = [&kit] {
+        QStringList list;
+        for (const ImMessage &m : kit.getLatestMessages(P, QStringLiteral("501"), 10))
+            list << QStringLiteral("%1 %2").arg(m.content).arg(int(m.status));
+        return list;
+    };
+    const QString sending = QString::number(int(ImSentStatus::Sending));
+    const QString sent = QString::number(int(ImSentStatus::Sent));
+    const QString failed = QString::number(int(ImSentStatus::Failed));
+    const QString received = QString::number(int(ImSentStatus::Received));
+    QStringList before{QStringLiteral("您好 ") + received, QStringLiteral("收到 ") + sent,
+                       QStringLiteral("refuse ") + failed, QStringLiteral("never arrives ") + sending};
+    QCOMPARE(shown(), before);
+    QVERIFY(kit.openStore(dir.path()));
+    QCOMPARE(shown(), before);
+
+    if (newStart) {
+        kit.resetForTesting();
+    } else {
+        kit.logout();
+        QCOMPARE(shown(), QStringList());
+    }
+    QVERIFY(kit.openStore(dir.path()));
+    QStringList after = before;
+    after.last() = QStringLiteral("never arrives ") + failed;
+    QCOMPARE(shown(), after);
+    QCOMPARE(kit.store().message(taken.messageId)->messageUId, QStringLiteral("s%1").arg(taken.messageId));
+    // The conversation list shows it failed too.
+    const ImMessage latest = kit.getConversationList({P}).value(0).latestMessage;
+    QCOMPARE(latest.messageId, unanswered.messageId);
+    QCOMPARE(latest.status, ImSentStatus::Failed);
 }
 
 // Log-out closes the store: the next user sees nothing of this one's chat,

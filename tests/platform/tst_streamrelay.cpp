@@ -79,6 +79,7 @@ private Q_SLOTS:
     void everyRequestGoesThroughTheRelay();
     void credentialsGoToTheStreamsOriginOnly_data();
     void credentialsGoToTheStreamsOriginOnly();
+    void cookiesStayWithTheServerThatSetThem_data();
     void cookiesStayWithTheServerThatSetThem();
     void hostAsThePlayerNamesIt_data();
     void hostAsThePlayerNamesIt();
@@ -380,10 +381,33 @@ void TestStreamRelay::credentialsGoToTheStreamsOriginOnly()
 // A cookie goes back to the server that set it, and to no other: the player
 // (here with a cookie jar of its own, as the player has) sees one host, the
 // relay, for every server behind it. Set by a playlist, by a redirect to
-// another server and on a path, and one the player itself sends.
+// another server and on a path, and one the player itself sends. The other
+// server is another host, another port of the same host, or the same host
+// and port in the other scheme (a front there hands http to the first
+// server and https to the other).
+void TestStreamRelay::cookiesStayWithTheServerThatSetThem_data()
+{
+    QTest::addColumn<QString>("differs");
+    QTest::newRow("another host") << u"host"_s;
+    QTest::newRow("another port") << u"port"_s;
+    QTest::newRow("another scheme") << u"scheme"_s;
+}
+
 void TestStreamRelay::cookiesStayWithTheServerThatSetThem()
 {
-    const QByteArray other = "http://localhost:" + QByteArray::number(m_other.port());
+    QFETCH(QString, differs);
+    const QByteArray otherPort = QByteArray::number(m_other.port());
+    std::unique_ptr<SchemeFront> front;
+    QString first = m_server.baseUrl();
+    QByteArray other = "http://localhost:" + otherPort;
+    if (differs == u"port"_s) {
+        other = "http://127.0.0.1:" + otherPort;
+    } else if (differs == u"scheme"_s) {
+        front = std::make_unique<SchemeFront>(m_server.port(), m_other.port());
+        first = u"http://127.0.0.1:%1"_s.arg(front->port());
+        other = "https://127.0.0.1:" + QByteArray::number(front->port());
+    }
+    QCOMPARE(QUrl(first).host() == QUrl(QString::fromLatin1(other)).host(), differs != u"host"_s);
     m_server.routePath(u"/ck/master.m3u8"_s,
                        Action::bytes("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000\n" + other + "/ck/v.m3u8\n",
                                      "application/vnd.apple.mpegurl")
@@ -400,7 +424,7 @@ void TestStreamRelay::cookiesStayWithTheServerThatSetThem()
     m_other.clearRequests();
 
     QNetworkAccessManager player; // a jar of its own
-    StreamRelay relay(QUrl(m_server.baseUrl() + u"/ck/master.m3u8"_s));
+    StreamRelay relay(QUrl(first + u"/ck/master.m3u8"_s));
     const QUrl master = relay.address();
     std::unique_ptr<QNetworkReply> list(fetch(player, master));
     QCOMPARE(list->error(), QNetworkReply::NoError);
@@ -414,7 +438,8 @@ void TestStreamRelay::cookiesStayWithTheServerThatSetThem()
     // A redirect to the other server that sets a cookie on the way.
     std::unique_ptr<QNetworkReply> moved(fetch(player, master.resolved(QUrl(u"away.ts"_s))));
     QCOMPARE(moved->readAll(), QByteArray("segment of the other server"));
-    QVERIFY(moved->url().path().contains(u"/localhost:"_s));
+    const QUrl otherUrl = QUrl::fromEncoded(other);
+    QVERIFY(moved->url().path().contains(u"/%1/%2:%3/"_s.arg(otherUrl.scheme(), otherUrl.host()).arg(otherUrl.port())));
     // The first server's later requests, on its paths; and a cookie the
     // player sends for the relay's host, to either server.
     std::unique_ptr<QNetworkReply> segment(fetch(player, master.resolved(QUrl(u"seg.ts"_s))));

@@ -1,7 +1,8 @@
 // How the stream relay frames what it hands the player: other bodies as the
 // origin framed them, broken off where the origin broke off; playlists as
 // they arrive, line by line, chunked, reset when broken off or past the
-// limit; whole, with their length, to a player of HTTP/1.0.
+// limit; whole, with their length, to a player of HTTP/1.0, and refused when
+// what the relay holds of one rewritten passes the limit.
 #include "platform/StreamRelay.h"
 #include "support/RelayWire.h"
 #include "support/TestServer.h"
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void playlistAboveTheLimitBreaksOff();
     void playlistFramedForThePlayer_data();
     void playlistFramedForThePlayer();
+    void playlistHeldWholeUpToTheLimit_data();
+    void playlistHeldWholeUpToTheLimit();
 
 private:
     TestServer m_server;
@@ -270,6 +273,64 @@ void TestStreamRelayAnswers::playlistFramedForThePlayer()
         if (!chunked)
             QCOMPARE(got.headers.value("content-length").toLongLong(), got.body.size());
     }
+}
+
+// To a player of HTTP/1.0 a playlist goes whole, so the relay holds all of
+// it rewritten first, which may be many times what came: an address from
+// the origin's root ("/a") becomes a whole relay address. What it holds is
+// bounded by its limit (set small here): a playlist whose rewrite comes to
+// the limit goes whole, with its length; one past it is answered 502,
+// however little of it came. A player of HTTP/1.1 gets the same playlist as
+// it arrives, chunked, nothing of it held.
+void TestStreamRelayAnswers::playlistHeldWholeUpToTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<qsizetype>("past"); // the rewrite's size past the limit
+    QTest::addColumn<int>("status");
+    QTest::newRow("HTTP/1.0, at the limit") << QByteArray("HTTP/1.0") << qsizetype(0) << 200;
+    QTest::newRow("HTTP/1.0, past the limit") << QByteArray("HTTP/1.0") << qsizetype(1) << 502;
+    QTest::newRow("HTTP/1.1, past the limit") << QByteArray("HTTP/1.1") << qsizetype(1) << 200;
+}
+
+void TestStreamRelayAnswers::playlistHeldWholeUpToTheLimit()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(qsizetype, past);
+    QFETCH(int, status);
+    StreamRelay::setHeldPlaylistLimit(256 * 1024);
+    const auto restore = qScopeGuard([] { StreamRelay::setHeldPlaylistLimit(0); });
+    const qsizetype rewritten = StreamRelay::heldPlaylistLimit() + past;
+    StreamRelay relay(QUrl(m_server.baseUrl() + u"/grow/cam.m3u8"_s));
+    const QUrl address = relay.address();
+    const QByteArray base =
+        "http://127.0.0.1:" + QByteArray::number(address.port()) + '/' + address.path().section(u'/', 1, 1).toLatin1();
+    // Lines "/a", then a comment (passed as it is) to the size wanted.
+    const QByteArray relayLine = StreamRelay::relayed(QUrl(m_server.baseUrl() + u"/a"_s), base) + '\n';
+    QByteArray playlist = "#EXTM3U\n";
+    QByteArray expected = playlist;
+    const qsizetype lines = (rewritten - expected.size() - 2) / relayLine.size();
+    playlist += QByteArray("/a\n").repeated(lines);
+    expected += relayLine.repeated(lines);
+    const QByteArray comment = '#' + QByteArray(rewritten - expected.size() - 2, 'c') + '\n';
+    playlist += comment;
+    expected += comment;
+    QCOMPARE(expected.size(), rewritten);
+    QVERIFY(playlist.size() < rewritten / 10);
+    m_server.routePath(u"/grow/cam.m3u8"_s, Action::bytes(playlist, "application/vnd.apple.mpegurl"));
+    bool reset = false;
+    const Answer answer = readAnswer(
+        exchangeEnding(quint16(address.port()),
+                       "GET " + address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + ' ' + version, &reset));
+    QCOMPARE(answer.status, status);
+    QVERIFY(!reset);
+    if (status != 200) {
+        QVERIFY(answer.body.isEmpty());
+        return;
+    }
+    QVERIFY(answer.whole);
+    QCOMPARE(answer.chunked, version == "HTTP/1.1");
+    QCOMPARE(answer.body.size(), expected.size());
+    QVERIFY(answer.body == expected);
 }
 
 QTEST_MAIN(TestStreamRelayAnswers)

@@ -2,6 +2,8 @@
 
 #include <QHostAddress>
 #include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -13,6 +15,30 @@
 #include <unistd.h>
 
 namespace relay_test {
+
+namespace {
+
+// A self-signed certificate for 127.0.0.1 (good until 2126) and its key.
+constexpr char kFrontCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBkTCCATagAwIBAgIUIXzvqBzriaK2v/yn0MIMiyyJRTgwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjEwMDM0MloYDzIxMjYxMTIy
+MTAwMzQyWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAQM8kCaG4a5Jhhq8Fgtq/YECa31QprytMmpLSDPa1Sdsd8WOlBtAUKg
+L24Jk8Xqvxcipd/5gLZfwvSAdWAo/d2fo2QwYjAdBgNVHQ4EFgQUQlISGoC/npzP
+KMiFuPD67F55fucwHwYDVR0jBBgwFoAUQlISGoC/npzPKMiFuPD67F55fucwDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0kAMEYC
+IQCWYGEPfqwPCrDlpiVjUjjx+6WKExpFExMG1E/LD3ZxxQIhAPXbkkeDPu/xbHxV
+ouPem6wpSfuxHEOP+l8s06XG7k04
+-----END CERTIFICATE-----
+)";
+constexpr char kFrontKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgG1NWQvm/df8l414v
+6tO28tGoX7NcsHAAZAT3toByKbGhRANCAAQM8kCaG4a5Jhhq8Fgtq/YECa31Qpry
+tMmpLSDPa1Sdsd8WOlBtAUKgL24Jk8Xqvxcipd/5gLZfwvSAdWAo/d2f
+-----END PRIVATE KEY-----
+)";
+
+} // namespace
 
 QByteArray exchange(quint16 port, const QByteArray &requestLine)
 {
@@ -196,6 +222,60 @@ void RawOrigin::serve(QTcpSocket *socket)
         else
             m_held.append(socket);
     });
+}
+
+SchemeFront::SchemeFront(quint16 httpServer, quint16 httpsServer)
+    : m_http(httpServer), m_https(httpsServer), m_certificate(QByteArray(kFrontCertificate), QSsl::Pem),
+      m_key(QByteArray(kFrontKey), QSsl::Ec, QSsl::Pem), m_trusted(QSslConfiguration::defaultConfiguration())
+{
+    QSslConfiguration trusting = m_trusted;
+    trusting.addCaCertificate(m_certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    listen(QHostAddress::LocalHost);
+}
+
+SchemeFront::~SchemeFront()
+{
+    QSslConfiguration::setDefaultConfiguration(m_trusted);
+}
+
+void SchemeFront::incomingConnection(qintptr descriptor)
+{
+    // Handed to a socket of its scheme once its first byte tells which.
+    auto *first = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(first, &QSocketNotifier::activated, this, [this, first, descriptor] {
+        first->setEnabled(false);
+        first->deleteLater();
+        char byte = 0;
+        const bool tls = ::recv(int(descriptor), &byte, 1, MSG_PEEK) == 1 && byte == 0x16; // a handshake record
+        if (!tls) {
+            auto *client = new QTcpSocket(this);
+            client->setSocketDescriptor(descriptor);
+            return pipe(client, m_http);
+        }
+        auto *client = new QSslSocket(this);
+        client->setSocketDescriptor(descriptor);
+        client->setLocalCertificate(m_certificate);
+        client->setPrivateKey(m_key);
+        client->startServerEncryption();
+        pipe(client, m_https);
+    });
+}
+
+void SchemeFront::pipe(QTcpSocket *client, quint16 server)
+{
+    auto *back = new QTcpSocket(this);
+    back->connectToHost(QHostAddress::LocalHost, server);
+    connect(client, &QTcpSocket::readyRead, back, [client, back] { back->write(client->readAll()); });
+    connect(back, &QTcpSocket::readyRead, client, [client, back] { client->write(back->readAll()); });
+    connect(back, &QTcpSocket::disconnected, client, [client, back] {
+        client->write(back->readAll());
+        client->disconnectFromHost();
+    });
+    connect(client, &QTcpSocket::disconnected, back, [back] { back->disconnectFromHost(); });
+    // What came before the pipe stood.
+    if (client->bytesAvailable() > 0)
+        back->write(client->readAll());
 }
 
 } // namespace relay_test

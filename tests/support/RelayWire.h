@@ -4,6 +4,9 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QString>
 #include <QTcpServer>
 
@@ -11,7 +14,8 @@ class QTcpSocket;
 
 // A stream relay as its player meets it on the wire, for the relay's tests:
 // raw requests and the answers read off the connection, playlists, and an
-// origin whose every byte the test chooses.
+// origin whose every byte the test chooses, and both schemes at one host and
+// port.
 namespace relay_test {
 
 // A raw request head sent to the relay; what comes back before it closes.
@@ -65,6 +69,30 @@ private:
     QByteArray m_answer;
     QByteArray m_rest;
     QList<QPointer<QTcpSocket>> m_held;
+};
+
+// Both schemes of one origin's host and port: a front on a port of
+// 127.0.0.1 that takes a connection starting with a TLS handshake as
+// https (with a certificate for 127.0.0.1, which the process trusts while
+// the front lives) and any other as http, and hands each, byte for byte,
+// to a server of its own on the loopback, which answers and records it.
+class SchemeFront : public QTcpServer
+{
+public:
+    SchemeFront(quint16 httpServer, quint16 httpsServer);
+    ~SchemeFront() override;
+    quint16 port() const { return serverPort(); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    void pipe(QTcpSocket *client, quint16 server);
+    quint16 m_http;
+    quint16 m_https;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QSslConfiguration m_trusted; // the process's default before the front
 };
 
 } // namespace relay_test

@@ -379,6 +379,16 @@ bool ImMessageStore::markFailed(qint64 messageId)
     return update.run() && sqlite3_changes(m_db) == 1;
 }
 
+int ImMessageStore::failUnsent()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_db)
+        return 0;
+    Statement update(m_db, "UPDATE messages SET status = ? WHERE outgoing = 1 AND status = ?");
+    update.bind(int(ImSentStatus::Failed)).bind(int(ImSentStatus::Sending));
+    return update.run() ? sqlite3_changes(m_db) : 0;
+}
+
 std::optional<ImMessage> ImMessageStore::message(qint64 messageId) const
 {
     std::lock_guard lock(m_readMutex);

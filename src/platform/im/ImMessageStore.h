@@ -51,6 +51,10 @@ public:
     // The service took the message: its id and time.
     bool markSent(qint64 messageId, const QString &messageUId, qint64 sentTime);
     bool markFailed(qint64 messageId);
+    // Every outgoing message still being sent turns failed: for a store
+    // just opened, whose sends of an earlier run (or an earlier session)
+    // can no longer be answered. How many turned.
+    int failUnsent();
 
     std::optional<ImMessage> message(qint64 messageId) const;
     // Up to `count` messages of the conversation before `beforeId` (0: the
