@@ -513,6 +513,8 @@ void TestCommonViews::viewerSlidingInTakesTheTapsMeantForItsHost()
     QFETCH(QString, target);
     auto *host = new PictureHost(QStringLiteral("李欣怡"));
     m_nav->pushViewController(host, false);
+    Lifetime::hold(host); // alive even if a tap takes it off the stack, so that the checks can tell
+    const auto release = qScopeGuard([host] { Lifetime::release(host); });
     QPointer<BaseViewController> next = new Plain(QStringLiteral("张浩然"));
     connect(host->next, &QPushButton::clicked, host, [this, next] { m_nav->pushViewController(next, false); });
     ViewerHost delegate;
