@@ -328,8 +328,6 @@ void ViewController::viewWillAppear(bool animated)
 {
     BaseViewController::viewWillAppear(animated);
     ProgressHUD::dismiss();
-    if (NavigationController *nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
     showPortrait();
     if (m_contactNum)
         GetChatNumToRead();

@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "platform/ui/BaseViewController.h"
 #include "platform/ui/InputFocus.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QApplication>
@@ -39,7 +40,17 @@ ScanImageView::ScanImageView(const QRect &frame, ScanImageDelegate *delegate, QW
     m_scale = 1.0f;
 }
 
-ScanImageView::~ScanImageView() = default;
+ScanImageView::~ScanImageView()
+{
+    if ((m_guarding || m_swallowing) && qApp)
+        qApp->removeEventFilter(this);
+    // Gone while up, the viewer's wish for the bar goes too, unless it goes
+    // with the screen that holds the wish.
+    for (const QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (w == m_hidBar.data())
+            return;
+    setHostBarHidden(false);
+}
 
 ScanImageDelegate *ScanImageView::delegate() const
 {
@@ -51,6 +62,7 @@ void ScanImageView::showOver(BaseViewController *host, Bar bar, Entry entry)
     if (!host)
         return;
     if (m_host != host) {
+        setHostBarHidden(false); // a wish made for another screen ends
         if (m_host)
             m_host->removeEventFilter(this);
         m_host = host;
@@ -67,6 +79,9 @@ void ScanImageView::showOver(BaseViewController *host, Bar bar, Entry entry)
     placeOverHost();
     show();
     raise();
+    // From the first frame, taps meant for the host go nowhere, also where
+    // the viewer has not reached yet.
+    guardHostInput(m_lowered > 0.0);
     // Keys reach the viewer alone (that is, nothing), and the keyboard goes
     // down; the input that was typing types again once the viewer has gone.
     if (!wasUp)
@@ -80,6 +95,7 @@ void ScanImageView::showOver(BaseViewController *host, Bar bar, Entry entry)
 void ScanImageView::entered()
 {
     m_phase = Phase::Up;
+    guardHostInput(false); // it covers the host now
     if (m_hideBar)
         setHostBarHidden(true); // the host grows; the viewer grows with it
     placeOverHost();
@@ -100,20 +116,66 @@ void ScanImageView::left()
         d->RemoveView();
 }
 
+// The bar is hidden as the host's screen wishes, and only while that screen
+// is on top of its stack: a screen pushed over it has its bar, and so has
+// the screen the stack returns to once the host has left it.
 void ScanImageView::setHostBarHidden(bool hidden)
 {
     if (!hidden) {
-        if (NavigationController *nav = m_hidBar)
-            nav->setNavigationBarHidden(false, false);
+        if (BaseViewController *screen = m_hidBar)
+            screen->setPrefersNavigationBarHidden(false);
         m_hidBar = nullptr;
         return;
     }
-    const auto *host = qobject_cast<const BaseViewController *>(m_host.data());
-    NavigationController *nav = host ? host->navigationController() : nullptr;
-    if (!nav || nav->isNavigationBarHidden())
+    BaseViewController *screen = stackScreen();
+    if (!screen || screen->prefersNavigationBarHidden())
+        return; // out of any stack, or the screen hides its bar itself
+    m_hidBar = screen;
+    screen->setPrefersNavigationBarHidden(true);
+}
+
+BaseViewController *ScanImageView::stackScreen() const
+{
+    for (QWidget *w = m_host; w; w = w->parentWidget()) {
+        auto *screen = qobject_cast<BaseViewController *>(w);
+        NavigationController *nav = screen ? screen->navigationController() : nullptr;
+        if (nav && nav->viewControllers().contains(screen))
+            return screen;
+    }
+    return nullptr;
+}
+
+void ScanImageView::guardHostInput(bool on)
+{
+    const bool was = m_guarding || m_swallowing;
+    m_guarding = on;
+    if (!qApp || was == (m_guarding || m_swallowing))
         return;
-    m_hidBar = nav;
-    nav->setNavigationBarHidden(true, false);
+    if (was)
+        qApp->removeEventFilter(this);
+    else
+        qApp->installEventFilter(this);
+}
+
+bool ScanImageView::aimedAtHost(const QObject *receiver) const
+{
+    if (!m_host || !receiver->isWidgetType())
+        return false;
+    // The bar is the host's while its screen is on top and the viewer is
+    // about to hide it.
+    const QWidget *bar = nullptr;
+    if (BaseViewController *screen = m_hideBar ? stackScreen() : nullptr) {
+        NavigationController *nav = screen->navigationController();
+        if (nav->topViewController() == screen && !nav->isNavigationBarHidden())
+            bar = nav->navigationBar();
+    }
+    for (auto *w = static_cast<const QWidget *>(receiver); w; w = w->parentWidget()) {
+        if (w == this)
+            return false;
+        if (w == m_host || w == bar)
+            return true;
+    }
+    return false;
 }
 
 void ScanImageView::placeOverHost()
@@ -148,6 +210,7 @@ void ScanImageView::tap()
     if (m_host) {
         if (m_phase == Phase::Entering || m_phase == Phase::Up) {
             m_phase = Phase::Leaving;
+            guardHostInput(false);
             slideTo(1.0, [this] { left(); });
         }
         return;
@@ -255,8 +318,49 @@ bool ScanImageView::event(QEvent *event)
 bool ScanImageView::eventFilter(QObject *watched, QEvent *event)
 {
     // The type first: the host sends other events while it is being destroyed.
-    if (event->type() == QEvent::Resize && watched == m_host && isUp())
-        placeOverHost();
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == m_host && isUp())
+            placeOverHost();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // While sliding in (the application's input passes here then).
+        if (m_guarding && aimedAtHost(watched)) {
+            m_swallowing = true; // its moves and release go with it, also once the viewer is up
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        if (m_swallowing && watched->isWidgetType()) {
+            if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
+                m_swallowing = false;
+                if (!m_guarding && qApp)
+                    qApp->removeEventFilter(this);
+            }
+            event->accept();
+            return true;
+        }
+        if (m_guarding && aimedAtHost(watched)) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        if (m_guarding && aimedAtHost(watched)) {
+            event->accept();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

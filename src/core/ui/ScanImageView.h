@@ -26,10 +26,17 @@ public:
 // Shown over a host screen (showOver), it covers the host's whole area for
 // as long as it is up, whatever size the host takes meanwhile (its
 // navigation bar hiding or showing), and it is a cover for the keys: while
-// it is up they reach the viewer or nothing. Once it has slid away the
-// screen is as it was: the bar shows again, the input that was typing as
-// the viewer came types again (unless a tap ended that typing meanwhile),
-// any other input stays as it was.
+// it is up they reach the viewer or nothing. From its first frame it is a
+// cover for taps too: while it slides in, taps, drags and wheel turns aimed
+// at the part of the host it has not reached yet, or at the bar it is about
+// to hide, reach nothing. Once it has slid away the screen is as it was: the
+// bar shows again, the input that was typing as the viewer came types again
+// (unless a tap ended that typing meanwhile), any other input stays as it
+// was.
+//
+// Hiding the bar is the host screen's wish, which its navigation controller
+// applies only while that screen is on top: a screen pushed over the host,
+// or the one the stack returns to when the host leaves it, has its own bar.
 class ScanImageView : public QWidget
 {
     Q_OBJECT
@@ -51,9 +58,10 @@ public:
     ScanImageDelegate *delegate() const;
 
     // Shows the viewer as `host`'s top child, sliding up from just below it
-    // over 0.3 s; when it is in place the host's navigation bar hides
-    // (Bar::Hidden). A tap slides it down again; then the bar shows, the
-    // keys go back, the viewer hides and the delegate hears RemoveView.
+    // over 0.3 s; when it is in place the host screen wishes its navigation
+    // bar hidden (Bar::Hidden). A tap slides it down again; then the wish
+    // ends, the keys go back, the viewer hides and the delegate hears
+    // RemoveView.
     void showOver(BaseViewController *host, Bar bar, Entry entry = Entry::Slide);
     // Shown over its host and not yet gone again (sliding in or out included).
     bool isUp() const { return m_phase != Phase::Down; }
@@ -85,6 +93,12 @@ private:
     void entered();
     void left();
     void setHostBarHidden(bool hidden);
+    // The screen of a navigation stack that the host is or lies in.
+    BaseViewController *stackScreen() const;
+    // While sliding in: pointer input aimed at the host (not at the viewer)
+    // or at the bar about to hide goes nowhere.
+    void guardHostInput(bool on);
+    bool aimedAtHost(const QObject *receiver) const;
 
     ZoomImageView *m_imageV = nullptr;
     WeakDelegate<ScanImageDelegate> m_delegate;
@@ -95,9 +109,11 @@ private:
     QPointF m_pressPos, m_lastPos;
     QPointer<QVariantAnimation> m_spring;
     // Over a host.
-    QPointer<QWidget> m_host;                // a BaseViewController
-    QPointer<NavigationController> m_hidBar; // the bar this viewer hid
+    QPointer<QWidget> m_host;              // a BaseViewController
+    QPointer<BaseViewController> m_hidBar; // the screen whose bar this viewer asked to hide
     QPointer<QVariantAnimation> m_slide;
+    bool m_guarding = false;   // filtering the application's input while sliding in
+    bool m_swallowing = false; // a press went nowhere: so do its moves and release
     Phase m_phase = Phase::Down;
     bool m_hideBar = false;
     qreal m_lowered = 1.0; // 0 over the host, 1 just below it

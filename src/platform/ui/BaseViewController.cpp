@@ -206,6 +206,15 @@ void BaseViewController::setNavigationControllerInternal(NavigationController *n
     m_nav = nav;
 }
 
+void BaseViewController::setPrefersNavigationBarHidden(bool hidden)
+{
+    if (m_prefersBarHidden == hidden)
+        return;
+    m_prefersBarHidden = hidden;
+    if (NavigationController *nav = m_nav)
+        nav->applyBarPreference();
+}
+
 void BaseViewController::loadViewIfNeeded()
 {
     if (m_loaded)

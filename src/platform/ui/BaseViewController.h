@@ -56,6 +56,15 @@ public:
     NavigationController *navigationController() const;
     void setNavigationControllerInternal(NavigationController *nav);
 
+    // Whether this screen wants its navigation controller's bar out of the
+    // way while it is the top screen (a sign-in page, a full-screen editor,
+    // a picture over the screen). A screen that never asks has its bar. The
+    // controller shows or hides the bar for whichever screen is on top, at
+    // every push, pop and stack set anew, and when the top screen changes
+    // its wish; a wish of a screen further down waits until it is on top.
+    bool prefersNavigationBarHidden() const { return m_prefersBarHidden; }
+    void setPrefersNavigationBarHidden(bool hidden);
+
     // Loads the content once (calls viewDidLoad the first time).
     void loadViewIfNeeded();
     bool isViewLoaded() const { return m_loaded; }
@@ -125,6 +134,7 @@ private:
     QPointer<BaseViewController> m_presentedFrom;
     bool m_loaded = false;
     bool m_interaction = true;
+    bool m_prefersBarHidden = false;
     bool m_transitionAnimated = false;
     Appearance m_appearance = Appearance::Disappeared;
 };

@@ -194,6 +194,9 @@ void NavigationController::release(BaseViewController *controller)
 
 void NavigationController::showTop()
 {
+    // The bar first: the screen on top takes its room under the bar, or the
+    // whole height.
+    applyBarPreference();
     BaseViewController *top = topViewController();
     for (const QPointer<BaseViewController> &c : std::as_const(m_controllers))
         if (c && c != top)
@@ -225,13 +228,21 @@ void NavigationController::resizeEvent(QResizeEvent *event)
     layoutContents();
 }
 
-void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
+void NavigationController::applyBarPreference()
 {
-    Q_UNUSED(animated);
+    const BaseViewController *top = topViewController();
+    const bool hidden = top && top->prefersNavigationBarHidden();
     if (m_bar->isHidden() == hidden)
         return;
     m_bar->setHidden(hidden);
     layoutContents();
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
+{
+    Q_UNUSED(animated);
+    if (BaseViewController *top = topViewController())
+        top->setPrefersNavigationBarHidden(hidden);
 }
 
 bool NavigationController::isNavigationBarHidden() const

@@ -25,6 +25,8 @@ public:
     BaseViewController *visibleViewController() const; // the top, or what it presents
 
     NavigationBar *navigationBar() const { return m_bar; }
+    // The top screen's wish (BaseViewController::setPrefersNavigationBarHidden):
+    // it holds while that screen is on top, and again whenever it comes back.
     void setNavigationBarHidden(bool hidden, bool animated = false);
     bool isNavigationBarHidden() const;
 
@@ -51,7 +53,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    friend class BaseViewController; // tells it of a changed bar wish
+
     void showTop();
+    // Shows or hides the bar as the top screen wishes.
+    void applyBarPreference();
     void layoutContents();
     void adoptController(BaseViewController *controller);
     // Moves the view from `from` to the present top, with lifecycle calls

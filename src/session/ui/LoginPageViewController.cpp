@@ -90,6 +90,8 @@ QWidget *makeLine(QWidget *parent)
 LoginPageViewController::LoginPageViewController(QWidget *parent) : BaseViewController(parent)
 {
     registerLoginImages();
+    // The page fills the screen: no bar above it.
+    setPrefersNavigationBarHidden(true);
 }
 
 LoginPageViewController::~LoginPageViewController() = default;
@@ -226,18 +228,6 @@ void LoginPageViewController::layoutControls()
     const QRectF login(0.125 * W, toggle.bottom() + 0.06 * H, 0.75 * W, 0.12 * W);
     Btn_login->setGeometry(login.toRect());
     m_loginLabel->setGeometry(Btn_login->rect());
-}
-
-void LoginPageViewController::viewWillAppear(bool)
-{
-    if (NavigationController *nav = navigationController())
-        nav->setNavigationBarHidden(true, false);
-}
-
-void LoginPageViewController::viewWillDisappear(bool)
-{
-    if (NavigationController *nav = navigationController())
-        nav->setNavigationBarHidden(false, false);
 }
 
 void LoginPageViewController::keyBordHide()

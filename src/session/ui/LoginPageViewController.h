@@ -26,8 +26,6 @@ public:
     ~LoginPageViewController() override;
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
     // Builds the controls.
     void InitLoginView();

@@ -261,8 +261,9 @@ void PersonalInfoViewController::imagePickerControllerDidSelectAssets(PhotoPicke
     m_editor->setSourceImage(full);
     m_editor->setPreviewImage(asset->aspectRatioThumbnail());
     m_editor->reset(false);
+    // The editor takes the whole screen, with its own buttons.
+    m_editor->setPrefersNavigationBarHidden(true);
     picker->pushViewController(m_editor, true);
-    picker->setNavigationBarHidden(true, false);
 }
 
 void PersonalInfoViewController::imagePickerControllerDidCancel(PhotoPickerController *picker)

@@ -80,6 +80,9 @@ private Q_SLOTS:
     void presentedGoesWithItsScreen();
     void touchLockBlocksContentButNotTheBar();
 
+    void barFollowsTheTopScreen_data();
+    void barFollowsTheTopScreen();
+
 private:
     Probe *probe(const QString &name) { return new Probe(name, &m_log); }
     QStringList m_log;
@@ -440,6 +443,78 @@ void TestNavigation::touchLockBlocksContentButNotTheBar()
     QTest::keyClicks(field, QStringLiteral("abc"));
     QCOMPARE(contentClicks.count(), 1);
     QCOMPARE(field->text(), QStringLiteral("abc"));
+}
+
+void TestNavigation::barFollowsTheTopScreen_data()
+{
+    // Steps on the stack A (the root): "hide" is the top screen asking for
+    // no bar, "push X", "pop", "popTo X", "root", "set A X Y" set the stack.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<bool>("barHidden");
+    QTest::newRow("pushed over a screen without it") << sl({"hide", "push B"}) << "B" << false;
+    QTest::newRow("popped from a screen without it") << sl({"push B", "hide", "pop"}) << "A" << false;
+    QTest::newRow("back to a screen without it") << sl({"hide", "push B", "pop"}) << "A" << true;
+    QTest::newRow("back to the root past screens without it")
+        << sl({"push B", "hide", "push C", "hide", "root"}) << "A" << false;
+    QTest::newRow("back to a middle screen without it") << sl({"push B", "hide", "push C", "popTo B"}) << "B" << true;
+    QTest::newRow("stack set anew over one without it") << sl({"push B", "hide", "set A B C"}) << "C" << false;
+    QTest::newRow("stack set anew down to one without it")
+        << sl({"push B", "hide", "push C", "set A B"}) << "B" << true;
+}
+
+// Whether the bar shows is the wish of the screen that asked: every push,
+// pop and stack set anew shows or hides it for the screen then on top, and
+// that screen fills the room the bar leaves. With its bar the top screen
+// goes back by the bar's back button.
+void TestNavigation::barFollowsTheTopScreen()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, top);
+    QFETCH(bool, barHidden);
+    QMap<QString, BaseViewController *> screens{{QStringLiteral("A"), m_nav->topViewController()}};
+    const auto screen = [&](const QString &name) {
+        if (!screens.contains(name))
+            screens.insert(name, probe(name));
+        return screens.value(name);
+    };
+    for (const QString &step : std::as_const(steps)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        const QString &verb = words.first();
+        if (verb == QLatin1String("hide")) {
+            m_nav->setNavigationBarHidden(true);
+        } else if (verb == QLatin1String("push")) {
+            m_nav->pushViewController(screen(words.at(1)), false);
+        } else if (verb == QLatin1String("pop")) {
+            m_nav->popViewController(false);
+        } else if (verb == QLatin1String("popTo")) {
+            m_nav->popToViewController(screen(words.at(1)), false);
+        } else if (verb == QLatin1String("root")) {
+            m_nav->popToRootViewController(false);
+        } else {
+            QList<BaseViewController *> stack;
+            for (const QString &name : words.mid(1))
+                stack << screen(name);
+            m_nav->setViewControllers(stack, false);
+        }
+    }
+
+    BaseViewController *shown = m_nav->topViewController();
+    QCOMPARE(shown->navigationItem()->title(), top);
+    NavigationBar *bar = m_nav->navigationBar();
+    QCOMPARE(bar->isVisible(), !barHidden);
+    const int barBottom = AppWindow::statusBarHeight() + (barHidden ? 0 : NavigationBar::barHeight());
+    QCOMPARE(shown->mapTo(m_window.get(), QPoint()), QPoint(0, barBottom));
+    QCOMPARE(shown->height(), 640 - barBottom);
+    if (barHidden || m_nav->viewControllers().size() < 2)
+        return;
+
+    // The back button is where the teacher sees it and takes her back.
+    const QStringList below = names(m_nav->viewControllers()).mid(0, m_nav->viewControllers().size() - 1);
+    QPushButton *back = bar->backButton();
+    QVERIFY(back);
+    screen_test::tapAt(back, back->rect().center());
+    QCOMPARE(names(m_nav->viewControllers()), below);
 }
 
 QTEST_MAIN(TestNavigation)
