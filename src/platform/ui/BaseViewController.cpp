@@ -203,7 +203,22 @@ NavigationController *BaseViewController::navigationController() const
 
 void BaseViewController::setNavigationControllerInternal(NavigationController *nav)
 {
+    m_leftStack = !nav && (m_nav || m_leftStack);
     m_nav = nav;
+}
+
+BaseViewController *BaseViewController::stackScreenOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        auto *screen = qobject_cast<BaseViewController *>(const_cast<QWidget *>(w));
+        if (!screen)
+            continue;
+        if (screen->m_nav || screen->m_leftStack)
+            return screen;
+        if (auto *nav = qobject_cast<NavigationController *>(screen))
+            return nav->topViewController();
+    }
+    return nullptr;
 }
 
 void BaseViewController::loadViewIfNeeded()

@@ -55,6 +55,16 @@ public:
     // screen has left the stack (a popped screen may still be answering).
     NavigationController *navigationController() const;
     void setNavigationControllerInternal(NavigationController *nav);
+    // Whether the screen has left its navigation stack for good (popped, or
+    // the stack set anew without it) and joined none since. It may live on
+    // while its requests answer, but asks her nothing more: the alerts and
+    // sheets it asked close with it, unanswered (AskingScreen).
+    bool hasLeftStack() const { return m_leftStack; }
+    // The screen of a navigation stack that `widget` is or lies in (the top
+    // when it lies in the navigation controller itself, its bar say), or the
+    // screen it lies in that has left its stack; null outside both (a window
+    // of its own, a screen presented without a stack).
+    static BaseViewController *stackScreenOf(const QWidget *widget);
 
     // Loads the content once (calls viewDidLoad the first time).
     void loadViewIfNeeded();
@@ -100,6 +110,10 @@ public:
     // children; white is what every screen starts with.
     static void paintBackground(QWidget *view, const QColor &color = QColor(Qt::white));
 
+Q_SIGNALS:
+    // The screen has just left its navigation stack for good, and is hidden.
+    void leftStack();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -124,6 +138,7 @@ private:
     // The stack screen this one was presented from (see stackScreen).
     QPointer<BaseViewController> m_presentedFrom;
     bool m_loaded = false;
+    bool m_leftStack = false;
     bool m_interaction = true;
     bool m_transitionAnimated = false;
     Appearance m_appearance = Appearance::Disappeared;
