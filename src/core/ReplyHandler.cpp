@@ -1,4 +1,5 @@
 #include "ReplyHandler.h"
+#include "Helper.h"
 #include "platform/NotificationCenter.h"
 
 #include <QLoggingCategory>
@@ -9,6 +10,7 @@ namespace ReplyHandler {
 
 namespace {
 Sink *g_sink = nullptr;
+QString g_answering; // the token of the call whose answer is being read (main thread)
 
 Outcome route(const std::optional<QJsonValue> &reply, bool success, Wording wording)
 {
@@ -44,8 +46,27 @@ Outcome checkText0(const std::optional<QJsonValue> &reply, Wording wording)
     return route(reply, Reply::isSuccessText0(reply), wording);
 }
 
+AnswerScope::AnswerScope(const QString &sentToken) : m_previous(g_answering)
+{
+    g_answering = sentToken;
+}
+
+AnswerScope::~AnswerScope()
+{
+    g_answering = m_previous;
+}
+
+QString AnswerScope::current()
+{
+    return g_answering;
+}
+
 void showSignedInElsewhere(Wording wording, std::function<void()> beforeRelogin)
 {
+    if (!g_answering.isEmpty() && g_answering != Helper::shared().tokenId.text()) {
+        qCInfo(lcReply) << "a token the session no longer holds was refused; the session stands";
+        return;
+    }
     const QString message = wording == Wording::Login
                                 ? QStringLiteral("您的账号在其他终端登录,您已下线,是否重新登录！")
                                 : QStringLiteral("您的账号在其他终端登陆,您已下线,是否重新登陆！");

@@ -18,7 +18,7 @@ enum class Wording {
 
 enum class Outcome {
     Success,           // the caller reads its data
-    SignedInElsewhere, // "10005": the alert is up, nothing of the reply is used
+    SignedInElsewhere, // "10005": the alert is up (see AnswerScope), nothing of the reply is used
     ServerError,       // "10001": "服务器异常" is shown
     OtherCode,         // any other code: the caller decides
     NotJson,           // no object: nothing shown
@@ -30,8 +30,31 @@ Outcome check(const std::optional<QJsonValue> &reply, Wording wording = Wording:
 Outcome checkText0(const std::optional<QJsonValue> &reply, Wording wording = Wording::Login);
 
 // The signed-in-elsewhere alert: "是" posts "Relogin" (after `beforeRelogin`,
-// when given), "否" does nothing.
+// when given), "否" does nothing. Not while reading the answer to a call
+// sent with a token the session no longer holds (AnswerScope).
 void showSignedInElsewhere(Wording wording = Wording::Login, std::function<void()> beforeRelogin = {});
+
+// Reading the answer to a call that carried the session token `sentToken`
+// (empty: a call that carried none). While one is open, a "10005" speaks
+// for the session only when that token is still the session's: a call that
+// went out before she signed in again was refused its old token, and her
+// new session stands (no alert, nothing of the reply used). RequestOperation
+// opens one around its success and failure paths; code that reads an answer
+// later (off the main thread first) takes current() along and opens its own.
+class AnswerScope
+{
+public:
+    explicit AnswerScope(const QString &sentToken);
+    ~AnswerScope();
+    AnswerScope(const AnswerScope &) = delete;
+    AnswerScope &operator=(const AnswerScope &) = delete;
+    // The token of the call whose answer is being read; empty when none is.
+    static QString current();
+
+private:
+    QString m_previous;
+};
+
 // A transport failure: the error's text in the progress overlay.
 void showTransportFailure(const RequestError &error);
 // The calls that show an alert instead: title "请求" or "未读通知", "请求失败了", "OK".

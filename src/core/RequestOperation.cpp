@@ -1,5 +1,6 @@
 #include "RequestOperation.h"
 #include "ApiUrl.h"
+#include "ReplyHandler.h"
 #include "platform/AppSettings.h"
 #include "platform/Lifetime.h"
 
@@ -175,7 +176,9 @@ QNetworkRequest HttpClient::makeRequest(const QUrl &url, RequestSetting setting)
 // ---------------------------------------------------------- RequestOperation
 
 RequestOperation::RequestOperation(Kind kind, const QNetworkRequest &request, RequestSetting setting)
-    : m_kind(kind), m_request(request), m_deadlineMs(deadlineFor(kind, setting))
+    : m_kind(kind), m_request(request),
+      m_sentToken(QUrlQuery(request.url()).queryItemValue(QStringLiteral("tokenId"), QUrl::FullyDecoded)),
+      m_deadlineMs(deadlineFor(kind, setting))
 {}
 
 RequestOperation::~RequestOperation()
@@ -215,6 +218,8 @@ RequestOperation *RequestOperation::postForm(const QUrl &url, const QList<QPair<
         if (!body.isEmpty())
             body += '&';
         body += ApiUrl::escape(name).toUtf8() + '=' + ApiUrl::escape(value).toUtf8();
+        if (name == QLatin1String("tokenId"))
+            op->m_sentToken = value;
     }
     op->m_body = body;
     op->m_request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -508,6 +513,8 @@ void RequestOperation::complete(bool ok, const QByteArray &body, const RequestEr
     m_finished = true;
     if (m_started)
         --s_running;
+    // What the answer says of the session is read against the token it went with.
+    const ReplyHandler::AnswerScope answering(m_sentToken);
     if (ok) {
         progress = 1.0;
         if (m_success)

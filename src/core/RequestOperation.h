@@ -115,6 +115,7 @@ private:
 
     Kind m_kind;
     QNetworkRequest m_request;
+    QString m_sentToken; // "tokenId" of its address or form: the session token it carries
     QByteArray m_body;
     QHttpMultiPart *m_multipart = nullptr;
     QString m_filePath;

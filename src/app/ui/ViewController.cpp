@@ -523,10 +523,12 @@ void ViewController::teacherInfoArrived(const QByteArray &body)
     // parsed and written on a worker, and the screen goes on with the result.
     const QString path = StringHelper::getUserInfoPath(shareHelp->userName);
     auto *watcher = new QFutureWatcher<Reply::StoredReply>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        teacherInfoDecoded(watcher->result());
-    });
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, sentToken = ReplyHandler::AnswerScope::current()] {
+                watcher->deleteLater();
+                const ReplyHandler::AnswerScope answering(sentToken);
+                teacherInfoDecoded(watcher->result());
+            });
     const qsizetype ceiling = AppSettings::instance().maxUnpackedBytes;
     watcher->setFuture(
         QtConcurrent::run([body, path, ceiling] { return Reply::packedJsonStored(body, path, ceiling); }));

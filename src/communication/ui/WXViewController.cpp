@@ -222,12 +222,14 @@ void WXViewController::handleAnswer(const ClassCircleFeed::Request &request, con
     Lifetime::hold(this);
     const QPointer<WXViewController> self(this);
     const QString userName = shareHelp->userName.text();
-    answerQueue().async([self, request, body, contentType, userName] {
+    const QString sentToken = ReplyHandler::AnswerScope::current();
+    answerQueue().async([self, request, body, contentType, userName, sentToken] {
         const auto page = std::make_shared<const ClassCircleFeed::Page>(
             ClassCircleFeed::read(Reply::textJson(body, contentType), userName));
-        Dispatch::onMain([self, request, page] {
+        Dispatch::onMain([self, request, page, sentToken] {
             if (!self)
                 return;
+            const ReplyHandler::AnswerScope answering(sentToken);
             self->applyPage(request, *page);
             Lifetime::release(self);
         });

@@ -133,6 +133,12 @@ void ActionSheet::showInView(QWidget *view)
 {
     if (m_open || m_closed)
         return;
+    const QWidget *asker = view ? view : dynamic_cast<QWidget *>(delegate());
+    if (!m_asker.tie(this, asker, [this] { dismiss(); })) {
+        m_closed = true; // asked by a screen she has left: never shown
+        deleteLater();
+        return;
+    }
     AppWindow *window = view ? AppWindow::forWidget(view) : nullptr;
     if (!window)
         window = AppWindow::current();
@@ -182,6 +188,10 @@ void ActionSheet::clickButtonAtIndex(int index)
 {
     if (m_closed || index < 0 || index >= m_buttons.size())
         return;
+    if (!m_asker.mayAnswer()) {
+        dismiss();
+        return;
+    }
     QPointer<ActionSheet> self(this);
     Q_EMIT clicked(index);
     if (!self || m_closed)

@@ -1,4 +1,5 @@
 #pragma once
+#include "AskingScreen.h"
 #include "platform/WeakDelegate.h"
 
 #include <QPointer>
@@ -29,6 +30,11 @@ public:
 // The sheet lies over the window like an alert: the screen beneath is not
 // covered by a presentation and hears no appear or disappear, and the keys
 // reach the sheet alone while it is up (InputFocus).
+//
+// A sheet shown in a screen's view (or, shown in no view, whose delegate
+// lies in a screen) is that screen's question (AskingScreen): it closes
+// unanswered when the screen leaves its navigation stack for good, and is
+// not shown by a screen that has left it.
 class ActionSheet : public QWidget
 {
     Q_OBJECT
@@ -96,4 +102,5 @@ private:
     int m_destructiveIndex = -1;
     int m_tag = 0;
     WeakDelegate<ActionSheetDelegate> m_delegate;
+    AskingScreen m_asker;
 };

@@ -110,6 +110,11 @@ void AlertView::show()
 {
     if (m_open || m_closed)
         return;
+    if (!m_asker.tie(this, dynamic_cast<QWidget *>(delegate()), [this] { dismiss(); })) {
+        m_closed = true; // asked by a screen she has left: never shown
+        deleteLater();
+        return;
+    }
     build();
     AppWindow *window = AppWindow::current();
     if (window) {
@@ -148,6 +153,10 @@ void AlertView::clickButtonAtIndex(int index)
 {
     if (m_closed || index < 0 || index >= m_buttons.size())
         return;
+    if (!m_asker.mayAnswer()) {
+        dismiss();
+        return;
+    }
     QPointer<AlertView> self(this);
     Q_EMIT clicked(index);
     if (!self || m_closed)

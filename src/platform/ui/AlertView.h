@@ -1,4 +1,5 @@
 #pragma once
+#include "AskingScreen.h"
 #include "platform/WeakDelegate.h"
 #include <QPointer>
 #include <QStringList>
@@ -20,6 +21,10 @@ public:
 // tells the delegate, then the alert closes and deletes itself. While it is
 // up the keys reach the alert alone, and the keyboard is down; once it has
 // gone, the input she typed in before edits again (InputFocus).
+//
+// An alert whose delegate is a screen, or lies in one, is that screen's
+// question (AskingScreen): it closes unanswered when the screen leaves its
+// navigation stack for good, and is not shown by a screen that has left it.
 class AlertView : public QWidget
 {
     Q_OBJECT
@@ -71,5 +76,6 @@ private:
     QString m_title, m_message;
     QStringList m_buttons;
     WeakDelegate<AlertViewDelegate> m_delegate;
+    AskingScreen m_asker;
     int m_tag = 0;
 };

@@ -203,6 +203,7 @@ NavigationController *BaseViewController::navigationController() const
 
 void BaseViewController::setNavigationControllerInternal(NavigationController *nav)
 {
+    m_leftStack = !nav && (m_nav || m_leftStack);
     m_nav = nav;
 }
 
@@ -213,6 +214,20 @@ void BaseViewController::setPrefersNavigationBarHidden(bool hidden)
     m_prefersBarHidden = hidden;
     if (NavigationController *nav = m_nav)
         nav->applyBarPreference();
+}
+
+BaseViewController *BaseViewController::stackScreenOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        auto *screen = qobject_cast<BaseViewController *>(const_cast<QWidget *>(w));
+        if (!screen)
+            continue;
+        if (screen->m_nav || screen->m_leftStack)
+            return screen;
+        if (auto *nav = qobject_cast<NavigationController *>(screen))
+            return nav->topViewController();
+    }
+    return nullptr;
 }
 
 void BaseViewController::loadViewIfNeeded()

@@ -55,6 +55,16 @@ public:
     // screen has left the stack (a popped screen may still be answering).
     NavigationController *navigationController() const;
     void setNavigationControllerInternal(NavigationController *nav);
+    // Whether the screen has left its navigation stack for good (popped, or
+    // the stack set anew without it) and joined none since. It may live on
+    // while its requests answer, but asks her nothing more: the alerts and
+    // sheets it asked close with it, unanswered (AskingScreen).
+    bool hasLeftStack() const { return m_leftStack; }
+    // The screen of a navigation stack that `widget` is or lies in (the top
+    // when it lies in the navigation controller itself, its bar say), or the
+    // screen it lies in that has left its stack; null outside both (a window
+    // of its own, a screen presented without a stack).
+    static BaseViewController *stackScreenOf(const QWidget *widget);
 
     // Whether this screen wants its navigation controller's bar out of the
     // way while it is the top screen (a sign-in page, a full-screen editor,
@@ -109,6 +119,10 @@ public:
     // children; white is what every screen starts with.
     static void paintBackground(QWidget *view, const QColor &color = QColor(Qt::white));
 
+Q_SIGNALS:
+    // The screen has just left its navigation stack for good, and is hidden.
+    void leftStack();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -133,6 +147,7 @@ private:
     // The stack screen this one was presented from (see stackScreen).
     QPointer<BaseViewController> m_presentedFrom;
     bool m_loaded = false;
+    bool m_leftStack = false;
     bool m_interaction = true;
     bool m_prefersBarHidden = false;
     bool m_transitionAnimated = false;

@@ -189,6 +189,9 @@ void NavigationController::release(BaseViewController *controller)
         controller->hide();
         controller->setParent(nullptr);
     }
+    // Hidden first, so that the keys do not go back into it as its
+    // questions close.
+    Q_EMIT controller->leftStack();
     Lifetime::destroyWhenFree(controller);
 }
 

@@ -6,11 +6,18 @@
 #include "administration/ui/CameraManageViewController.h"
 #include "administration/ui/TileGridView.h"
 #include "app/ui/AppDelegate.h"
+#include "communication/ui/ClassCircleTableViewCell.h"
+#include "communication/ui/ReusableTableView.h"
+#include "communication/ui/WXViewController.h"
+#include "core/StringHelper.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "support/ui/LabelInk.h"
 #include "support/ui/Pointer.h"
 
 #include <QMediaPlayer>
+#include <QScopeGuard>
 #include <QTcpSocket>
 
 using namespace home_test;
@@ -51,6 +58,8 @@ private Q_SLOTS:
     void logOutLetsClosedCamerasGo();
     void logOutWithAPasswordThatCannotGo();
     void signInAgainClosesTheCameraOverIt();
+    void signInAgainClosesTheQuestionOverIt_data();
+    void signInAgainClosesTheQuestionOverIt();
     void schoolNameIsShownAsText();
     void classNameAndNoticeCountAreText();
 
@@ -732,6 +741,122 @@ void TestHomeScreen::signInAgainClosesTheCameraOverIt()
     QTRY_COMPARE_WITH_TIMEOUT(MoviePlayerViewController::closingCount(), 0,
                               MoviePlayerViewController::closingHoldMs + 2000);
     m_server->release(QStringLiteral("camera"));
+}
+
+void TestHomeScreen::signInAgainClosesTheQuestionOverIt_data()
+{
+    QTest::addColumn<QString>("screen");
+    // 删除主题? under her post, while a pull to refresh waits for the server.
+    QTest::newRow("class circle") << QStringLiteral("BClassCircle");
+    // 清空缓存's question; no request runs.
+    QTest::newRow("settings") << QStringLiteral("PersonalCenterBtn");
+}
+
+// Signed in elsewhere with a question up: "是" signs her in again with the
+// remembered password and the stack goes back to the home screen. The
+// question goes with the screen that asked it: nothing stays over the home
+// screen, nothing is deleted, and the home screen takes her taps. The
+// refresh sent before she signed in again, refused its old token, says
+// nothing of her new session.
+void TestHomeScreen::signInAgainClosesTheQuestionOverIt()
+{
+    QFETCH(QString, screen);
+    // However the test ends, the refresh answers before the app closes.
+    const auto answerRefresh = qScopeGuard([this] { m_server->release(QStringLiteral("refresh")); });
+    const QString feed = QStringLiteral("Common.action?refreshClassSnsMessage");
+    const QJsonObject post{{QStringLiteral("messageId"), QStringLiteral("71")},
+                           {QStringLiteral("content"), s("春游照片")},
+                           {QStringLiteral("creatorName"), QStringLiteral("t01")},
+                           {QStringLiteral("creatorId"), QStringLiteral("100001")},
+                           {QStringLiteral("createTime"), QStringLiteral("2015-05-01 08:30")},
+                           {QStringLiteral("messageType"), 0}};
+    m_server->routeSequence(feed, {Action::json(QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")},
+                                                            {QStringLiteral("classId"), QStringLiteral("5")},
+                                                            {QStringLiteral("clsMsgInfoList"), QJsonArray{post}}}),
+                                   Action::heldUntil(QStringLiteral("refresh"),
+                                                     Action::json(QByteArrayLiteral(R"({"errorCode":"10005"})")))});
+    m_server->route(QStringLiteral("Common.action?deleteClsMsg"),
+                    Action::json(QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")}}));
+    // The second sign-in gives a new token.
+    const auto signedIn = [](const QString &token) {
+        return Action::json(QJsonObject{{QStringLiteral("resultCode"), 1},
+                                        {QStringLiteral("msg"), QStringLiteral("ok")},
+                                        {QStringLiteral("tokenId"), token},
+                                        {QStringLiteral("userId"), QStringLiteral("100001")},
+                                        {QStringLiteral("userName"), QStringLiteral("t01")},
+                                        {QStringLiteral("portraitUrl"), QString()},
+                                        {QStringLiteral("thumbPortraitUrl"), QString()}});
+    };
+    m_server->routeSequence(QStringLiteral("TeacherLogin.action?iosLogin"),
+                            {signedIn(QStringLiteral("tok1")), signedIn(QStringLiteral("tok2"))});
+    UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
+    startApp();
+    signIn();
+    QTRY_COMPARE(static_cast<MemoryCredentialStore *>(&CredentialStore::shared())->storedPassword(),
+                 QStringLiteral("secret"));
+    const QString database = StringHelper::getSqlitePath(QStringLiteral("t01"));
+
+    auto *entry = m_vc->findChild<QPushButton *>(screen);
+    screen_test::tapAt(entry, entry->rect().center());
+    QPointer<BaseViewController> asker = m_nav->topViewController();
+    QPointer<QWidget> question;
+    if (auto *circle = qobject_cast<WXViewController *>(asker.data())) {
+        QTRY_COMPARE(circle->tableDataSource().size(), 1);
+        QTRY_VERIFY(circle->CCMainTable()->cellForRow(0));
+        QWidget *viewport = circle->CCMainTable()->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(160, 100));
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(viewport, QPoint(160, 100 + 20 * i));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(160, 180));
+        QVERIFY(circle->CCRefreshHeader()->isRefreshing());
+        QTRY_COMPARE(m_server->count(feed), 2);
+        auto *cell = qobject_cast<ClassCircleTableViewCell *>(circle->CCMainTable()->cellForRow(0));
+        QVERIFY(cell && cell->userDeleteBtn()->isVisible());
+        screen_test::tapAt(cell->userDeleteBtn(), cell->userDeleteBtn()->rect().center());
+        question = ActionSheet::findOpen(s("删除主题?"));
+    } else {
+        auto *settings = qobject_cast<SettingViewController *>(asker.data());
+        QVERIFY(settings);
+        QVERIFY(QFile::exists(database));
+        tapRow(settings->STableView(), s("清空缓存"));
+        question = AlertView::findOpen(s("未上传的批改也会被删除，确定清除吗？"));
+    }
+    QVERIFY(question);
+    const int signIns = m_server->count(QStringLiteral("TeacherLogin.action?iosLogin"));
+
+    AppDelegate app;
+    app.onConnectionStatusChanged(6);
+    AlertView *alert = AlertView::findOpen(s("您的账号在其他终端登录,您已下线,是否重新登录！"));
+    QVERIFY(alert);
+    QPushButton *yes = nullptr;
+    for (QPushButton *button : alert->findChildren<QPushButton *>())
+        if (button->text() == s("是"))
+            yes = button;
+    QVERIFY(yes);
+    screen_test::tapAt(yes, yes->rect().center());
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), signIns + 1);
+    QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+    QTRY_COMPARE(Helper::shareHelper().tokenId.text(), QStringLiteral("tok2"));
+
+    QVERIFY(m_vc->isOnScreen());
+    QVERIFY(ActionSheet::openSheets().isEmpty());
+    QVERIFY(AlertView::openAlerts().isEmpty());
+    QTRY_VERIFY(!question);
+    if (asker) {
+        // Alive while its refresh runs: its answer, a refusal of the token it
+        // went with, raises nothing.
+        m_server->release(QStringLiteral("refresh"));
+        QTRY_VERIFY(!asker);
+    }
+    QCOMPARE(m_server->count(QStringLiteral("Common.action?deleteClsMsg")), 0);
+    QVERIFY(QFile::exists(database));
+    QVERIFY(AlertView::openAlerts().isEmpty());
+    QCOMPARE(Helper::shareHelper().tokenId.text(), QStringLiteral("tok2"));
+    QCOMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), signIns + 1);
+
+    QTRY_VERIFY(m_vc->isUserInteractionEnabled());
+    screen_test::tapAt(m_vc->PersonalCenterBtn(), m_vc->PersonalCenterBtn()->rect().center());
+    QVERIFY(qobject_cast<SettingViewController *>(m_nav->topViewController()));
 }
 
 // The school name is the server's text: markup in it is shown, not obeyed

@@ -1,6 +1,7 @@
 // What the teacher sees for server codes and transport failures.
 #include "support/TestServer.h"
 #include "core/ApiUrl.h"
+#include "core/Helper.h"
 #include "core/RequestOperation.h"
 #include "core/ui/ReplyHandlerUi.h"
 #include "platform/AppSettings.h"
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void cleanup();
     void signedInElsewhereShowsOneAlertPerReply_data();
     void signedInElsewhereShowsOneAlertPerReply();
+    void refusalOfAnOldTokenLeavesTheSession_data();
+    void refusalOfAnOldTokenLeavesTheSession();
     void serverErrorShowsItsText();
     void otherCodesAndNonJsonShowNothing();
     void transportFailureShowsTheErrorText();
@@ -98,6 +101,55 @@ void TestReplyHandler::signedInElsewhereShowsOneAlertPerReply()
     QVERIFY(alert->clickButton(button));
     QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), relogins);
     QTRY_COMPARE(AlertView::openAlerts().size(), 0);
+}
+
+void TestReplyHandler::refusalOfAnOldTokenLeavesTheSession_data()
+{
+    QTest::addColumn<bool>("form");          // the token goes in a form, else in the address
+    QTest::addColumn<bool>("signedInAgain"); // between the call and its answer
+    QTest::addColumn<int>("alerts");
+    QTest::newRow("the session's token") << false << false << 1;
+    QTest::newRow("the session's token, in a form") << true << false << 1;
+    QTest::newRow("sent before she signed in again") << false << true << 0;
+    QTest::newRow("sent in a form before she signed in again") << true << true << 0;
+}
+
+// "10005" to a call whose token is no longer the session's (it went out
+// before she signed in again) is no news of her present session: no alert,
+// the session stands, and nothing of the reply is used.
+void TestReplyHandler::refusalOfAnOldTokenLeavesTheSession()
+{
+    QFETCH(bool, form);
+    QFETCH(bool, signedInAgain);
+    QFETCH(int, alerts);
+    const QString gate = QString::fromUtf8(QTest::currentDataTag());
+    const QByteArray refused = R"({"errorCode":"10005"})";
+    m_server->route(QStringLiteral("Common.action?getCameraList"), Action::heldUntil(gate, Action::json(refused)));
+    m_server->route(QStringLiteral("TeacherAssignment.action?deleteAssignment"),
+                    Action::heldUntil(gate, Action::json(refused)));
+    m_server->clearRequests();
+    Helper::shareHelper().tokenId = QStringLiteral("tok1");
+
+    std::optional<ReplyHandler::Outcome> outcome;
+    RequestOperation *op =
+        form ? RequestOperation::postForm(
+                   QUrl(ApiUrl::page(QStringLiteral("mobile/TeacherAssignment.action?deleteAssignment"))),
+                   {{QStringLiteral("tokenId"), Helper::shareHelper().tokenId},
+                    {QStringLiteral("asmId"), QStringLiteral("5002")}})
+             : RequestOperation::get(ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getCameraList")).url());
+    op->onSuccess([&](RequestOperation *op, const QByteArray &body) {
+          outcome = ReplyHandler::check(Reply::textJson(body, op->contentType()));
+      })->start();
+    QVERIFY(m_server->waitForRequests(1));
+    if (signedInAgain)
+        Helper::shareHelper().tokenId = QStringLiteral("tok2");
+    m_server->release(gate);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+
+    QCOMPARE(*outcome, ReplyHandler::Outcome::SignedInElsewhere);
+    QCOMPARE(AlertView::openAlerts().size(), alerts);
+    QCOMPARE(Helper::shareHelper().tokenId.text(), signedInAgain ? QStringLiteral("tok2") : QStringLiteral("tok1"));
+    QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), 0);
 }
 
 void TestReplyHandler::serverErrorShowsItsText()

@@ -1,6 +1,8 @@
 // The navigation stack, its bar, presentation and the touch lock, driven as
 // screens and the teacher drive them.
 #include "platform/Lifetime.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -35,6 +37,43 @@ private:
     QString m_name;
     QStringList *m_log;
 };
+
+// A screen that asks questions and writes down every answer it hears.
+class Asker : public Probe, public ActionSheetDelegate, public AlertViewDelegate
+{
+public:
+    using Probe::Probe;
+    void actionSheetClickedButtonAtIndex(ActionSheet *, int buttonIndex) override { answers << buttonIndex; }
+    void alertViewClickedButtonAtIndex(AlertView *, int buttonIndex) override { answers << buttonIndex; }
+
+    // Asks "删除主题?" the way the screens do: a sheet shown in its view, or
+    // an alert with itself as the delegate.
+    QWidget *ask(const QString &kind)
+    {
+        if (kind == QLatin1String("sheet")) {
+            auto *sheet =
+                new ActionSheet(QStringLiteral("删除主题?"), this, QStringLiteral("取消"), QStringLiteral("确定"));
+            sheet->showInView(this);
+            return sheet;
+        }
+        auto *alert =
+            new AlertView(QString(), QStringLiteral("删除主题?"), this, QStringLiteral("否"), {QStringLiteral("是")});
+        alert->show();
+        return alert;
+    }
+
+    QList<int> answers;
+};
+
+QList<QWidget *> openQuestions()
+{
+    QList<QWidget *> open;
+    for (ActionSheet *sheet : ActionSheet::openSheets())
+        open << sheet;
+    for (AlertView *alert : AlertView::openAlerts())
+        open << alert;
+    return open;
+}
 
 QStringList sl(std::initializer_list<const char *> items)
 {
@@ -78,6 +117,8 @@ private Q_SLOTS:
     void presentationCoversTheWindowAndDrivesThePresenter();
     void presentedGoesWithItsScreen_data();
     void presentedGoesWithItsScreen();
+    void questionsGoWithTheirScreen_data();
+    void questionsGoWithTheirScreen();
     void touchLockBlocksContentButNotTheBar();
 
     void barFollowsTheTopScreen_data();
@@ -414,6 +455,106 @@ void TestNavigation::presentedGoesWithItsScreen()
     screen_test::tapAt(field, field->rect().center());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
     QCOMPARE(field->text(), QStringLiteral("x"));
+}
+
+void TestNavigation::questionsGoWithTheirScreen_data()
+{
+    QTest::addColumn<QString>("kind"); // sheet: shown in B's view; alert: B is its delegate
+    QTest::addColumn<bool>("held");    // a request of B is still running
+    QTest::addColumn<QString>("then"); // what takes B away, or not
+    QTest::addColumn<bool>("stays");
+
+    QTest::newRow("sheet, held, stack set anew") << "sheet" << true << "setStack" << false;
+    QTest::newRow("alert, held, stack set anew") << "alert" << true << "setStack" << false;
+    // The return after a sign-in: the sign-in screen, pushed over B, goes
+    // back to the root.
+    QTest::newRow("sheet, held, sign-in pushed, back to the root") << "sheet" << true << "signInToRoot" << false;
+    QTest::newRow("alert, popped") << "alert" << false << "pop" << false;
+    QTest::newRow("B stays: stack set anew with B") << "sheet" << true << "setStackWithB" << true;
+    QTest::newRow("B stays: covered by a push") << "alert" << false << "push" << true;
+}
+
+// A question (an alert or a sheet) that a screen asked closes, unanswered,
+// when that screen leaves its stack for good; the screen below takes the
+// teacher's taps and keys; a screen that has left its stack, alive while its
+// request runs, asks nothing more.
+void TestNavigation::questionsGoWithTheirScreen()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, held);
+    QFETCH(QString, then);
+    QFETCH(bool, stays);
+
+    BaseViewController *a = m_nav->topViewController();
+    auto *field = new QLineEdit(a);
+    field->setGeometry(20, 80, 200, 30);
+    auto *button = new QPushButton(QStringLiteral("看宝宝"), a);
+    button->setGeometry(20, 140, 100, 40);
+    QSignalSpy tapped(button, &QPushButton::clicked);
+    field->show();
+    button->show();
+
+    auto *b = new Asker(QStringLiteral("B"), &m_log);
+    m_nav->pushViewController(b, true);
+    QPointer<Asker> alive(b);
+    if (held)
+        Lifetime::hold(b);
+    QPointer<QWidget> question = b->ask(kind);
+    QCOMPARE(openQuestions(), QList<QWidget *>{question.data()});
+
+    if (then == QLatin1String("pop")) {
+        m_nav->popViewController(false);
+    } else if (then == QLatin1String("setStack")) {
+        m_nav->setViewControllers({a}, false);
+    } else if (then == QLatin1String("setStackWithB")) {
+        m_nav->setViewControllers({a, b}, false);
+    } else if (then == QLatin1String("push")) {
+        m_nav->pushViewController(probe(QStringLiteral("C")), false);
+    } else {
+        m_nav->pushViewController(probe(QStringLiteral("S")), false);
+        m_nav->popToRootViewController(false);
+    }
+
+    if (stays) {
+        // Still hers to answer, and the answer reaches B.
+        QCOMPARE(openQuestions(), QList<QWidget *>{question.data()});
+        QPushButton *yes = nullptr;
+        for (QPushButton *p : question->findChildren<QPushButton *>())
+            if (p->text() == QStringLiteral("确定") || p->text() == QStringLiteral("是"))
+                yes = p;
+        QVERIFY(yes);
+        // A sheet rises into place first.
+        QTRY_VERIFY(question->rect().contains(yes->mapTo(question, yes->rect().bottomRight())));
+        screen_test::tapAt(yes, yes->rect().center());
+        QCOMPARE(b->answers, QList<int>{kind == QLatin1String("sheet") ? 0 : 1});
+        QTRY_VERIFY(question.isNull());
+        if (held)
+            Lifetime::release(b);
+        return;
+    }
+    QVERIFY(openQuestions().isEmpty());
+    QTRY_VERIFY(question.isNull());
+    QCOMPARE(m_nav->topViewController(), a);
+    screen_test::tapAt(button, button->rect().center());
+    QCOMPARE(tapped.count(), 1);
+    screen_test::tapAt(field, field->rect().center());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QCOMPARE(field->text(), QStringLiteral("x"));
+    QVERIFY(!alive || alive->answers.isEmpty());
+    if (!held) {
+        QTRY_VERIFY(alive.isNull());
+        return;
+    }
+
+    // Alive while its request runs, B asks nothing more: an answer of that
+    // request that asks is neither shown nor heard.
+    QVERIFY(alive);
+    QPointer<QWidget> late = b->ask(kind);
+    QVERIFY(openQuestions().isEmpty());
+    QTRY_VERIFY(late.isNull());
+    QVERIFY(b->answers.isEmpty());
+    Lifetime::release(b);
+    QTRY_VERIFY(alive.isNull());
 }
 
 void TestNavigation::touchLockBlocksContentButNotTheBar()
