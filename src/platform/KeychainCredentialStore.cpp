@@ -45,7 +45,7 @@ void KeychainCredentialStore::readStored(ReadCallback done)
     job->start();
 }
 
-void KeychainCredentialStore::writeStored(const QString &password, WriteCallback done)
+void KeychainCredentialStore::writeStored(const QString &password, StoredCallback done)
 {
     QKeychain::Job *job = nullptr;
     const bool clearing = password.isEmpty();

@@ -16,7 +16,7 @@ public:
 
 protected:
     void readStored(ReadCallback done) override;
-    void writeStored(const QString &password, WriteCallback done) override;
+    void writeStored(const QString &password, StoredCallback done) override;
 
 private:
     QString m_service;

@@ -261,8 +261,8 @@ void ChangePasswordViewController::rememberNewPassword(const QString &password)
     store.readPassword([password](const QString &remembered) {
         if (remembered.isEmpty())
             return;
-        CredentialStore::shared().writePassword(password, [](bool ok) {
-            if (!ok)
+        CredentialStore::shared().writePassword(password, [](CredentialStore::Outcome outcome) {
+            if (outcome != CredentialStore::Outcome::Stored)
                 qCWarning(lcPassword) << "the remembered password could not be replaced";
         });
     });

@@ -333,11 +333,14 @@ void LoginPageViewController::loginAccepted(const QJsonObject &reply, const QStr
     batch.createTable(*shareHelp, kUserInfoTable).insertIfEmpty(row, kUserInfoTable);
     db->runBatchAsync(batch, nullptr, nullptr);
 
+    // The password's write saves its mark (nothing the store holds counts)
+    // before it begins, and so before the account: a start after a crash in
+    // between finds the previous account with no password counting, never
+    // this account with the previous one's password.
     UserSite = &UserDefaults::standard();
-    UserSite->setValue(kAccountKey, account);
     const bool remember = Bth_RemPassword->property("selected").toBool();
     CredentialStore::shared().writePassword(remember ? passWord : QString());
-    UserSite->synchronize();
+    UserSite->setValue(kAccountKey, account);
     qCInfo(lcLogin) << "sign-in accepted";
 
     NotificationCenter::defaultCenter().post(QStringLiteral("__loginSuccess_not"));
