@@ -112,29 +112,23 @@ void LoginPageViewController::viewDidLoad()
 
     InitLoginView();
 
-    const bool hasAccount = UserSite->contains(kAccountKey);
+    // The remembered account shows at once; the password follows when the
+    // store answers (a keychain may take its time, or not answer at all).
     const QString account = UserSite->string(kAccountKey);
+    TF_account->setText(account);
     CredentialStore::shared().readPassword(
-        [this, account, hasAccount](const QString &password) { applyRemembered(account, hasAccount, password); }, this);
+        [this, account](const QString &password) { applyRemembered(account, password); }, this);
 }
 
-void LoginPageViewController::applyRemembered(const QString &account, bool hasAccount, const QString &password)
+void LoginPageViewController::applyRemembered(const QString &account, const QString &password)
 {
     // The store answers a moment after loading; what the teacher typed or
-    // sent in the meantime wins, and no second sign-in leaves.
-    if (m_edited || m_signInSent || !hasAccount)
+    // sent in the meantime wins, and no second sign-in leaves. A password
+    // without an account leaves both fields empty.
+    if (m_edited || m_signInSent || account.isEmpty() || password.isEmpty())
         return;
-    if (!account.isEmpty() && !password.isEmpty()) {
-        TF_account->setText(account);
-        TF_password->setText(password);
-        LoginWithAccout(account, password);
-    } else if (account.isEmpty() && !password.isEmpty()) {
-        TF_account->setText(QString());
-        TF_password->setText(QString());
-    } else {
-        TF_account->setText(account);
-        TF_password->setText(QString());
-    }
+    TF_password->setText(password);
+    LoginWithAccout(account, password);
 }
 
 void LoginPageViewController::InitLoginView()

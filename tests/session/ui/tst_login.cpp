@@ -140,6 +140,7 @@ private Q_SLOTS:
     void rememberedCredentials_data();
     void rememberedCredentials();
     void typingBeforeTheStoreAnswersWins();
+    void accountShowsBeforeTheStoreAnswers();
     void fullDiskNeverPairsAccountAndPasswordWrongly();
     void signInAsT01_data();
     void signInAsT01();
@@ -372,6 +373,28 @@ void TestLogin::typingBeforeTheStoreAnswersWins()
     QCOMPARE(m_server->last(QStringLiteral("TeacherLogin.action?iosLogin"))->form.value(QStringLiteral("account")),
              QStringLiteral("t02"));
     QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("__loginSuccess_not")), 1);
+}
+
+// A keychain that takes its time (or does not answer at all): the
+// remembered account is there at once; the password and the automatic
+// sign-in follow the store's answer.
+void TestLogin::accountShowsBeforeTheStoreAnswers()
+{
+    UserDefaults::standard().setValue(QStringLiteral("account"), QStringLiteral("t01"));
+    m_store->writePassword(QStringLiteral("pw1"));
+    m_store->setPaused(true);
+    m_server->route(QStringLiteral("TeacherLogin.action?iosLogin"), Action::json(accepted()));
+
+    startApp();
+    QCOMPARE(login()->TF_account->text(), QStringLiteral("t01"));
+    QCOMPARE(login()->TF_password->text(), QString());
+    QCOMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), 0);
+
+    m_store->setPaused(false);
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), 1);
+    QCOMPARE(m_server->last(QStringLiteral("TeacherLogin.action?iosLogin"))->form.value(QStringLiteral("pwd")),
+             QStringLiteral("pw1"));
+    QTRY_COMPARE(stackTitles(m_nav), QStringList{QStringLiteral("home")});
 }
 
 // t01's password is remembered; t02 signs in while the disk is full, so
