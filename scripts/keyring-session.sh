@@ -54,7 +54,8 @@ trap 'exit 143' TERM
 
 # A bus and, on it, the keyring daemon unlocked with the kept password.
 # Sets `address`; fails when the daemon does not take the service's name
-# (a bus without it would start another daemon, on another keyring).
+# within 30 s (a bus without it would start another daemon, on another
+# keyring).
 start_service() {
   : >"$work/address"
   dbus-daemon --session --nofork --address="unix:path=$work/bus" --print-address=1 >"$work/address" 2>/dev/null &
@@ -68,7 +69,7 @@ start_service() {
   DBUS_SESSION_BUS_ADDRESS="$address" XDG_RUNTIME_DIR="$work" XDG_DATA_HOME="$keyring/data" \
     gnome-keyring-daemon --foreground --unlock --components=secrets <"$keyring/password" >/dev/null 2>&1 &
   daemon_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     service_call org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets |
       grep -q 'boolean true' && return 0
     kill -0 "$daemon_pid" 2>/dev/null || return 1
