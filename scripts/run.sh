@@ -17,12 +17,23 @@ build/tools/sandbox/tc-sandbox --port "$port" --data "$data" >"$log" 2>&1 &
 sandbox=$!
 pulse=""
 pulse_dir=""
+chain=""
+# Whatever way the run stops (the app exits, Ctrl-C, its terminal closed,
+# a kill), it ends everything it started. The app and what it runs under
+# (virtual display, VNC server, private bus and keyring daemon) form a
+# process group of their own, which ends as one: some of them take a
+# SIGHUP for a reload and would stay.
 cleanup() {
+  [ -z "$chain" ] || kill -TERM -- "-$chain" 2>/dev/null || true
   kill "$sandbox" 2>/dev/null || true
   [ -z "$pulse" ] || kill "$pulse" 2>/dev/null || true
+  wait $chain $sandbox $pulse 2>/dev/null || true
   [ -z "$pulse_dir" ] || rm -rf "$pulse_dir"
 }
 trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 # No sound server answering: a private one with a silent microphone and a
 # speaker that plays nowhere, so the talk button records.
 if command -v pulseaudio >/dev/null && command -v pactl >/dev/null && ! pactl info >/dev/null 2>&1; then
@@ -82,69 +93,18 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   # No display: a virtual one (Xvfb), with a VNC server to look at it.
   app=(scripts/virtual-display.sh "$data/x11vnc.log" "${app[@]}")
 fi
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null &&
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-daemon >/dev/null &&
    command -v gnome-keyring-daemon >/dev/null; then
   # No session bus, so no Secret Service for the remembered password: give
-  # the app a private one. Its keyring is kept with the app's home folder,
-  # in a folder only this user may enter, so that a password remembered at
-  # sign-in is there on the next run (and gone after a sign-out, as the app
-  # deletes it). It is unlocked with a random password made at its first
-  # run and kept beside it in a file only this user may read; the keyring
-  # itself stays encrypted with it.
-  keyring="$home/Library/Keyring"
-  mkdir -p -m 700 "$keyring"
-  chmod 700 "$keyring"
-  # Whether the kept password no longer opens the keyring: a daemon on a bus
-  # of its own unlocks it and says whether the default collection stayed
-  # locked. Asked only once that daemon holds the service's name (else the
-  # bus would start another daemon, on another keyring); when no answer
-  # comes, the keyring is kept.
-  keyring_locked() {
-    [ -d "$keyring/data/keyrings" ] || return 1
-    dbus-run-session -- sh -c '
-      XDG_DATA_HOME="$0/data" gnome-keyring-daemon --unlock --components=secrets <"$0/password" >/dev/null 2>&1
-      bus() { dbus-send --session --print-reply --dest=org.freedesktop.DBus / "org.freedesktop.DBus.$1" \
-        string:org.freedesktop.secrets 2>/dev/null; }
-      for _ in $(seq 50); do
-        bus NameHasOwner | grep -q "boolean true" && break
-        sleep 0.1
-      done
-      bus NameHasOwner | grep -q "boolean true" || exit 0
-      pid=$(bus GetConnectionUnixProcessID | awk "/uint32/ { print \$2 }")
-      dbus-send --session --reply-timeout=10000 --print-reply --dest=org.freedesktop.secrets \
-        /org/freedesktop/secrets/aliases/default org.freedesktop.DBus.Properties.Get \
-        string:org.freedesktop.Secret.Collection string:Locked
-      [ -z "$pid" ] || kill "$pid"' "$keyring" </dev/null 2>/dev/null |
-      grep -q 'boolean true'
-  }
-  renew=""
-  if [ ! -s "$keyring/password" ]; then
-    renew=1
-    [ ! -d "$keyring/data" ] || echo "keyring: a new one (no unlock password was kept for the old one)"
-  elif keyring_locked; then
-    renew=1
-    echo "keyring: a new one (the kept unlock password no longer opens the old one)"
-  fi
-  if [ -n "$renew" ]; then
-    # A keyring that cannot be opened refuses every password remembered in
-    # it: a new one, with a new unlock password.
-    rm -rf "$keyring/data"
-    (umask 077 && od -An -tx1 -N24 /dev/urandom | tr -d ' \n' >"$keyring/password.new" &&
-      mv "$keyring/password.new" "$keyring/password")
-  fi
-  chmod 600 "$keyring/password"
-  # The keyring daemon's socket lives for this run only.
-  runtime=""
-  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    runtime=$(mktemp -d)
-    chmod 700 "$runtime"
-    export XDG_RUNTIME_DIR="$runtime"
-    trap 'cleanup; rm -rf "$runtime"' EXIT
-  fi
-  echo "keyring: $keyring (kept for the next run; its unlock password in $keyring/password, readable by you only)"
-  dbus-run-session -- sh -c '
-    XDG_DATA_HOME="$0/data" gnome-keyring-daemon --unlock --components=secrets <"$0/password" >/dev/null 2>&1
-    exec "$@"' "$keyring" "${app[@]}"
-else
-  "${app[@]}"
+  # the app a private one, whose keyring is kept with the app's home folder
+  # (see the script).
+  app=(scripts/keyring-session.sh "$home/Library/Keyring" "${app[@]}")
 fi
+# A session of its own (no terminal: its SIGHUP and Ctrl-C reach this
+# script, which ends the whole group); waited for in the background so that
+# a signal reaches the traps at once.
+status=0
+setsid "${app[@]}" &
+chain=$!
+wait "$chain" || status=$?
+exit "$status"

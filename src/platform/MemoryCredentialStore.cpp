@@ -1,17 +1,37 @@
 #include "MemoryCredentialStore.h"
 #include "Dispatch.h"
 
-void MemoryCredentialStore::readStored(ReadCallback done)
+void MemoryCredentialStore::setPaused(bool paused)
 {
-    // The value at the time of the call, like a queued keychain job.
-    Dispatch::onMain([done, password = m_password] { done(password); });
+    m_paused = paused;
+    while (!m_paused && !m_waiting.isEmpty())
+        m_waiting.takeFirst()();
 }
 
-void MemoryCredentialStore::writeStored(const QString &password, WriteCallback done)
+void MemoryCredentialStore::carryOut(std::function<void()> call)
 {
-    ++m_writes;
-    const bool ok = !(password.isEmpty() && m_emptyingFails);
-    if (ok)
-        m_password = password;
-    Dispatch::onMain([done, ok] { done(ok); });
+    if (m_paused)
+        m_waiting << std::move(call);
+    else
+        call();
+}
+
+void MemoryCredentialStore::readStored(ReadCallback done)
+{
+    carryOut([this, done = std::move(done)] {
+        // The value at the time the call is carried out, like a queued
+        // keychain job.
+        Dispatch::onMain([done, password = m_password] { done(password); });
+    });
+}
+
+void MemoryCredentialStore::writeStored(const QString &password, StoredCallback done)
+{
+    carryOut([this, password, done = std::move(done)] {
+        ++m_writes;
+        const bool ok = !(password.isEmpty() && m_emptyingFails);
+        if (ok)
+            m_password = password;
+        Dispatch::onMain([done, ok] { done(ok); });
+    });
 }

@@ -6,9 +6,12 @@
 #include "platform/KeychainCredentialStore.h"
 #include "platform/MemoryCredentialStore.h"
 #include "platform/UserDefaults.h"
+#include "support/FullDisk.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(CredentialStore::Outcome)
 
 class TestCredentialStore : public QObject
 {
@@ -18,6 +21,10 @@ private Q_SLOTS:
     void storeKeepsTheLastPassword_data();
     void storeKeepsTheLastPassword();
     void passwordThatCouldNotGoIsNotReadBack();
+    void writesBackToBack_data();
+    void writesBackToBack();
+    void refusalSaysWhetherTheMarkWasSaved_data();
+    void refusalSaysWhetherTheMarkWasSaved();
 
 private:
     std::unique_ptr<CredentialStore> makeStore(const QString &kind);
@@ -34,6 +41,12 @@ void TestCredentialStore::init()
 
 namespace {
 
+// How much a file may grow while a write is made.
+constexpr int kRoomy = 0;
+constexpr int kFull = 1;
+constexpr int kRoomForTheFileAsItIs = 2; // the user defaults, as long as they are
+constexpr int kFullEarlier = 3;          // roomy again after a save that failed
+
 QString readBack(CredentialStore &store)
 {
     std::optional<QString> read;
@@ -46,7 +59,8 @@ QString readBack(CredentialStore &store)
 bool written(CredentialStore &store, const QString &password)
 {
     std::optional<bool> ok;
-    store.writePassword(password, [&ok](bool done) { ok = done; });
+    store.writePassword(password,
+                        [&ok](CredentialStore::Outcome outcome) { ok = outcome == CredentialStore::Outcome::Stored; });
     return QTest::qWaitFor([&ok] { return ok.has_value(); }) && *ok;
 }
 
@@ -75,6 +89,89 @@ void TestCredentialStore::passwordThatCouldNotGoIsNotReadBack()
     QCOMPARE(readBack(store), QStringLiteral("new-secret"));
 }
 
+// Writes made one after another without waiting, on a store that refuses
+// every removal: only the last one started decides what counts, in this
+// run and the next.
+void TestCredentialStore::writesBackToBack_data()
+{
+    QTest::addColumn<QStringList>("writes"); // "" stands for a removal
+    QTest::addColumn<QString>("counts");
+    QTest::newRow("stored, then a refused removal") << QStringList{QStringLiteral("secret"), QString()} << QString();
+    QTest::newRow("a refused removal, then stored")
+        << QStringList{QString(), QStringLiteral("secret")} << QStringLiteral("secret");
+    QTest::newRow("stored twice") << QStringList{QStringLiteral("first"), QStringLiteral("second")}
+                                  << QStringLiteral("second");
+}
+
+void TestCredentialStore::writesBackToBack()
+{
+    QFETCH(QStringList, writes);
+    QFETCH(QString, counts);
+    MemoryCredentialStore store;
+    store.setEmptyingFails(true);
+    int answered = 0;
+    for (const QString &password : writes)
+        store.writePassword(password, [&answered](CredentialStore::Outcome) { ++answered; });
+    QTRY_COMPARE(answered, writes.size());
+    QCOMPARE(readBack(store), counts);
+    UserDefaults::standard().reload(); // the next start
+    QCOMPARE(readBack(store), counts);
+}
+
+// A removal the keyring refuses on a home that cannot save the mark either:
+// the answer says that a start may still read the password. A disk that
+// fills up in the middle of the save may cut the file short without the
+// save failing: the mark counts as saved only once it is read back. A
+// password is not stored while the mark cannot be saved; the store is
+// emptied instead. Once the disk has room again, the mark is saved again.
+void TestCredentialStore::refusalSaysWhetherTheMarkWasSaved_data()
+{
+    QTest::addColumn<QString>("write"); // "" stands for a removal
+    QTest::addColumn<int>("disk");
+    QTest::addColumn<bool>("emptyingFails");
+    QTest::addColumn<CredentialStore::Outcome>("outcome");
+    QTest::addColumn<QString>("held"); // what the store holds after it
+    using Outcome = CredentialStore::Outcome;
+    QTest::newRow("removal refused") << QString() << kRoomy << true << Outcome::Refused << "secret";
+    QTest::newRow("removal refused, disk full") << QString() << kFull << true << Outcome::RefusedUnmarked << "secret";
+    QTest::newRow("removal refused, room for the defaults as they are")
+        << QString() << kRoomForTheFileAsItIs << true << Outcome::RefusedUnmarked << "secret";
+    QTest::newRow("stored, disk full") << "new" << kFull << false << Outcome::Refused << "";
+    QTest::newRow("removal refused, disk full earlier")
+        << QString() << kFullEarlier << true << Outcome::Refused << "secret";
+}
+
+void TestCredentialStore::refusalSaysWhetherTheMarkWasSaved()
+{
+    QFETCH(QString, write);
+    QFETCH(int, disk);
+    QFETCH(bool, emptyingFails);
+    QFETCH(CredentialStore::Outcome, outcome);
+    QFETCH(QString, held);
+    UserDefaults &defaults = UserDefaults::standard();
+    // Other settings of the app make the file longer than the lock file
+    // that a save writes beside it.
+    defaults.setValue(QStringLiteral("otherSettings"), QString(1024, QLatin1Char('x')));
+    MemoryCredentialStore store;
+    QVERIFY(written(store, QStringLiteral("secret")));
+    store.setEmptyingFails(emptyingFails);
+    if (disk == kFullEarlier) {
+        FullDisk full;
+        QVERIFY(!defaults.setValue(QStringLiteral("otherSettings"), QString()));
+    }
+
+    std::optional<CredentialStore::Outcome> answer;
+    {
+        std::optional<FullDisk> full;
+        if (disk == kFull || disk == kRoomForTheFileAsItIs)
+            full.emplace(disk == kFull ? 0 : QFileInfo(defaults.filePath()).size());
+        store.writePassword(write, [&answer](CredentialStore::Outcome o) { answer = o; });
+        QTRY_VERIFY(answer.has_value());
+    }
+    QCOMPARE(*answer, outcome);
+    QCOMPARE(store.storedPassword(), held);
+}
+
 std::unique_ptr<CredentialStore> TestCredentialStore::makeStore(const QString &kind)
 {
     if (kind == QLatin1String("memory"))
@@ -95,7 +192,8 @@ void TestCredentialStore::storeKeepsTheLastPassword()
     std::unique_ptr<CredentialStore> store = makeStore(kind);
 
     std::optional<bool> cleared;
-    store->clearPassword([&cleared](bool ok) { cleared = ok; });
+    store->clearPassword(
+        [&cleared](CredentialStore::Outcome outcome) { cleared = outcome == CredentialStore::Outcome::Stored; });
     QVERIFY(!cleared); // never answered inside the call
     QTRY_VERIFY_WITH_TIMEOUT(cleared.has_value(), 10000);
     if (kind == QLatin1String("keychain") && !*cleared)
@@ -106,8 +204,9 @@ void TestCredentialStore::storeKeepsTheLastPassword()
     // answer in that order with the written value.
     QStringList events;
     store->readPassword([&events](const QString &pw) { events << QStringLiteral("read:") + pw; });
-    store->writePassword(QStringLiteral("密码 pw&1"),
-                         [&events](bool ok) { events << QStringLiteral("write:%1").arg(ok); });
+    store->writePassword(QStringLiteral("密码 pw&1"), [&events](CredentialStore::Outcome outcome) {
+        events << QStringLiteral("write:%1").arg(outcome == CredentialStore::Outcome::Stored);
+    });
     store->readPassword([&events](const QString &pw) { events << QStringLiteral("read:") + pw; });
     QTRY_COMPARE_WITH_TIMEOUT(events.size(), 3, 10000);
     QCOMPARE(events,

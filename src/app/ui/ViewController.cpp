@@ -480,12 +480,17 @@ void ViewController::OutLogin()
     MoviePlayerViewController::endClosing();
     UserSite->setValue(QStringLiteral("account"), UserSite->string(QStringLiteral("account")));
     // A password the keyring will not let go is no longer read back (see
-    // CredentialStore); she is told that it is still kept there.
+    // CredentialStore); she is told that it is still kept there, and, when
+    // the home could not save that either, that a start may still use it.
     CredentialStore::shared().clearPassword(
-        [](bool ok) {
-            if (!ok)
+        [](CredentialStore::Outcome outcome) {
+            if (outcome == CredentialStore::Outcome::Refused)
                 AlertView::showMessage(QStringLiteral("提示"),
                                        QStringLiteral("未能删除记住的密码，本机不会再用它自动登录"),
+                                       QStringLiteral("确定"));
+            else if (outcome == CredentialStore::Outcome::RefusedUnmarked)
+                AlertView::showMessage(QStringLiteral("提示"),
+                                       QStringLiteral("未能删除记住的密码，下次启动时可能仍会用它自动登录"),
                                        QStringLiteral("确定"));
         },
         this);

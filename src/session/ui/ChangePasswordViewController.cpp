@@ -254,17 +254,14 @@ void ChangePasswordViewController::handleAnswer(const QByteArray &body, const QB
 
 // A remembered sign-in password would otherwise be the old one, which the
 // next automatic sign-in would send and have refused. Only a remembered
-// password is replaced; none stays none.
+// password is replaced; none stays none. The old one stops counting at
+// once, so a replacement cut short (a keychain that does not answer, the
+// app ended) leaves no automatic sign-in with it.
 void ChangePasswordViewController::rememberNewPassword(const QString &password)
 {
-    CredentialStore &store = CredentialStore::shared();
-    store.readPassword([password](const QString &remembered) {
-        if (remembered.isEmpty())
-            return;
-        CredentialStore::shared().writePassword(password, [](bool ok) {
-            if (!ok)
-                qCWarning(lcPassword) << "the remembered password could not be replaced";
-        });
+    CredentialStore::shared().replacePassword(password, [](CredentialStore::Outcome outcome) {
+        if (outcome != CredentialStore::Outcome::Stored)
+            qCWarning(lcPassword) << "the remembered password could not be replaced";
     });
 }
 

@@ -114,29 +114,23 @@ void LoginPageViewController::viewDidLoad()
 
     InitLoginView();
 
-    const bool hasAccount = UserSite->contains(kAccountKey);
+    // The remembered account shows at once; the password follows when the
+    // store answers (a keychain may take its time, or not answer at all).
     const QString account = UserSite->string(kAccountKey);
+    TF_account->setText(account);
     CredentialStore::shared().readPassword(
-        [this, account, hasAccount](const QString &password) { applyRemembered(account, hasAccount, password); }, this);
+        [this, account](const QString &password) { applyRemembered(account, password); }, this);
 }
 
-void LoginPageViewController::applyRemembered(const QString &account, bool hasAccount, const QString &password)
+void LoginPageViewController::applyRemembered(const QString &account, const QString &password)
 {
     // The store answers a moment after loading; what the teacher typed or
-    // sent in the meantime wins, and no second sign-in leaves.
-    if (m_edited || m_signInSent || !hasAccount)
+    // sent in the meantime wins, and no second sign-in leaves. A password
+    // without an account leaves both fields empty.
+    if (m_edited || m_signInSent || account.isEmpty() || password.isEmpty())
         return;
-    if (!account.isEmpty() && !password.isEmpty()) {
-        TF_account->setText(account);
-        TF_password->setText(password);
-        LoginWithAccout(account, password);
-    } else if (account.isEmpty() && !password.isEmpty()) {
-        TF_account->setText(QString());
-        TF_password->setText(QString());
-    } else {
-        TF_account->setText(account);
-        TF_password->setText(QString());
-    }
+    TF_password->setText(password);
+    LoginWithAccout(account, password);
 }
 
 void LoginPageViewController::InitLoginView()
@@ -323,11 +317,14 @@ void LoginPageViewController::loginAccepted(const QJsonObject &reply, const QStr
     batch.createTable(*shareHelp, kUserInfoTable).insertIfEmpty(row, kUserInfoTable);
     db->runBatchAsync(batch, nullptr, nullptr);
 
+    // The password's write saves its mark (nothing the store holds counts)
+    // before it begins, and so before the account: a start after a crash in
+    // between finds the previous account with no password counting, never
+    // this account with the previous one's password.
     UserSite = &UserDefaults::standard();
-    UserSite->setValue(kAccountKey, account);
     const bool remember = Bth_RemPassword->property("selected").toBool();
     CredentialStore::shared().writePassword(remember ? passWord : QString());
-    UserSite->synchronize();
+    UserSite->setValue(kAccountKey, account);
     qCInfo(lcLogin) << "sign-in accepted";
 
     NotificationCenter::defaultCenter().post(QStringLiteral("__loginSuccess_not"));

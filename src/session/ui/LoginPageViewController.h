@@ -63,7 +63,7 @@ protected:
 
 private:
     void layoutControls();
-    void applyRemembered(const QString &account, bool hasAccount, const QString &password);
+    void applyRemembered(const QString &account, const QString &password);
     void loginAccepted(const QJsonObject &reply, const QString &account, const QString &passWord);
     void shakeFields();
 

@@ -13,6 +13,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/MoviePlayerViewController.h"
+#include "support/FullDisk.h"
 #include "support/ui/LabelInk.h"
 #include "support/ui/Pointer.h"
 
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void entriesPushTheirScreens();
     void logOutLeavesHomeAndSignIn();
     void logOutLetsClosedCamerasGo();
+    void logOutWithAPasswordThatCannotGo_data();
     void logOutWithAPasswordThatCannotGo();
     void signInAgainClosesTheCameraOverIt();
     void signInAgainClosesTheQuestionOverIt_data();
@@ -611,9 +613,24 @@ void TestHomeScreen::logOutLeavesHomeAndSignIn()
 
 // A keyring that will not let the remembered password go: the sign-out
 // still leaves her at the sign-in screen, with the account and no password,
-// tells her, and neither it nor the next start signs her in with it.
+// tells her, and neither it nor the next start signs her in with it. On a
+// disk that is full, or fills up while the defaults are saved (which may
+// cut them short unnoticed), she is told that a start may still sign her
+// in, never the promise.
+void TestHomeScreen::logOutWithAPasswordThatCannotGo_data()
+{
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("keyring refuses") << "roomy" << s("未能删除记住的密码，本机不会再用它自动登录");
+    QTest::newRow("keyring refuses, disk full") << "full" << s("未能删除记住的密码，下次启动时可能仍会用它自动登录");
+    QTest::newRow("keyring refuses, room for the defaults as they are")
+        << "as they are" << s("未能删除记住的密码，下次启动时可能仍会用它自动登录");
+}
+
 void TestHomeScreen::logOutWithAPasswordThatCannotGo()
 {
+    QFETCH(QString, disk);
+    QFETCH(QString, message);
     UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
     startApp();
     signIn();
@@ -625,14 +642,30 @@ void TestHomeScreen::logOutWithAPasswordThatCannotGo()
     screen_test::tapAt(m_vc->PersonalCenterBtn(), m_vc->PersonalCenterBtn()->rect().center());
     auto *settings = qobject_cast<SettingViewController *>(m_nav->topViewController());
     QVERIFY(settings);
-    tapRow(settings->STableView(), s("退出登录"));
-    QTRY_VERIFY(AlertView::findOpen(s("未能删除记住的密码，本机不会再用它自动登录")));
+    {
+        std::optional<FullDisk> full;
+        if (disk == QLatin1String("full")) {
+            full.emplace(0);
+        } else if (disk == QLatin1String("as they are")) {
+            // Other settings of the app make the defaults longer than the
+            // lock file that a save writes beside them.
+            UserDefaults &defaults = UserDefaults::standard();
+            defaults.setValue(QStringLiteral("otherSettings"), QString(1024, QLatin1Char('x')));
+            full.emplace(QFileInfo(defaults.filePath()).size());
+        }
+        tapRow(settings->STableView(), s("退出登录"));
+        QTRY_VERIFY(AlertView::findOpen(message));
+    }
+    QCOMPARE(AlertView::openAlerts().size(), 1);
     QCOMPARE(store->storedPassword(), QStringLiteral("secret"));
     auto *login = qobject_cast<LoginPageViewController *>(m_nav->topViewController());
     QVERIFY(login);
     QTRY_COMPARE(login->TF_account->text(), QStringLiteral("t01"));
     QCOMPARE(login->TF_password->text(), QString());
-    AlertView::findOpen(s("未能删除记住的密码，本机不会再用它自动登录"))->clickButton(s("确定"));
+    QCOMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), signIns);
+    AlertView::findOpen(message)->clickButton(s("确定"));
+    if (disk != QLatin1String("roomy"))
+        return;
 
     // The next start: the sign-in screen waits with the account alone.
     restartApp();

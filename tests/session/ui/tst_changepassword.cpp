@@ -211,6 +211,28 @@ private Q_SLOTS:
             QCOMPARE(store->writeCount(), writes);
     }
 
+    // A change the server accepted while the keychain does not answer (its
+    // daemon stopped), and the app ends there: the next start finds the
+    // keychain still holding the old password, which no longer counts, and
+    // sends no sign-in the server would refuse.
+    void changeCutShortLeavesNoOldPasswordCounting()
+    {
+        store->writePassword(u"old1"_s);
+        QTRY_COMPARE(store->storedPassword(), u"old1"_s);
+        store->setPaused(true);
+        f->server.route(kChange, verdict(0));
+        fill(u"old1"_s, u"new1"_s, u"new1"_s);
+        submit();
+        QTRY_COMPARE(f->stackTitles(), (QStringList{u"home"_s, u"settings"_s}));
+
+        UserDefaults::standard().reload(); // the next start
+        MemoryCredentialStore kept(u"old1"_s);
+        std::optional<QString> read;
+        kept.readPassword([&read](const QString &password) { read = password; });
+        QTRY_VERIFY(read.has_value());
+        QCOMPARE(*read, QString());
+    }
+
     // No password reaches the log, neither by itself nor inside an address.
     void passwordsAreNeverLogged()
     {

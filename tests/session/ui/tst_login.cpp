@@ -19,12 +19,14 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
 #include "session/ui/LoginPageViewController.h"
+#include "support/FullDisk.h"
 
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QMutex>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -75,7 +77,7 @@ public:
 
 protected:
     void readStored(ReadCallback done) override { m_pending << done; }
-    void writeStored(const QString &password, WriteCallback done) override
+    void writeStored(const QString &password, StoredCallback done) override
     {
         m_password = password;
         done(true);
@@ -138,6 +140,8 @@ private Q_SLOTS:
     void rememberedCredentials_data();
     void rememberedCredentials();
     void typingBeforeTheStoreAnswersWins();
+    void accountShowsBeforeTheStoreAnswers();
+    void fullDiskNeverPairsAccountAndPasswordWrongly();
     void signInAsT01_data();
     void signInAsT01();
     void laterSignInKeepsTheUserInfoRow();
@@ -369,6 +373,68 @@ void TestLogin::typingBeforeTheStoreAnswersWins()
     QCOMPARE(m_server->last(QStringLiteral("TeacherLogin.action?iosLogin"))->form.value(QStringLiteral("account")),
              QStringLiteral("t02"));
     QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("__loginSuccess_not")), 1);
+}
+
+// A keychain that takes its time (or does not answer at all): the
+// remembered account is there at once; the password and the automatic
+// sign-in follow the store's answer.
+void TestLogin::accountShowsBeforeTheStoreAnswers()
+{
+    UserDefaults::standard().setValue(QStringLiteral("account"), QStringLiteral("t01"));
+    m_store->writePassword(QStringLiteral("pw1"));
+    m_store->setPaused(true);
+    m_server->route(QStringLiteral("TeacherLogin.action?iosLogin"), Action::json(accepted()));
+
+    startApp();
+    QCOMPARE(login()->TF_account->text(), QStringLiteral("t01"));
+    QCOMPARE(login()->TF_password->text(), QString());
+    QCOMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), 0);
+
+    m_store->setPaused(false);
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), 1);
+    QCOMPARE(m_server->last(QStringLiteral("TeacherLogin.action?iosLogin"))->form.value(QStringLiteral("pwd")),
+             QStringLiteral("pw1"));
+    QTRY_COMPARE(stackTitles(m_nav), QStringList{QStringLiteral("home")});
+}
+
+// t01's password is remembered; t02 signs in while the disk is full, so
+// that neither her account nor the mark that keeps the remembered password
+// from counting reaches the user defaults. What a start would then find
+// (the defaults as they lie on disk, the store) never pairs an account with
+// another's password.
+void TestLogin::fullDiskNeverPairsAccountAndPasswordWrongly()
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.setValue(QStringLiteral("account"), QStringLiteral("t01"));
+    m_store->writePassword(QStringLiteral("pw1"));
+    m_store->setPaused(true); // no automatic sign-in before she types
+    m_server->route(QStringLiteral("TeacherLogin.action?iosLogin"), Action::json(accepted(QStringLiteral("100002"))));
+    startApp();
+    typeCredentials(QStringLiteral("t02"), QStringLiteral("pw2"));
+
+    QString onDisk;
+    {
+        FullDisk full;
+        clickLogin();
+        QTRY_COMPARE(stackTitles(m_nav), QStringList{QStringLiteral("home")});
+        m_store->setPaused(false);
+        // Answered after every call made before it: the sign-in's write too.
+        std::optional<QString> read;
+        m_store->readPassword([&read](const QString &password) { read = password; });
+        QTRY_VERIFY(read.has_value());
+        QFile file(defaults.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        onDisk = QString::fromUtf8(file.readAll());
+    }
+    const QString account = QRegularExpression(QStringLiteral("account=(\\w+)")).match(onDisk).captured(1);
+    const QString password = m_store->storedPassword();
+    const QMap<QString, QString> own{{QStringLiteral("t01"), QStringLiteral("pw1")},
+                                     {QStringLiteral("t02"), QStringLiteral("pw2")}};
+    // Nothing counts with the mark, nor when the store is empty.
+    if (onDisk.contains(CredentialStore::voidKey() + QStringLiteral("=true")) || password.isEmpty())
+        return;
+    QVERIFY2(password == own.value(account),
+             qPrintable(QStringLiteral("%1 with %2's password").arg(account, own.key(password))));
 }
 
 void TestLogin::signInAsT01_data()
@@ -694,7 +760,8 @@ void TestLogin::keychainStoreKeepsThePassword()
 
     // Probe: a store that cannot write means there is no usable keychain.
     std::optional<bool> probe;
-    store.clearPassword([&probe](bool ok) { probe = ok; });
+    store.clearPassword(
+        [&probe](CredentialStore::Outcome outcome) { probe = outcome == CredentialStore::Outcome::Stored; });
     QTRY_VERIFY_WITH_TIMEOUT(probe.has_value(), 10000);
     if (!*probe)
         QSKIP("the Secret Service is not reachable");
@@ -722,7 +789,8 @@ void TestLogin::keychainStoreKeepsThePassword()
 
     // Emptied, a read gives "".
     std::optional<bool> cleared;
-    store.clearPassword([&cleared](bool ok) { cleared = ok; });
+    store.clearPassword(
+        [&cleared](CredentialStore::Outcome outcome) { cleared = outcome == CredentialStore::Outcome::Stored; });
     QTRY_VERIFY_WITH_TIMEOUT(cleared.has_value(), 10000);
     QVERIFY(*cleared);
     read.reset();

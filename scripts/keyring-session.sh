@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Runs a command with a Secret Service of its own on a session bus of its
+# own, for a machine without a desktop session: a password the app
+# remembers at sign-in is there on the next run (and gone after a sign-out,
+# as the app deletes it).
+#   scripts/keyring-session.sh DIR COMMAND [ARGUMENT...]
+# The keyring is kept in DIR/data, in a folder only this user may enter. It
+# is unlocked with a random password made at its first run and kept beside
+# it in DIR/password, a file only this user may read; the keyring itself
+# stays encrypted with it. A keyring that no longer opens whole with that
+# password (it stays locked, or the daemon could not read it) would refuse
+# every password remembered in it, and the daemon would ask to unlock it on
+# every read, in a prompt that may lie hidden under the app's window and
+# take the keyboard: it is replaced by a new, empty one, and this says so.
+# The bus and the keyring daemon end with the command, and when this script
+# is stopped (SIGHUP, SIGINT, SIGTERM), the command with them.
+set -euo pipefail
+keyring=$1
+shift
+mkdir -p -m 700 "$keyring"
+chmod 700 "$keyring"
+work=$(mktemp -d)
+chmod 700 "$work"
+# The daemon keeps its control socket in a runtime folder of its own; the
+# command gets one too when it has none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  export XDG_RUNTIME_DIR="$work"
+fi
+
+address=""
+bus_pid=""
+daemon_pid=""
+command_pid=""
+stop_service() {
+  local pid
+  for pid in "$daemon_pid" "$bus_pid"; do
+    [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  done
+  for pid in "$daemon_pid" "$bus_pid"; do
+    [ -z "$pid" ] || wait "$pid" 2>/dev/null || true
+  done
+  daemon_pid=""
+  bus_pid=""
+}
+cleanup() {
+  [ -z "$command_pid" ] || kill "$command_pid" 2>/dev/null || true
+  stop_service
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# A bus and, on it, the keyring daemon unlocked with the kept password.
+# Sets `address`; fails when the daemon does not take the service's name
+# within 30 s (a bus without it would start another daemon, on another
+# keyring).
+start_service() {
+  : >"$work/address"
+  dbus-daemon --session --nofork --address="unix:path=$work/bus" --print-address=1 >"$work/address" 2>/dev/null &
+  bus_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/address" ] && break
+    sleep 0.1
+  done
+  address=$(head -n1 "$work/address")
+  [ -n "$address" ] || return 1
+  DBUS_SESSION_BUS_ADDRESS="$address" XDG_RUNTIME_DIR="$work" XDG_DATA_HOME="$keyring/data" \
+    gnome-keyring-daemon --foreground --unlock --components=secrets <"$keyring/password" >/dev/null 2>&1 &
+  daemon_pid=$!
+  for _ in $(seq 300); do
+    service_call org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets |
+      grep -q 'boolean true' && return 0
+    kill -0 "$daemon_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+service_call() {
+  local dest=$1 path=$2 method=$3
+  shift 3
+  DBUS_SESSION_BUS_ADDRESS="$address" dbus-send --session --reply-timeout=10000 --print-reply --dest="$dest" \
+    "$path" "$method" "$@" 2>/dev/null
+}
+keyring_files() {
+  local file
+  for file in "$keyring"/data/keyrings/*.keyring; do
+    if [ -e "$file" ]; then echo "${file##*/}"; fi
+  done
+}
+
+# Whether the kept keyring no longer opens whole with the kept password: a
+# collection in it stayed locked, or the daemon could not read a keyring
+# file and made a new one beside it. When no answer comes, it is kept.
+keyring_broken() {
+  [ -d "$keyring/data/keyrings" ] || return 1
+  local before broken="" collection
+  before=$(keyring_files)
+  start_service || {
+    stop_service
+    return 1
+  }
+  for collection in $(service_call org.freedesktop.secrets /org/freedesktop/secrets \
+    org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Service string:Collections |
+    grep -o '"/[^"]*"' | tr -d '"'); do
+    service_call org.freedesktop.secrets "$collection" org.freedesktop.DBus.Properties.Get \
+      string:org.freedesktop.Secret.Collection string:Locked | grep -q 'boolean true' && broken=1
+  done
+  stop_service
+  [ "$(keyring_files)" = "$before" ] || broken=1
+  [ -n "$broken" ]
+}
+
+renew=""
+if [ ! -s "$keyring/password" ]; then
+  renew=1
+  [ ! -d "$keyring/data" ] || echo "keyring: a new one (no unlock password was kept for the old one)"
+elif keyring_broken; then
+  renew=1
+  echo "keyring: a new one (the old one no longer opens with its kept unlock password, or is damaged)"
+fi
+if [ -n "$renew" ]; then
+  rm -rf "$keyring/data"
+  (umask 077 && od -An -tx1 -N24 /dev/urandom | tr -d ' \n' >"$keyring/password.new" &&
+    mv "$keyring/password.new" "$keyring/password")
+fi
+chmod 600 "$keyring/password"
+echo "keyring: $keyring (kept for the next run; its unlock password in $keyring/password, readable by you only)"
+start_service || {
+  echo "keyring: the keyring daemon did not start; nothing is remembered in this run" >&2
+  stop_service
+}
+status=0
+# In the background, so that a signal reaches the traps at once; with this
+# script's input, which a command in the background would not get.
+DBUS_SESSION_BUS_ADDRESS="$address" "$@" <&0 &
+command_pid=$!
+wait "$command_pid" || status=$?
+command_pid=""
+exit "$status"

@@ -1,0 +1,227 @@
+// The run command's private Secret Service (scripts/keyring-session.sh) on
+// a machine without a desktop session: a keyring that no longer opens whole
+// is replaced by a new one and said so, before the app could be asked to
+// unlock it; and however the run is stopped, nothing it started stays.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Lists the service's collections, each with whether it is locked.
+const char *const kListCollections = R"sh(
+for c in $(dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+    org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Service string:Collections |
+    grep -o '"/[^"]*"' | tr -d '"'); do
+  echo "collection $c locked: $(dbus-send --session --print-reply --dest=org.freedesktop.secrets "$c" \
+    org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked |
+    grep -o 'boolean [a-z]*')"
+done
+)sh";
+
+// The processes whose environment holds `mark`: everything a run started.
+int processesMarked(const QByteArray &mark)
+{
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : entries) {
+        bool numeric = false;
+        pid.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class TestKeyringSession : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void brokenKeyringIsReplaced_data();
+    void brokenKeyringIsReplaced();
+    void stoppedRunLeavesNothing_data();
+    void stoppedRunLeavesNothing();
+
+private:
+    // Starts the script on `keyring` with a shell command, in a process
+    // group of its own; every process it starts carries `mark`.
+    void start(QProcess &run, const QString &keyring, const QString &command, const QByteArray &mark);
+    // Runs the script on `keyring` with a shell command to its end; what it
+    // printed.
+    QString runToEnd(const QString &keyring, const QString &command);
+
+    QString m_scripts;
+    QTemporaryDir m_dir;
+};
+
+void TestKeyringSession::initTestCase()
+{
+    m_scripts = qEnvironmentVariable("TC_SCRIPTS");
+    QVERIFY2(!m_scripts.isEmpty(), "TC_SCRIPTS names the scripts folder");
+    for (const char *tool : {"dbus-daemon", "dbus-send", "gnome-keyring-daemon", "secret-tool"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed (scripts/install-deps.sh installs it)")
+                                 .arg(QString::fromLatin1(tool))));
+    }
+    QVERIFY(m_dir.isValid());
+}
+
+void TestKeyringSession::start(QProcess &run, const QString &keyring, const QString &command, const QByteArray &mark)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No desktop session; the script's temporary files in the test's folder.
+    for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("TMPDIR"), m_dir.path());
+    const int equals = int(mark.indexOf('='));
+    env.insert(QString::fromLatin1(mark.left(equals)), QString::fromLatin1(mark.mid(equals + 1)));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        std::signal(SIGINT, SIG_DFL); // as from a terminal
+    });
+    run.start(m_scripts + QStringLiteral("/keyring-session.sh"),
+              {keyring, QStringLiteral("sh"), QStringLiteral("-c"), command});
+}
+
+QString TestKeyringSession::runToEnd(const QString &keyring, const QString &command)
+{
+    QProcess run;
+    const QByteArray mark = "TC_KEYRING_TEST=" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    start(run, keyring, command, mark);
+    if (!run.waitForFinished(120000)) {
+        ::kill(-pid_t(run.processId()), SIGKILL);
+        return QStringLiteral("(did not end)");
+    }
+    return QString::fromLocal8Bit(run.readAll());
+}
+
+// A keyring the kept password no longer opens whole: its file damaged (the
+// daemon then makes a new one beside it, while a remembered password stays
+// in a collection that is locked from the next run on) or its password
+// changed. The run starts a new keyring and says so; no run offers a locked
+// collection (whose unlock prompt would take her typing), nor leaves keyring
+// files behind.
+void TestKeyringSession::brokenKeyringIsReplaced_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("bytes 200-259 flipped") << "flip";
+    QTest::newRow("cut to 0 bytes") << "cut";
+    QTest::newRow("unlock password changed") << "password";
+}
+
+void TestKeyringSession::brokenKeyringIsReplaced()
+{
+    QFETCH(QString, damage);
+    const QString keyring = m_dir.filePath(damage);
+    const QString file = keyring + QStringLiteral("/data/keyrings/login.keyring");
+    QString printed = runToEnd(
+        keyring,
+        QStringLiteral("echo -n secret | secret-tool store --label='the remembered password of the keyring test' "
+                       "app tc-test user teacher-of-the-keyring-test"));
+    QVERIFY2(QFile::exists(file), qPrintable(printed));
+    printed = runToEnd(
+        keyring,
+        QStringLiteral("echo \"remembered: $(secret-tool lookup app tc-test user teacher-of-the-keyring-test)\""));
+    QVERIFY2(printed.contains(QStringLiteral("remembered: secret")), qPrintable(printed));
+
+    if (damage == QLatin1String("password")) {
+        QFile password(keyring + QStringLiteral("/password"));
+        QVERIFY(password.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        password.write("another");
+    } else {
+        QFile keyringFile(file);
+        QVERIFY(keyringFile.open(QIODevice::ReadWrite));
+        QByteArray bytes = keyringFile.readAll();
+        QVERIFY(bytes.size() > 260);
+        if (damage == QLatin1String("flip")) {
+            for (int i = 200; i < 260; ++i)
+                bytes[i] = char(~bytes[i]);
+        } else {
+            bytes.clear();
+        }
+        QVERIFY(keyringFile.resize(0) && keyringFile.seek(0));
+        keyringFile.write(bytes);
+    }
+
+    for (int start = 1; start <= 2; ++start) {
+        printed = runToEnd(keyring, QString::fromLatin1(kListCollections));
+        QCOMPARE(printed.contains(QStringLiteral("keyring: a new one")), start == 1);
+        QVERIFY2(printed.contains(QStringLiteral("locked: boolean false")), qPrintable(printed));
+        QVERIFY2(!printed.contains(QStringLiteral("locked: boolean true")), qPrintable(printed));
+        const QStringList files =
+            QDir(keyring + QStringLiteral("/data/keyrings")).entryList({QStringLiteral("*.keyring")}, QDir::Files);
+        QCOMPARE(files, QStringList{QStringLiteral("login.keyring")});
+    }
+}
+
+// However the run stops, the bus and the keyring daemon go with it: its
+// terminal closed (SIGHUP to its process group, which the bus takes for a
+// reload), Ctrl-C, a kill, or its command ending.
+void TestKeyringSession::stoppedRunLeavesNothing_data()
+{
+    QTest::addColumn<int>("signal"); // 0: the command ends by itself
+    QTest::addColumn<bool>("toTheGroup");
+    QTest::addColumn<int>("status");
+    QTest::newRow("terminal closed") << int(SIGHUP) << true << 129;
+    QTest::newRow("Ctrl-C") << int(SIGINT) << true << 130;
+    QTest::newRow("killed") << int(SIGTERM) << false << 143;
+    QTest::newRow("command ends") << 0 << false << 0;
+}
+
+void TestKeyringSession::stoppedRunLeavesNothing()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, toTheGroup);
+    QFETCH(int, status);
+    const QByteArray mark = "TC_KEYRING_TEST=" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    // The command waits for a line on a pipe of its own: the test ends it
+    // by removing that pipe's writer, or the run is stopped first.
+    const QString fifo = m_dir.filePath(QStringLiteral("go-%1").arg(signal));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QProcess run;
+    start(run, m_dir.filePath(QStringLiteral("stopped")), QStringLiteral("echo listening; read line < '%1'").arg(fifo),
+          mark);
+    const pid_t group = pid_t(run.processId());
+    auto cleanup = qScopeGuard([&] {
+        ::kill(-group, SIGKILL);
+        run.waitForFinished(10000);
+        QFile::remove(fifo);
+    });
+    QString printed;
+    QTRY_VERIFY_WITH_TIMEOUT((printed += QString::fromLocal8Bit(run.readAll())).contains(QStringLiteral("listening")),
+                             60000);
+    // The script, its bus, its keyring daemon, the command.
+    QVERIFY2(processesMarked(mark) >= 4, qPrintable(printed));
+
+    if (signal == 0) {
+        QFile go(fifo);
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.write("go\n");
+    } else {
+        QVERIFY(::kill(toTheGroup ? -group : group, signal) == 0);
+    }
+    QVERIFY(run.waitForFinished(60000));
+    QTRY_COMPARE_WITH_TIMEOUT(processesMarked(mark), 0, 30000);
+    QCOMPARE(run.exitCode(), status);
+}
+
+QTEST_GUILESS_MAIN(TestKeyringSession)
+#include "tst_keyringsession.moc"
