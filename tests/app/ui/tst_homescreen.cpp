@@ -70,6 +70,10 @@ private:
     // server holds unanswered: the screen and its player, once the player
     // has asked for the stream.
     void playHeldCamera(CameraManageViewController **screen, QPointer<MoviePlayerViewController> *player);
+    // Signed in elsewhere: `app` raises its alert, she taps 是, and the
+    // remembered password signs her in again (sign-in number `signIns` + 1)
+    // and takes the stack back to the home screen.
+    void signInAgainFromTheAlert(AppDelegate &app, int signIns);
 };
 
 void TestHomeScreen::layout_data()
@@ -749,17 +753,9 @@ void TestHomeScreen::signInAgainClosesTheCameraOverIt()
     const int signIns = m_server->count(QStringLiteral("TeacherLogin.action?iosLogin"));
 
     AppDelegate app;
-    app.onConnectionStatusChanged(6);
-    AlertView *alert = AlertView::findOpen(s("您的账号在其他终端登录,您已下线,是否重新登录！"));
-    QVERIFY(alert);
-    QPushButton *yes = nullptr;
-    for (QPushButton *button : alert->findChildren<QPushButton *>())
-        if (button->text() == s("是"))
-            yes = button;
-    QVERIFY(yes);
-    screen_test::tapAt(yes, yes->rect().center());
-    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), signIns + 1);
-    QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+    signInAgainFromTheAlert(app, signIns);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(m_nav->presentedViewController(), nullptr);
     QVERIFY(m_vc->isOnScreen());
@@ -774,6 +770,21 @@ void TestHomeScreen::signInAgainClosesTheCameraOverIt()
     QTRY_COMPARE_WITH_TIMEOUT(MoviePlayerViewController::closingCount(), 0,
                               MoviePlayerViewController::closingHoldMs + 2000);
     m_server->release(QStringLiteral("camera"));
+}
+
+void TestHomeScreen::signInAgainFromTheAlert(AppDelegate &app, int signIns)
+{
+    app.onConnectionStatusChanged(6);
+    AlertView *alert = AlertView::findOpen(s("您的账号在其他终端登录,您已下线,是否重新登录！"));
+    QVERIFY(alert);
+    QPushButton *yes = nullptr;
+    for (QPushButton *button : alert->findChildren<QPushButton *>())
+        if (button->text() == s("是"))
+            yes = button;
+    QVERIFY(yes);
+    screen_test::tapAt(yes, yes->rect().center());
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), signIns + 1);
+    QTRY_COMPARE(m_nav->viewControllers().size(), 1);
 }
 
 void TestHomeScreen::signInAgainClosesTheQuestionOverIt_data()
@@ -858,17 +869,9 @@ void TestHomeScreen::signInAgainClosesTheQuestionOverIt()
     const int signIns = m_server->count(QStringLiteral("TeacherLogin.action?iosLogin"));
 
     AppDelegate app;
-    app.onConnectionStatusChanged(6);
-    AlertView *alert = AlertView::findOpen(s("您的账号在其他终端登录,您已下线,是否重新登录！"));
-    QVERIFY(alert);
-    QPushButton *yes = nullptr;
-    for (QPushButton *button : alert->findChildren<QPushButton *>())
-        if (button->text() == s("是"))
-            yes = button;
-    QVERIFY(yes);
-    screen_test::tapAt(yes, yes->rect().center());
-    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), signIns + 1);
-    QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+    signInAgainFromTheAlert(app, signIns);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE(Helper::shareHelper().tokenId.text(), QStringLiteral("tok2"));
 
     QVERIFY(m_vc->isOnScreen());

@@ -15,6 +15,7 @@
 #include "marking/ui/MarkingHeaderView.h"
 #include "marking/ui/StuTaskInfViewController.h"
 #include "platform/ui/NavigationBar.h"
+#include "support/ui/ViewerSlide.h"
 #include "support/ui/Pointer.h"
 
 #include <QVariantAnimation>
@@ -22,6 +23,9 @@
 using namespace hub_test;
 
 namespace {
+
+using screen_test::endSlide;
+using screen_test::holdSlide;
 
 // The top of the screen on top lies right under the bar: it has its bar.
 bool hasItsBar(const HubFixture &f)
@@ -60,16 +64,7 @@ QPointer<QVariantAnimation> showPicture(BaseViewController *screen, ScanImageVie
     Dispatch::setDelayScale(scale);
     auto *panel = screen->findChild<QuestionPanel *>(QString(), Qt::FindDirectChildrenOnly);
     *viewer = panel ? panel->pictureViewer() : nullptr;
-    auto *slide = *viewer ? (*viewer)->findChild<QVariantAnimation *>() : nullptr;
-    if (slide)
-        slide->pause();
-    return slide;
-}
-
-void endSlide(QVariantAnimation *slide)
-{
-    if (slide)
-        slide->setCurrentTime(slide->totalDuration());
+    return holdSlide(*viewer);
 }
 
 } // namespace

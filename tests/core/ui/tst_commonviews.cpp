@@ -16,6 +16,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "support/ui/ViewerSlide.h"
 #include "support/ui/LabelInk.h"
 #include "support/ui/Pointer.h"
 
@@ -31,12 +32,7 @@
 
 namespace {
 
-class ViewerHost : public QObject, public ScanImageDelegate
-{
-public:
-    void RemoveView() override { ++removed; }
-    int removed = 0;
-};
+using screen_test::ViewerHost;
 
 class Plain : public BaseViewController
 {

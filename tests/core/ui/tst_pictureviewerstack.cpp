@@ -8,6 +8,7 @@
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "support/ui/ViewerSlide.h"
 #include "support/ui/Pointer.h"
 
 #include <QMouseEvent>
@@ -19,12 +20,9 @@
 
 namespace {
 
-class ViewerHost : public QObject, public ScanImageDelegate
-{
-public:
-    void RemoveView() override { ++removed; }
-    int removed = 0;
-};
+using screen_test::endSlide;
+using screen_test::holdSlide;
+using screen_test::ViewerHost;
 
 class Plain : public BaseViewController
 {
@@ -63,22 +61,6 @@ public:
     AttachmentRow *row;
     QPushButton *next;
 };
-
-// The slide of a viewer shown just now, held where it is: the test moves
-// it on (the animation deletes itself once it has ended).
-QPointer<QVariantAnimation> holdSlide(ScanImageView *viewer)
-{
-    auto *slide = viewer->findChild<QVariantAnimation *>();
-    if (slide)
-        slide->pause();
-    return slide;
-}
-
-void endSlide(QVariantAnimation *slide)
-{
-    if (slide)
-        slide->setCurrentTime(slide->totalDuration());
-}
 
 } // namespace
 

@@ -97,6 +97,34 @@ void flushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A field and a button on the root screen, for what she does there next.
+struct RootInputs
+{
+    explicit RootInputs(QWidget *screen)
+        : field(new QLineEdit(screen)), button(new QPushButton(QStringLiteral("看宝宝"), screen)),
+          tapped(button, &QPushButton::clicked)
+    {
+        field->setGeometry(20, 80, 200, 30);
+        button->setGeometry(20, 140, 100, 40);
+        field->show();
+        button->show();
+    }
+    // A real tap reaches the button, and a letter typed after a tap on the
+    // field lands in it.
+    bool takeATapAndAKey() const
+    {
+        const qsizetype before = tapped.count();
+        const QString typed = field->text() + QLatin1Char('x');
+        screen_test::tapAt(button, button->rect().center());
+        screen_test::tapAt(field, field->rect().center());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        return tapped.count() == before + 1 && field->text() == typed;
+    }
+    QLineEdit *field;
+    QPushButton *button;
+    QSignalSpy tapped;
+};
+
 } // namespace
 
 class TestNavigation : public QObject
@@ -126,6 +154,10 @@ private Q_SLOTS:
 
 private:
     Probe *probe(const QString &name) { return new Probe(name, &m_log); }
+    // What happens to B, pushed over the root A: "pop", "setStack" (A
+    // alone), "setStackWithB", "push" (another screen over B), or a sign-in
+    // screen pushed and then "signInToB" or back to the root.
+    void moveOn(const QString &then, BaseViewController *a, BaseViewController *b);
     QStringList m_log;
     std::unique_ptr<AppWindow> m_window;
     NavigationController *m_nav = nullptr;
@@ -371,6 +403,25 @@ void TestNavigation::presentationCoversTheWindowAndDrivesThePresenter()
     QTRY_VERIFY(presentedAlive.isNull());
 }
 
+void TestNavigation::moveOn(const QString &then, BaseViewController *a, BaseViewController *b)
+{
+    if (then == QLatin1String("pop")) {
+        m_nav->popViewController(false);
+    } else if (then == QLatin1String("setStack")) {
+        m_nav->setViewControllers({a}, false);
+    } else if (then == QLatin1String("setStackWithB")) {
+        m_nav->setViewControllers({a, b}, false);
+    } else if (then == QLatin1String("push")) {
+        m_nav->pushViewController(probe(QStringLiteral("C")), false);
+    } else {
+        m_nav->pushViewController(probe(QStringLiteral("S")), false);
+        if (then == QLatin1String("signInToB"))
+            m_nav->popToViewController(b, false);
+        else
+            m_nav->popToRootViewController(false);
+    }
+}
+
 void TestNavigation::presentedGoesWithItsScreen_data()
 {
     QTest::addColumn<QString>("presenter"); // B: the pushed screen; nav: the stack itself while B is on top
@@ -400,13 +451,7 @@ void TestNavigation::presentedGoesWithItsScreen()
     QFETCH(bool, stays);
 
     BaseViewController *a = m_nav->topViewController();
-    auto *field = new QLineEdit(a);
-    field->setGeometry(20, 80, 200, 30);
-    auto *button = new QPushButton(QStringLiteral("看宝宝"), a);
-    button->setGeometry(20, 140, 100, 40);
-    QSignalSpy tapped(button, &QPushButton::clicked);
-    field->show();
-    button->show();
+    const RootInputs root(a);
 
     auto *b = probe(QStringLiteral("B"));
     m_nav->pushViewController(b, true);
@@ -421,20 +466,7 @@ void TestNavigation::presentedGoesWithItsScreen()
     QCOMPARE(m_nav->presentedViewController(), presented.data());
     QCOMPARE(presented->presentedViewController(), over.data());
 
-    auto *signIn = probe(QStringLiteral("S"));
-    if (then == QLatin1String("pop")) {
-        m_nav->popViewController(false);
-    } else if (then == QLatin1String("setStack")) {
-        m_nav->setViewControllers({a}, false);
-    } else if (then == QLatin1String("setStackWithB")) {
-        m_nav->setViewControllers({a, b}, false);
-    } else {
-        m_nav->pushViewController(signIn, false);
-        if (then == QLatin1String("signInToB"))
-            m_nav->popToViewController(b, false);
-        else
-            m_nav->popToRootViewController(false);
-    }
+    moveOn(then, a, b);
 
     if (stays) {
         QCOMPARE(m_nav->presentedViewController(), presented.data());
@@ -450,11 +482,7 @@ void TestNavigation::presentedGoesWithItsScreen()
     QVERIFY(!b->isOnScreen());
     QTRY_VERIFY(presented.isNull());
     QTRY_VERIFY(over.isNull());
-    screen_test::tapAt(button, button->rect().center());
-    QCOMPARE(tapped.count(), 1);
-    screen_test::tapAt(field, field->rect().center());
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
-    QCOMPARE(field->text(), QStringLiteral("x"));
+    QVERIFY(root.takeATapAndAKey());
 }
 
 void TestNavigation::questionsGoWithTheirScreen_data()
@@ -486,13 +514,7 @@ void TestNavigation::questionsGoWithTheirScreen()
     QFETCH(bool, stays);
 
     BaseViewController *a = m_nav->topViewController();
-    auto *field = new QLineEdit(a);
-    field->setGeometry(20, 80, 200, 30);
-    auto *button = new QPushButton(QStringLiteral("看宝宝"), a);
-    button->setGeometry(20, 140, 100, 40);
-    QSignalSpy tapped(button, &QPushButton::clicked);
-    field->show();
-    button->show();
+    const RootInputs root(a);
 
     auto *b = new Asker(QStringLiteral("B"), &m_log);
     m_nav->pushViewController(b, true);
@@ -502,18 +524,7 @@ void TestNavigation::questionsGoWithTheirScreen()
     QPointer<QWidget> question = b->ask(kind);
     QCOMPARE(openQuestions(), QList<QWidget *>{question.data()});
 
-    if (then == QLatin1String("pop")) {
-        m_nav->popViewController(false);
-    } else if (then == QLatin1String("setStack")) {
-        m_nav->setViewControllers({a}, false);
-    } else if (then == QLatin1String("setStackWithB")) {
-        m_nav->setViewControllers({a, b}, false);
-    } else if (then == QLatin1String("push")) {
-        m_nav->pushViewController(probe(QStringLiteral("C")), false);
-    } else {
-        m_nav->pushViewController(probe(QStringLiteral("S")), false);
-        m_nav->popToRootViewController(false);
-    }
+    moveOn(then, a, b);
 
     if (stays) {
         // Still hers to answer, and the answer reaches B.
@@ -535,11 +546,7 @@ void TestNavigation::questionsGoWithTheirScreen()
     QVERIFY(openQuestions().isEmpty());
     QTRY_VERIFY(question.isNull());
     QCOMPARE(m_nav->topViewController(), a);
-    screen_test::tapAt(button, button->rect().center());
-    QCOMPARE(tapped.count(), 1);
-    screen_test::tapAt(field, field->rect().center());
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
-    QCOMPARE(field->text(), QStringLiteral("x"));
+    QVERIFY(root.takeATapAndAKey());
     QVERIFY(!alive || alive->answers.isEmpty());
     if (!held) {
         QTRY_VERIFY(alive.isNull());
