@@ -11,6 +11,7 @@
 #include "assignments/ui/TaskViewController.h"
 #include "core/PlistFile.h"
 #include "core/StringHelper.h"
+#include "marking/AnswerItemMode.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -128,6 +129,23 @@ public:
         DataBase &db = DataBase::sharedDataBase();
         db.createTableWithObject(row, u"ExitAnsList_88"_s);
         db.insertWithObject(row, u"ExitAnsList_88"_s);
+    }
+
+    // One item the child handed in for question q1 (`type` as answerType),
+    // in the child's answer table AnswerItemList_88_<id>.
+    static void childItem(const QString &id, const QString &item, const QString &type)
+    {
+        AnswerItemMode own;
+        own.questionId = u"q1"_s;
+        own.answerItem = item;
+        own.answerNum = u"1"_s;
+        own.answerType = type;
+        own.createTime = u"1700000100"_s;
+        own.cycleNum = u"0"_s;
+        own.isPiGai = u"0"_s;
+        DataBase &db = DataBase::sharedDataBase();
+        db.createTableWithObject(own, u"AnswerItemList_88_"_s + id);
+        db.insertWithObject(own, u"AnswerItemList_88_"_s + id);
     }
 
     static QList<DataBase::Row> rows()

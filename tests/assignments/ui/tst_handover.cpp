@@ -537,18 +537,7 @@ private slots:
     {
         HubFixture f;
         HubFixture::localRow(u"1"_s, u"5"_s);
-        {
-            AnswerItemMode own;
-            own.questionId = u"q1"_s;
-            own.answerItem = u"答案1"_s;
-            own.answerNum = u"1"_s;
-            own.answerType = u"1"_s;
-            own.createTime = u"1700000100"_s;
-            own.cycleNum = u"0"_s;
-            own.isPiGai = u"0"_s;
-            DataBase::sharedDataBase().createTableWithObject(own, u"AnswerItemList_88_1"_s);
-            DataBase::sharedDataBase().insertWithObject(own, u"AnswerItemList_88_1"_s);
-        }
+        HubFixture::childItem(u"1"_s, u"答案1"_s, u"1"_s);
         writeAnswers(u"88"_s, {{u"1"_s, {u"答案1"_s}}, {u"2"_s, {u"答案2"_s}}});
         writeAnswers(u"89"_s, {{u"1"_s, {u"乙答案1"_s}}, {u"3"_s, {u"乙答案3"_s}}});
         const QString otherFile = QuestionPackage::paths(u"89"_s).folder + u"/StuAnswer_89.plist"_s;

@@ -87,16 +87,7 @@ private slots:
         const QString video = StringHelper::getStuAsmDictrity(u"88"_s, u"2"_s, u"5"_s) + u"/q1/v.mp4"_s;
         QVERIFY(QDir().mkpath(QFileInfo(video).path()));
         QVERIFY(Fixtures::writeVideo(video));
-        AnswerItemMode item;
-        item.questionId = u"q1"_s;
-        item.answerItem = u"q1/v.mp4"_s;
-        item.answerNum = u"1"_s;
-        item.answerType = u"4"_s;
-        item.createTime = u"1700000100"_s;
-        item.cycleNum = u"0"_s;
-        item.isPiGai = u"0"_s;
-        DataBase::sharedDataBase().createTableWithObject(item, u"AnswerItemList_88_2"_s);
-        DataBase::sharedDataBase().insertWithObject(item, u"AnswerItemList_88_2"_s);
+        HubFixture::childItem(u"2"_s, u"q1/v.mp4"_s, u"4"_s);
         QJsonArray list;
         for (const QString &id : {u"1"_s, u"3"_s, u"4"_s, u"2"_s})
             list.append(handIn(id, u"5"_s));
