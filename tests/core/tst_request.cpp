@@ -615,7 +615,7 @@ void TestRequest::queueRunsAtMostItsLimit()
         maxRunning = std::max(maxRunning, running);
     });
     probe.start(5);
-    QVERIFY(empty.wait(10000));
+    QVERIFY(empty.wait(tc_test::kWaitMs));
     QCOMPARE(done, 5);
     QCOMPARE(maxRunning, 2);
     // Queued in order: the first two to finish are the first two queued.

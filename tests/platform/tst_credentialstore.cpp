@@ -38,7 +38,7 @@ QString readBack(CredentialStore &store)
 {
     std::optional<QString> read;
     store.readPassword([&read](const QString &pw) { read = pw; });
-    if (!QTest::qWaitFor([&read] { return read.has_value(); }))
+    if (!QTest::qWaitFor([&read] { return read.has_value(); }, tc_test::kWaitMs))
         return QStringLiteral("(no answer)");
     return *read;
 }
@@ -47,7 +47,7 @@ bool written(CredentialStore &store, const QString &password)
 {
     std::optional<bool> ok;
     store.writePassword(password, [&ok](bool done) { ok = done; });
-    return QTest::qWaitFor([&ok] { return ok.has_value(); }) && *ok;
+    return QTest::qWaitFor([&ok] { return ok.has_value(); }, tc_test::kWaitMs) && *ok;
 }
 
 } // namespace

@@ -571,7 +571,7 @@ private slots:
         QSignalSpy hubHandled(hub, &TaskViewController::listHandled);
         QTest::mouseClick(marking->navigationItem()->leftBarButton(), Qt::LeftButton);
         QCOMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
-        QVERIFY(hubHandled.wait(10000));
+        QVERIFY(hubHandled.wait(tc_test::kWaitMs));
         f.nav->popViewController(false);
         TaskViewController *otherHub = openOtherHub(f);
         QVERIFY(otherHub);
@@ -733,7 +733,7 @@ private slots:
         }
         QCOMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
         QCOMPARE(child->statusId.text(), u"5"_s);
-        QVERIFY(handled.wait(10000));
+        QVERIFY(handled.wait(tc_test::kWaitMs));
         QCOMPARE(ProgressHUD::shared().kind(), ProgressHUD::Kind::Error);
         QCOMPARE(ProgressHUD::shared().text(), u"保存失败"_s);
         QCOMPARE(HubFixture::rows().value(0).value(u"statusId"_s), u"5"_s);

@@ -446,7 +446,7 @@ void TestChatScreens::textPicturesAndVoiceReachTheParent()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowCenter(4));
     QVERIFY(chat->voicePlayer()->isPlaying());
     QCOMPARE(chat->voicePlayer()->currentPath(), incoming.mediaPath);
-    QVERIFY(played.wait(8000));
+    QVERIFY(played.wait(tc_test::kWaitMs));
     QVERIFY(!chat->voicePlayer()->isPlaying());
 }
 

@@ -249,7 +249,7 @@ private Q_SLOTS:
                               qMakePair(ProgressHUD::Kind::Success, u"验证码已发送"_s));
         };
         while (confirmations() < 2)
-            QVERIFY(shown.wait());
+            QVERIFY(shown.wait(tc_test::kWaitMs));
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(page->waittime(), 59);
