@@ -30,7 +30,8 @@ done
 dir=build-asan
 # Every widget-free test (<area>_tst_*) and the screen tests that drive the
 # most screen code: the marking screen, the task hub and the hand-over between
-# them, chat and the class circle; and the sandbox's chat service, which takes
+# them, chat and the class circle, the home screen, and navigation with the
+# screens it pushes and presents; and the sandbox's chat service, which takes
 # raw frames from any client. Every screen library is built; the other
 # screen tests are left to the plain build, for CI's time (see README.md);
 # those that open a web page cannot run here at all: QtWebEngine's own code
@@ -40,6 +41,7 @@ screen_tests=(
   assignments_ui_tst_taskhub assignments_ui_tst_handover
   communication_ui_tst_chatscreens app_ui_tst_homechat
   communication_ui_tst_classcirclescreen communication_ui_tst_classcircleactions
+  app_ui_tst_homescreen app_ui_tst_classviews platform_ui_tst_navigation
   sandbox_tst_chatservice
 )
 tests="^((platform|core|session|assignments|marking|library|communication|administration|app)_tst_.*"
