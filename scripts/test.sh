@@ -24,15 +24,31 @@ clang-format --dry-run --Werror $(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cp
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 load=()
+stage=
 finish() {
   # The busy loops end on every way out, each by its own pid.
   ((${#load[@]} == 0)) || kill "${load[@]}" 2>/dev/null || true
   rm -rf "$runtime"
 }
+stopped() {
+  # A stage under way ends with the script, by its process group.
+  [ -z "$stage" ] || kill -TERM -- "-$stage" 2>/dev/null || true
+  exit "$1"
+}
 trap finish EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'stopped 129' HUP
+trap 'stopped 130' INT
+trap 'stopped 143' TERM
+# Runs a stage in a process group of its own and waits for it; the script
+# takes a signal at once rather than after the stage.
+run_stage() {
+  setsid "$@" &
+  stage=$!
+  local status=0
+  wait "$stage" || status=$?
+  stage=
+  return "$status"
+}
 scale=1
 if ((busy)); then
   # The sanitizer build first, so that only the tests run beside the load.
@@ -48,9 +64,9 @@ fi
 # The test keyring lives in the throw-away folder too.
 export XDG_RUNTIME_DIR="$runtime" XDG_DATA_HOME="$runtime/data" QT_QPA_PLATFORM=offscreen
 # A private session bus with an unlocked Secret Service for the credential store.
-dbus-run-session -- sh -c '
+run_stage dbus-run-session -- sh -c '
   echo -n tc-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
   ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout "$0"
 ' $((300 * scale))
-scripts/sanitize.sh --test-timeout $((600 * scale))
-scripts/bench.sh --quick --build build
+run_stage scripts/sanitize.sh --test-timeout $((600 * scale))
+run_stage scripts/bench.sh --quick --build build
