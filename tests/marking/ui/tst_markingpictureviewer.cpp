@@ -40,7 +40,7 @@ class TestMarkingPictureViewer : public QObject
         if (!cell || cell->GetMessage().contentType != ChartMessage::Picture)
             return nullptr;
         QWidget *item = cell->ContentBtn();
-        screen_test::tapAt(item, item->rect().center());
+        screen_test::tapBeforeLongPress(item, item->rect().center());
         ScanImageView *viewer = screen->scanIV();
         if (!viewer || !QTest::qWaitFor([&] { return f.nav->isNavigationBarHidden(); }, tc_test::kWaitMs))
             return nullptr;
