@@ -745,11 +745,12 @@ private slots:
     {
         HubFixture f;
         f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"5"_s), handIn(u"2"_s, u"5"_s)}));
-        // The first child fails; the second is slow, so the run goes on.
-        f.server->routeSequence(kDownload,
-                                {TestServer::Action::status(404),
-                                 TestServer::Action::delayed(4000, TestServer::Action::bytes(answerPackage(u"2"_s))),
-                                 TestServer::Action::bytes(answerPackage(u"1"_s))});
+        // The first child fails; the second is slow (held until the hub has
+        // been opened again and asked once more), so the run goes on.
+        f.server->routeSequence(
+            kDownload, {TestServer::Action::status(404),
+                        TestServer::Action::heldUntil(u"second"_s, TestServer::Action::bytes(answerPackage(u"2"_s))),
+                        TestServer::Action::bytes(answerPackage(u"1"_s))});
         TaskViewController *hub = f.pushHub();
         Fixture::tap(hub->panelButton(TaskViewController::DownloadButton));
         Fixture::tap(hub->findChild<DownTaskView *>()->button(DownTaskView::DownloadTag));
@@ -767,6 +768,7 @@ private slots:
         offered.sort();
         QCOMPARE(offered, (QStringList{u"1"_s, u"2"_s}));
         Fixture::tap(picker->button(DownTaskView::DownloadTag));
+        f.server->release(u"second"_s);
         QTRY_VERIFY_WITH_TIMEOUT(hub->isUserInteractionEnabled(), 15000);
         QStringList fetched;
         for (const auto &request : f.server->requests())
