@@ -563,6 +563,9 @@ void TestHomeScreen::entriesPushTheirScreens()
     UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
     startApp();
     signIn();
+    // Each entry as the settled home screen has it: the chat connected and
+    // its list kept (on a busy machine that may come after the sign-in).
+    QTRY_VERIFY(m_vc->chatListViewController());
     auto *button = m_vc->findChild<QPushButton *>(entry);
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
