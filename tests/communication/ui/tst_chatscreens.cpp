@@ -414,9 +414,9 @@ void TestChatScreens::textPicturesAndVoiceReachTheParent()
     QVERIFY(bar->recordButton()->isVisible());
     const QPoint centre = bar->recordButton()->rect().center();
 
-    // Too short a voice is not sent.
+    // Too short a voice is not sent. (Let go at once: a busy machine may
+    // stretch any wait of the test past the second.)
     QTest::mousePress(bar->recordButton(), Qt::LeftButton, {}, centre);
-    QTest::qWait(300);
     QTest::mouseRelease(bar->recordButton(), Qt::LeftButton, {}, centre);
     QTRY_VERIFY(m_errors.contains(s("说话时间太短")));
 

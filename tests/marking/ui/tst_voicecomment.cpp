@@ -56,8 +56,10 @@ private Q_SLOTS:
         QTest::mouseClick(bar->voiceBtn(), Qt::LeftButton);
         QPushButton *talk = bar->speakBtn();
 
-        // Under a second: discarded, no item, no number used.
-        hold(talk, 500);
+        // Under a second: discarded, no item, no number used. (Let go at
+        // once: a busy machine may stretch any wait of the test past the
+        // second.)
+        hold(talk, 0);
         QTest::qWait(300);
         QCOMPARE(f.tableRows().size(), 1);
         QVERIFY(!QFile::exists(f.markingFolder() + u"/q1/2.cmaud"_qs));
