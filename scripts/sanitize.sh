@@ -11,20 +11,27 @@
 # reproduced by running it again.
 #   --fuzz-minutes N   instead, fuzz each target for N minutes from a random
 #                      seed: a developer's search, not for CI (0: no fuzzing)
+#   --build-only       only builds what the tests and the fuzz targets need
+#   --test-timeout S   each test's time-out in seconds (600)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes=
+build_only=0
+test_timeout=600
 while (($#)); do
   case "$1" in
     --fuzz-minutes) minutes=$2; shift ;;
-    *) echo "usage: scripts/sanitize.sh [--fuzz-minutes N]" >&2; exit 2 ;;
+    --build-only) build_only=1 ;;
+    --test-timeout) test_timeout=$2; shift ;;
+    *) echo "usage: scripts/sanitize.sh [--fuzz-minutes N] [--build-only] [--test-timeout S]" >&2; exit 2 ;;
   esac
   shift
 done
 dir=build-asan
 # Every widget-free test (<area>_tst_*) and the screen tests that drive the
 # most screen code: the marking screen, the task hub and the hand-over between
-# them, chat and the class circle; and the sandbox's chat service, which takes
+# them, chat and the class circle, the home screen, and navigation with the
+# screens it pushes and presents; and the sandbox's chat service, which takes
 # raw frames from any client. Every screen library is built; the other
 # screen tests are left to the plain build, for CI's time (see README.md);
 # those that open a web page cannot run here at all: QtWebEngine's own code
@@ -34,6 +41,7 @@ screen_tests=(
   assignments_ui_tst_taskhub assignments_ui_tst_handover
   communication_ui_tst_chatscreens app_ui_tst_homechat
   communication_ui_tst_classcirclescreen communication_ui_tst_classcircleactions
+  app_ui_tst_homescreen app_ui_tst_classviews platform_ui_tst_navigation
   sandbox_tst_chatservice
 )
 tests="^((platform|core|session|assignments|marking|library|communication|administration|app)_tst_.*"
@@ -48,6 +56,7 @@ fi
 # the benchmarks (a screen test that needs one of them depends on it).
 mapfile -t targets < <(ctest --test-dir "$dir" -N -R "$tests" | sed -n 's/^ *Test *#[0-9]*: //p')
 cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}" fuzz/all
+((!build_only)) || exit 0
 
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
@@ -59,8 +68,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 dbus-run-session -- sh -c '
   echo -n tc-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  ctest --test-dir "$0" -R "$1" --output-on-failure -j "$(nproc)" --timeout 600
-' "$dir" "$tests"
+  ctest --test-dir "$0" -R "$1" --output-on-failure -j "$(nproc)" --timeout "$2"
+' "$dir" "$tests" "$test_timeout"
 
 [ "$minutes" != 0 ] || exit 0
 seed=1

@@ -27,7 +27,7 @@ bool clientConnects(const QString &home, const QString &display, const QString &
     QProcess client;
     client.setProcessEnvironment(env);
     client.start(QStringLiteral("xdpyinfo"), {});
-    return client.waitForFinished(30000) && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+    return client.waitForFinished(-1) && client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
 }
 
 } // namespace
@@ -71,8 +71,8 @@ void TestVirtualDisplay::printedAuthorityLetsAClientIn()
     // Ends the display and everything on it; true once none of it runs.
     const auto stop = [&] {
         ::kill(-group, SIGTERM);
-        run.waitForFinished(30000);
-        return QTest::qWaitFor(groupGone, 30000);
+        run.waitForFinished(tc_test::kWaitMs);
+        return QTest::qWaitFor(groupGone, tc_test::kWaitMs);
     };
     auto stopOnFailure = qScopeGuard([&] { stop(); });
 

@@ -615,7 +615,7 @@ void TestRequest::queueRunsAtMostItsLimit()
         maxRunning = std::max(maxRunning, running);
     });
     probe.start(5);
-    QVERIFY(empty.wait(10000));
+    QVERIFY(empty.wait(tc_test::kWaitMs));
     QCOMPARE(done, 5);
     QCOMPARE(maxRunning, 2);
     // Queued in order: the first two to finish are the first two queued.
@@ -625,7 +625,9 @@ void TestRequest::queueRunsAtMostItsLimit()
 void TestRequest::ownerStaysAliveUntilReply()
 {
     m_server->route(QStringLiteral("TeacherInfo.action?getCellPhone"),
-                    Action::delayed(200, Action::json(QByteArrayLiteral(R"({"errorCode":"0","cellPhone":"1"})"))));
+                    Action::heldUntil(QStringLiteral("answer"),
+                                      Action::json(QByteArrayLiteral(R"({"errorCode":"0","cellPhone":"1"})"))));
+    const int asked = m_server->count(QStringLiteral("TeacherInfo.action?getCellPhone"));
     auto *owner = new QObject;
     QPointer<QObject> watch(owner);
     bool handledWhileAlive = false;
@@ -634,9 +636,11 @@ void TestRequest::ownerStaysAliveUntilReply()
         ->onSuccess([&, owner](RequestOperation *, const QByteArray &) { handledWhileAlive = watch == owner; })
         ->start();
     Lifetime::destroyWhenFree(owner); // the screen was popped
-    QTest::qWait(50);
+    QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getCellPhone")), asked + 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(watch); // still there: the reply has not come
-    QTRY_VERIFY_WITH_TIMEOUT(!watch, 5000);
+    m_server->release(QStringLiteral("answer"));
+    QTRY_VERIFY(!watch);
     QVERIFY(handledWhileAlive);
 }
 

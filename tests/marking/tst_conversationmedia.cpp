@@ -80,7 +80,7 @@ private Q_SLOTS:
         // Not known yet, and no event was handled inside the call.
         QCOMPARE(ConversationMedia::shared().voiceSeconds(path), 0.0);
         QVERIFY(!ranInside);
-        QVERIFY(known.wait(10000));
+        QVERIFY(known.wait(tc_test::kWaitMs));
         QCOMPARE(known.size(), 1);
         QCOMPARE(known.first().first().toString(), path);
         QVERIFY2(std::abs(ConversationMedia::shared().voiceSeconds(path) - 3.0) < 0.05,
@@ -94,7 +94,7 @@ private Q_SLOTS:
         const QString path = write(u"bad.cmaud"_s, QByteArray("not sound at all"));
         QSignalSpy known(&ConversationMedia::shared(), &ConversationMedia::voiceSecondsKnown);
         QCOMPARE(ConversationMedia::shared().voiceSeconds(path), 0.0);
-        QVERIFY(known.wait(10000));
+        QVERIFY(known.wait(tc_test::kWaitMs));
         QCOMPARE(ConversationMedia::shared().voiceSeconds(path), 0.0);
         QCOMPARE(ConversationMedia::shared().voiceSeconds(m_dir.filePath(u"missing.cmaud"_s)), 0.0);
     }

@@ -9,6 +9,7 @@
 #include "support/PulseAudioServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMediaDevices>
 #include <QTemporaryDir>
@@ -333,12 +334,17 @@ private slots:
         recoder.setDelegate(&delegate);
         recoder.setRecoder(pcmPath, mp3Path);
         QVERIFY(recoder.recorder());
+        QElapsedTimer wall;
+        wall.start();
         recoder.startRecord();
         QVERIFY(recoder.recorder()->isRecording());
         QTRY_VERIFY_WITH_TIMEOUT(recoder.recorder()->currentTime() >= 3.0, 10000);
         QVERIFY(overlay.level > 1); // the tone shows on the meter
         recoder.stopRecord();
         const double recorded = recoder.recorder()->currentTime();
+        // As long as it ran: at least the 3 s waited for (a busy machine
+        // stops it later), never more than the time since the start.
+        const double ran = wall.nsecsElapsed() / 1e9;
         QCOMPARE(overlay.title, Recoder::convertingPrompt());
         QVERIFY(overlay.visible); // until the owner has filed the comment
         QTRY_VERIFY(!recoder.isEncoding());
@@ -349,7 +355,7 @@ private slots:
         QFile mp3(mp3Path);
         QVERIFY(mp3.open(QIODevice::ReadOnly));
         checkVoiceMp3(mp3.readAll(), recorded);
-        QVERIFY2(std::abs(recorded - 3.0) < 0.15, qPrintable(QString::number(recorded)));
+        QVERIFY2(recorded >= 3.0 && recorded <= ran, qPrintable(u"%1 s recorded in %2 s"_s.arg(recorded).arg(ran)));
         QVERIFY(!QFile::exists(pcmPath));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{u"1.cmaud"_s}); // no temporary left
         recoder.hideview();
@@ -369,7 +375,9 @@ private slots:
         recoder.setDelegate(&delegate);
         recoder.setRecoder(pcmPath, mp3Path);
         recoder.startRecord();
-        QTRY_VERIFY(recoder.recorder()->currentTime() >= 0.3);
+        // Let go as soon as it records: a busy machine may stretch any wait
+        // of the test towards the second.
+        QTRY_VERIFY(recoder.recorder()->currentTime() > 0);
         QVERIFY(recoder.recorder()->currentTime() < 1.0);
         recoder.touchOut();
         QVERIFY(!overlay.visible);

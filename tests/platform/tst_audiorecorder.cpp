@@ -29,12 +29,12 @@ private:
     {
         if (!recorder.record())
             return {};
-        if (!QTest::qWaitFor([&] { return recorder.currentTime() >= seconds; }, 10000))
+        if (!QTest::qWaitFor([&] { return recorder.currentTime() >= seconds; }, tc_test::kWaitMs))
             return {};
         recorder.updateMeters();
         QSignalSpy finished(&recorder, &AudioRecorder::finished);
         recorder.stop();
-        if (finished.isEmpty() && !finished.wait(AudioRecorder::lateSoundMs + 5000))
+        if (finished.isEmpty() && !finished.wait(AudioRecorder::lateSoundMs + tc_test::kWaitMs))
             return {};
         QFile file(recorder.path());
         if (!file.open(QIODevice::ReadOnly))

@@ -51,7 +51,7 @@ QString readBack(CredentialStore &store)
 {
     std::optional<QString> read;
     store.readPassword([&read](const QString &pw) { read = pw; });
-    if (!QTest::qWaitFor([&read] { return read.has_value(); }))
+    if (!QTest::qWaitFor([&read] { return read.has_value(); }, tc_test::kWaitMs))
         return QStringLiteral("(no answer)");
     return *read;
 }
@@ -61,7 +61,7 @@ bool written(CredentialStore &store, const QString &password)
     std::optional<bool> ok;
     store.writePassword(password,
                         [&ok](CredentialStore::Outcome outcome) { ok = outcome == CredentialStore::Outcome::Stored; });
-    return QTest::qWaitFor([&ok] { return ok.has_value(); }) && *ok;
+    return QTest::qWaitFor([&ok] { return ok.has_value(); }, tc_test::kWaitMs) && *ok;
 }
 
 } // namespace

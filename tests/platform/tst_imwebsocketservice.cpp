@@ -183,7 +183,7 @@ void TestImWebSocketService::confirmationWithAnUnreadableTimeIsLeftOut()
     const QByteArray ref = m_service->sent(QStringLiteral("send"), QStringLiteral("ref")).first().toUtf8();
     m_service->send("{'type':'sent','ref':'" + ref + "','id':'s1','time':" + time + "}");
     m_service->send("{'type':'sent','ref':'" + ref + "','id':'s2','time':1700000000000}");
-    QVERIFY(changed.wait());
+    QVERIFY(changed.wait(tc_test::kWaitMs));
     const std::optional<ImMessage> stored = kit.store().message(sent.messageId);
     QVERIFY(stored);
     QCOMPARE(stored->status, ImSentStatus::Sent);

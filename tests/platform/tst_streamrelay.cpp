@@ -36,7 +36,7 @@ QNetworkReply *fetch(QNetworkAccessManager &network, const QUrl &url, const QByt
         request.setRawHeader("Range", range);
     QNetworkReply *reply = network.get(request);
     if (!reply->isFinished())
-        QSignalSpy(reply, &QNetworkReply::finished).wait(10000);
+        QSignalSpy(reply, &QNetworkReply::finished).wait(tc_test::kWaitMs);
     return reply;
 }
 
@@ -519,7 +519,7 @@ void TestStreamRelay::connectionsThatAskNothingAreClosed()
     partial.connectToHost(QHostAddress::LocalHost, quint16(relay.address().port()));
     QVERIFY(partial.waitForConnected(5000));
     partial.write("GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\n");
-    QVERIFY(silentClosed.wait(10000));
+    QVERIFY(silentClosed.wait(tc_test::kWaitMs));
     QTRY_COMPARE_WITH_TIMEOUT(partialClosed.size(), 1, 10000);
     QCOMPARE(silent.bytesAvailable(), 0);
 }
@@ -588,7 +588,7 @@ void TestStreamRelay::cutEndsTransfersAndRefusesRequests()
     QVERIFY(ended.isEmpty());
     relay.cut();
     // The transfer ends at once, the origin still silent.
-    QVERIFY(ended.wait(5000));
+    QVERIFY(ended.wait(tc_test::kWaitMs));
     QVERIFY(waiting->error() != QNetworkReply::NoError);
     // And every later request is refused by the system.
     QTcpSocket socket;
@@ -650,12 +650,12 @@ void TestStreamRelay::cutReturnsWhileTheRelayIsBusy()
         player.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
         player.write("GET " + address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
                      " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-        QVERIFY(QTest::qWaitFor([&] { return busy.tryAcquire(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return busy.tryAcquire(); }, tc_test::kWaitMs));
         asked = origin.heads.size();
 
         relay.cut();
         QVERIFY(!wentOn);
-        QVERIFY(closed.wait(5000));
+        QVERIFY(closed.wait(tc_test::kWaitMs));
         QTcpSocket later;
         later.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
         QVERIFY(!later.waitForConnected(5000));

@@ -193,7 +193,7 @@ void TestStreamRelayAnswers::playlistPassesAsItArrives()
     QCOMPARE(closed.size(), 0);
 
     origin.release();
-    QVERIFY(closed.wait(10000));
+    QVERIFY(closed.wait(tc_test::kWaitMs));
     const Answer answer = readAnswer(got + player.readAll());
     QVERIFY(answer.whole);
     QCOMPARE(answer.body, seen + "seg-2.ts\n#EXT-X-ENDLIST\n");

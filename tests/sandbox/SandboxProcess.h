@@ -2,12 +2,13 @@
 // its state in the given folder, stopped (by its own pid) when destroyed.
 #pragma once
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
 #include <QUrl>
+
+#include "support/Waits.h"
 
 #include <httplib.h>
 
@@ -17,6 +18,15 @@
 namespace sandbox_test {
 
 using namespace Qt::StringLiterals;
+
+// Lets an HTTP client of the sandbox wait for each answer as long as a
+// test's checks wait (httplib's own limit, 5 s, is too short for a busy
+// machine).
+inline void waitLong(httplib::Client &client)
+{
+    client.set_read_timeout(tc_test::kWaitMs / 1000);
+    client.set_write_timeout(tc_test::kWaitMs / 1000);
+}
 
 class Sandbox
 {
@@ -34,15 +44,15 @@ public:
         }
         const QString url = waitForLine(u"listening on "_s);
         m_port = quint16(QUrl(url).port());
-        if (m_port)
+        if (m_port) {
             m_client = std::make_unique<httplib::Client>("127.0.0.1", m_port);
+            waitLong(*m_client);
+        }
     }
     ~Sandbox()
     {
         m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(-1);
     }
 
     bool isUp() const { return m_client != nullptr && !m_account.isEmpty() && !m_password.isEmpty(); }
@@ -51,13 +61,17 @@ public:
     QString baseUrl() const { return u"http://127.0.0.1:%1"_s.arg(m_port); }
     httplib::Client &client() { return *m_client; }
 
-    // The rest of the first stdout line starting with prefix from now on.
-    // A fresh start draws the demo pictures: on a busy machine that takes a
-    // while.
-    QString waitForLine(const QString &prefix, int timeoutMs = 30000)
+    // The rest of the first stdout line starting with prefix from now on, or
+    // "" once the sandbox has ended without one. No limit of its own: a fresh
+    // start draws the demo pictures, which on a busy machine takes as long as
+    // it takes (the suite's time-out ends a sandbox that never prints it).
+    QString waitForLine(const QString &prefix)
     {
-        QDeadlineTimer deadline(timeoutMs);
         for (;;) {
+            // What came in while the test did something else, and all that
+            // is left once it has ended.
+            const bool ended = m_process.state() == QProcess::NotRunning;
+            m_buffer += m_process.readAllStandardOutput();
             while (m_buffer.contains('\n')) {
                 const int nl = m_buffer.indexOf('\n');
                 const QString line = QString::fromUtf8(m_buffer.left(nl));
@@ -65,10 +79,9 @@ public:
                 if (line.startsWith(prefix))
                     return line.mid(prefix.size());
             }
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+            if (ended)
                 return {};
-            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-            m_buffer += m_process.readAllStandardOutput();
+            m_process.waitForReadyRead(-1);
         }
     }
 

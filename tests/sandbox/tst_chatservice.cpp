@@ -134,7 +134,7 @@ void TestChatService::senderComesFromTheConnection()
             [&frames](const QString &text) { frames << QJsonDocument::fromJson(text.toUtf8()).object(); });
     QSignalSpy opened(&forger, &QWebSocket::connected);
     forger.open(m_chat->url());
-    QVERIFY(opened.wait());
+    QVERIFY(opened.wait(tc_test::kWaitMs));
     auto send = [&forger](const QJsonObject &frame) {
         forger.sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
     };
@@ -172,7 +172,7 @@ void TestChatService::senderComesFromTheConnection()
     // A frame beyond the cap ends the connection before it is taken in.
     QSignalSpy closed(&forger, &QWebSocket::disconnected);
     forger.sendBinaryMessage(QByteArray(ChatService::kMaxMessageBytes + 1, 'x'));
-    QVERIFY(closed.wait(10000));
+    QVERIFY(closed.wait(tc_test::kWaitMs));
     QCOMPARE(forger.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
 }
 
@@ -288,7 +288,7 @@ void TestChatService::numbersPastSixtyFourBits()
             [&frames](const QString &text) { frames.append(QJsonDocument::fromJson(text.toUtf8()).object()); });
     QSignalSpy connected(&socket, &QWebSocket::connected);
     socket.open(m_chat->url());
-    QVERIFY(connected.wait());
+    QVERIFY(connected.wait(tc_test::kWaitMs));
     socket.sendTextMessage(QString::fromUtf8(
         QJsonDocument(QJsonObject{{u"type"_s, u"auth"_s}, {u"token"_s, m_chat->tokenFor(kTeacher)}}).toJson()));
     QTRY_VERIFY(!frameOf(frames, u"auth-ok"_s).isEmpty());

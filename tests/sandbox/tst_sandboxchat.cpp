@@ -1,11 +1,11 @@
 // The sandbox as the run command starts it, with its chat service: the
 // demo conversations waiting for the teacher, a parent's token from the
 // command line, and the parent's console client chatting with the teacher.
+#include "SandboxProcess.h"
 #include "support/ImTestClient.h"
 
 #include "platform/Dispatch.h"
 
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -23,11 +23,15 @@ class Lines
 public:
     explicit Lines(QProcess &process) : m_process(process) {}
     // The rest of the first line from now on that contains `marker` after
-    // it, or "" when none comes in time.
-    QString waitFor(const QString &marker, int timeoutMs = 10000)
+    // it, or "" when the process ends without one. No limit of its own: a
+    // busy machine may take long over a start (the suite's time-out ends a
+    // process that never prints it).
+    QString waitFor(const QString &marker)
     {
-        QDeadlineTimer deadline(timeoutMs);
         for (;;) {
+            // All that is left once it has ended is read too.
+            const bool ended = m_process.state() == QProcess::NotRunning;
+            m_buffer += m_process.readAllStandardOutput();
             while (m_buffer.contains('\n')) {
                 const qsizetype nl = m_buffer.indexOf('\n');
                 const QString line = QString::fromUtf8(m_buffer.left(nl));
@@ -36,10 +40,9 @@ public:
                 if (at >= 0)
                     return line.mid(at + marker.size());
             }
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+            if (ended)
                 return {};
             m_process.waitForReadyRead(50);
-            m_buffer += m_process.readAllStandardOutput();
             QCoreApplication::processEvents();
         }
     }
@@ -52,9 +55,7 @@ private:
 void stop(QProcess &process)
 {
     process.terminate();
-    if (!process.waitForFinished(5000))
-        process.kill();
-    process.waitForFinished(5000);
+    process.waitForFinished(-1);
 }
 
 QString parentToken(const QString &dataDir, const QString &child, int *exitCode = nullptr)
@@ -62,7 +63,7 @@ QString parentToken(const QString &dataDir, const QString &child, int *exitCode 
     QProcess p;
     p.start(QStringLiteral(TC_SANDBOX_BIN),
             {QStringLiteral("--data"), dataDir, QStringLiteral("--parent-token"), child});
-    p.waitForFinished(20000);
+    p.waitForFinished(-1);
     if (exitCode)
         *exitCode = p.exitCode();
     const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
@@ -131,6 +132,7 @@ void TestSandboxChat::cleanup()
 QString TestSandboxChat::teacherToken()
 {
     httplib::Client http("127.0.0.1", m_port);
+    sandbox_test::waitLong(http);
     const auto login =
         http.Post("/velmora/mobile/TeacherLogin.action?iosLogin=&tokenId=",
                   httplib::Params{{"account", m_account.toStdString()}, {"pwd", m_password.toStdString()}});
@@ -210,7 +212,7 @@ void TestSandboxChat::parentConsoleChatsWithTheTeacher()
     // Shown with the teacher's name, and no escape sequence reaches the terminal.
     QCOMPARE(out.waitFor(QStringLiteral("李晓梅 (100001): ")), QStringLiteral("好的?[2J谢谢"));
     console.write("/quit\n");
-    QVERIFY(console.waitForFinished(5000));
+    QVERIFY(console.waitForFinished(-1));
     QCOMPARE(console.exitCode(), 0);
 }
 

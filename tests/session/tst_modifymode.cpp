@@ -625,9 +625,11 @@ private Q_SLOTS:
     void lateChatReplyIsDropped()
     {
         QFETCH(bool, signOut);
+        // A gate of this row's own: the server serves every row.
+        const QString first = QString::fromUtf8(QTest::currentDataTag());
         m_server->routeSequence(
             QStringLiteral("TeacherInfo.action?getUsersStudentList"),
-            {Action::delayed(300, Action::json(json(R"({"errorCode":"0","studentList":[{"studentId":"501"}]})"))),
+            {Action::heldUntil(first, Action::json(json(R"({"errorCode":"0","studentList":[{"studentId":"501"}]})"))),
              Action::json(json(R"({"errorCode":"0","studentList":[{"studentId":"601"}]})"))});
         mm().ChatArr.clear();
         mm().selectedClassId = QStringLiteral("5");
@@ -639,7 +641,10 @@ private Q_SLOTS:
         else
             mm().selectedClassId = QStringLiteral("6");
         mm().UpdateChatList(signOut ? QStringLiteral("tok-2") : QStringLiteral("tok-1"), [&finished] { ++finished; });
-        QTRY_COMPARE_WITH_TIMEOUT(finished, 2, 5000);
+        // The first answer comes once the second request has gone out.
+        QTRY_COMPARE(m_server->count(QStringLiteral("TeacherInfo.action?getUsersStudentList")), 2);
+        m_server->release(first);
+        QTRY_COMPARE(finished, 2);
         QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("refreshother")), 1);
         QCOMPARE(mm().ChatArr.size(), 1);
         QCOMPARE(mm().ChatArr.first()->studentId.text(), QStringLiteral("601"));

@@ -2,7 +2,6 @@
 
 #include "platform/im/ImWebSocketService.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
 
 ImTestClient::ImTestClient(const QUrl &service) : m_service(std::make_unique<ImWebSocketService>(service))
@@ -15,7 +14,7 @@ ImTestClient::~ImTestClient()
     m_service.reset();
 }
 
-QString ImTestClient::connectWith(const QString &token, int timeoutMs)
+QString ImTestClient::connectWith(const QString &token)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -30,8 +29,7 @@ QString ImTestClient::connectWith(const QString &token, int timeoutMs)
     callbacks.error = [note](int status) { note(QStringLiteral("error:%1").arg(status)); };
     callbacks.tokenIncorrect = [note] { note(QStringLiteral("tokenIncorrect")); };
     m_service->connect(QString(), token, callbacks);
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
+    for (;;) {
         {
             std::lock_guard lock(m_mutex);
             if (!m_outcome.isEmpty())
@@ -39,7 +37,6 @@ QString ImTestClient::connectWith(const QString &token, int timeoutMs)
         }
         QTest::qWait(5);
     }
-    return {};
 }
 
 void ImTestClient::logout()

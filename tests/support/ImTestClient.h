@@ -19,8 +19,9 @@ public:
     ~ImTestClient() override;
 
     // Connects and waits for the outcome: "success:<user id>",
-    // "tokenIncorrect" or "error:<status>"; "" when none came in time.
-    QString connectWith(const QString &token, int timeoutMs = 5000);
+    // "tokenIncorrect" or "error:<status>". The service always gives one (an
+    // error once its own handshake time is over), so there is no limit here.
+    QString connectWith(const QString &token);
     void logout();
 
     // Sends and returns the number given to the message.

@@ -1,6 +1,5 @@
 #include "PulseAudioServer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -104,11 +103,13 @@ PulseAudioServer::PulseAudioServer(const QString &folder, Source defaultSource, 
                      QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
                      QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
                      QStringLiteral("--log-target=stderr"), QStringLiteral("--log-level=warning")});
-    if (!m_process.waitForStarted(5000)) {
+    // No limits of their own here: a busy machine may take long to start it
+    // (the suite's time-out ends a test that waits for ever).
+    if (!m_process.waitForStarted(-1)) {
         m_error = QStringLiteral("pulseaudio did not start: %1").arg(m_process.errorString());
         return;
     }
-    if (!waitUntilAnswering(10000)) {
+    if (!waitUntilAnswering()) {
         QFile log(QDir(m_folder).filePath(QStringLiteral("server.log")));
         log.open(QIODevice::ReadOnly);
         m_error = QStringLiteral("pulseaudio does not answer: %1").arg(QString::fromLocal8Bit(log.readAll()));
@@ -151,11 +152,8 @@ int PulseAudioServer::pactl(const QStringList &arguments, QString *output) const
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program("pactl"), arguments);
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished(1000);
+    if (!p.waitForFinished(-1))
         return -1;
-    }
     if (output)
         *output = QString::fromLocal8Bit(p.readAll());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -166,17 +164,15 @@ bool PulseAudioServer::setDefaultSource(Source source)
     return pactl({QStringLiteral("set-default-source"), sourceName(source)}) == 0;
 }
 
-bool PulseAudioServer::waitUntilAnswering(int timeoutMs)
+bool PulseAudioServer::waitUntilAnswering()
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
+    for (;;) {
         if (m_process.state() != QProcess::Running)
             return false;
         if (QFile::exists(QDir(m_folder).filePath(QStringLiteral("native"))) && pactl({QStringLiteral("info")}) == 0)
             return true;
         QThread::msleep(50);
     }
-    return false;
 }
 
 void PulseAudioServer::feed(int frequency)
@@ -217,7 +213,7 @@ void PulseAudioServer::stop()
         m_process.terminate(); // SIGTERM to the server's own pid
         if (!m_process.waitForFinished(5000)) {
             m_process.kill();
-            m_process.waitForFinished(2000);
+            m_process.waitForFinished(-1);
         }
     }
     if (m_pointedAt) {

@@ -62,7 +62,7 @@ public:
     void stop();
 
 private:
-    bool waitUntilAnswering(int timeoutMs);
+    bool waitUntilAnswering();
     void feed(int frequency);
 
     QString m_folder;

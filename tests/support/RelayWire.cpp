@@ -1,4 +1,5 @@
 #include "RelayWire.h"
+#include "Waits.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -48,7 +49,7 @@ QByteArray exchange(quint16 port, const QByteArray &requestLine)
     QSignalSpy closed(&socket, &QTcpSocket::disconnected);
     socket.connectToHost(QHostAddress::LocalHost, port);
     socket.write(requestLine + "\r\nHost: 127.0.0.1\r\nUser-Agent: player\r\n\r\n");
-    if (!closed.wait(10000))
+    if (!closed.wait(tc_test::kWaitMs))
         return {};
     return answer + socket.readAll();
 }

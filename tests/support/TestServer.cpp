@@ -1,5 +1,6 @@
 #include "TestServer.h"
 #include "Fixtures.h"
+#include "Waits.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -259,7 +260,7 @@ void TestServer::clearRequests()
 
 bool TestServer::waitForRequests(int n, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return requests().size() >= n; }, timeoutMs);
+    return QTest::qWaitFor([&] { return requests().size() >= n; }, tc_test::waitMs(timeoutMs));
 }
 
 QList<QPair<QString, QString>> TestServer::decodeQuery(const QByteArray &encoded)

@@ -23,10 +23,14 @@ NavigationController::NavigationController(BaseViewController *root, QWidget *pa
 
 NavigationController::~NavigationController()
 {
-    // Screens still answering requests outlive the stack.
     for (const QPointer<BaseViewController> &c : std::as_const(m_controllers)) {
-        if (c && Lifetime::holds(c) > 0) {
-            c->setNavigationControllerInternal(nullptr);
+        if (!c)
+            continue;
+        // No screen belongs to a stack that is going: one destroyed with it
+        // finds no navigation controller, not this one half destroyed.
+        c->setNavigationControllerInternal(nullptr);
+        // Screens still answering requests outlive the stack.
+        if (Lifetime::holds(c) > 0) {
             c->hide();
             c->setParent(nullptr);
             Lifetime::destroyWhenFree(c);

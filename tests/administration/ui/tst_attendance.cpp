@@ -363,7 +363,8 @@ private slots:
     {
         AttendanceViewController *screen = open();
         QTRY_COMPARE(screen->CollectionView()->count(), 5);
-        f->server.route(kDay, Action::delayed(600, day({u"2"_s, u"2"_s}, 0, 2, 0)));
+        // Yesterday's answer comes once today's is shown.
+        f->server.route(kDay, Action::heldUntil(u"yesterday"_s, day({u"2"_s, u"2"_s}, 0, 2, 0)));
         chooseInCalendar(screen, Qt::Key_Left);
         QTRY_COMPARE(f->server.count(kDay), 2);
         f->server.route(kDay, day({u"1"_s, u"1"_s, u"1"_s}, 3, 3, 0));
@@ -371,6 +372,7 @@ private slots:
         QTRY_COMPARE(f->server.count(kDay), 3);
         QCOMPARE(f->server.last(kDay)->queryValue(u"day"_s), today());
         QTRY_COMPARE(screen->CollectionView()->count(), 3);
+        f->server.release(u"yesterday"_s);
         QTRY_COMPARE(Lifetime::holds(screen), 0); // yesterday's answer has come as well
         QCOMPARE(screen->CollectionView()->count(), 3);
         QCOMPARE(screen->ATStatusLabel()->text(), u"已到/总数:3/3    请假:0"_s);

@@ -186,13 +186,15 @@ private slots:
     void lateRecordKeepsTypedRows()
     {
         QFETCH(bool, stillTyping);
-        f->server.route(kLoad, Action::delayed(400, record501()));
+        // The record comes once she has typed.
+        f->server.route(kLoad, Action::heldUntil(u"record"_s, record501()));
         EditStuDetailViewController *screen = open();
         QLineEdit *mother = screen->cellAt(2)->ItemText();
         f->tap(mother);
         typeText(mother, u"139"_s);
         if (!stillTyping)
             QTest::keyClick(mother, Qt::Key_Return);
+        f->server.release(u"record"_s);
         QTRY_COMPARE(content(screen, 0), u"2019-05-01"_s);
         QCOMPARE(screen->cellAt(0)->ItemText()->text(), u"2019-05-01"_s);
         QCOMPARE(screen->cellAt(3)->ItemText()->text(), u"13900000003"_s);
@@ -313,7 +315,7 @@ private slots:
         QFETCH(QString, alert);
         QFETCH(QString, error);
         account_test::LogCapture log;
-        f->server.route(kReset, Action::delayed(300, answer));
+        f->server.route(kReset, Action::heldUntil(u"answer"_s, answer));
         EditStuDetailViewController *screen = open();
         QTRY_COMPARE(content(screen, 0), u"2019-05-01"_s);
         QPushButton *reset = screen->ReSetPassWord();
@@ -322,6 +324,7 @@ private slots:
         QVERIFY(AlertView::openAlerts().isEmpty());
         QVERIFY(!reset->isEnabled());
         f->tap(reset);
+        f->server.release(u"answer"_s);
         QTRY_COMPARE(f->server.count(kReset), 1);
         QCOMPARE(f->server.last(kReset)->queryValue(u"userId"_s), u"501"_s);
         QCOMPARE(f->server.last(kReset)->queryValue(u"tokenId"_s), kToken);

@@ -189,7 +189,7 @@ void TestAppDelegate::helpNeedsNoDisplay()
         env.remove(QString::fromLatin1(name));
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(TC_APP_BIN), {QStringLiteral("--help")});
-    QVERIFY(app.waitForFinished(20000));
+    QVERIFY(app.waitForFinished(-1));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
     const QString out = QString::fromUtf8(app.readAllStandardOutput());

@@ -150,7 +150,7 @@ void TestHomeScreen::firstSignInDownloadsTeacherInfoAndOffersTheClasses()
 
     // Touches stay off until the teacher information has arrived.
     m_server->route(QStringLiteral("TeacherInfo.action?getTeacherInfoV2"),
-                    Action::delayed(200, Action::gzipJson(teacherInfo())));
+                    Action::heldUntil(QStringLiteral("info"), Action::gzipJson(teacherInfo())));
     auto *login = qobject_cast<LoginPageViewController *>(m_nav->topViewController());
     QVERIFY(login);
     QTest::keyClicks(login->TF_account, QStringLiteral("t01"));
@@ -158,6 +158,7 @@ void TestHomeScreen::firstSignInDownloadsTeacherInfoAndOffersTheClasses()
     QTest::mouseClick(login->Btn_login, Qt::LeftButton);
     QTRY_COMPARE(m_nav->viewControllers().size(), 1);
     QVERIFY(!m_vc->isUserInteractionEnabled());
+    m_server->release(QStringLiteral("info"));
     QTRY_VERIFY(m_vc->isUserInteractionEnabled());
     QVERIFY(m_statuses.contains(s("下载用户信息...")));
 
@@ -577,6 +578,9 @@ void TestHomeScreen::entriesPushTheirScreens()
     UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
     startApp();
     signIn();
+    // Each entry as the settled home screen has it: the chat connected and
+    // its list kept (on a busy machine that may come after the sign-in).
+    QTRY_VERIFY(m_vc->chatListViewController());
     auto *button = m_vc->findChild<QPushButton *>(entry);
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);

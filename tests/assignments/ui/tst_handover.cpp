@@ -560,7 +560,7 @@ private slots:
         QSignalSpy hubHandled(hub, &TaskViewController::listHandled);
         QTest::mouseClick(marking->navigationItem()->leftBarButton(), Qt::LeftButton);
         QCOMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
-        QVERIFY(hubHandled.wait(10000));
+        QVERIFY(hubHandled.wait(tc_test::kWaitMs));
         f.nav->popViewController(false);
         TaskViewController *otherHub = openOtherHub(f);
         QVERIFY(otherHub);
@@ -722,7 +722,7 @@ private slots:
         }
         QCOMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(hub));
         QCOMPARE(child->statusId.text(), u"5"_s);
-        QVERIFY(handled.wait(10000));
+        QVERIFY(handled.wait(tc_test::kWaitMs));
         QCOMPARE(ProgressHUD::shared().kind(), ProgressHUD::Kind::Error);
         QCOMPARE(ProgressHUD::shared().text(), u"保存失败"_s);
         QCOMPARE(HubFixture::rows().value(0).value(u"statusId"_s), u"5"_s);
@@ -734,11 +734,12 @@ private slots:
     {
         HubFixture f;
         f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"5"_s), handIn(u"2"_s, u"5"_s)}));
-        // The first child fails; the second is slow, so the run goes on.
-        f.server->routeSequence(kDownload,
-                                {TestServer::Action::status(404),
-                                 TestServer::Action::delayed(4000, TestServer::Action::bytes(answerPackage(u"2"_s))),
-                                 TestServer::Action::bytes(answerPackage(u"1"_s))});
+        // The first child fails; the second is slow (held until the hub has
+        // been opened again and asked once more), so the run goes on.
+        f.server->routeSequence(
+            kDownload, {TestServer::Action::status(404),
+                        TestServer::Action::heldUntil(u"second"_s, TestServer::Action::bytes(answerPackage(u"2"_s))),
+                        TestServer::Action::bytes(answerPackage(u"1"_s))});
         TaskViewController *hub = f.pushHub();
         Fixture::tap(hub->panelButton(TaskViewController::DownloadButton));
         Fixture::tap(hub->findChild<DownTaskView *>()->button(DownTaskView::DownloadTag));
@@ -756,6 +757,7 @@ private slots:
         offered.sort();
         QCOMPARE(offered, (QStringList{u"1"_s, u"2"_s}));
         Fixture::tap(picker->button(DownTaskView::DownloadTag));
+        f.server->release(u"second"_s);
         QTRY_VERIFY_WITH_TIMEOUT(hub->isUserInteractionEnabled(), 15000);
         QStringList fetched;
         for (const auto &request : f.server->requests())

@@ -36,7 +36,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(10000);
+            m_process.waitForFinished(-1);
         }
     }
 
@@ -189,7 +189,7 @@ private slots:
             if (point == u"upload"_s)
                 QTRY_COMPARE_WITH_TIMEOUT(server.count(kSubmit), 1, 20000);
             run.process().kill(); // SIGKILL
-            QVERIFY(run.process().waitForFinished(10000));
+            QVERIFY(run.process().waitForFinished(-1));
             QCOMPARE(run.process().exitStatus(), QProcess::CrashExit);
         }
         const int sentBeforeKill = server.count(kSubmit);
@@ -199,7 +199,7 @@ private slots:
             server.route(kHandIn,
                          handInReply({handIn(u"1"_s, u"5"_s), handIn(u"2"_s, u"5"_s), handIn(u"3"_s, u"5"_s)}));
         RunProcess again(server, home.path(), {u"--resume"_s});
-        QVERIFY2(again.process().waitForFinished(60000), qPrintable(again.log()));
+        QVERIFY2(again.process().waitForFinished(-1), qPrintable(again.log()));
         QCOMPARE(again.process().exitStatus(), QProcess::NormalExit);
         QVERIFY2(again.process().exitCode() == 0, qPrintable(again.log()));
         const QList<QJsonObject> states = again.states();

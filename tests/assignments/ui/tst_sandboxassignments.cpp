@@ -65,6 +65,7 @@ private:
 bool storeTeacherInfo(const Sandbox &sandbox)
 {
     httplib::Client client("127.0.0.1", sandbox.port());
+    sandbox_test::waitLong(client);
     const auto res = client.Get(
         ("/velmora/mobile/TeacherInfo.action?getTeacherInfoV2&tokenId=" + sandbox.token().toStdString()).c_str());
     if (!res)
@@ -125,6 +126,7 @@ void TestSandboxAssignments::listsAndServesOnlyTheTeachersClass()
     Sandbox sandbox(data.path());
     QVERIFY(sandbox.isUp());
     httplib::Client client("127.0.0.1", sandbox.port());
+    sandbox_test::waitLong(client);
     const std::string token = sandbox.token().toStdString();
     const auto list = [&](const std::string &classId, const std::string &end) {
         const auto res = client.Get(("/velmora/mobile/TeacherAssignment.action?iosgetTeaAsmList&tokenId=" + token +
@@ -242,6 +244,7 @@ void TestSandboxAssignments::handInListAndDeletion()
     Sandbox sandbox(data.path());
     QVERIFY(sandbox.isUp());
     httplib::Client client("127.0.0.1", sandbox.port());
+    sandbox_test::waitLong(client);
     const std::string token = sandbox.token().toStdString();
     const auto handIn = [&](const std::string &id, const std::string &classId) {
         const auto res = client.Get(("/velmora/mobile/TeacherAssignment.action?getStuAsmList&tokenId=" + token +

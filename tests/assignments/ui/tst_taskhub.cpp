@@ -54,7 +54,8 @@ void TestTaskHub::firstDisplayAsksTwiceWithTouchesOff()
     HubFixture f;
     // The selected class differs from the assignment's own.
     ModifyMode::shared().selectedClassId = u"6"_s;
-    f.server->route(kHandIn, Action::delayed(400, handInReply({handIn(u"1"_s, u"4"_s)})));
+    // Held until the screen has been looked at while both are under way.
+    f.server->route(kHandIn, Action::heldUntil(u"answer"_s, handInReply({handIn(u"1"_s, u"4"_s)})));
     TaskViewController *hub = f.pushHub(false);
     QCOMPARE(hub->navigationItem()->title(), u"任务批改"_s);
     QVERIFY(f.server->waitForRequests(2));
@@ -68,6 +69,7 @@ void TestTaskHub::firstDisplayAsksTwiceWithTouchesOff()
     QVERIFY(!hub->isUserInteractionEnabled());
     QVERIFY(hub->CollectionArr().isEmpty());
     QCOMPARE(hub->panelLabel(TaskViewController::DownloadButton)->text(), u"下载"_s);
+    f.server->release(u"answer"_s);
     QTRY_VERIFY(hub->isUserInteractionEnabled());
     QVERIFY(!f.hud.contains(ProgressHUD::Kind::Error, u"服务器异常"_s));
 }

@@ -506,7 +506,7 @@ private Q_SLOTS:
     void sendsANotice()
     {
         NoticeComposer c;
-        c.f.server.route(kSend, Action::delayed(300, Action::json(QJsonObject{{u"errorCode"_s, 0}})));
+        c.f.server.route(kSend, Action::heldUntil(u"sent"_s, Action::json(QJsonObject{{u"errorCode"_s, 0}})));
         c.write(u"<b>放假</b>"_s, u"x\na<b"_s);
         QCOMPARE(c.screen->NAdSaveContent(), std::optional<QString>(u"x<br>a&lt;b"_s));
         c.pick(4);
@@ -526,6 +526,7 @@ private Q_SLOTS:
         QCOMPARE(hud.texts().value(0), u"正在打包"_s);
         QVERIFY(!c.screen->FaBuBtn()->isEnabled());
         QVERIFY(!c.screen->isUserInteractionEnabled());
+        c.f.server.release(u"sent"_s);
         QTRY_VERIFY(!c.isOpen());
 
         const auto request = *c.f.server.last(kSend);

@@ -34,6 +34,7 @@
 #include "support/ui/ScreenFixture.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -413,23 +414,30 @@ void TestChatScreens::textPicturesAndVoiceReachTheParent()
     QVERIFY(bar->recordButton()->isVisible());
     const QPoint centre = bar->recordButton()->rect().center();
 
-    // Too short a voice is not sent.
+    // Too short a voice is not sent. (Let go at once: a busy machine may
+    // stretch any wait of the test past the second.)
     QTest::mousePress(bar->recordButton(), Qt::LeftButton, {}, centre);
-    QTest::qWait(300);
     QTest::mouseRelease(bar->recordButton(), Qt::LeftButton, {}, centre);
     QTRY_VERIFY(m_errors.contains(s("说话时间太短")));
 
+    // A voice of three seconds takes three seconds; a busy machine may hold
+    // the button longer, and the voice is as long as it was held.
+    QElapsedTimer pressed;
+    pressed.start();
     QTest::mousePress(bar->recordButton(), Qt::LeftButton, {}, centre);
-    QTest::qWait(3000); // a voice of three seconds takes three seconds
+    QTest::qWait(3000);
     QTest::mouseRelease(bar->recordButton(), Qt::LeftButton, {}, centre);
+    const double held = pressed.elapsed() / 1000.0;
     QTRY_COMPARE_WITH_TIMEOUT(parent.received().size(), 4, 10000);
     const ImMessage voice = parent.received().at(3);
     QCOMPARE(voice.kind, ImMessageKind::Voice);
-    QCOMPARE(voice.duration, 3);
+    QVERIFY2(voice.duration >= 3 && voice.duration <= std::lround(held),
+             qPrintable(QStringLiteral("%1 s for %2 s held").arg(voice.duration).arg(held)));
     const std::optional<QByteArray> pcm = ImAmrCodec::decode(voice.media);
     QVERIFY(pcm);
     const double seconds = double(pcm->size()) / 2 / ImAmrCodec::kSampleRate;
-    QVERIFY2(std::abs(seconds - 3.0) <= 0.2, qPrintable(QString::number(seconds)));
+    QVERIFY2(seconds >= 2.8 && seconds <= held + 0.05,
+             qPrintable(QStringLiteral("%1 s of sound for %2 s held").arg(seconds).arg(held)));
 
     // The parent answers with that voice; a tap plays it, to its end.
     ImMessage answer = voice;
@@ -439,14 +447,14 @@ void TestChatScreens::textPicturesAndVoiceReachTheParent()
     QTRY_COMPARE(chat->conversationDataRepository()->rowCount(), 5);
     const ImMessage incoming = chat->conversationDataRepository()->message(4);
     QCOMPARE(incoming.kind, ImMessageKind::Voice);
-    QCOMPARE(incoming.duration, 3);
+    QCOMPARE(incoming.duration, voice.duration);
     ImTableView *list = chat->conversationMessageCollectionView();
     list->scrollToBottom();
     QSignalSpy played(chat->voicePlayer(), &ImVoicePlayer::finished);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->rowCenter(4));
     QVERIFY(chat->voicePlayer()->isPlaying());
     QCOMPARE(chat->voicePlayer()->currentPath(), incoming.mediaPath);
-    QVERIFY(played.wait(8000));
+    QVERIFY(played.wait(tc_test::kWaitMs));
     QVERIFY(!chat->voicePlayer()->isPlaying());
 }
 

@@ -320,8 +320,8 @@ private Q_SLOTS:
     {
         Fixture f;
         routeActions(f);
-        f.server.routeSequence(kComment,
-                               {Action::delayed(1500, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s},
+        f.server.routeSequence(
+            kComment, {Action::heldUntil(u"answer"_s, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s},
                                                                                {u"messageCommentId"_s, u"c-88"_s}}))});
         f.server.route(kFeed, f.page({Post{u"61"_s, u"春游"_s}}));
         f.open(1);
@@ -341,6 +341,7 @@ private Q_SLOTS:
         QCOMPARE(f.server.count(kDeleteComment), 0);
 
         // Answered: the comment carries its id and goes on the server too.
+        f.server.release(u"answer"_s);
         f.settle();
         tapComment(f, 0, 0);
         QVERIFY(ActionSheet::findOpen(u"删除评论？"_s)->clickButton(u"确定"_s));

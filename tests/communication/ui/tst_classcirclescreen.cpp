@@ -180,7 +180,8 @@ private Q_SLOTS:
         Fixture f;
         f.server.routeSequence(kFeed, {f.page(posts(u"a"_s, 10)), f.page(posts(u"b"_s, 10))});
         f.open(10);
-        f.server.routeSequence(kFeed, {Action::delayed(1500, f.page(posts(u"a"_s, 10))), f.page(posts(u"b"_s, 10))});
+        f.server.routeSequence(kFeed,
+                               {Action::heldUntil(u"reload"_s, f.page(posts(u"a"_s, 10))), f.page(posts(u"b"_s, 10))});
         const int before = f.server.count(kFeed);
         f.screen->CCMainTable()->setContentOffset(0);
         drag(f.screen->CCMainTable()->viewport(), QPoint(160, 100), 80);
@@ -188,6 +189,7 @@ private Q_SLOTS:
         ReusableTableView *table = f.screen->CCMainTable();
         table->setContentOffset(table->verticalScrollBar()->maximum());
         drag(table->viewport(), QPoint(160, table->viewport()->height() - 100), -80);
+        f.server.release(u"reload"_s);
         QTRY_VERIFY(!f.screen->CCRefreshFooter()->isRefreshing());
         QTRY_VERIFY(!f.screen->CCRefreshHeader()->isRefreshing());
         f.settle();

@@ -107,7 +107,7 @@ private Q_SLOTS:
     void sendsARecipeWithTwoPhotos()
     {
         Composer c;
-        c.f.server.route(kSend, Action::delayed(400, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})));
+        c.f.server.route(kSend, Action::heldUntil(u"sent"_s, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})));
         HudLog hud;
         tap(c.screen->typeButton(2));
         QCOMPARE(c.screen->AdMesType(), 2);
@@ -124,6 +124,7 @@ private Q_SLOTS:
         QCOMPARE(hud.texts().value(0), u"正在组织信息"_s);
         QVERIFY(!c.screen->isUserInteractionEnabled());
         c.release(); // ignored while the send runs
+        c.f.server.release(u"sent"_s);
         QTRY_VERIFY(!c.isOpen());
         QCOMPARE(c.f.server.count(kSend), 1);
         QTRY_COMPARE(c.f.server.count(kFeed), feedBefore + 1);

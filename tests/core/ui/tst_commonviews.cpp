@@ -415,8 +415,11 @@ void TestCommonViews::showDuringAFadeKeepsTheWindow()
     bar->showStatusMessage(QStringLiteral("first"));
     QTRY_COMPARE(bar->text(), QStringLiteral("first"));
     bar->hide();
+    QSignalSpy shown(bar, &CommonStatusBar::textShown);
     bar->showStatusMessage(QStringLiteral("second")); // a new job starts while the window fades
-    QTest::qWait(Dispatch::scaled(500) * 2);
+    // Its text comes after the fade's end was due (both wait as long, the
+    // fade's from earlier): that end left the window alone.
+    QTRY_COMPARE(shown.count(), 1);
     QVERIFY(!bar->isHidden());
     QVERIFY(bar->statusWindow()->isVisible());
     QCOMPARE(bar->text(), QStringLiteral("second"));

@@ -141,7 +141,8 @@ ListeningViewController *TestCategoryBrowsers::openOnSmallPhone(const QJsonArray
     f->window->show();
     open();
     ListeningViewController *listen = m_root->TBListenVC();
-    if (!QTest::qWaitFor([listen] { return listen->BLShowLibArr().size() == 3; }) || listen->width() != 320)
+    if (!QTest::qWaitFor([listen] { return listen->BLShowLibArr().size() == 3; }, tc_test::kWaitMs) ||
+        listen->width() != 320)
         return nullptr;
     return listen;
 }

@@ -157,7 +157,8 @@ void TestItemActions::failedDownloadLeavesNothing()
 
 void TestItemActions::leftListStillCompletes()
 {
-    f->server.route(QStringLiteral("Common.action?downloadLibraryFile"), Action::delayed(300, Action::bytes("whole")));
+    f->server.route(QStringLiteral("Common.action?downloadLibraryFile"),
+                    Action::heldUntil(QStringLiteral("file"), Action::bytes("whole")));
     TreasuryOfKnowledgeViewController *list = openWith(
         {entry(QStringLiteral("5"), QStringLiteral("mp4"), QStringLiteral("cd"), QStringLiteral("http://h/a.mp4"))});
     QPointer<TreasuryOfKnowledgeViewController> alive(list);
@@ -166,6 +167,7 @@ void TestItemActions::leftListStillCompletes()
     QTRY_COMPARE(f->nav->viewControllers().size(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(alive); // kept while its download runs
+    f->server.release(QStringLiteral("file"));
     QTRY_COMPARE(contents(f->treasury() + QStringLiteral("/cd.mp4")), QByteArray("whole"));
     QTRY_VERIFY(!alive); // and then it goes
 }

@@ -650,14 +650,15 @@ private Q_SLOTS:
     {
         auto stu = markedChild(u"410"_s, u"小雷"_s);
         stu->statusId = u"5"_s;
-        // The answer comes late enough for both second tries to meet the first.
-        m_server->route(kSubmit, TestServer::Action::delayed(
-                                     1000, TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})));
+        // The answer comes once both second tries have met the first.
+        m_server->route(kSubmit, TestServer::Action::heldUntil(
+                                     u"answer"_s, TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})));
         ComitTask &task = ComitTask::shareComit();
         std::thread([&task, stu] { task.commitBatchJobs(kAsm, stu, u"3"_s, u"很认真"_s); }).join();
         QTRY_VERIFY(task.isQueued(kAsm, u"410"_s));
         std::thread([&task, stu] { task.commitBatchJobs(kAsm, stu, u"3"_s, u"很认真"_s); }).join();
         uploadFromWorker(stu);
+        m_server->release(u"answer"_s);
         QTRY_COMPARE_WITH_TIMEOUT(m_hub->finishes.size(), 1, 10000);
         QVERIFY(!task.isQueued(kAsm, u"410"_s));
         QCOMPARE(m_server->count(kSubmit), 1);
@@ -747,9 +748,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, batch);
         auto stu = markedChild(u"412"_s, u"小云"_s);
-        // The answer leaves time to fill the disk once the package is on its way.
-        m_server->route(kSubmit, TestServer::Action::delayed(
-                                     1500, TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})));
+        // The answer waits until the disk is full, the package on its way.
+        m_server->route(kSubmit, TestServer::Action::heldUntil(
+                                     u"answer"_s, TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})));
         ComitTask &task = ComitTask::shareComit();
         if (batch)
             std::thread([&task, stu] { task.commitBatchJobs(kAsm, stu, u"2"_s, u"很认真"_s); }).join();
@@ -757,6 +758,7 @@ private Q_SLOTS:
             uploadFromWorker(stu);
         QVERIFY(m_server->waitForRequests(1, 10000));
         std::optional<FullDisk> full(std::in_place);
+        m_server->release(u"answer"_s);
         QTRY_COMPARE_WITH_TIMEOUT(m_hub->finishes.size(), 1, 10000);
         full.reset();
         QCOMPARE(m_hub->texts.last(), u"学生小云上成功!-保存失败"_s);

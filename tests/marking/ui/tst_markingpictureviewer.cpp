@@ -40,11 +40,11 @@ class TestMarkingPictureViewer : public QObject
         if (!cell || cell->GetMessage().contentType != ChartMessage::Picture)
             return nullptr;
         QWidget *item = cell->ContentBtn();
-        screen_test::tapAt(item, item->rect().center());
+        screen_test::tapBeforeLongPress(item, item->rect().center());
         ScanImageView *viewer = screen->scanIV();
-        if (!viewer || !QTest::qWaitFor([&] { return f.nav->isNavigationBarHidden(); }))
+        if (!viewer || !QTest::qWaitFor([&] { return f.nav->isNavigationBarHidden(); }, tc_test::kWaitMs))
             return nullptr;
-        static_cast<void>(QTest::qWaitFor([&] { return viewer->geometry() == screen->rect(); }));
+        static_cast<void>(QTest::qWaitFor([&] { return viewer->geometry() == screen->rect(); }, tc_test::kWaitMs));
         return viewer;
     }
 

@@ -735,7 +735,7 @@ private Q_SLOTS:
         QWidget *item = cell->ContentBtn();
         const QPoint at = item->mapTo(f.window.get(), item->rect().center());
         QVERIFY(at.y() > 64 && at.y() < f.window->height() - Keyboard::keyboardHeight() - 44);
-        screen_test::tapAt(item, item->rect().center());
+        screen_test::tapBeforeLongPress(item, item->rect().center());
 
         if (type == 2) {
             QVERIFY(screen->scanIV() && screen->scanIV()->isVisible());

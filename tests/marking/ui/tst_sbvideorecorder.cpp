@@ -82,7 +82,7 @@ private:
         m_recorder->startRecordingToOutputFileURL(url);
         if (!m_recorder->isRecording())
             return false;
-        return QTest::qWaitFor([&] { return m_reports.finished.size() > before; }, 10000);
+        return QTest::qWaitFor([&] { return m_reports.finished.size() > before; }, tc_test::kWaitMs);
     }
 
 private slots:

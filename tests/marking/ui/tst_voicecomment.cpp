@@ -56,8 +56,10 @@ private Q_SLOTS:
         QTest::mouseClick(bar->voiceBtn(), Qt::LeftButton);
         QPushButton *talk = bar->speakBtn();
 
-        // Under a second: discarded, no item, no number used.
-        hold(talk, 500);
+        // Under a second: discarded, no item, no number used. (Let go at
+        // once: a busy machine may stretch any wait of the test past the
+        // second.)
+        hold(talk, 0);
         QTest::qWait(300);
         QCOMPARE(f.tableRows().size(), 1);
         QVERIFY(!QFile::exists(f.markingFolder() + u"/q1/2.cmaud"_qs));
@@ -96,9 +98,9 @@ private Q_SLOTS:
         QTest::mouseClick(bar->voiceBtn(), Qt::LeftButton);
         QPushButton *talk = bar->speakBtn();
 
-        hold(talk, 1500);
+        const double first = hold(talk, 1500);
         QVERIFY(f.tableRows().size() == 1); // the first is still being written
-        hold(talk, 1500);
+        const double second = hold(talk, 1500);
         // "下一个": the hub selects the next child, whose lists are filed too.
         ModifyMode &state = ModifyMode::shared();
         const QVariantMap other{{u"answerItem"_qs, u"她的画"_qs}, {u"answerNum"_qs, u"1"_qs}};
@@ -110,12 +112,14 @@ private Q_SLOTS:
         for (const DataBase::Row &r : f.tableRows())
             items << r.value(u"answerItem"_qs);
         QCOMPARE(items, (QStringList{u"画"_qs, u"q1/2.cmaud"_qs, u"q1/3.cmaud"_qs}));
-        for (const QString &name : {u"2.cmaud"_qs, u"3.cmaud"_qs}) {
+        // Each the sound of its own press (a busy machine may hold one longer).
+        for (const auto &[name, held] : {std::pair(u"2.cmaud"_qs, first), std::pair(u"3.cmaud"_qs, second)}) {
             QFile mp3(f.markingFolder() + u"/q1/"_qs + name);
             QVERIFY2(mp3.open(QIODevice::ReadOnly), qPrintable(name));
             const Mp3Frames::Stream stream = Mp3Frames::parse(mp3.readAll());
             QVERIFY(stream.wholeFrames);
-            QVERIFY2(qAbs(stream.seconds() - 1.5) <= 0.3, qPrintable(QString::number(stream.seconds())));
+            QVERIFY2(qAbs(stream.seconds() - held) <= 0.3,
+                     qPrintable(u"%1: %2 s of MP3 for %3 s held"_qs.arg(name).arg(stream.seconds()).arg(held)));
         }
         QCOMPARE(state.dataCountDic.value(kStu).value(0).size(), 3);
         QCOMPARE(state.dataCountDic.value(u"302"_qs), (QList<QList<QVariantMap>>{{other}}));

@@ -115,9 +115,8 @@ void TestDownloadRing::unknownTotalTurns()
     ring.show();
     ring.setProgress(0, 1024);
     const QImage first = ring.grab().toImage();
-    QTest::qWait(300);
-    const QImage later = ring.grab().toImage();
-    QVERIFY(first != later);
+    QImage later;
+    QTRY_VERIFY((later = ring.grab().toImage()) != first); // it turns
     // Some of the ring shows the stroke, not all of it: no fraction.
     int strokes = 0;
     for (int angle = 0; angle < 360; angle += 30)

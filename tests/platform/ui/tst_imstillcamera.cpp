@@ -45,7 +45,7 @@ void TestImStillCamera::stampsBeijingTime()
     QSignalSpy captured(&camera, &ImStillCamera::captured);
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     camera.capture();
-    QVERIFY(captured.wait());
+    QVERIFY(captured.wait(tc_test::kWaitMs));
     const qint64 after = QDateTime::currentSecsSinceEpoch();
     QCOMPARE(captured.at(0).at(1).toBool(), false);
     const QImage picture = captured.at(0).at(0).value<QImage>();

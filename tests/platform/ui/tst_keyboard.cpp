@@ -109,7 +109,7 @@ void TestKeyboard::focusShowsAndHidesTheKeyboard()
     const QRect expected(0, windowSize.height() - height, windowSize.width(), height);
 
     account->setFocus();
-    QVERIFY(shows.wait());
+    QVERIFY(shows.wait(tc_test::kWaitMs));
     QCOMPARE(shows.last().at(0).toRect(), expected);
     QCOMPARE(shows.last().at(1).toInt(), Keyboard::animationDurationMs);
     QVERIFY(keyboard.isVisible());
@@ -125,12 +125,12 @@ void TestKeyboard::focusShowsAndHidesTheKeyboard()
 
     // Moving to another field shows again and never hides in between.
     notes->setFocus();
-    QVERIFY(shows.wait());
+    QVERIFY(shows.wait(tc_test::kWaitMs));
     QCOMPARE(shows.count(), 2);
     QCOMPARE(hides.count(), 0);
 
     button->setFocus();
-    QVERIFY(hides.wait());
+    QVERIFY(hides.wait(tc_test::kWaitMs));
     QCOMPARE(hides.last().at(0).toRect(), expected);
     QVERIFY(!keyboard.isVisible());
     QCOMPARE(keyboard.frame(), QRect());
@@ -138,9 +138,9 @@ void TestKeyboard::focusShowsAndHidesTheKeyboard()
 
     // Ending editing from the screen hides it as well.
     account->setFocus();
-    QVERIFY(shows.wait());
+    QVERIFY(shows.wait(tc_test::kWaitMs));
     keyboard.endEditing();
-    QVERIFY(hides.wait());
+    QVERIFY(hides.wait(tc_test::kWaitMs));
     QCOMPARE(hides.count(), 2);
     QVERIFY(!account->hasFocus());
 
@@ -148,9 +148,9 @@ void TestKeyboard::focusShowsAndHidesTheKeyboard()
     // key goes no further (the text box keeps its text as it was).
     for (QWidget *field : {static_cast<QWidget *>(account), static_cast<QWidget *>(notes)}) {
         field->setFocus();
-        QVERIFY(shows.wait());
+        QVERIFY(shows.wait(tc_test::kWaitMs));
         QTest::keyClick(field, Qt::Key_Escape);
-        QVERIFY(hides.wait());
+        QVERIFY(hides.wait(tc_test::kWaitMs));
         QVERIFY(!field->hasFocus());
         QTRY_VERIFY(!panel->isVisible());
     }
@@ -184,7 +184,7 @@ void TestKeyboard::inputsThatTakeNoTyping()
     QCOMPARE(shows.count(), 0);
 
     field->setFocus(); // the control: a real field does show it
-    QVERIFY(shows.wait());
+    QVERIFY(shows.wait(tc_test::kWaitMs));
 }
 
 void TestKeyboard::gesturesOnAListEndEditing_data()

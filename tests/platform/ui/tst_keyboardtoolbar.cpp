@@ -67,7 +67,7 @@ void TestKeyboardToolbar::stripStandsAboveTheKeyboard()
     QVERIFY(!strip->isVisible());
 
     remark->setFocus();
-    QVERIFY(shows.wait());
+    QVERIFY(shows.wait(tc_test::kWaitMs));
     const int total = keyboard + KeyboardToolbar::barHeight;
     const QRect frame(0, windowSize.height() - total, windowSize.width(), total);
     QCOMPARE(shows.last().at(0).toRect(), frame);
@@ -87,7 +87,7 @@ void TestKeyboardToolbar::stripStandsAboveTheKeyboard()
     // Another field without a strip: the strip goes and the frame is the keyboard's alone.
     screen->move(0, 0);
     plain->setFocus();
-    QVERIFY(shows.wait());
+    QVERIFY(shows.wait(tc_test::kWaitMs));
     QCOMPARE(shows.last().at(0).toRect(), QRect(0, windowSize.height() - keyboard, windowSize.width(), keyboard));
     QVERIFY(!strip->isVisible());
 }
@@ -109,20 +109,20 @@ void TestKeyboardToolbar::doneEndsEditing()
     QSignalSpy done(strip, &KeyboardToolbar::doneClicked);
 
     field->setFocus();
-    QVERIFY(shows.wait());
+    QVERIFY(shows.wait(tc_test::kWaitMs));
     QTest::keyClicks(field, QStringLiteral("13900000000"));
     QTest::mouseClick(strip->doneButton(), Qt::LeftButton);
     QCOMPARE(done.count(), 1);
     QVERIFY(!field->hasFocus());
     QCOMPARE(finished.count(), 1); // the typed text is handed over
     QCOMPARE(field->text(), QStringLiteral("13900000000"));
-    QVERIFY(hides.wait());
+    QVERIFY(hides.wait(tc_test::kWaitMs));
     QVERIFY(!strip->isVisible());
     QVERIFY(!Keyboard::shared().isVisible());
 
     // Editing again brings it back.
     field->setFocus();
-    QVERIFY(shows.wait());
+    QVERIFY(shows.wait(tc_test::kWaitMs));
     QVERIFY(strip->isVisible());
 }
 
@@ -139,7 +139,7 @@ void TestKeyboardToolbar::stripGoesWithItsField()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QSignalSpy shows(&Keyboard::shared(), &Keyboard::keyboardWillShow);
     field->setFocus();
-    QVERIFY(shows.wait());
+    QVERIFY(shows.wait(tc_test::kWaitMs));
     QCOMPARE(strip->parentWidget(), &window); // shown over the window, not in the field
     delete field;
     QTRY_VERIFY(!strip);

@@ -205,7 +205,10 @@ void TestMoviePlayer::pauseSeekAndDone()
 // once. While paused they stay. They are drawn over the picture.
 void TestMoviePlayer::controlsShowOnATapAndHide()
 {
-    Dispatch::setDelayScale(0.05);
+    // Their hiding time is held back (over an hour) until the first picture
+    // has been checked, however long a busy machine takes to show it; then
+    // it is short.
+    Dispatch::setDelayScale(1000);
     auto restore = qScopeGuard([] { Dispatch::setDelayScale(1.0); });
     Fixtures::VideoShape shape;
     shape.frames = 300;
@@ -224,6 +227,11 @@ void TestMoviePlayer::controlsShowOnATapAndHide()
     const QPoint doneAt = player->doneButton()->mapTo(player, player->doneButton()->rect().center());
     QCOMPARE(player->childAt(doneAt), player->doneButton());
 
+    // Shown since it opened, their hiding time running: once it runs out
+    // (shortened now), they go.
+    QVERIFY(player->controlsHidePending());
+    Dispatch::setDelayScale(0.05);
+    player->setControlsVisible(true);
     QTRY_VERIFY(!player->controlsVisible());
     QVERIFY(player->isPlaying());
     const QPoint middle = player->rect().center();

@@ -75,6 +75,22 @@ QList<QWidget *> openQuestions()
     return open;
 }
 
+// A screen that notes, as it is destroyed, whether it still finds a
+// navigation controller (as a screen that tidies up after itself asks).
+class Leaving : public BaseViewController
+{
+public:
+    explicit Leaving(QStringList *found) : m_found(found) {}
+    ~Leaving() override
+    {
+        if (NavigationController *nav = navigationController())
+            *m_found << nav->objectName();
+    }
+
+private:
+    QStringList *m_found;
+};
+
 QStringList sl(std::initializer_list<const char *> items)
 {
     QStringList out;
@@ -142,6 +158,7 @@ private Q_SLOTS:
     void backButtonPops();
     void poppedScreenLivesWhileHeld();
     void heldScreenOutlivesItsNavigationController();
+    void screensGoingWithTheirStackFindItGone();
     void presentationCoversTheWindowAndDrivesThePresenter();
     void presentedGoesWithItsScreen_data();
     void presentedGoesWithItsScreen();
@@ -365,6 +382,20 @@ void TestNavigation::heldScreenOutlivesItsNavigationController()
     QCOMPARE(held->parent(), nullptr);
     Lifetime::release(q);
     QTRY_VERIFY(held.isNull());
+}
+
+// The window closes with a stack of screens: each screen destroyed with it,
+// the top one and one below it, finds no navigation controller any more
+// (not the one half destroyed around it).
+void TestNavigation::screensGoingWithTheirStackFindItGone()
+{
+    QStringList found;
+    m_nav->setObjectName(QStringLiteral("stack"));
+    m_nav->pushViewController(new Leaving(&found), false);
+    m_nav->pushViewController(new Leaving(&found), false);
+    QCOMPARE(m_nav->viewControllers().size(), 3);
+    m_window.reset();
+    QCOMPARE(found, QStringList());
 }
 
 void TestNavigation::presentationCoversTheWindowAndDrivesThePresenter()

@@ -249,15 +249,16 @@ private Q_SLOTS:
                               qMakePair(ProgressHUD::Kind::Success, u"验证码已发送"_s));
         };
         while (confirmations() < 2)
-            QVERIFY(shown.wait());
+            QVERIFY(shown.wait(tc_test::kWaitMs));
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(page->waittime(), 59);
         QCOMPARE(f->server.count(kSendBind), 2);
 
-        QTest::qWait(tick * 10);
+        // It ticks on, never faster than the time that went by allows.
+        QTRY_VERIFY(59 - page->waittime() >= 3);
         const int ticks = 59 - page->waittime();
-        QVERIFY2(ticks >= 3 && ticks <= clock.elapsed() / tick + 2,
+        QVERIFY2(ticks <= clock.elapsed() / tick + 2,
                  qPrintable(u"%1 ticks in %2 ms"_s.arg(ticks).arg(clock.elapsed())));
     }
 

@@ -420,12 +420,12 @@ private Q_SLOTS:
     {
         f->server.route(kLookup, phoneReply(QString()));
         routeUploadSuccess();
-        f->server.route(
-            kUpload, TestServer::Action::delayed(300, TestServer::Action::json(QJsonObject{
-                                                          {u"errorCode"_s, u"0"_s},
-                                                          {u"portraitUrl"_s, u"http://127.0.0.1:1/late.png"_s},
-                                                          {u"thumbPortraitUrl"_s, u"http://127.0.0.1:1/late_t.png"_s},
-                                                      })));
+        f->server.route(kUpload, TestServer::Action::heldUntil(
+                                     u"answer"_s, TestServer::Action::json(QJsonObject{
+                                                      {u"errorCode"_s, u"0"_s},
+                                                      {u"portraitUrl"_s, u"http://127.0.0.1:1/late.png"_s},
+                                                      {u"thumbPortraitUrl"_s, u"http://127.0.0.1:1/late_t.png"_s},
+                                                  })));
         PersonalInfoViewController *page = openPage();
         QTRY_COMPARE(f->server.count(kLookup), 2);
         QImage crop(320, 320, QImage::Format_RGB32);
@@ -437,6 +437,7 @@ private Q_SLOTS:
         QTest::mouseClick(f->nav->navigationBar()->leftWidget(), Qt::LeftButton);
         QCOMPARE(f->stackTitles(), (QStringList{u"home"_s, u"settings"_s}));
 
+        f->server.release(u"answer"_s);
         QTRY_COMPARE(NotificationCenter::defaultCenter().postCount(u"refreshpic"_s), 1);
         QCOMPARE(Helper::shareHelper().portraitUrl.text(), u"http://127.0.0.1:1/late.png"_s);
         QCOMPARE(Helper::shareHelper().thumbPortraitUrl.text(), u"http://127.0.0.1:1/late_t.png"_s);

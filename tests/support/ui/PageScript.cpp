@@ -1,4 +1,5 @@
 #include "PageScript.h"
+#include "support/Waits.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -38,14 +39,14 @@ QVariant run(QWebEnginePage *page, const QString &script, int timeoutMs)
         answer->value = value;
         answer->done = true;
     });
-    if (!QTest::qWaitFor([&] { return answer->done; }, timeoutMs))
+    if (!QTest::qWaitFor([&] { return answer->done; }, tc_test::waitMs(timeoutMs)))
         return {};
     return answer->value;
 }
 
 QVariant waitFor(QWebEnginePage *page, const QString &script, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(tc_test::waitMs(timeoutMs));
     while (!deadline.hasExpired()) {
         const QVariant value = run(page, script, int(qMax<qint64>(1, deadline.remainingTime())));
         if (isTrue(value))

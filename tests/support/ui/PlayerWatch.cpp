@@ -1,4 +1,5 @@
 #include "PlayerWatch.h"
+#include "support/Waits.h"
 
 #include "platform/ui/MovieVideoView.h"
 #include "platform/ui/MoviePlayerViewController.h"
@@ -43,7 +44,7 @@ bool waitForPicture(MoviePlayerViewController *player, int timeoutMs,
         error = watched ? watched->errorString() : QString();
     });
     const auto onward = [&] { return plays(firstAt, shownAt); };
-    const bool settled = QTest::qWaitFor([&] { return onward() || finished || !watched; }, timeoutMs);
+    const bool settled = QTest::qWaitFor([&] { return onward() || finished || !watched; }, tc_test::waitMs(timeoutMs));
     if (settled && onward() && !finished && watched)
         return true;
     if (why) {
@@ -52,7 +53,7 @@ bool waitForPicture(MoviePlayerViewController *player, int timeoutMs,
         else if (!watched)
             *why = u"the player is gone"_s;
         else
-            *why = u"the picture did not move on within %1 ms"_s.arg(timeoutMs);
+            *why = u"the picture did not move on within %1 ms"_s.arg(tc_test::waitMs(timeoutMs));
     }
     return false;
 }

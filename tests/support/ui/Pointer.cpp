@@ -1,5 +1,6 @@
 #include "Pointer.h"
 
+#include "platform/Dispatch.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AppWindow.h"
@@ -88,6 +89,18 @@ void tapAt(QWidget *widget, QPoint at)
     QWindow *window = windowOf(widget);
     const QPoint point = inWindow(widget, at);
     QTest::mousePress(window, Qt::LeftButton, {}, point);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, point);
+    checkFocusOnTop();
+}
+
+void tapBeforeLongPress(QWidget *widget, QPoint at)
+{
+    QWindow *window = windowOf(widget);
+    const QPoint point = inWindow(widget, at);
+    const double scale = Dispatch::delayScale();
+    Dispatch::setDelayScale(scale * 1000);
+    QTest::mousePress(window, Qt::LeftButton, {}, point);
+    Dispatch::setDelayScale(scale);
     QTest::mouseRelease(window, Qt::LeftButton, {}, point);
     checkFocusOnTop();
 }

@@ -25,6 +25,10 @@ namespace screen_test {
 void wheelAt(QWidget *widget, QPoint at, QPoint angle);
 // A press and then a release at the same place.
 void tapAt(QWidget *widget, QPoint at);
+// The same, never a long press however long a busy machine takes over what
+// the press sets off: the app's timed waits that the press starts (a long
+// press's) are held until the release has come.
+void tapBeforeLongPress(QWidget *widget, QPoint at);
 // A press at `from`, moves in a few steps to `to`, a release there.
 void dragAcross(QWidget *widget, QPoint from, QPoint to);
 // The check the gestures make (a test failure when it does not hold).
