@@ -90,7 +90,9 @@ MoviePlayerViewController::MoviePlayerViewController(const QUrl &url, QWidget *p
 
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         updateControls();
-        if (status == QMediaPlayer::EndOfMedia)
+        if (status == QMediaPlayer::EndOfMedia && endedAtItsStart())
+            playAgainFromTheStart();
+        else if (status == QMediaPlayer::EndOfMedia)
             finish(FinishReason::PlaybackEnded);
         else if (status == QMediaPlayer::InvalidMedia)
             finish(FinishReason::PlaybackError, m_player->errorString());
@@ -115,7 +117,10 @@ MoviePlayerViewController::MoviePlayerViewController(const QUrl &url, QWidget *p
     });
     connect(m_player, &QMediaPlayer::seekableChanged, this, [this] { updateControls(); });
     connect(m_player, &QMediaPlayer::durationChanged, this, [this] { updateControls(); });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this] { updateControls(); });
+    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        m_heard = m_heard || position > 0;
+        updateControls();
+    });
 }
 
 MoviePlayerViewController::~MoviePlayerViewController()
@@ -430,6 +435,31 @@ void MoviePlayerViewController::seek(qint64 ms)
     if (m_finished || m_player->duration() <= 0)
         return;
     m_player->setPosition(std::clamp<qint64>(ms, 0, m_player->duration()));
+}
+
+bool MoviePlayerViewController::endedAtItsStart() const
+{
+    // GStreamer can end a medium as it starts: the first seek of a player
+    // that has only just been told to play may stop at the length known at
+    // that moment, none yet when the machine is slow to read the file. It
+    // then reports the end with nothing played of a medium seconds long.
+    constexpr qint64 kLongerThanAStart = 1000;
+    return !m_heard && !m_playedAgain && m_player->duration() > kLongerThanAStart;
+}
+
+void MoviePlayerViewController::playAgainFromTheStart()
+{
+    // Once: a medium that really ends at its start ends the second time.
+    m_playedAgain = true;
+    qCInfo(lcPlayer) << "ended before it had played; playing it once more from the start";
+    QPointer<MoviePlayerViewController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self && !self->m_finished)
+                self->m_player->play();
+        },
+        Qt::QueuedConnection);
 }
 
 void MoviePlayerViewController::done()

@@ -126,6 +126,8 @@ private:
     void restartHideTimer();
     void hideControlsIfIdle();
     void finish(FinishReason reason, const QString &error = {});
+    bool endedAtItsStart() const;
+    void playAgainFromTheStart();
     // Keeps a finished player of a web stream for closingHoldMs.
     void holdWhileClosing();
     void endHold();
@@ -157,6 +159,8 @@ private:
     bool m_finished = false;
     bool m_seeking = false;  // the teacher holds the slider
     bool m_holdOver = false; // its closing time is over
+    bool m_heard = false;    // it got past its start
+    bool m_playedAgain = false;
     FinishReason m_reason = FinishReason::PlaybackEnded;
     QString m_error;
 };
