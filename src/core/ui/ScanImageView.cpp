@@ -122,7 +122,7 @@ void ScanImageView::left()
 void ScanImageView::setHostBarHidden(bool hidden)
 {
     if (!hidden) {
-        if (BaseViewController *screen = m_hidBar)
+        if (auto *screen = qobject_cast<BaseViewController *>(m_hidBar.data()))
             screen->setPrefersNavigationBarHidden(false);
         m_hidBar = nullptr;
         return;

@@ -109,8 +109,11 @@ private:
     QPointF m_pressPos, m_lastPos;
     QPointer<QVariantAnimation> m_spring;
     // Over a host.
-    QPointer<QWidget> m_host;              // a BaseViewController
-    QPointer<BaseViewController> m_hidBar; // the screen whose bar this viewer asked to hide
+    QPointer<QWidget> m_host; // a BaseViewController
+    // The screen whose bar this viewer asked to hide. Held as a QObject: the
+    // viewer can go with that screen's widgets, once the screen itself has
+    // been destroyed down to its QWidget part.
+    QPointer<QObject> m_hidBar;
     QPointer<QVariantAnimation> m_slide;
     bool m_guarding = false;   // filtering the application's input while sliding in
     bool m_swallowing = false; // a press went nowhere: so do its moves and release
