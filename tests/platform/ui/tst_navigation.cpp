@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // A screen that writes its lifecycle calls into a shared log.
@@ -565,8 +567,12 @@ void TestNavigation::questionsGoWithTheirScreen()
             if (p->text() == QStringLiteral("确定") || p->text() == QStringLiteral("是"))
                 yes = p;
         QVERIFY(yes);
-        // A sheet rises into place first.
-        QTRY_VERIFY(question->rect().contains(yes->mapTo(question, yes->rect().bottomRight())));
+        // A sheet rises into place first: the tap comes once it stands
+        // still, as her finger does once she sees the button.
+        QTRY_VERIFY(std::ranges::none_of(question->findChildren<QAbstractAnimation *>(), [](auto *animation) {
+            return animation->state() == QAbstractAnimation::Running;
+        }));
+        QVERIFY(question->rect().contains(yes->mapTo(question, yes->rect().bottomRight())));
         screen_test::tapAt(yes, yes->rect().center());
         QCOMPARE(b->answers, QList<int>{kind == QLatin1String("sheet") ? 0 : 1});
         QTRY_VERIFY(question.isNull());
