@@ -12,8 +12,10 @@
 
 #include <httplib.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
+#include <sys/prctl.h>
 
 namespace sandbox_test {
 
@@ -35,6 +37,9 @@ public:
     {
         m_process.setProgram(QStringLiteral(TC_SANDBOX_BIN));
         m_process.setArguments({u"--port"_s, u"0"_s, u"--data"_s, dataDir});
+        // The server ends with the test, also when ctest's time-out or a
+        // signal ends the test before it could stop the server itself.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         // "demo account: <account> / <password>", printed before "listening on".
         const QStringList demo = waitForLine(u"demo account: "_s).split(u" / "_s);

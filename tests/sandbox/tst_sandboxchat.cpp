@@ -108,6 +108,8 @@ void TestSandboxChat::startSandbox()
 {
     // A new process object, so that nothing of an earlier run is read.
     m_sandbox = std::make_unique<QProcess>();
+    // It ends with the test, however the test ends.
+    m_sandbox->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_sandbox->start(QStringLiteral(TC_SANDBOX_BIN),
                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--im-port"), QStringLiteral("0"),
                       QStringLiteral("--data"), m_dir->path()});
