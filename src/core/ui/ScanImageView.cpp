@@ -136,13 +136,8 @@ void ScanImageView::setHostBarHidden(bool hidden)
 
 BaseViewController *ScanImageView::stackScreen() const
 {
-    for (QWidget *w = m_host; w; w = w->parentWidget()) {
-        auto *screen = qobject_cast<BaseViewController *>(w);
-        NavigationController *nav = screen ? screen->navigationController() : nullptr;
-        if (nav && nav->viewControllers().contains(screen))
-            return screen;
-    }
-    return nullptr;
+    BaseViewController *screen = BaseViewController::stackScreenOf(m_host);
+    return screen && !screen->hasLeftStack() ? screen : nullptr;
 }
 
 void ScanImageView::guardHostInput(bool on)
@@ -343,11 +338,7 @@ bool ScanImageView::eventFilter(QObject *watched, QEvent *event)
             event->accept();
             return true;
         }
-        if (m_guarding && aimedAtHost(watched)) {
-            event->accept();
-            return true;
-        }
-        break;
+        [[fallthrough]];
     case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::TouchBegin:
