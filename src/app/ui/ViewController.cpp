@@ -484,14 +484,13 @@ void ViewController::OutLogin()
     // the home could not save that either, that a start may still use it.
     CredentialStore::shared().clearPassword(
         [](CredentialStore::Outcome outcome) {
-            if (outcome == CredentialStore::Outcome::Refused)
-                AlertView::showMessage(QStringLiteral("提示"),
-                                       QStringLiteral("未能删除记住的密码，本机不会再用它自动登录"),
-                                       QStringLiteral("确定"));
-            else if (outcome == CredentialStore::Outcome::RefusedUnmarked)
-                AlertView::showMessage(QStringLiteral("提示"),
-                                       QStringLiteral("未能删除记住的密码，下次启动时可能仍会用它自动登录"),
-                                       QStringLiteral("确定"));
+            if (outcome == CredentialStore::Outcome::Stored)
+                return;
+            AlertView::showMessage(QStringLiteral("提示"),
+                                   outcome == CredentialStore::Outcome::Refused
+                                       ? QStringLiteral("未能删除记住的密码，本机不会再用它自动登录")
+                                       : QStringLiteral("未能删除记住的密码，下次启动时可能仍会用它自动登录"),
+                                   QStringLiteral("确定"));
         },
         this);
     UserSite->synchronize();
