@@ -26,6 +26,11 @@ bool g_cacheCleared = false; // the disk cache comes back with the next use of t
 // A download keeps at most this much of the body in memory: the transfer
 // waits for the file to take it instead of queueing the whole body.
 constexpr qint64 kDownloadBuffer = 1024 * 1024;
+// Any other reply is taken out of the network layer this much at a time and
+// measured against its ceiling as it comes: left unbounded, the network
+// thread can take in gigabytes of an endless reply before its size is ever
+// reported.
+constexpr qint64 kReplyBuffer = 256 * 1024;
 
 QString describe(QNetworkReply::NetworkError code, int httpStatus)
 {
@@ -374,6 +379,10 @@ void RequestOperation::start()
         m_multipart = nullptr;
         break;
     }
+    if (m_kind != Kind::Download) {
+        m_reply->setReadBufferSize(kReplyBuffer);
+        connect(m_reply, &QNetworkReply::readyRead, this, &RequestOperation::onReadyRead);
+    }
     connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
     if (m_uploadProgress)
         connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
@@ -401,8 +410,18 @@ void RequestOperation::checkBodySize(qint64 received, qint64 total)
 
 void RequestOperation::onReadyRead()
 {
-    if (!m_file || !m_reply)
+    if (!m_reply)
         return;
+    if (!m_file) {
+        // A reply kept in memory: never more of it than its ceiling.
+        m_received += m_reply->readAll();
+        if (m_maxBody > 0 && m_received.size() > m_maxBody && !m_tooLarge) {
+            m_tooLarge = true;
+            m_received = QByteArray();
+            m_reply->abort();
+        }
+        return;
+    }
     // Straight from the reply's buffer into the file, one piece at a time.
     if (m_chunk.isEmpty())
         m_chunk.resize(256 * 1024);
@@ -440,7 +459,10 @@ void RequestOperation::onReplyFinished()
         if (m_file->error() != QFileDevice::NoError)
             m_writeFailed = true;
     } else {
-        body = reply->readAll();
+        m_reply = reply;
+        onReadyRead(); // what is left in the buffer
+        m_reply = nullptr;
+        body = std::exchange(m_received, QByteArray());
     }
 
     RequestError error;

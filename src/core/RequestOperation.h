@@ -134,6 +134,7 @@ private:
     qint64 m_lastReceived = 0;
     bool m_writeFailed = false; // a download could not be stored whole
     QByteArray m_chunk;         // a download's buffer between the reply and the file
+    QByteArray m_received;      // any other reply's body so far
     qint64 m_maxBody = 0;
     bool m_tooLarge = false; // the body passed m_maxBody
     int m_deadlineMs = 0;    // the whole call, from start to the last byte

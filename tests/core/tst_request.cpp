@@ -50,6 +50,8 @@ private Q_SLOTS:
     void secretsStayOffTheDisk();
     void queueRunsAtMostItsLimit();
     void ownerStaysAliveUntilReply();
+    void replyUpToTheCeilingArrivesWhole_data();
+    void replyUpToTheCeilingArrivesWhole();
     void hostileReplyEndsTheCall_data();
     void hostileReplyEndsTheCall();
     void redirectStaysOnTheServer_data();
@@ -644,8 +646,59 @@ void TestRequest::ownerStaysAliveUntilReply()
     QVERIFY(handledWhileAlive);
 }
 
+// The reply is taken in a piece at a time: whatever the pieces, a body up to
+// the ceiling arrives whole and in order, one byte more does not.
+void TestRequest::replyUpToTheCeilingArrivesWhole_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("fits");
+    const int ceiling = 2 * 1024 * 1024;
+    QTest::newRow("many pieces") << ceiling / 2 + 7 << true;
+    QTest::newRow("exactly the ceiling") << ceiling << true;
+    QTest::newRow("one byte past") << ceiling + 1 << false;
+}
+
+void TestRequest::replyUpToTheCeilingArrivesWhole()
+{
+    QFETCH(int, size);
+    QFETCH(bool, fits);
+    AppSettings &s = AppSettings::instance();
+    const qint64 savedCeiling = s.maxReplyBytes;
+    auto restore = qScopeGuard([&] { s.maxReplyBytes = savedCeiling; });
+    s.maxReplyBytes = 2 * 1024 * 1024;
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char('a' + (i * 7 + i / 4093) % 26); // no piece looks like another
+    m_server->route(QStringLiteral("Common.action?getLibraryList"), Action::bytes(data, "application/octet-stream"));
+
+    std::optional<RequestError> error;
+    QByteArray body;
+    bool done = false;
+    RequestOperation::get(ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getLibraryList")).url())
+        ->onSuccess([&](RequestOperation *, const QByteArray &b) {
+            body = b;
+            done = true;
+        })
+        ->onFailure([&](RequestOperation *, const RequestError &e) {
+            error = e;
+            done = true;
+        })
+        ->start();
+    QTRY_VERIFY(done);
+    if (fits) {
+        QVERIFY(!error.has_value());
+        QVERIFY(body == data);
+    } else {
+        QVERIFY(error.has_value());
+        QCOMPARE(error->localizedDescription, QStringLiteral("数据过大"));
+    }
+}
+
 // A server that sends without end, or slowly enough never to trip the idle
-// time-out, ends the call within its ceiling and its deadline.
+// time-out, ends the call within its ceiling and its deadline. An endless
+// reply is cut at the ceiling: the server gets no further than that and
+// what the sockets between them hold, where the network layer left to
+// itself can take in gigabytes before the size is first looked at.
 void TestRequest::hostileReplyEndsTheCall_data()
 {
     QTest::addColumn<Action>("action");
@@ -702,6 +755,8 @@ void TestRequest::hostileReplyEndsTheCall()
     QTRY_VERIFY_WITH_TIMEOUT(error.has_value() || succeeded, 20000);
     QVERIFY(!succeeded);
     QCOMPARE(error->localizedDescription, expected);
+    QVERIFY2(server.endlessBytesSent() <= s.maxReplyBytes + TestServer::socketBufferBytes(),
+             qPrintable(QString::number(server.endlessBytesSent())));
     if (expected == QStringLiteral("请求超时。"))
         QVERIFY2(clock.elapsed() >= deadlineMs - 50, qPrintable(QString::number(clock.elapsed())));
 }

@@ -2,8 +2,12 @@
 // without ownership, and the connection through a service.
 #include "platform/ImKit.h"
 #include "platform/AppSettings.h"
+#include "platform/im/ImPortraitCache.h"
 #include "platform/im/ImTypes.h"
 #include "platform/im/ImWebSocketService.h"
+#include "support/TestServer.h"
+
+#include <QBuffer>
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -165,6 +169,7 @@ private Q_SLOTS:
     void timesShowInBeijingTime();
     void serviceAddressSettingInstallsTheWebSocketService_data();
     void serviceAddressSettingInstallsTheWebSocketService();
+    void portraitsArriveOrAreCutAtTheirCeiling();
 };
 
 void TestImKit::statusFromAnotherThreadArrivesOnTheMainThread()
@@ -635,6 +640,44 @@ void TestImKit::serviceAddressSettingInstallsTheWebSocketService()
     ImKit::shared().initWithAppKey(QStringLiteral("key"));
     AppSettings::instance().imService.clear();
     QCOMPARE(ImKit::shared().service(), raw);
+}
+
+// A portrait comes whole and small; a server that never stops sending is cut
+// at the ceiling (no further than it and what the sockets hold), and no
+// portrait comes of it.
+void TestImKit::portraitsArriveOrAreCutAtTheirCeiling()
+{
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    TestServer server;
+    server.routePath(QStringLiteral("/p/child.png"), TestServer::Action::bytes(png, "image/png"));
+    server.routePath(QStringLiteral("/p/endless.png"),
+                     TestServer::Action::endlessBody(QByteArray(64 * 1024, 'x'), "image/png"));
+    ImPortraitCache &cache = ImPortraitCache::shared();
+    QStringList ready;
+    const auto connection =
+        connect(&cache, &ImPortraitCache::portraitReady, this, [&](const QString &url) { ready << url; });
+    auto disconnect = qScopeGuard([&] { QObject::disconnect(connection); });
+
+    const QString endless = server.baseUrl() + QStringLiteral("/p/endless.png");
+    const QString child = server.baseUrl() + QStringLiteral("/p/child.png");
+    QVERIFY(cache.portrait(endless).isNull());
+    QTRY_COMPARE(server.endlessBodiesCut(), 1);
+    QVERIFY2(server.endlessBytesSent() <= ImPortraitCache::kMaxBytes + TestServer::socketBufferBytes(),
+             qPrintable(QString::number(server.endlessBytesSent())));
+
+    QVERIFY(cache.portrait(child).isNull());
+    QTRY_COMPARE(ready, QStringList{child}); // and never the endless one
+    const QImage image = cache.portrait(child);
+    QVERIFY(!image.isNull());
+    QVERIFY(std::max(image.width(), image.height()) <= ImPortraitCache::kEdge);
+    QVERIFY(cache.portrait(endless).isNull()); // asked once, not again
+    QCOMPARE(server.count(QStringLiteral("/p/endless.png")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestImKit)

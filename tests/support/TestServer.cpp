@@ -391,8 +391,13 @@ void TestServer::answer(const Action &a, httplib::Response &res)
             a.contentType.toStdString(), [this, a, body, sent](size_t, httplib::DataSink &sink) {
                 if (a.endless) {
                     // Until the client hangs up (a failed write) or the server stops.
-                    if (!waitUnlessStopping(0) || !sink.write(body.constData(), size_t(body.size())))
+                    if (!waitUnlessStopping(0))
                         return false;
+                    if (!sink.write(body.constData(), size_t(body.size()))) {
+                        ++m_endlessCut;
+                        return false;
+                    }
+                    m_endlessBytes += body.size();
                     return true;
                 }
                 if (*sent >= body.size()) {
@@ -414,6 +419,18 @@ TestServer::Action TestServer::Action::withHeader(const QByteArray &name, const 
     Action a = *this;
     a.headers.append({name, value});
     return a;
+}
+
+qint64 TestServer::socketBufferBytes()
+{
+    qint64 total = 0;
+    for (const char *path : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        QFile f(QString::fromLatin1(path));
+        const QList<QByteArray> fields =
+            f.open(QIODevice::ReadOnly) ? f.readAll().simplified().split(' ') : QList<QByteArray>();
+        total += fields.size() == 3 ? fields.last().toLongLong() : 64 * 1024 * 1024;
+    }
+    return total;
 }
 
 bool TestServer::waitUnlessStopping(int ms)

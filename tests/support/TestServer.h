@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -139,6 +140,14 @@ public:
     // Lets the replies held back by heldUntil(gate) go, and every later one
     // of that gate at once. Safe from any thread.
     void release(const QString &gate);
+    // What the endless bodies have put on the wire so far (the writes the
+    // client's side took). Safe from any thread.
+    qint64 endlessBytesSent() const { return m_endlessBytes.load(); }
+    // How many endless bodies the client cut (a write refused).
+    int endlessBodiesCut() const { return m_endlessCut.load(); }
+    // The most two loopback sockets can hold between a writer and a reader
+    // that has stopped reading: the kernel's largest send and receive buffers.
+    static qint64 socketBufferBytes();
 
     // Decoding of query strings and form bodies ("+" is a blank).
     static QList<QPair<QString, QString>> decodeQuery(const QByteArray &encoded);
@@ -178,4 +187,6 @@ private:
     std::condition_variable m_stopCondition;
     bool m_stopping = false;
     QSet<QString> m_releasedGates; // guarded by m_stopMutex
+    std::atomic<qint64> m_endlessBytes{0};
+    std::atomic<int> m_endlessCut{0};
 };

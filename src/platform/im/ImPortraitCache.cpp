@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 WorkQueue &decodeQueue()
@@ -41,15 +43,22 @@ QImage ImPortraitCache::portrait(const QString &url)
     if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")))
         return {};
     QNetworkReply *reply = m_network->get(QNetworkRequest(address));
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxBytes)
+    // Taken out of the network layer a piece at a time and measured as it
+    // comes, so a reply without end is cut at the ceiling, not held whole.
+    reply->setReadBufferSize(64 * 1024);
+    auto received = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, received] {
+        *received += reply->readAll();
+        if (received->size() > kMaxBytes) {
+            received->clear();
             reply->abort();
+        }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, received] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError)
             return;
-        const QByteArray data = reply->readAll();
+        const QByteArray data = *received + reply->readAll();
         QPointer<ImPortraitCache> self(this);
         decodeQueue().async([self, data, url] {
             const QImage image = ImMedia::decodePictureData(data, QSize(kEdge, kEdge));
