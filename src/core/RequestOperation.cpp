@@ -447,6 +447,7 @@ void RequestOperation::onReplyFinished()
     QByteArray body;
     if (m_tooLarge || m_pastDeadline) {
         // Aborted: nothing more to read, nothing kept.
+        m_received = QByteArray();
         if (m_file)
             m_file->close();
     } else if (m_file) {
