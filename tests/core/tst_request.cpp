@@ -23,6 +23,10 @@
 using Action = TestServer::Action;
 Q_DECLARE_METATYPE(TestServer::Action)
 
+namespace {
+constexpr int kCeiling = 2 * 1024 * 1024; // of the replies the ceiling rows send
+} // namespace
+
 class TestRequest : public QObject
 {
     Q_OBJECT
@@ -647,29 +651,39 @@ void TestRequest::ownerStaysAliveUntilReply()
 }
 
 // The reply is taken in a piece at a time: whatever the pieces, a body up to
-// the ceiling arrives whole and in order, one byte more does not.
+// the ceiling arrives whole and in order; one byte more, announced or only
+// counted as it comes, does not, and neither does a reply broken off midway.
 void TestRequest::replyUpToTheCeilingArrivesWhole_data()
 {
     QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("fits");
-    const int ceiling = 2 * 1024 * 1024;
-    QTest::newRow("many pieces") << ceiling / 2 + 7 << true;
-    QTest::newRow("exactly the ceiling") << ceiling << true;
-    QTest::newRow("one byte past") << ceiling + 1 << false;
+    QTest::addColumn<int>("piece"); // 0: one body of announced length; else chunked
+    QTest::addColumn<int>("cutAfter");
+    QTest::addColumn<QString>("failure"); // empty: arrives whole
+    QTest::newRow("many pieces") << kCeiling / 2 + 7 << 0 << -1 << QString();
+    QTest::newRow("many pieces, chunked") << kCeiling / 2 + 7 << 1000 << -1 << QString();
+    QTest::newRow("exactly the ceiling") << kCeiling << 0 << -1 << QString();
+    QTest::newRow("exactly the ceiling, chunked") << kCeiling << 65536 << -1 << QString();
+    QTest::newRow("one byte past, announced") << kCeiling + 1 << 0 << -1 << QStringLiteral("数据过大");
+    QTest::newRow("one byte past, chunked") << kCeiling + 1 << 65536 << -1 << QStringLiteral("数据过大");
+    QTest::newRow("broken off midway, chunked")
+        << kCeiling / 2 << 4096 << kCeiling / 4 << QStringLiteral("未能连接到服务器。");
 }
 
 void TestRequest::replyUpToTheCeilingArrivesWhole()
 {
     QFETCH(int, size);
-    QFETCH(bool, fits);
+    QFETCH(int, piece);
+    QFETCH(int, cutAfter);
+    QFETCH(QString, failure);
     AppSettings &s = AppSettings::instance();
     const qint64 savedCeiling = s.maxReplyBytes;
     auto restore = qScopeGuard([&] { s.maxReplyBytes = savedCeiling; });
-    s.maxReplyBytes = 2 * 1024 * 1024;
+    s.maxReplyBytes = kCeiling;
     QByteArray data(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         data[i] = char('a' + (i * 7 + i / 4093) % 26); // no piece looks like another
-    m_server->route(QStringLiteral("Common.action?getLibraryList"), Action::bytes(data, "application/octet-stream"));
+    m_server->route(QStringLiteral("Common.action?getLibraryList"),
+                    piece > 0 ? Action::chunked(data, piece, cutAfter) : Action::bytes(data));
 
     std::optional<RequestError> error;
     QByteArray body;
@@ -685,13 +699,14 @@ void TestRequest::replyUpToTheCeilingArrivesWhole()
         })
         ->start();
     QTRY_VERIFY(done);
-    if (fits) {
+    if (failure.isEmpty()) {
         QVERIFY(!error.has_value());
         QVERIFY(body == data);
-    } else {
-        QVERIFY(error.has_value());
-        QCOMPARE(error->localizedDescription, QStringLiteral("数据过大"));
+        return;
     }
+    QVERIFY(error.has_value());
+    QVERIFY(body.isEmpty());
+    QCOMPARE(error->localizedDescription, failure);
 }
 
 // A server that sends without end, or slowly enough never to trip the idle

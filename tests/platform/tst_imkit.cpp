@@ -659,10 +659,7 @@ void TestImKit::portraitsArriveOrAreCutAtTheirCeiling()
     server.routePath(QStringLiteral("/p/endless.png"),
                      TestServer::Action::endlessBody(QByteArray(64 * 1024, 'x'), "image/png"));
     ImPortraitCache &cache = ImPortraitCache::shared();
-    QStringList ready;
-    const auto connection =
-        connect(&cache, &ImPortraitCache::portraitReady, this, [&](const QString &url) { ready << url; });
-    auto disconnect = qScopeGuard([&] { QObject::disconnect(connection); });
+    QSignalSpy ready(&cache, &ImPortraitCache::portraitReady);
 
     const QString endless = server.baseUrl() + QStringLiteral("/p/endless.png");
     const QString child = server.baseUrl() + QStringLiteral("/p/child.png");
@@ -672,7 +669,8 @@ void TestImKit::portraitsArriveOrAreCutAtTheirCeiling()
              qPrintable(QString::number(server.endlessBytesSent())));
 
     QVERIFY(cache.portrait(child).isNull());
-    QTRY_COMPARE(ready, QStringList{child}); // and never the endless one
+    QTRY_COMPARE(ready.count(), 1);
+    QCOMPARE(ready.first().first().toString(), child); // and never the endless one
     const QImage image = cache.portrait(child);
     QVERIFY(!image.isNull());
     QVERIFY(std::max(image.width(), image.height()) <= ImPortraitCache::kEdge);

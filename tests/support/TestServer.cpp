@@ -112,6 +112,15 @@ TestServer::Action TestServer::Action::trickle(int everyMs, const QByteArray &bo
     return a;
 }
 
+TestServer::Action TestServer::Action::chunked(const QByteArray &body, int pieceBytes, qsizetype cutAfter,
+                                               const QByteArray &contentType)
+{
+    Action a = bytes(body, contentType);
+    a.pieceBytes = std::max(1, pieceBytes);
+    a.cutAfter = cutAfter;
+    return a;
+}
+
 TestServer::Action TestServer::Action::endlessBody(const QByteArray &chunk, const QByteArray &contentType)
 {
     Action a = bytes(chunk.isEmpty() ? QByteArrayLiteral(" ") : chunk, contentType);
@@ -385,7 +394,7 @@ void TestServer::answer(const Action &a, httplib::Response &res)
     res.status = a.statusCode;
     for (const auto &[name, value] : a.headers)
         res.set_header(name.toStdString(), value.toStdString());
-    if (a.trickleMs > 0 || a.endless) {
+    if (a.trickleMs > 0 || a.pieceBytes > 0 || a.endless) {
         auto sent = std::make_shared<qsizetype>(0);
         res.set_chunked_content_provider(
             a.contentType.toStdString(), [this, a, body, sent](size_t, httplib::DataSink &sink) {
@@ -404,9 +413,12 @@ void TestServer::answer(const Action &a, httplib::Response &res)
                     sink.done();
                     return true;
                 }
-                if (!waitUnlessStopping(a.trickleMs) || !sink.write(body.constData() + *sent, 1))
+                if (a.cutAfter >= 0 && *sent >= a.cutAfter)
+                    return false; // dropped midway
+                const qsizetype piece = std::min<qsizetype>(a.trickleMs > 0 ? 1 : a.pieceBytes, body.size() - *sent);
+                if (!waitUnlessStopping(a.trickleMs) || !sink.write(body.constData() + *sent, size_t(piece)))
                     return false;
-                ++*sent;
+                *sent += piece;
                 return true;
             });
         return;

@@ -51,6 +51,8 @@ public:
         bool silent = false;                          // no answer until the server stops (then 503)
         QString gate;                                 // answered once release(gate) is called (503 if it stops first)
         int trickleMs = 0;                            // the body sent one byte at a time, this far apart
+        int pieceBytes = 0;                           // the body sent chunked, in pieces this large
+        qsizetype cutAfter = -1;                      // the connection dropped once this much of the body went
         bool endless = false;                         // the body sent again and again until the client leaves
         QList<QPair<QByteArray, QByteArray>> headers; // extra reply headers
 
@@ -84,6 +86,11 @@ public:
         // A slow server: the body's bytes one by one, `everyMs` apart (chunked).
         static Action trickle(int everyMs, const QByteArray &body,
                               const QByteArray &contentType = QByteArrayLiteral("application/json"));
+        // The body chunked in pieces of `pieceBytes`, at once; with `cutAfter`
+        // at 0 or more, the connection drops once that much of it went,
+        // without the closing chunk.
+        static Action chunked(const QByteArray &body, int pieceBytes, qsizetype cutAfter = -1,
+                              const QByteArray &contentType = QByteArrayLiteral("application/octet-stream"));
         // A reply without end: `chunk` over and over (chunked) until the
         // client closes the connection or the server stops.
         static Action endlessBody(const QByteArray &chunk,
