@@ -187,6 +187,7 @@ void downloadPackage(SandboxServer::Call &call, httplib::Response &res)
 void AssignmentActions::seed(SandboxStore &store, const QString &dataDir)
 {
     store.exec(kSchema);
+    NewAssignmentPage::seed(store);
     if (!store.one("SELECT id FROM assignment LIMIT 1")) {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         store.transaction([&store, now] {

@@ -5,6 +5,7 @@
 #include "SandboxStore.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 
 #include <httplib.h>
 
@@ -12,6 +13,20 @@ namespace {
 
 const QString kPath = QStringLiteral("/velmora/vlteacreateasmaction");
 constexpr qint64 kDay = 24 * 3600;
+
+// Each form the page hands out carries a key of its own; the assignment a
+// key made is remembered, so that the form sent again (a double tap on 发布,
+// the browser's resending) makes nothing more.
+const char *const kFormSchema = "CREATE TABLE IF NOT EXISTS new_assignment_form ("
+                                "form_key TEXT PRIMARY KEY, assignment_id TEXT NOT NULL)";
+
+QString newFormKey()
+{
+    QRandomGenerator *random = QRandomGenerator::system();
+    return QStringLiteral("%1%2")
+        .arg(random->generate64(), 16, 16, QLatin1Char('0'))
+        .arg(random->generate64(), 16, 16, QLatin1Char('0'));
+}
 
 const char *const kStyle = R"css(
 body { font-family: sans-serif; margin: 0; padding: 16px; background: #fff7f2; color: #333; }
@@ -53,10 +68,12 @@ void form(SandboxServer::Call &call, httplib::Response &res, const QString &teac
     }
     const QString token = call.param(QStringLiteral("tokenId")).toHtmlEscaped();
     const QString error = message.isEmpty() ? QString() : QStringLiteral("<p class=\"note\">%1</p>").arg(message);
+    const QString key = newFormKey();
     sendPage(res, QStringLiteral("发布新任务"),
              QStringLiteral("<h1>发布新任务</h1>%1"
                             "<form method=\"post\" action=\"vlteacreateasmaction?createasm\">"
                             "<input type=\"hidden\" name=\"tokenId\" value=\"%2\">"
+                            "<input type=\"hidden\" name=\"formKey\" value=\"%4\">"
                             "<label for=\"name\">任务名称</label>"
                             "<input type=\"text\" id=\"name\" name=\"name\" maxlength=\"40\" required>"
                             "<label for=\"classId\">班级</label><select id=\"classId\" name=\"classId\">%3</select>"
@@ -69,7 +86,7 @@ void form(SandboxServer::Call &call, httplib::Response &res, const QString &teac
                             "<label for=\"later\" style=\"margin:0\">三天后发布（预发布）</label></div>"
                             "<button type=\"submit\" id=\"publish\">发布</button></form>"
                             "<p class=\"note\">附件（图片、儿歌、活动指导和家长须知）由系统自动生成。</p>")
-                 .arg(error, token, classes));
+                 .arg(error, token, classes, key));
 }
 
 void confirmation(httplib::Response &res)
@@ -114,17 +131,20 @@ void handle(SandboxServer::Call &call, httplib::Response &res)
     const QString classId = call.param(QStringLiteral("classId"));
     const bool ownClass =
         call.store.one("SELECT id FROM class WHERE id = ? AND teacher_id = ?", {classId, teacherId}).has_value();
+    bool repeated = false;
     const QString id = ownClass ? NewAssignmentPage::create(call.store, call.server.dataDir(), classId,
                                                             call.param(QStringLiteral("name")).trimmed(),
                                                             call.param(QStringLiteral("type")),
                                                             call.param(QStringLiteral("text")).trimmed(),
-                                                            call.param(QStringLiteral("later")) == QLatin1String("1"))
+                                                            call.param(QStringLiteral("later")) == QLatin1String("1"),
+                                                            call.param(QStringLiteral("formKey")), &repeated)
                                 : QString();
     if (id.isEmpty()) {
         form(call, res, teacherId, QStringLiteral("请填写任务名称并选择班级和类型。"));
         return;
     }
-    SandboxServer::say(QStringLiteral("created assignment %1 for class %2").arg(id, classId));
+    SandboxServer::say(repeated ? QStringLiteral("form of assignment %1 sent again: nothing created").arg(id)
+                                : QStringLiteral("created assignment %1 for class %2").arg(id, classId));
     res.status = 303;
     res.set_header("Location", "vlteacreateasmaction?getcreateasmmsgpage");
 }
@@ -132,28 +152,63 @@ void handle(SandboxServer::Call &call, httplib::Response &res)
 } // namespace
 
 QString NewAssignmentPage::create(SandboxStore &store, const QString &dataDir, const QString &classId,
-                                  const QString &name, const QString &type, const QString &text, bool publishLater)
+                                  const QString &name, const QString &type, const QString &text, bool publishLater,
+                                  const QString &formKey, bool *repeated)
 {
     static const QStringList types{QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6")};
+    if (repeated)
+        *repeated = false;
     if (name.isEmpty() || name.size() > 40 || text.size() > 500 || !types.contains(type))
         return {};
     QString id;
+    bool again = false;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const bool ok = store.transaction([&] {
+        if (!formKey.isEmpty()) {
+            if (const auto made =
+                    store.one("SELECT assignment_id FROM new_assignment_form WHERE form_key = ?", {formKey})) {
+                id = made->value(QStringLiteral("assignment_id")).toString();
+                again = true;
+                return true;
+            }
+        }
         const auto row = store.one("SELECT MAX(CAST(id AS INTEGER)) AS top FROM assignment");
         id = QString::number(std::max<qint64>(6000, row ? row->value(QStringLiteral("top")).toLongLong() + 1 : 6000));
         const qint64 start = publishLater ? now + 3 * kDay : now;
-        return store.exec("INSERT INTO assignment (id, class_id, name, type, task_text, create_time, start_time, "
-                          "finish_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                          {id, classId, name, type, text, now, start, start + 7 * kDay}) == 1;
+        if (store.exec("INSERT INTO assignment (id, class_id, name, type, task_text, create_time, start_time, "
+                       "finish_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                       {id, classId, name, type, text, now, start, start + 7 * kDay}) != 1)
+            return false;
+        // Every child of the class is on its hand-in list, none handed in yet.
+        if (store.exec("INSERT INTO hand_in (assignment_id, student_id, status, assign_time) "
+                       "SELECT ?, id, '1', ? FROM child WHERE class_id = ?",
+                       {id, start, classId}) < 0)
+            return false;
+        return formKey.isEmpty() ||
+               store.exec("INSERT INTO new_assignment_form (form_key, assignment_id) VALUES (?, ?)", {formKey, id}) ==
+                   1;
     });
     if (!ok)
         return {};
+    if (again) {
+        if (repeated)
+            *repeated = true;
+        return id;
+    }
     if (!QuestionPackages::write(dataDir, {id, name, text.isEmpty() ? name : text, false})) {
-        store.exec("DELETE FROM assignment WHERE id = ?", {id});
+        store.transaction([&store, &id] {
+            store.exec("DELETE FROM new_assignment_form WHERE assignment_id = ?", {id});
+            store.exec("DELETE FROM hand_in WHERE assignment_id = ?", {id});
+            return store.exec("DELETE FROM assignment WHERE id = ?", {id}) == 1;
+        });
         return {};
     }
     return id;
+}
+
+void NewAssignmentPage::seed(SandboxStore &store)
+{
+    store.exec(kFormSchema);
 }
 
 void NewAssignmentPage::install(SandboxServer &server)

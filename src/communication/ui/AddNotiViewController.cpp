@@ -12,6 +12,7 @@
 #include "platform/Lifetime.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/CaretLift.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardTapDismiss.h"
 #include "platform/ui/SidewaysScroll.h"
@@ -257,23 +258,21 @@ void AddNotiViewController::keepBodyVisible()
     // In the coordinates of the view's parent, whose top edge is the bar's
     // bottom: the caret as it lies with the screen in its place, and the
     // keyboard's top with its bar.
-    const QRect inBody = m_body->cursorRect();
-    const QRect caret = inBody.translated(m_body->viewport()->mapTo(this, QPoint(0, 0)) + m_restPos);
+    const QRect caret = CaretLift::caretIn(m_body, this).translated(m_restPos);
     const int keyboardTop = parentWidget()->mapFrom(window, keyboard.frame().topLeft()).y();
-    // The screen keeps its lift while the caret shows. It rises line by
-    // line, just far enough to bring the caret above the keyboard; once the
-    // caret is on the last line the body shows, it rises on to its fullest
-    // lift, the body's bottom 30 above the keyboard as the layout counts it,
-    // which brings the picture strip into reach. It never rises so far that
-    // the caret goes under the bar: it comes down when she moves up a line
-    // that would.
-    const int needed = caret.bottom() + 1 - keyboardTop;
-    int lift = qMax(m_restPos.y() - y(), needed);
-    if (needed > 0 && inBody.bottom() + inBody.height() >= m_body->viewport()->height()) {
+    // The screen rises line by line, just far enough to bring the caret
+    // above the keyboard, and comes down when she moves up a line that
+    // would go under the bar; once the caret is on the last line the body
+    // shows, it rises on to its fullest lift, the body's bottom 30 above the
+    // keyboard as the layout counts it, which brings the picture strip into
+    // reach.
+    const QRect inBody = m_body->cursorRect();
+    int fullest = 0;
+    if (CaretLift::below(caret, keyboardTop) > 0 && inBody.bottom() + inBody.height() >= m_body->viewport()->height()) {
         const int belowBody = height() - (m_body->geometry().bottom() + 1);
-        lift = qMax(lift, kKeyboardRoom - (belowBody - 30));
+        fullest = kKeyboardRoom - (belowBody - 30);
     }
-    lift = qMax(0, qMin(lift, caret.top()));
+    const int lift = CaretLift::lift(caret, keyboardTop, m_restPos.y() - y(), fullest);
     move(m_restPos.x(), m_restPos.y() - lift);
     m_moved = lift > 0;
 }

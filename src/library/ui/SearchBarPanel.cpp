@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 SearchBarPanel::SearchBarPanel(BaseViewController *owner, int fontSize, int cornerRadius, bool padSizes)
     : QWidget(nullptr), m_owner(owner), m_field(new QLineEdit(this)), m_button(new QPushButton(this)),
@@ -57,6 +58,19 @@ SearchBarPanel::SearchBarPanel(BaseViewController *owner, int fontSize, int corn
     connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
     hide();
     update();
+}
+
+void SearchBarPanel::keepClearButton()
+{
+    // The field's own button fades out with the text: one of the panel's
+    // own, drawn the same, takes its place and stays.
+    m_field->setClearButtonEnabled(false);
+    auto *clear = new QAction(m_field->style()->standardIcon(QStyle::SP_LineEditClearButton, nullptr, m_field),
+                              QString(), m_field);
+    clear->setObjectName(QStringLiteral("SearchClear"));
+    m_field->addAction(clear, QLineEdit::TrailingPosition);
+    connect(clear, &QAction::triggered, m_field, &QLineEdit::clear);
+    connect(clear, &QAction::triggered, this, &SearchBarPanel::cleared, Qt::QueuedConnection);
 }
 
 void SearchBarPanel::attach()

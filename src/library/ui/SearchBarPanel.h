@@ -25,6 +25,11 @@ public:
     QPushButton *DoBtn() const { return m_button; }
     QLabel *DoBtnText() const { return m_buttonText; }
 
+    // The clear button stays while the field is empty too, where it is the
+    // way out of the screen (the results): emptied with Backspace, the field
+    // keeps it.
+    void keepClearButton();
+
     // Shown while the screen is on top; hidden while it wants it hidden.
     void setWanted(bool wanted);
     bool isWanted() const { return m_wanted; }
@@ -35,7 +40,8 @@ public:
 
 Q_SIGNALS:
     // The field's clear button was used; sent once the tap is over and the
-    // field empty (after its textEdited("")).
+    // field empty (after its textEdited(""), where the field's own button
+    // cleared it).
     void cleared();
 
 protected:

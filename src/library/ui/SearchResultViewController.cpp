@@ -48,8 +48,11 @@ void SearchResultViewController::viewDidLoad()
     m_panel = new SearchBarPanel(this, 16, 15, false);
     m_panel->DoBtnText()->setText(QStringLiteral("搜索"));
     connect(m_panel->DoBtn(), &QPushButton::clicked, this, &SearchResultViewController::DoBtn);
-    // The return key only ends editing here; the clear button leaves.
+    // The return key only ends editing here; the clear button leaves. The
+    // panel covers the back button, so the clear button stays while the
+    // field is empty: it is always there to leave by.
     connect(m_panel->SearchText(), &QLineEdit::returnPressed, this, [] { Keyboard::shared().endEditing(); });
+    m_panel->keepClearButton();
     connect(m_panel, &SearchBarPanel::cleared, this, &SearchResultViewController::BackToPre);
 
     LibItemListViewController::viewDidLoad();

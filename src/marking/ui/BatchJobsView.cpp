@@ -7,6 +7,8 @@
 #include "marking/ui/ComitTask.h"
 #include "marking/ui/MarkingImages.h"
 #include "platform/AppSettings.h"
+#include "platform/ui/AppWindow.h"
+#include "platform/ui/CaretLift.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardToolbar.h"
 #include "platform/ui/ProgressHUD.h"
@@ -17,6 +19,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextEdit>
 
 namespace {
@@ -24,6 +27,9 @@ constexpr int kItemWidth = 60;
 constexpr int kItemHeight = 30;
 constexpr int kInset = 5;
 constexpr int kSpacing = 10;
+constexpr int kRemarkHeight = 70;
+constexpr int kScoreRowFromBottom = 65; // the flower row's top, up from the panel's bottom
+constexpr int kRemarkGap = 5;           // between the remark field and the flower row
 } // namespace
 
 BatchJobsView::BatchJobsView(const QRect &frame, const QString &assignmentId, comitTaskDelegate *delegate,
@@ -73,8 +79,12 @@ BatchJobsView::BatchJobsView(const QRect &frame, const QString &assignmentId, co
     title->setFont(titleFont);
     title->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
 
+    // The grid ends where the remark field begins, and the field ends above
+    // the flower row: on a tall panel (a pad's) the grid gives up the room
+    // that would put the field over the flowers.
+    const double gridHeight = std::min(ch - 170, ch - kScoreRowFromBottom - kRemarkGap - kRemarkHeight - titleHeight);
     m_grid->setObjectName(QStringLiteral("collectionView"));
-    m_grid->setGeometry(QRectF(5, titleHeight, cw - 10, std::max(0.0, ch - 170)).toRect());
+    m_grid->setGeometry(QRectF(5, titleHeight, cw - 10, std::max(0.0, gridHeight)).toRect());
     m_grid->setFrameShape(QFrame::NoFrame);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
@@ -83,7 +93,7 @@ BatchJobsView::BatchJobsView(const QRect &frame, const QString &assignmentId, co
     m_grid->viewport()->setAutoFillBackground(false);
 
     m_remark->setObjectName(QStringLiteral("remarkTextView"));
-    m_remark->setGeometry(QRectF(10, m_grid->geometry().bottom() + 1, cw - 20, 70).toRect());
+    m_remark->setGeometry(QRectF(10, m_grid->geometry().bottom() + 1, cw - 20, kRemarkHeight).toRect());
     QFont remarkFont(QStringLiteral("Times New Roman"));
     remarkFont.setPixelSize(18);
     m_remark->setFont(remarkFont);
@@ -100,13 +110,16 @@ BatchJobsView::BatchJobsView(const QRect &frame, const QString &assignmentId, co
     connect(strip, &KeyboardToolbar::doneClicked, this, &BatchJobsView::pickerDoneClicked);
 
     Keyboard &keyboard = Keyboard::shared();
-    connect(&keyboard, &Keyboard::keyboardWillShow, this,
-            [this](const QRect &frame, int ms) { keyboardWillShow(frame, ms); });
+    connect(&keyboard, &Keyboard::keyboardWillShow, this, [this](const QRect &, int ms) { keepRemarkVisible(ms); });
     connect(&keyboard, &Keyboard::keyboardWillHide, this, [this](const QRect &, int ms) { keyboardWillHide(ms); });
+    // The caret moves, the remark scrolls under it: the line she types is
+    // brought into sight each time.
+    connect(m_remark, &QTextEdit::cursorPositionChanged, this, [this] { keepRemarkVisible(0); });
+    connect(m_remark->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { keepRemarkVisible(0); });
 
     auto *scoreView = new QWidget(m_content);
     scoreView->setObjectName(QStringLiteral("setScoreView"));
-    scoreView->setGeometry(QRectF(0, ch - 65, cw, 30).toRect());
+    scoreView->setGeometry(QRectF(0, ch - kScoreRowFromBottom, cw, 30).toRect());
     for (int i = 0; i < 5; ++i) {
         auto *flower = new QPushButton(scoreView);
         flower->setObjectName(QStringLiteral("flower%1").arg(i));
@@ -284,23 +297,46 @@ bool BatchJobsView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void BatchJobsView::keyboardWillShow(const QRect &frame, int durationMs)
+// The panel rises with the keyboard by the keyboard's height less 0.3 of the
+// overlay's height, which on a phone brings the remark above it; where that
+// is not enough (a pad's taller overlay) it rises on until the caret clears
+// the keyboard, as she types line after line, but never so far that the
+// caret leaves the overlay at the top.
+void BatchJobsView::keepRemarkVisible(int durationMs)
 {
-    if (!isVisible())
+    const Keyboard &keyboard = Keyboard::shared();
+    QWidget *top = AppWindow::forWidget(this);
+    if (!isVisible() || !top || !keyboard.isVisible() || keyboard.input() != m_remark)
         return;
-    const int shift = qRound(frame.height() - 0.3 * height());
-    auto *move = new QPropertyAnimation(m_content, "pos", this);
-    move->setDuration(durationMs);
-    move->setEndValue(m_panelOrigin - QPoint(0, shift));
-    move->start(QAbstractAnimation::DeleteWhenStopped);
+    // In the overlay's coordinates, with the panel in its place.
+    const QRect caret = CaretLift::caretIn(m_remark, m_content).translated(m_panelOrigin);
+    const QRect frame = keyboard.frame();
+    const int keyboardTop = mapFrom(top, frame.topLeft()).y();
+    const int least = qRound(frame.height() - 0.3 * height());
+    const int lift = CaretLift::lift(caret, keyboardTop, m_lift, least);
+    if (lift != m_lift)
+        slidePanel(lift, durationMs);
 }
 
 void BatchJobsView::keyboardWillHide(int durationMs)
 {
-    auto *move = new QPropertyAnimation(m_content, "pos", this);
-    move->setDuration(durationMs);
-    move->setEndValue(m_panelOrigin);
-    move->start(QAbstractAnimation::DeleteWhenStopped);
+    slidePanel(0, durationMs);
+}
+
+void BatchJobsView::slidePanel(int lift, int durationMs)
+{
+    m_lift = lift;
+    if (m_slide)
+        m_slide->stop();
+    const QPoint to = m_panelOrigin - QPoint(0, lift);
+    if (durationMs <= 0) {
+        m_content->move(to);
+        return;
+    }
+    m_slide = new QPropertyAnimation(m_content, "pos", this);
+    m_slide->setDuration(durationMs);
+    m_slide->setEndValue(to);
+    m_slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void BatchJobsView::removeSelf()

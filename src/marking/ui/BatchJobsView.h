@@ -3,9 +3,11 @@
 #include "marking/ui/comitTaskDelegate.h"
 #include "platform/WeakDelegate.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
+class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
 class QTextEdit;
@@ -56,8 +58,9 @@ protected:
 private:
     QPushButton *makeButton(int tag, const QString &text, double x);
     void reloadData();
-    void keyboardWillShow(const QRect &frame, int durationMs);
+    void keepRemarkVisible(int durationMs);
     void keyboardWillHide(int durationMs);
+    void slidePanel(int lift, int durationMs);
 
     WeakDelegate<comitTaskDelegate> m_delegate;
     QString m_assignmentId;
@@ -74,4 +77,6 @@ private:
     QList<QPushButton *> m_flowers;
     QList<QPushButton *> m_buttons;
     QPoint m_panelOrigin;
+    int m_lift = 0; // how far the panel is raised (or rising) for the keyboard
+    QPointer<QPropertyAnimation> m_slide;
 };

@@ -83,6 +83,24 @@ int lowestInk(const QImage &image, int left, int right)
     return -1;
 }
 
+// Whether `image` has ink (a pixel darker than the field's grey) in `area`.
+bool hasInk(const QImage &image, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.valid(x, y) && qGray(image.pixel(x, y)) < 180)
+                return true;
+    return false;
+}
+
+// Whether a field's side button has finished fading in or out (the field's
+// own clear button fades with the text, as its "opacity" goes from 1 to 0).
+bool hasSettled(const QToolButton *button)
+{
+    const qreal opacity = button->property("opacity").toReal();
+    return qFuzzyIsNull(opacity) || qFuzzyCompare(opacity, 1.0);
+}
+
 // Whether `label` draws `text`: it looks as the same label holding `text`.
 bool drawsText(QLabel *label, const QString &text)
 {
@@ -95,12 +113,14 @@ bool drawsText(QLabel *label, const QString &text)
     return label->grab().toImage() == twin.grab().toImage();
 }
 
-// The field's own clear button (shown once there is text to clear).
+// The field's clear button: the field's own (shown once there is text to
+// clear) or the one the panel keeps in its place.
 QToolButton *clearButtonOf(QLineEdit *field)
 {
     for (QToolButton *button : field->findChildren<QToolButton *>())
         if (button->defaultAction() &&
-            button->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction"))
+            (button->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction") ||
+             button->defaultAction()->objectName() == QLatin1String("SearchClear")))
             return button;
     return nullptr;
 }
@@ -139,6 +159,8 @@ private Q_SLOTS:
     void clearButtonLeavesCancel();
     void resultsOpenWithTheKeyboardDown_data();
     void resultsOpenWithTheKeyboardDown();
+    void emptiedResultsFieldStillLeaves_data();
+    void emptiedResultsFieldStillLeaves();
     void panelComesBackAfterPlaying();
     void resultSections_data();
     void resultSections();
@@ -503,6 +525,58 @@ void TestSearchScreens::resultsOpenWithTheKeyboardDown()
     QTRY_VERIFY(!Keyboard::shared().isVisible());
     QCOMPARE(search->SearchText()->text(), QString());
     QVERIFY(!search->SearchText()->hasFocus());
+    QVERIFY(drawsText(search->DoBtnText(), QStringLiteral("取消")));
+    QCOMPARE(f->server.count(QStringLiteral("getSearchResults")), 1);
+}
+
+void TestSearchScreens::emptiedResultsFieldStillLeaves_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("pad");
+    QTest::newRow("phone") << QSize(360, 640) << false;
+    QTest::newRow("pad") << QSize(768, 1024) << true;
+}
+
+// The panel covers the results' back button. Emptied with Backspace, the
+// field keeps its clear button, and one tap on it goes back to the search
+// screen; nothing more is searched.
+void TestSearchScreens::emptiedResultsFieldStillLeaves()
+{
+    QFETCH(QSize, screen);
+    QFETCH(bool, pad);
+    f = std::make_unique<Fixture>(screen, pad ? AppSettings::Idiom::Pad : AppSettings::Idiom::Phone);
+    f->server.route(QStringLiteral("Common.action?getHottestLibrarySearchTopics"), topics({QStringLiteral("儿歌")}));
+    f->server.route(QStringLiteral("Common.action?getSearchResults"), results(1, 2));
+    f->nav->pushViewController(new PlainScreen(QStringLiteral("宝库")), false);
+    SearchViewController *search = openSearch();
+    tapCentre(search->SearchText());
+    QTRY_VERIFY(Keyboard::shared().isVisible());
+    screen_test::typeText(search->SearchText(), QStringLiteral("ab"));
+    QTest::keyClick(search->SearchText(), Qt::Key_Return);
+    QTRY_COMPARE(f->server.count(QStringLiteral("getSearchResults")), 1);
+    auto *results = qobject_cast<SearchResultViewController *>(f->nav->topViewController());
+    QVERIFY(results);
+    QPointer<SearchBarPanel> panel = results->SearchPanel();
+    QLineEdit *field = panel->SearchText();
+    tapCentre(field);
+    QTRY_VERIFY(Keyboard::shared().isVisible());
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QCOMPARE(field->text(), QString());
+    QVERIFY(drawsText(panel->DoBtnText(), QStringLiteral("搜索")));
+
+    // She sees the button: once the field stands still, it is drawn there.
+    QToolButton *clear = clearButtonOf(field);
+    QVERIFY(clear);
+    QTRY_VERIFY(hasSettled(clear));
+    QVERIFY(hasInk(field->grab().toImage(), clear->geometry()));
+    tapCentre(clear);
+    QTRY_COMPARE(f->nav->topViewController(), search);
+    QTRY_VERIFY(!panel);
+    QTRY_VERIFY(search->SearchPanel()->isVisible());
+    QCOMPARE(f->stackTitles().size(), 3);
+    QCOMPARE(search->SearchText()->text(), QString());
     QVERIFY(drawsText(search->DoBtnText(), QStringLiteral("取消")));
     QCOMPARE(f->server.count(QStringLiteral("getSearchResults")), 1);
 }

@@ -19,6 +19,7 @@
 #include "platform/ui/KeyboardToolbar.h"
 #include "support/TestServer.h"
 #include "support/VideoFixture.h"
+#include "support/ui/Pointer.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -543,6 +544,76 @@ private Q_SLOTS:
         const auto remark = db.selectAllItemInTable(u"AnswerItemList_88_13"_qs, AnswerItemMode());
         QCOMPARE(remark.size(), 1);
         QCOMPARE(remark.first().value(u"answerItem"_qs), u"都很认真"_qs);
+    }
+
+    void batchRemarkIsTypedInSight_data()
+    {
+        QTest::addColumn<bool>("pad");
+        QTest::newRow("phone") << false;
+        QTest::newRow("pad") << true;
+    }
+    // A flower, then the remark, line after line: what she types stays in
+    // sight, the caret above the keyboard and its bar and below the top of
+    // the overlay, and the flower row lies below the field, not in it. On a
+    // phone the panel rises as it always has, by the keyboard's height less
+    // 0.3 of the overlay's height; "完成" brings it back down.
+    void batchRemarkIsTypedInSight()
+    {
+        QFETCH(bool, pad);
+        Fixture f(u"5"_qs, QString(), pad ? AppSettings::Idiom::Pad : AppSettings::Idiom::Phone);
+        ModifyMode &state = ModifyMode::shared();
+        StuAsmModeList offered;
+        for (const char *id : {"11", "12", "13"}) {
+            auto c = child(QString::fromLatin1(id), QStringLiteral("童%1").arg(QLatin1String(id)), u"5"_qs);
+            state.dataCountDic.insert(c->stuId, {});
+            offered.append(c);
+        }
+        state.TaskWaitBatchArr = offered;
+        HubLog hub;
+        auto *batch = new BatchJobsView(f.hub->rect(), kAsm, &hub, f.hub);
+        batch->show();
+        QCOMPARE(batch->dataSource(), offered);
+        QTextEdit *remark = batch->remarkTextView();
+        const QRect scoreRow = batch->flower(0)->parentWidget()->geometry();
+        QVERIFY2(
+            scoreRow.top() > remark->geometry().bottom(),
+            qPrintable(u"field down to %1, flowers from %2"_qs.arg(remark->geometry().bottom()).arg(scoreRow.top())));
+        const QPoint origin = batch->contentView()->pos();
+
+        QWidget *window = f.window.get();
+        screen_test::tapAt(batch->flower(2), batch->flower(2)->rect().center());
+        QCOMPARE(batch->score(), 3);
+        screen_test::tapAt(remark->viewport(), QPoint(20, 10));
+        QTRY_VERIFY(Keyboard::shared().isVisible());
+        QCOMPARE(Keyboard::shared().input(), remark);
+        const int overlayTop = batch->mapTo(window, QPoint(0, 0)).y();
+        const auto caret = [&] {
+            const QRect at = remark->cursorRect();
+            return QRect(remark->viewport()->mapTo(window, at.topLeft()), at.size());
+        };
+        const int phoneLift = qRound(Keyboard::shared().frame().height() - 0.3 * batch->height());
+        QStringList lines;
+        for (int i = 1; i <= 5; ++i) {
+            if (i > 1)
+                QTest::keyClick(remark, Qt::Key_Return);
+            lines << u"第%1行：都很认真"_qs.arg(i);
+            screen_test::typeText(remark, lines.last());
+            QTRY_VERIFY2(caret().top() >= overlayTop && caret().bottom() < Keyboard::shared().frame().top(),
+                         qPrintable(u"line %1: caret %2..%3, overlay's top %4, keyboard's top %5"_qs.arg(i)
+                                        .arg(caret().top())
+                                        .arg(caret().bottom())
+                                        .arg(overlayTop)
+                                        .arg(Keyboard::shared().frame().top())));
+            if (!pad)
+                QTRY_COMPARE(batch->contentView()->pos(), origin - QPoint(0, phoneLift));
+        }
+
+        auto *strip = qobject_cast<KeyboardToolbar *>(Keyboard::inputAccessoryView(remark));
+        QVERIFY(strip);
+        screen_test::tapAt(strip->doneButton(), strip->doneButton()->rect().center());
+        QTRY_VERIFY(!Keyboard::shared().isVisible());
+        QTRY_COMPARE(batch->contentView()->pos(), origin);
+        QCOMPARE(batch->RemarkText(), lines.join(u'\n'));
     }
 };
 
