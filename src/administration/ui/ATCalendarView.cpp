@@ -1,6 +1,7 @@
 #include "administration/ui/ATCalendarView.h"
 
 #include "core/ui/PopupShrink.h"
+#include "platform/ui/InputGate.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -11,6 +12,7 @@ ATCalendarView::ATCalendarView(const QRect &frame, ATChoseDayDelegate *delegate,
       m_cancel(nullptr)
 {
     m_delegate.set(delegate);
+    InputGate::followShowing(this); // no tap reaches it before she has seen it
     setGeometry(QRect(QPoint(0, 0), frame.size()));
     const double W = frame.width(), H = frame.height();
 

@@ -1,6 +1,7 @@
 #include "administration/ui/DatePickerView.h"
 
 #include "core/ui/PopupShrink.h"
+#include "platform/ui/InputGate.h"
 
 #include <QCalendar>
 #include <QCalendarWidget>
@@ -11,6 +12,7 @@ DatePickerView::DatePickerView(const QRect &frame, ChoseDateDelegate *delegate, 
     : QWidget(parent), m_picker(nullptr), m_dimming(new QPushButton(this)), m_finish(nullptr)
 {
     m_delegate.set(delegate);
+    InputGate::followShowing(this); // no tap reaches it before she has seen it
     setGeometry(QRect(QPoint(0, 0), frame.size()));
     const double w = frame.width(), h = frame.height();
 

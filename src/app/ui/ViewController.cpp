@@ -32,6 +32,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -617,6 +618,7 @@ void ViewController::TakeSelectClassView()
     grow->setStartValue(small);
     grow->setEndValue(full);
     grow->start(QAbstractAnimation::DeleteWhenStopped);
+    InputGate::comesIn(chooser, grow);
 }
 
 void ViewController::ChangeClassWithClassId(const QString &classId)

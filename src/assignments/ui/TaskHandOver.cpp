@@ -8,7 +8,6 @@
 #include "marking/ui/CommitTaskView.h"
 #include "marking/ui/DownTaskView.h"
 #include "marking/ui/DownloadHelp.h"
-#include "marking/ui/OpeningTapGuard.h"
 #include "marking/ui/StuTaskInfViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "session/ModifyMode.h"
@@ -16,8 +15,6 @@
 TaskHandOver::TaskHandOver(TaskViewController *hub) : QObject(hub), m_hub(hub)
 {
     DownloadHelp::shareDownloadHelp().setdelegate(this);
-    // The tap on a tile that opens a marking screen is known to its guard.
-    OpeningTapGuard::watchTaps();
 }
 
 QWidget *TaskHandOver::GetResourceView(BaseViewController *host, int width)

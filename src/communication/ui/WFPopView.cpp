@@ -1,6 +1,7 @@
 #include "communication/ui/WFPopView.h"
 
 #include "platform/Dispatch.h"
+#include "platform/ui/InputGate.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -86,6 +87,7 @@ void WFPopView::showAtView(QWidget *view, const QRect &rect, bool isFavour)
         m_replyButton->setText(QStringLiteral("评论"));
         m_likeButton->setText(isFavour ? QStringLiteral("取消赞") : QStringLiteral("赞"));
     });
+    InputGate::comesIn(this, m_animation);
 }
 
 void WFPopView::dismiss()
@@ -93,6 +95,7 @@ void WFPopView::dismiss()
     if (!m_shouldShowed)
         return;
     m_shouldShowed = false;
+    InputGate::cameIn(this);
     m_replyButton->setText(QString());
     m_likeButton->setText(QString());
     animateTo(QRect(m_targetRect.x(), m_targetRect.y() - 5, 0, barHeight), dismissMs, false, [this] {

@@ -19,6 +19,7 @@
 #include "platform/Lifetime.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/InputFocus.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -112,6 +113,11 @@ void WXViewController::endCommentTyping()
 
 void WXViewController::showview()
 {
+    // The title opens the chooser and, tapped again, closes it.
+    if (m_typeChooser && !m_typeChooser->isClosing()) {
+        m_typeChooser->removeSelf();
+        return;
+    }
     // The chooser opens over no keyboard (its lower rows would lie under it).
     endCommentTyping();
     auto *chooser = new MessageTypeView(rect(), this, ClassCircleFeed::typeLabels(), this);
@@ -650,7 +656,12 @@ void WXViewController::showImageViewWithImageViews(const QStringList &urls, int 
         if (!weakBrowser || weakBrowser->property("closing").toBool())
             return;
         weakBrowser->setProperty("closing", true);
+        // Fading, neither it nor its backdrop takes a tap: they reach the
+        // feed once the rest of the tap that closed it has gone by.
         weakBrowser->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (weakBackdrop)
+            weakBackdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
+        InputGate::cameIn(weakBrowser);
         InputFocus::uncover(weakBrowser); // the keys go back as it fades
         auto *fade = new QParallelAnimationGroup(weakBrowser);
         auto *browserFade = new QPropertyAnimation(weakBrowser, "opacity", fade);

@@ -3,6 +3,7 @@
 #include "communication/ui/YMShowImagePage.h"
 #include "platform/Dispatch.h"
 #include "platform/ui/InputFocus.h"
+#include "platform/ui/InputGate.h"
 
 #include <QApplication>
 #include <QGestureEvent>
@@ -91,6 +92,7 @@ void YMShowImageView::show(QWidget *view, std::function<void()> didFinish)
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+    InputGate::comesIn(this, fade);
 }
 
 void YMShowImageView::disappear()

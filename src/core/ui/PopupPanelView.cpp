@@ -3,6 +3,7 @@
 #include "core/ui/Common.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/InputGate.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -57,6 +58,8 @@ PopupPanelView::PopupPanelView(const QRect &geometry, const QString &dimming, co
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setStyleSheet(QStringLiteral("QTableWidget { background: transparent; }"));
     m_table->viewport()->setAutoFillBackground(false);
+    // Its rows take no tap she made before she could see them.
+    InputGate::followShowing(this);
 }
 
 PopupPanelView::~PopupPanelView() = default;
@@ -90,6 +93,7 @@ void PopupPanelView::shrinkAway(int ms)
     for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         child->hide();
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    InputGate::cameIn(this);
     auto *shrink = new QVariantAnimation(this);
     shrink->setStartValue(1.0);
     shrink->setEndValue(0.1);

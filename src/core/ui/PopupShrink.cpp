@@ -1,6 +1,7 @@
 #include "core/ui/PopupShrink.h"
 
 #include "platform/Dispatch.h"
+#include "platform/ui/InputGate.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -36,6 +37,9 @@ void removeWithShrink(QWidget *popup, Look look)
         picture->show();
     }
     popup->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // What lies beneath shows again: the rest of a double tap that closed
+    // the pop-up goes nowhere.
+    InputGate::cameIn(popup);
 
     const QRect from = popup->geometry();
     QRect to(0, 0, qMax(1, from.width() / 10), qMax(1, from.height() / 10));

@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "platform/ui/BaseViewController.h"
 #include "platform/ui/InputFocus.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 
@@ -42,8 +43,6 @@ ScanImageView::ScanImageView(const QRect &frame, ScanImageDelegate *delegate, QW
 
 ScanImageView::~ScanImageView()
 {
-    if ((m_guarding || m_swallowing) && qApp)
-        qApp->removeEventFilter(this);
     // Gone while up, the viewer's wish for the bar goes too, unless it goes
     // with the screen that holds the wish.
     for (const QWidget *w = parentWidget(); w; w = w->parentWidget())
@@ -76,26 +75,28 @@ void ScanImageView::showOver(BaseViewController *host, Bar bar, Entry entry)
     if (!wasUp)
         m_lowered = entry == Entry::Slide ? 1.0 : 0.0;
     m_phase = Phase::Entering;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     placeOverHost();
     show();
     raise();
-    // From the first frame, taps meant for the host go nowhere, also where
-    // the viewer has not reached yet.
-    guardHostInput(m_lowered > 0.0);
     // Keys reach the viewer alone (that is, nothing), and the keyboard goes
     // down; the input that was typing types again once the viewer has gone.
     if (!wasUp)
         InputFocus::cover(this, before);
-    if (m_lowered <= 0.0)
+    // From the first frame until it stands still, taps go nowhere: neither
+    // to the viewer nor to the host or bar it has not covered yet.
+    if (m_lowered <= 0.0) {
         entered();
-    else
+        InputGate::cameIn(this);
+    } else {
         slideTo(0.0, [this] { entered(); });
+        InputGate::comesIn(this, m_slide);
+    }
 }
 
 void ScanImageView::entered()
 {
     m_phase = Phase::Up;
-    guardHostInput(false); // it covers the host now
     if (m_hideBar)
         setHostBarHidden(true); // the host grows; the viewer grows with it
     placeOverHost();
@@ -140,39 +141,6 @@ BaseViewController *ScanImageView::stackScreen() const
     return screen && !screen->hasLeftStack() ? screen : nullptr;
 }
 
-void ScanImageView::guardHostInput(bool on)
-{
-    const bool was = m_guarding || m_swallowing;
-    m_guarding = on;
-    if (!qApp || was == (m_guarding || m_swallowing))
-        return;
-    if (was)
-        qApp->removeEventFilter(this);
-    else
-        qApp->installEventFilter(this);
-}
-
-bool ScanImageView::aimedAtHost(const QObject *receiver) const
-{
-    if (!m_host || !receiver->isWidgetType())
-        return false;
-    // The bar is the host's while its screen is on top and the viewer is
-    // about to hide it.
-    const QWidget *bar = nullptr;
-    if (BaseViewController *screen = m_hideBar ? stackScreen() : nullptr) {
-        NavigationController *nav = screen->navigationController();
-        if (nav->topViewController() == screen && !nav->isNavigationBarHidden())
-            bar = nav->navigationBar();
-    }
-    for (auto *w = static_cast<const QWidget *>(receiver); w; w = w->parentWidget()) {
-        if (w == this)
-            return false;
-        if (w == m_host || w == bar)
-            return true;
-    }
-    return false;
-}
-
 void ScanImageView::placeOverHost()
 {
     if (!m_host)
@@ -205,11 +173,12 @@ void ScanImageView::tap()
     if (m_host) {
         if (m_phase == Phase::Entering || m_phase == Phase::Up) {
             m_phase = Phase::Leaving;
-            guardHostInput(false);
+            goingAway();
             slideTo(1.0, [this] { left(); });
         }
         return;
     }
+    goingAway();
     auto *slide = new QPropertyAnimation(this, "geometry", this);
     slide->setDuration(Dispatch::scaled(300));
     slide->setStartValue(geometry());
@@ -219,6 +188,15 @@ void ScanImageView::tap()
             d->RemoveView();
     });
     slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// Sliding away, it takes no more taps: they reach what it uncovers, once
+// the rest of the tap that closed it has gone by.
+void ScanImageView::goingAway()
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pressed = m_panning = false;
+    InputGate::cameIn(this);
 }
 
 void ScanImageView::pinchGesture(Qt::GestureState state, qreal scale)
@@ -313,45 +291,8 @@ bool ScanImageView::event(QEvent *event)
 bool ScanImageView::eventFilter(QObject *watched, QEvent *event)
 {
     // The type first: the host sends other events while it is being destroyed.
-    switch (event->type()) {
-    case QEvent::Resize:
-        if (watched == m_host && isUp())
-            placeOverHost();
-        break;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        // While sliding in (the application's input passes here then).
-        if (m_guarding && aimedAtHost(watched)) {
-            m_swallowing = true; // its moves and release go with it, also once the viewer is up
-            event->accept();
-            return true;
-        }
-        break;
-    case QEvent::MouseMove:
-    case QEvent::MouseButtonRelease:
-        if (m_swallowing && watched->isWidgetType()) {
-            if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton) {
-                m_swallowing = false;
-                if (!m_guarding && qApp)
-                    qApp->removeEventFilter(this);
-            }
-            event->accept();
-            return true;
-        }
-        [[fallthrough]];
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-        if (m_guarding && aimedAtHost(watched)) {
-            event->accept();
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
+    if (event->type() == QEvent::Resize && watched == m_host && isUp())
+        placeOverHost();
     return QWidget::eventFilter(watched, event);
 }
 

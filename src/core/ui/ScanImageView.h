@@ -27,9 +27,10 @@ public:
 // as long as it is up, whatever size the host takes meanwhile (its
 // navigation bar hiding or showing), and it is a cover for the keys: while
 // it is up they reach the viewer or nothing. From its first frame it is a
-// cover for taps too: while it slides in, taps, drags and wheel turns aimed
-// at the part of the host it has not reached yet, or at the bar it is about
-// to hide, reach nothing. Once it has slid away the screen is as it was: the
+// cover for taps too: while it slides in, taps, drags and wheel turns reach
+// nothing, neither the viewer nor the part of the host it has not reached
+// yet nor the bar it is about to hide (InputGate); sliding away, it lets
+// taps through to what it uncovers. Once it has slid away the screen is as it was: the
 // bar shows again, the input that was typing as the viewer came types again
 // (unless a tap ended that typing meanwhile), any other input stays as it
 // was.
@@ -92,13 +93,10 @@ private:
     void slideTo(qreal lowered, std::function<void()> done);
     void entered();
     void left();
+    void goingAway();
     void setHostBarHidden(bool hidden);
     // The screen of a navigation stack that the host is or lies in.
     BaseViewController *stackScreen() const;
-    // While sliding in: pointer input aimed at the host (not at the viewer)
-    // or at the bar about to hide goes nowhere.
-    void guardHostInput(bool on);
-    bool aimedAtHost(const QObject *receiver) const;
 
     ZoomImageView *m_imageV = nullptr;
     WeakDelegate<ScanImageDelegate> m_delegate;
@@ -115,8 +113,6 @@ private:
     // been destroyed down to its QWidget part.
     QPointer<QObject> m_hidBar;
     QPointer<QVariantAnimation> m_slide;
-    bool m_guarding = false;   // filtering the application's input while sliding in
-    bool m_swallowing = false; // a press went nowhere: so do its moves and release
     Phase m_phase = Phase::Down;
     bool m_hideBar = false;
     qreal m_lowered = 1.0; // 0 over the host, 1 just below it

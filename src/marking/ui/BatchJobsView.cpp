@@ -9,6 +9,7 @@
 #include "platform/AppSettings.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/CaretLift.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardToolbar.h"
 #include "platform/ui/ProgressHUD.h"
@@ -38,6 +39,7 @@ BatchJobsView::BatchJobsView(const QRect &frame, const QString &assignmentId, co
       m_gridContent(new QWidget), m_remark(new QTextEdit(m_content)), m_placeholder(new QLabel(m_remark))
 {
     MarkingImages::registerImages();
+    InputGate::followShowing(this); // no tap reaches it before she has seen it
     setObjectName(QStringLiteral("BatchJobsView"));
     m_delegate.set(delegate);
     const double W = frame.width(), H = frame.height();

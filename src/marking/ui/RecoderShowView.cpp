@@ -129,6 +129,7 @@ void RecoderShowView::show()
 {
     if (m_fade)
         m_fade->stop();
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     QWidget::show();
     raise();
     setAlpha(0.8);
@@ -139,6 +140,8 @@ void RecoderShowView::hide()
     if (m_fade)
         m_fade->stop();
     setAlpha(1.0);
+    // Fading away it takes no taps: 下一个 and back work at once.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *fade = new QPropertyAnimation(m_opacity, "opacity", this);
     fade->setDuration(500);
     fade->setStartValue(1.0);

@@ -13,7 +13,6 @@
 #include "marking/ui/ChartTableViewCell.h"
 #include "marking/ui/KeyBordVIew.h"
 #include "marking/ui/MarkingHeaderView.h"
-#include "marking/ui/OpeningTapGuard.h"
 #include "marking/ui/RecoderShowView.h"
 #include "platform/AppSettings.h"
 #include "platform/AudioRecorder.h"
@@ -137,8 +136,7 @@ private:
     const int m_number;
 };
 
-StuTaskInfViewController::StuTaskInfViewController(QWidget *parent)
-    : BaseViewController(parent), m_tapGuard(new OpeningTapGuard(this))
+StuTaskInfViewController::StuTaskInfViewController(QWidget *parent) : BaseViewController(parent)
 {}
 
 StuTaskInfViewController::~StuTaskInfViewController()
@@ -227,8 +225,7 @@ void StuTaskInfViewController::viewDidLoad()
     next->setObjectName(QStringLiteral("nextButton"));
     connect(next, &QPushButton::clicked, this, &StuTaskInfViewController::NextStu);
     navigationItem()->setRightBarButton(next);
-    m_tapGuard->addControl(next);
-    m_tapGuard->addControl(Common::SetBackButton(this, &StuTaskInfViewController::BackToPre));
+    Common::SetBackButton(this, &StuTaskInfViewController::BackToPre);
 
     readJsonFile();
 
@@ -353,12 +350,6 @@ void StuTaskInfViewController::viewWillAppear(bool)
     keyBordViewWithMode();
     GetBaseScore();
     navigationItem()->setTitle(m_sMode->stuName);
-}
-
-void StuTaskInfViewController::viewDidAppear(bool animated)
-{
-    BaseViewController::viewDidAppear(animated);
-    m_tapGuard->screenShown();
 }
 
 void StuTaskInfViewController::keyBordViewWithMode()

@@ -25,7 +25,6 @@ class ChartTableViewCell;
 class VoiceCommentFiler;
 
 class MarkingHeaderView;
-class OpeningTapGuard;
 class QAudioOutput;
 class QMediaPlayer;
 class Recoder;
@@ -67,7 +66,6 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
     // Score.
@@ -190,7 +188,6 @@ private:
     TableView *m_table = nullptr;
     QPointer<KeyBordVIew> m_bar;
     ScanImageView *m_scanIV = nullptr;
-    OpeningTapGuard *m_tapGuard = nullptr;
 
     std::unique_ptr<Recoder> m_recoder;
     bool m_recording = false;

@@ -1,6 +1,8 @@
 #include "ActionSheet.h"
 #include "AppWindow.h"
 #include "InputFocus.h"
+#include "InputGate.h"
+#include "platform/Dispatch.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -163,11 +165,13 @@ void ActionSheet::showInView(QWidget *view)
     const QRect target = panelRect();
     m_panel->setGeometry(target.translated(0, target.height()));
     m_rise = new QPropertyAnimation(m_panel, "pos", this);
-    m_rise->setDuration(riseMs);
+    m_rise->setDuration(Dispatch::scaled(riseMs));
     m_rise->setEasingCurve(QEasingCurve::OutCubic);
     m_rise->setStartValue(m_panel->pos());
     m_rise->setEndValue(target.topLeft());
     m_rise->start();
+    // Its buttons take no tap before they stand still and she has seen them.
+    InputGate::comesIn(this, m_rise);
 }
 
 void ActionSheet::dismiss()
@@ -180,6 +184,7 @@ void ActionSheet::dismiss()
     if (m_rise)
         m_rise->stop();
     InputFocus::uncover(this);
+    InputGate::cameIn(this);
     hide();
     deleteLater();
 }

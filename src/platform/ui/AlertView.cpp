@@ -1,6 +1,7 @@
 #include "AlertView.h"
 #include "AppWindow.h"
 #include "InputFocus.h"
+#include "InputGate.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -131,6 +132,7 @@ void AlertView::show()
     QWidget *focus = window ? window->focusWidget() : nullptr;
     QWidget::show();
     raise();
+    InputGate::cameIn(this);
     // Keys reach the alert alone (that is, nothing), and the keyboard goes
     // down; the input she typed in edits again once it has gone.
     if (window)
@@ -145,6 +147,9 @@ void AlertView::dismiss()
     m_open = false;
     shownAlerts().removeAll(this);
     InputFocus::uncover(this);
+    // What lay beneath shows again: the rest of a double tap on a button
+    // does not reach it.
+    InputGate::cameIn(this);
     hide();
     deleteLater();
 }

@@ -1,14 +1,12 @@
 #include "BaseViewController.h"
 #include "AppWindow.h"
 #include "InputFocus.h"
+#include "InputGate.h"
 #include "NavigationController.h"
 #include "platform/Lifetime.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QHideEvent>
 #include <QShowEvent>
-#include <QSet>
 
 // ---- NavigationItem ----
 
@@ -87,75 +85,6 @@ void NavigationItem::setHidesBackButton(bool hides)
     Q_EMIT changed();
 }
 
-// ---- touch lock ----
-
-namespace {
-
-// Drops input events aimed at a screen whose touches are switched off, or
-// at anything inside it. Installed on the application while a lock is on.
-class TouchLockFilter : public QObject
-{
-public:
-    QSet<const BaseViewController *> locked;
-
-    static TouchLockFilter &instance()
-    {
-        static auto *filter = new TouchLockFilter;
-        return *filter;
-    }
-
-    void update(const BaseViewController *vc, bool lock)
-    {
-        if (lock)
-            locked.insert(vc);
-        else
-            locked.remove(vc);
-        if (!qApp)
-            return;
-        if (locked.isEmpty() && m_installed) {
-            qApp->removeEventFilter(this);
-            m_installed = false;
-        } else if (!locked.isEmpty() && !m_installed) {
-            qApp->installEventFilter(this);
-            m_installed = true;
-        }
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::ContextMenu:
-            break;
-        default:
-            return false;
-        }
-        if (!watched->isWidgetType())
-            return false;
-        for (QObject *o = watched; o; o = o->parent()) {
-            auto *vc = qobject_cast<BaseViewController *>(o);
-            if (vc && locked.contains(vc))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    bool m_installed = false;
-};
-
-} // namespace
-
 // ---- BaseViewController ----
 
 BaseViewController::BaseViewController(QWidget *parent) : QWidget(parent), m_item(new NavigationItem(this))
@@ -164,6 +93,7 @@ BaseViewController::BaseViewController(QWidget *parent) : QWidget(parent), m_ite
     // Like a phone screen's view, it starts with the window's content size.
     resize(AppWindow::defaultContentSize());
     paintBackground(this);
+    InputGate::watchTaps();
 }
 
 void BaseViewController::paintBackground(QWidget *view, const QColor &color)
@@ -176,7 +106,7 @@ void BaseViewController::paintBackground(QWidget *view, const QColor &color)
 
 BaseViewController::~BaseViewController()
 {
-    TouchLockFilter::instance().update(this, false);
+    InputGate::setLocked(this, false);
     if (m_presented) {
         BaseViewController *presented = m_presented;
         presented->m_presenting = nullptr;
@@ -365,6 +295,7 @@ void BaseViewController::present(BaseViewController *controller, bool animated, 
     }
     controller->show();
     controller->raise();
+    InputGate::cameIn(controller);
     // The keys go to the screen on top; an input under it stops editing and
     // the keyboard goes down.
     InputFocus::cover(controller, focus);
@@ -411,6 +342,7 @@ void BaseViewController::dismissPresentedBy(BaseViewController *host, bool anima
     }
     InputFocus::uncover(presented, host);
     presented->hide();
+    InputGate::cameIn(host);
     if (onScreen) {
         host->endAppearanceTransition();
         presented->endAppearanceTransition();
@@ -426,5 +358,5 @@ void BaseViewController::dismissPresentedBy(BaseViewController *host, bool anima
 void BaseViewController::setUserInteractionEnabled(bool enabled)
 {
     m_interaction = enabled;
-    TouchLockFilter::instance().update(this, !enabled);
+    InputGate::setLocked(this, !enabled);
 }

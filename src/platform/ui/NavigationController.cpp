@@ -1,5 +1,6 @@
 #include "NavigationController.h"
 #include "InputFocus.h"
+#include "InputGate.h"
 #include "NavigationBar.h"
 #include "platform/Lifetime.h"
 
@@ -30,11 +31,15 @@ NavigationController::~NavigationController()
         // finds no navigation controller, not this one half destroyed.
         c->setNavigationControllerInternal(nullptr);
         // Screens still answering requests outlive the stack.
-        if (Lifetime::holds(c) > 0) {
-            c->hide();
-            c->setParent(nullptr);
-            Lifetime::destroyWhenFree(c);
+        QPointer<BaseViewController> screen = c.data();
+        if (Lifetime::holds(screen) > 0) {
+            screen->hide();
+            screen->setParent(nullptr);
         }
+        // Gone with the stack, it asks her nothing more (AskingScreen).
+        Q_EMIT screen->leftStack();
+        if (screen && !screen->parent())
+            Lifetime::destroyWhenFree(screen);
     }
 }
 
@@ -174,6 +179,9 @@ void NavigationController::transitionFrom(BaseViewController *from, bool animate
         to->loadViewIfNeeded();
     }
     showTop();
+    // What she sees now is another screen: it takes no tap she aimed at the
+    // one before.
+    InputGate::cameIn(this);
     if (onScreen) {
         if (from)
             from->endAppearanceTransition();

@@ -11,6 +11,7 @@
 #include "communication/ui/WXViewController.h"
 #include "core/StringHelper.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "support/FullDisk.h"
@@ -786,6 +787,9 @@ void TestHomeScreen::signInAgainFromTheAlert(AppDelegate &app, int signIns)
         if (button->text() == s("是"))
             yes = button;
     QVERIFY(yes);
+    // Her finger comes once nothing moves in any more (a sheet under the
+    // alert may still be rising).
+    QTRY_VERIFY(!InputGate::isComingIn(yes));
     screen_test::tapAt(yes, yes->rect().center());
     QTRY_COMPARE(m_server->count(QStringLiteral("TeacherLogin.action?iosLogin")), signIns + 1);
     QTRY_COMPARE(m_nav->viewControllers().size(), 1);

@@ -21,33 +21,6 @@ using namespace hub_test;
 
 namespace {
 
-// Her quick taps at points of the window, handed over as the window system
-// hands them: each press held 40 ms, the next one `gap` ms after the release
-// before it, each event stamped with its time. The event loop runs through
-// every pause as it does between her movements; what the app makes of the
-// taps goes by their stamps, not by when it gets round to them.
-void quickTaps(QWidget *window, const QList<QPoint> &points, int gap)
-{
-    constexpr int held = 40;
-    QWindow *handle = window->windowHandle();
-    int time = QTest::lastMouseTimestamp;
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        if (i > 0) {
-            QTest::qWait(gap);
-            time += gap;
-        }
-        const QPointF at(points.at(i));
-        const QPointF global = handle->mapToGlobal(at);
-        qt_handleMouseEvent(handle, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, ++time);
-        QTest::qWait(held);
-        time += held;
-        qt_handleMouseEvent(handle, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, time);
-        QCoreApplication::processEvents();
-    }
-    // Later taps come as taps of their own.
-    QTest::lastMouseTimestamp = time + QTest::mouseDoubleClickInterval;
-}
-
 QPoint centreIn(QWidget *window, QWidget *widget)
 {
     return widget->mapTo(window, widget->rect().center());
@@ -102,7 +75,7 @@ private slots:
         // The right part of the tile: where, on the phone, the child's video
         // comes on the marking screen.
         const QPoint point = tiles->mapTo(window, tile.topLeft() + QPoint(tile.width() * 3 / 4, tile.height() / 2));
-        quickTaps(window, {point, point}, 250);
+        screen_test::quickTaps(window, {point, point}, 250);
 
         StuTaskInfViewController *marking = markingOnTop(f);
         QVERIFY(marking);
@@ -170,7 +143,7 @@ private slots:
         QList<QPoint> points{next};
         while (points.size() < taps)
             points << (then == u"back"_s ? back : next);
-        quickTaps(window, points, gap);
+        screen_test::quickTaps(window, points, gap);
 
         StuTaskInfViewController *shown = markingOnTop(f);
         QVERIFY(shown && shown != first);

@@ -6,6 +6,7 @@
 #include "communication/ui/YMShowImagePage.h"
 #include "communication/ui/YMShowImageView.h"
 #include "core/ImageCache.h"
+#include "platform/ui/InputGate.h"
 
 #include <QBuffer>
 #include <QScreen>
@@ -41,9 +42,13 @@ struct Browser
     }
     ~Browser() { delete view.data(); }
 
-    void show()
+    // Shown, and (unless the fade itself is watched) faded in: her fingers
+    // come once she sees it.
+    void show(bool watchTheFade = false)
     {
         view->show(host, [this] { ++closes; });
+        if (!watchTheFade)
+            QTRY_VERIFY(!InputGate::isComingIn(view));
     }
     // A double click as a hand makes it: click, then the second press and release.
     void doubleClick(QPoint at)
@@ -156,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(b.page(0)->tag(), 100);
         // Invisible until shown; then it fades in.
         QCOMPARE(b.view->opacity(), 0.0);
-        b.show();
+        b.show(true);
         QVERIFY(b.view->opacity() < 1.0);
         QTRY_COMPARE(b.view->opacity(), 1.0);
         // Every picture loads at once, decoded off the main thread.

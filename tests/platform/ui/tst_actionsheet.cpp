@@ -2,6 +2,7 @@
 // the rising panel, and that the screen beneath hears nothing.
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QLabel>
@@ -110,6 +111,8 @@ void TestActionSheet::buttonsAndTheirIndexes()
             QVERIFY(sheet->clickButton(order.at(i)));
         } else {
             QTRY_COMPARE(sheet->panel()->geometry().bottom(), m_window->height() - 1);
+            // Her finger comes once it stands still.
+            QTRY_VERIFY(!InputGate::isComingIn(sheet));
             auto *button = qobject_cast<QPushButton *>(sheet->buttonAtIndex(i));
             QCOMPARE(button->text(), order.at(i));
             QTest::mouseClick(button, Qt::LeftButton);
@@ -166,6 +169,7 @@ void TestActionSheet::tapOnTheDimmedWindowCancels()
         new ActionSheet(QStringLiteral("删除主题?"), &recorder, QStringLiteral("取消"), QStringLiteral("确定"));
     sheet->showInView(m_screen);
     QTRY_COMPARE(sheet->panel()->geometry().bottom(), m_window->height() - 1);
+    QTRY_VERIFY(!InputGate::isComingIn(sheet));
     // A tap on the panel's own background is no choice.
     const int gap = sheet->buttonAtIndex(1)->mapTo(sheet, QPoint(0, 0)).y() - ActionSheet::cancelGap / 2;
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(160, gap));
@@ -177,6 +181,7 @@ void TestActionSheet::tapOnTheDimmedWindowCancels()
     // Without a cancel button the tap does nothing.
     auto *only = new ActionSheet(QStringLiteral("删除主题?"), &recorder, QString(), QStringLiteral("确定"));
     only->showInView(m_screen);
+    QTRY_VERIFY(!InputGate::isComingIn(only));
     QTest::mouseClick(only, Qt::LeftButton, {}, QPoint(160, 100));
     QCOMPARE(recorder.presses.size(), 1);
     QVERIFY(only->isOpen());

@@ -6,6 +6,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardTapDismiss.h"
 #include "platform/ui/NavigationController.h"
@@ -316,7 +317,7 @@ void TestInputFocus::keyUnderAnAlertOrSheet()
     }
 
     if (auto *sheetView = qobject_cast<ActionSheet *>(cover.data()))
-        QTRY_COMPARE(sheetView->panel()->geometry().bottom(), s.window.height() - 1); // risen
+        QTRY_VERIFY(!InputGate::isComingIn(sheetView)); // risen, and standing still
     QWidget *button = buttonOf(cover, sheet ? QStringLiteral("取消") : QStringLiteral("OK"));
     QVERIFY(button);
     screen_test::tapAt(button, button->rect().center());

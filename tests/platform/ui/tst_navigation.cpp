@@ -166,6 +166,8 @@ private Q_SLOTS:
     void presentedGoesWithItsScreen();
     void questionsGoWithTheirScreen_data();
     void questionsGoWithTheirScreen();
+    void questionOfAHeldScreenGoesWithItsStack_data();
+    void questionOfAHeldScreenGoesWithItsStack();
     void touchLockBlocksContentButNotTheBar();
 
     void barFollowsTheTopScreen_data();
@@ -599,6 +601,42 @@ void TestNavigation::questionsGoWithTheirScreen()
     QVERIFY(b->answers.isEmpty());
     Lifetime::release(b);
     QTRY_VERIFY(alive.isNull());
+}
+
+void TestNavigation::questionOfAHeldScreenGoesWithItsStack_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sheet") << "sheet";
+    QTest::newRow("alert") << "alert";
+}
+
+// A stack presented over the root goes, with a screen on it that a running
+// request holds: the question that screen asked goes with it, and the root
+// takes her taps and keys.
+void TestNavigation::questionOfAHeldScreenGoesWithItsStack()
+{
+    QFETCH(QString, kind);
+    const RootInputs root(m_nav->topViewController());
+    auto *presented = new NavigationController(probe(QStringLiteral("P")));
+    m_nav->presentViewController(presented, false);
+    auto *q = new Asker(QStringLiteral("Q"), &m_log);
+    presented->pushViewController(q, false);
+    QPointer<Asker> held(q);
+    QPointer<NavigationController> nav(presented);
+    Lifetime::hold(q);
+    QPointer<QWidget> question = q->ask(kind);
+    QCOMPARE(openQuestions(), QList<QWidget *>{question.data()});
+
+    presented->dismissViewController(false);
+    QTRY_VERIFY(nav.isNull());
+    QVERIFY(held);
+    QVERIFY(held->hasLeftStack());
+    QVERIFY(openQuestions().isEmpty());
+    QTRY_VERIFY(question.isNull());
+    QVERIFY(root.takeATapAndAKey());
+    QVERIFY(held->answers.isEmpty());
+    Lifetime::release(q);
+    QTRY_VERIFY(held.isNull());
 }
 
 void TestNavigation::touchLockBlocksContentButNotTheBar()

@@ -105,6 +105,32 @@ void tapBeforeLongPress(QWidget *widget, QPoint at)
     checkFocusOnTop();
 }
 
+int stampedTap(QWidget *window, QPoint at, int pressAt, int held)
+{
+    QWindow *handle = windowOf(window);
+    const QPointF point(at);
+    const QPointF global = handle->mapToGlobal(point);
+    qt_handleMouseEvent(handle, point, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, pressAt);
+    QTest::qWait(held);
+    const int release = pressAt + held;
+    qt_handleMouseEvent(handle, point, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, release);
+    QCoreApplication::processEvents();
+    QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, release + QTest::mouseDoubleClickInterval);
+    return release;
+}
+
+void quickTaps(QWidget *window, const QList<QPoint> &points, int gap)
+{
+    int time = QTest::lastMouseTimestamp;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (i > 0) {
+            QTest::qWait(gap);
+            time += gap;
+        }
+        time = stampedTap(window, points.at(i), time + 1);
+    }
+}
+
 void dragAcross(QWidget *widget, QPoint from, QPoint to)
 {
     constexpr int steps = 6;

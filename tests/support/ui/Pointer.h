@@ -12,6 +12,7 @@
 // the screen presented last, else the window's root. A test that breaks it
 // fails there.
 #pragma once
+#include <QList>
 #include <QPoint>
 
 class QWidget;
@@ -31,6 +32,19 @@ void tapAt(QWidget *widget, QPoint at);
 void tapBeforeLongPress(QWidget *widget, QPoint at);
 // A press at `from`, moves in a few steps to `to`, a release there.
 void dragAcross(QWidget *widget, QPoint from, QPoint to);
+// Her quick taps at points of `window` (its coordinates), handed over as
+// the window system hands them: each press held 40 ms, the next one `gap` ms
+// after the release before it, each event stamped with its time. The event
+// loop runs through every pause as it does between her movements; what the
+// app makes of the taps goes by their stamps, not by when it gets round to
+// them. Later taps come as taps of their own.
+void quickTaps(QWidget *window, const QList<QPoint> &points, int gap);
+// One tap at `at` in `window`, stamped on the same clock as the quick taps
+// (QTest's): pressed at `pressAt`, released `held` ms later, the event loop
+// running in between. Returns the release's stamp, from which a test times
+// the next tap; a tap of QTest's own after it comes as a tap of its own.
+int stampedTap(QWidget *window, QPoint at, int pressAt, int held = 40);
+
 // The check the gestures make (a test failure when it does not hold).
 void checkFocusOnTop();
 

@@ -1,0 +1,51 @@
+#pragma once
+
+class QAbstractAnimation;
+class QWidget;
+
+// One rule for the taps of the app: a tap reaches only what she has seen.
+//
+// Whatever comes into a window (a screen pushed or popped to, a screen
+// presented or taken away, a pop-up or chooser, an alert, a sheet, a picture
+// viewer) takes no press until it has finished coming in and the
+// double-click interval since the release that brought it has passed. Such a
+// press, and the rest of its tap (its double click, moves and release), go
+// nowhere: neither to what came in nor to what lies beneath, the navigation
+// bar included. A tap that follows a kept-off one within the interval is kept
+// off too, so a triple tap counts as one. While something is still coming
+// in, the wheel turns nothing either. A press after that is taken at once,
+// however soon what came in arrived; the keys are never held.
+//
+// Time is the window system's clock of the events themselves: a busy app
+// that handles her taps late judges them as she made them. The release that
+// brought something is the last one before it came, or, when it came during
+// a press (a long press), the release of that press.
+//
+// The same filter keeps the screens' touch lock (BaseViewController::
+// setUserInteractionEnabled): mouse and key input to a locked screen, and to
+// everything inside it, is dropped while the lock is on.
+class InputGate
+{
+public:
+    // Starts following the application's taps (once; later calls do
+    // nothing). Every window and screen calls it when it is made, so that the
+    // tap that brings the first thing in is known.
+    static void watchTaps();
+
+    // Something has come into the window that holds `view`, whole at once, or
+    // has gone from it and shown what lay beneath.
+    static void cameIn(const QWidget *view);
+    // The same for something that comes in over `animation`, called once it
+    // has started: no press is taken in the window until the animation has
+    // stopped (or is gone).
+    static void comesIn(const QWidget *view, QAbstractAnimation *animation);
+    // Whether something is still coming into the window of `view`.
+    static bool isComingIn(const QWidget *view);
+
+    // Pop-ups and overlays that are shown and hidden as widgets: each time
+    // `popup` is shown, and each time it is hidden, it counts as come in.
+    static void followShowing(QWidget *popup);
+
+    // The touch lock of `screen` (its content, not the bar).
+    static void setLocked(const QWidget *screen, bool locked);
+};
