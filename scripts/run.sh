@@ -33,28 +33,12 @@ fi
 echo $$ >"$lockfile"
 
 # Whatever this script starts for a while runs in a process group of its
-# own, led by this guard: it ends the group when its command ends, when it
-# is sent SIGTERM, and when this script is gone however it went (killed
-# with -9 too: the kernel then sends the guard SIGTERM, see start_group).
-guard() {
-  local run=$1 stat status=0
-  shift
-  trap 'trap "" TERM; kill -TERM 0; wait; exit 143' TERM
-  # This script may have gone before the kernel was told to warn the guard.
-  read -r stat <"/proc/$$/stat"
-  read -ra stat <<<"${stat##*) }"
-  [ "${stat[1]}" = "$run" ] || exit 143
-  "$@" &
-  wait "$!" || status=$?
-  trap "" TERM
-  kill -TERM 0
-  exit "$status"
-}
-# Starts a command under a guard, in the background; `started` is the
-# guard's pid, which is also its group's id.
+# own, which ends with this script however it ends (killed with -9 too): see
+# scripts/run-group.sh. `started` is the group's id, the pid of the group's
+# first process.
 started=""
 start_group() {
-  setsid setpriv --pdeathsig TERM bash -c "$(declare -f guard); guard \"\$@\"" run-guard "$$" "$@" &
+  setsid setpriv --pdeathsig TERM scripts/run-group.sh "$$" "$@" &
   started=$!
 }
 
@@ -64,10 +48,10 @@ pulse=""
 pulse_dir=""
 chain=""
 # Whatever way the run stops (the app exits, Ctrl-C, its terminal closed,
-# a kill), it ends everything it started, each group through its guard.
-# The app and what it runs under (virtual display, VNC server, private bus
-# and keyring daemon) form one group, which ends as one: some of them take a
-# SIGHUP for a reload and would stay.
+# a kill), it ends everything it started: each group, through its first
+# process. The app and what it runs under (virtual display, VNC server,
+# private bus and keyring daemon) form one group, which ends as one: some of
+# them take a SIGHUP for a reload and would stay.
 cleanup() {
   # Ending: a run started now waits for what this one started to end.
   : >"$lockfile" 2>/dev/null || true

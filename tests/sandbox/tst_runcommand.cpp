@@ -124,7 +124,7 @@ void TestRunCommand::initTestCase()
 bool TestRunCommand::makeClone(const QString &name)
 {
     const QString clone = m_dir.filePath(name);
-    for (const QString &script : {u"run.sh"_s, u"keyring-session.sh"_s, u"virtual-display.sh"_s}) {
+    for (const QString &script : {u"run.sh"_s, u"run-group.sh"_s, u"keyring-session.sh"_s, u"virtual-display.sh"_s}) {
         if (!QDir().mkpath(clone + u"/scripts"_s) ||
             !QFile::link(m_scripts + u'/' + script, clone + u"/scripts/"_s + script))
             return false;
