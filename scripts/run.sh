@@ -24,9 +24,9 @@ if ! flock -n "$lock"; then
   if ! flock -w 60 "$lock"; then
     echo "run.sh: what the last run of this clone started still runs a minute later; these processes" \
       "hold $lockfile:" >&2
-    for fd in /proc/[0-9]*/fd/*; do
-      [ "$(readlink "$fd" 2>/dev/null)" != "$PWD/$lockfile" ] || echo "  $(tr '\0' ' ' <"${fd%/fd/*}/cmdline")"
-    done | sort -u >&2
+    exec {lock}>&-
+    find /proc/[0-9]*/fd -maxdepth 1 -lname "$PWD/$lockfile" 2>/dev/null | cut -d/ -f3 | sort -un |
+      while read -r pid; do echo "  $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done >&2
     exit 1
   fi
 fi
