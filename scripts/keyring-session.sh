@@ -140,7 +140,8 @@ if [ -z "$unusable" ]; then
   if [ ! -f "$keyring/password" ] || [ ! -s "$keyring/password" ]; then
     renew=1
     [ ! -d "$keyring/data" ] || echo "keyring: a new one (no unlock password was kept for the old one)"
-  elif keyring_broken; then
+  # (Quiet: a daemon that dies on the keyring is told of below, not by the shell.)
+  elif keyring_broken 2>/dev/null; then
     renew=1
     echo "keyring: a new one (the old one no longer opens with its kept unlock password, or is damaged)"
   fi
