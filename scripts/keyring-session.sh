@@ -12,15 +12,21 @@
 # every password remembered in it, and the daemon would ask to unlock it on
 # every read, in a prompt that may lie hidden under the app's window and
 # take the keyboard: it is replaced by a new, empty one, and this says so.
+# So is a keyring the daemon dies on, when it does start on an empty one (a
+# daemon that is only slow to answer keeps the keyring).
+# A DIR this script cannot make private (another user's, or immutable) runs
+# the command without a Secret Service: nothing is remembered, and this
+# says which folder to fix.
 # The bus and the keyring daemon end with the command, and when this script
 # is stopped (SIGHUP, SIGINT, SIGTERM), the command with them.
 set -euo pipefail
 keyring=$1
 shift
-mkdir -p -m 700 "$keyring"
-chmod 700 "$keyring"
 work=$(mktemp -d)
 chmod 700 "$work"
+# Why the keyring cannot be used in this run, if it cannot.
+unusable=""
+why=$({ mkdir -p -m 700 "$keyring" && chmod 700 "$keyring"; } 2>&1) || unusable=${why:-"cannot make it"}
 # The daemon keeps its control socket in a runtime folder of its own; the
 # command gets one too when it has none.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -52,11 +58,13 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# A bus and, on it, the keyring daemon unlocked with the kept password.
-# Sets `address`; fails when the daemon does not take the service's name
-# within 30 s (a bus without it would start another daemon, on another
-# keyring).
+# A bus and, on it, the keyring daemon unlocked with the kept password, on
+# the kept keyring or the one in the data folder given. Sets `address`;
+# fails when the daemon does not take the service's name within 30 s (a bus
+# without it would start another daemon, on another keyring), with status 2
+# when the daemon has ended.
 start_service() {
+  local data=${1:-$keyring/data}
   : >"$work/address"
   dbus-daemon --session --nofork --address="unix:path=$work/bus" --print-address=1 >"$work/address" 2>/dev/null &
   bus_pid=$!
@@ -66,13 +74,13 @@ start_service() {
   done
   address=$(head -n1 "$work/address")
   [ -n "$address" ] || return 1
-  DBUS_SESSION_BUS_ADDRESS="$address" XDG_RUNTIME_DIR="$work" XDG_DATA_HOME="$keyring/data" \
+  DBUS_SESSION_BUS_ADDRESS="$address" XDG_RUNTIME_DIR="$work" XDG_DATA_HOME="$data" \
     gnome-keyring-daemon --foreground --unlock --components=secrets <"$keyring/password" >/dev/null 2>&1 &
   daemon_pid=$!
   for _ in $(seq 300); do
     service_call org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets |
       grep -q 'boolean true' && return 0
-    kill -0 "$daemon_pid" 2>/dev/null || return 1
+    kill -0 "$daemon_pid" 2>/dev/null || return 2
     sleep 0.1
   done
   return 1
@@ -90,47 +98,70 @@ keyring_files() {
   done
 }
 
+# Whether a daemon that has ended would start on an empty keyring: then it
+# was the kept keyring that ended it.
+daemon_starts_empty() {
+  local started=0
+  start_service "$work/empty" || started=$?
+  stop_service
+  [ "$started" = 0 ]
+}
+
 # Whether the kept keyring no longer opens whole with the kept password: a
-# collection in it stayed locked, or the daemon could not read a keyring
-# file and made a new one beside it. When no answer comes, it is kept.
+# collection in it stayed locked, the daemon could not read a keyring file
+# and made a new one beside it, or it ended on it. When no answer comes
+# while the daemon still runs (a slow one), it is kept.
 keyring_broken() {
   [ -d "$keyring/data/keyrings" ] || return 1
-  local before broken="" collection
+  local before broken="" collection started=0
   before=$(keyring_files)
-  start_service || {
-    stop_service
-    return 1
-  }
-  for collection in $(service_call org.freedesktop.secrets /org/freedesktop/secrets \
-    org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Service string:Collections |
-    grep -o '"/[^"]*"' | tr -d '"'); do
-    service_call org.freedesktop.secrets "$collection" org.freedesktop.DBus.Properties.Get \
-      string:org.freedesktop.Secret.Collection string:Locked | grep -q 'boolean true' && broken=1
-  done
+  start_service || started=$?
+  if [ "$started" = 0 ]; then
+    for collection in $(service_call org.freedesktop.secrets /org/freedesktop/secrets \
+      org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Service string:Collections |
+      grep -o '"/[^"]*"' | tr -d '"'); do
+      service_call org.freedesktop.secrets "$collection" org.freedesktop.DBus.Properties.Get \
+        string:org.freedesktop.Secret.Collection string:Locked | grep -q 'boolean true' && broken=1
+    done
+    kill -0 "$daemon_pid" 2>/dev/null || started=2
+  fi
   stop_service
-  [ "$(keyring_files)" = "$before" ] || broken=1
+  if [ "$started" = 2 ]; then
+    daemon_starts_empty && broken=1
+  elif [ "$started" = 0 ]; then
+    [ "$(keyring_files)" = "$before" ] || broken=1
+  fi
   [ -n "$broken" ]
 }
 
-renew=""
-if [ ! -s "$keyring/password" ]; then
-  renew=1
-  [ ! -d "$keyring/data" ] || echo "keyring: a new one (no unlock password was kept for the old one)"
-elif keyring_broken; then
-  renew=1
-  echo "keyring: a new one (the old one no longer opens with its kept unlock password, or is damaged)"
+if [ -z "$unusable" ]; then
+  renew=""
+  # A password that is not a plain file (a folder, say) is no password.
+  if [ ! -f "$keyring/password" ] || [ ! -s "$keyring/password" ]; then
+    renew=1
+    [ ! -d "$keyring/data" ] || echo "keyring: a new one (no unlock password was kept for the old one)"
+  # (Quiet: a daemon that dies on the keyring is told of below, not by the shell.)
+  elif keyring_broken 2>/dev/null; then
+    renew=1
+    echo "keyring: a new one (the old one no longer opens with its kept unlock password, or is damaged)"
+  fi
+  if [ -n "$renew" ]; then
+    rm -rf "$keyring/data" "$keyring/password"
+    (umask 077 && od -An -tx1 -N24 /dev/urandom | tr -d ' \n' >"$keyring/password.new" &&
+      mv "$keyring/password.new" "$keyring/password")
+  fi
+  why=$(chmod 600 "$keyring/password" 2>&1) || unusable=${why:-"cannot make its password private"}
 fi
-if [ -n "$renew" ]; then
-  rm -rf "$keyring/data"
-  (umask 077 && od -An -tx1 -N24 /dev/urandom | tr -d ' \n' >"$keyring/password.new" &&
-    mv "$keyring/password.new" "$keyring/password")
+if [ -n "$unusable" ]; then
+  echo "keyring: $keyring cannot be made open to you only ($unusable); nothing is remembered in this run." \
+    "Fix that folder for the next one (its owner: ls -ld; its attributes: lsattr -d, chattr -i)" >&2
+else
+  echo "keyring: $keyring (kept for the next run; its unlock password in $keyring/password, readable by you only)"
+  start_service || {
+    echo "keyring: the keyring daemon did not start; nothing is remembered in this run" >&2
+    stop_service
+  }
 fi
-chmod 600 "$keyring/password"
-echo "keyring: $keyring (kept for the next run; its unlock password in $keyring/password, readable by you only)"
-start_service || {
-  echo "keyring: the keyring daemon did not start; nothing is remembered in this run" >&2
-  stop_service
-}
 status=0
 # In the background, so that a signal reaches the traps at once; with this
 # script's input, which a command in the background would not get.

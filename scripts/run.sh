@@ -3,8 +3,80 @@
 # and the app pointed at it. Extra arguments go to the app.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
+mkdir -p build
+
+# One run at a time in a clone: two would share the sandbox's data, its
+# port and log, the app's home and its keyring. The lock is held by this
+# script and by everything it starts (they inherit it), so it is free once
+# the last of them has ended, however the run ended; the file names the
+# script while it runs.
+lockfile=build/run.lock
+exec {lock}>>"$lockfile"
+if ! flock -n "$lock"; then
+  holder=$(cat "$lockfile" 2>/dev/null || true)
+  if [[ "$holder" =~ ^[0-9]+$ ]] && grep -qas 'run\.sh' "/proc/$holder/cmdline"; then
+    echo "run.sh: this clone is running already (scripts/run.sh, pid $holder); end that run first, or run" \
+      "another clone: two runs would share the sandbox, the app's home and its keyring" >&2
+    exit 1
+  fi
+  # The last run has gone (killed, say) but what it started is still ending.
+  echo "run: waiting for what the last run of this clone started to end"
+  if ! flock -w 60 "$lock"; then
+    echo "run.sh: what the last run of this clone started still runs a minute later; these processes" \
+      "hold $lockfile:" >&2
+    exec {lock}>&-
+    find /proc/[0-9]*/fd -maxdepth 1 -lname "$PWD/$lockfile" 2>/dev/null | cut -d/ -f3 | sort -un |
+      while read -r pid; do echo "  $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done >&2
+    exit 1
+  fi
+fi
+echo $$ >"$lockfile"
+
+# Whatever this script starts for a while runs in a process group of its
+# own, which ends with this script however it ends (killed with -9 too): see
+# scripts/run-group.sh. `started` is the group's id, the pid of the group's
+# first process.
+started=""
+start_group() {
+  setsid setpriv --pdeathsig TERM scripts/run-group.sh "$$" "$@" &
+  started=$!
+}
+
+build=""
+sandbox=""
+pulse=""
+pulse_dir=""
+chain=""
+# Whatever way the run stops (the app exits, Ctrl-C, its terminal closed,
+# a kill), it ends everything it started: each group, through its first
+# process. The app and what it runs under (virtual display, VNC server,
+# private bus and keyring daemon) form one group, which ends as one: some of
+# them take a SIGHUP for a reload and would stay.
+cleanup() {
+  # Ending: a run started now waits for what this one started to end.
+  : >"$lockfile" 2>/dev/null || true
+  local group
+  for group in $chain $sandbox $pulse $build; do
+    kill -TERM "$group" 2>/dev/null || true
+  done
+  wait $chain $sandbox $pulse $build 2>/dev/null || true
+  [ -z "$pulse_dir" ] || rm -rf "$pulse_dir"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# In the foreground, with the terminal for a password; not holding the lock,
+# should it start a system service.
+scripts/install-deps.sh {lock}>&-
+status=0
+start_group scripts/build.sh
+build=$started
+wait "$build" || status=$?
+build=""
+[ "$status" = 0 ] || exit "$status"
+
 data="${TC_SANDBOX_DATA:-$PWD/build/sandbox-data}"
 mkdir -p "$data"
 log="$data/sandbox.log"
@@ -13,38 +85,22 @@ log="$data/sandbox.log"
 # across runs.
 port=$(cat "$data/port" 2>/dev/null || echo 0)
 case "$port" in ''|*[!0-9]*) port=0 ;; esac
-build/tools/sandbox/tc-sandbox --port "$port" --data "$data" >"$log" 2>&1 &
-sandbox=$!
-pulse=""
-pulse_dir=""
-chain=""
-# Whatever way the run stops (the app exits, Ctrl-C, its terminal closed,
-# a kill), it ends everything it started. The app and what it runs under
-# (virtual display, VNC server, private bus and keyring daemon) form a
-# process group of their own, which ends as one: some of them take a
-# SIGHUP for a reload and would stay.
-cleanup() {
-  [ -z "$chain" ] || kill -TERM -- "-$chain" 2>/dev/null || true
-  kill "$sandbox" 2>/dev/null || true
-  [ -z "$pulse" ] || kill "$pulse" 2>/dev/null || true
-  wait $chain $sandbox $pulse 2>/dev/null || true
-  [ -z "$pulse_dir" ] || rm -rf "$pulse_dir"
+start_sandbox() {
+  start_group build/tools/sandbox/tc-sandbox --port "$1" --data "$data" >"$log" 2>&1
+  sandbox=$started
 }
-trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+start_sandbox "$port"
 # No sound server answering: a private one with a silent microphone and a
 # speaker that plays nowhere, so the talk button records.
-if command -v pulseaudio >/dev/null && command -v pactl >/dev/null && ! pactl info >/dev/null 2>&1; then
+if command -v pulseaudio >/dev/null && command -v pactl >/dev/null && ! pactl info >/dev/null 2>&1 {lock}>&-; then
   pulse_dir=$(mktemp -d)
   chmod 700 "$pulse_dir"
-  HOME="$pulse_dir" XDG_RUNTIME_DIR="$pulse_dir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+  start_group env HOME="$pulse_dir" XDG_RUNTIME_DIR="$pulse_dir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
     --use-pid-file=no --realtime=no --high-priority=no \
     --load="module-native-protocol-unix auth-anonymous=1 socket=$pulse_dir/native" \
     --load="module-null-sink sink_name=speaker" --load="module-null-source source_name=microphone" \
-    >"$data/pulseaudio.log" 2>&1 &
-  pulse=$!
+    >"$data/pulseaudio.log" 2>&1
+  pulse=$started
   export PULSE_SERVER="unix:$pulse_dir/native"
   for _ in $(seq 50); do
     pactl info >/dev/null 2>&1 && break
@@ -53,18 +109,18 @@ if command -v pulseaudio >/dev/null && command -v pactl >/dev/null && ! pactl in
   pactl set-default-source microphone >/dev/null 2>&1 || true
   echo "sound: private PulseAudio (log: $data/pulseaudio.log)"
 fi
+# Until it listens or has ended: a first start makes the demo data, which
+# takes as long as it takes on a busy machine.
 wait_for_sandbox() {
-  for _ in $(seq 100); do
-    grep -q 'listening on' "$log" && return 0
+  until grep -q 'listening on' "$log"; do
     kill -0 "$sandbox" 2>/dev/null || return 1
     sleep 0.1
   done
-  return 1
 }
-if ! wait_for_sandbox && [ "$port" != 0 ]; then
-  # That port is taken now: any free one.
-  build/tools/sandbox/tc-sandbox --port 0 --data "$data" >"$log" 2>&1 &
-  sandbox=$!
+if ! wait_for_sandbox && [ "$port" != 0 ] && grep -q 'cannot listen on' "$log"; then
+  echo "sandbox: port $port, where it listened last time, is taken (by another program); it listens on a free" \
+    "one instead (addresses the app kept from the sandbox's last run may not load)"
+  start_sandbox 0
   wait_for_sandbox || true
 fi
 url=$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -n1)
@@ -103,8 +159,8 @@ fi
 # A session of its own (no terminal: its SIGHUP and Ctrl-C reach this
 # script, which ends the whole group); waited for in the background so that
 # a signal reaches the traps at once.
-status=0
-setsid "${app[@]}" &
-chain=$!
+start_group "${app[@]}"
+chain=$started
 wait "$chain" || status=$?
+chain=""
 exit "$status"

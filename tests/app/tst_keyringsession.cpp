@@ -2,6 +2,8 @@
 // a machine without a desktop session: a keyring that no longer opens whole
 // is replaced by a new one and said so, before the app could be asked to
 // unlock it; and however the run is stopped, nothing it started stays.
+#include "support/Processes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -29,23 +31,6 @@ for c in $(dbus-send --session --print-reply --dest=org.freedesktop.secrets /org
 done
 )sh";
 
-// The processes whose environment holds `mark`: everything a run started.
-int processesMarked(const QByteArray &mark)
-{
-    int count = 0;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : entries) {
-        bool numeric = false;
-        pid.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark))
-            ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 class TestKeyringSession : public QObject
@@ -57,6 +42,7 @@ private Q_SLOTS:
     void brokenKeyringIsReplaced();
     void stoppedRunLeavesNothing_data();
     void stoppedRunLeavesNothing();
+    void folderNotPrivateRunsWithoutKeyring();
 
 private:
     // Starts the script on `keyring` with a shell command, in a process
@@ -115,16 +101,20 @@ QString TestKeyringSession::runToEnd(const QString &keyring, const QString &comm
 
 // A keyring the kept password no longer opens whole: its file damaged (the
 // daemon then makes a new one beside it, while a remembered password stays
-// in a collection that is locked from the next run on) or its password
-// changed. The run starts a new keyring and says so; no run offers a locked
-// collection (whose unlock prompt would take her typing), nor leaves keyring
-// files behind.
+// in a collection that is locked from the next run on, or the daemon ends
+// on it), its password changed, or no password file but a folder. The run
+// starts a new keyring, says so, and the next run finds what was stored in
+// it; no run offers a locked collection (whose unlock prompt would take her
+// typing), nor leaves keyring files behind.
 void TestKeyringSession::brokenKeyringIsReplaced_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::newRow("bytes 200-259 flipped") << "flip";
     QTest::newRow("cut to 0 bytes") << "cut";
     QTest::newRow("unlock password changed") << "password";
+    // The daemon ends at start on it, trying to make room for the items.
+    QTest::newRow("item count flipped to a huge value") << "count";
+    QTest::newRow("unlock password a folder") << "folder";
 }
 
 void TestKeyringSession::brokenKeyringIsReplaced()
@@ -146,6 +136,9 @@ void TestKeyringSession::brokenKeyringIsReplaced()
         QFile password(keyring + QStringLiteral("/password"));
         QVERIFY(password.open(QIODevice::WriteOnly | QIODevice::Truncate));
         password.write("another");
+    } else if (damage == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(keyring + QStringLiteral("/password")));
+        QVERIFY(QDir(keyring).mkdir(QStringLiteral("password")));
     } else {
         QFile keyringFile(file);
         QVERIFY(keyringFile.open(QIODevice::ReadWrite));
@@ -154,6 +147,11 @@ void TestKeyringSession::brokenKeyringIsReplaced()
         if (damage == QLatin1String("flip")) {
             for (int i = 200; i < 260; ++i)
                 bytes[i] = char(~bytes[i]);
+        } else if (damage == QLatin1String("count")) {
+            // The item count (bytes 81-84, after the header, the name, times,
+            // flags, hash settings and reserved words) and what follows it.
+            for (int i = 81; i <= 89; ++i)
+                bytes[i] = char(~bytes[i]);
         } else {
             bytes.clear();
         }
@@ -161,9 +159,18 @@ void TestKeyringSession::brokenKeyringIsReplaced()
         keyringFile.write(bytes);
     }
 
+    // The new keyring keeps what the first run after it stores.
     for (int start = 1; start <= 2; ++start) {
-        printed = runToEnd(keyring, QString::fromLatin1(kListCollections));
+        printed = runToEnd(
+            keyring,
+            QString::fromLatin1(kListCollections) +
+                (start == 1 ? QStringLiteral("echo -n again | secret-tool store --label='remembered after the damage' "
+                                             "app tc-test user teacher-of-the-keyring-test")
+                            : QStringLiteral("echo \"remembered: $(secret-tool lookup app tc-test user "
+                                             "teacher-of-the-keyring-test)\"")));
         QCOMPARE(printed.contains(QStringLiteral("keyring: a new one")), start == 1);
+        if (start == 2)
+            QVERIFY2(printed.contains(QStringLiteral("remembered: again")), qPrintable(printed));
         QVERIFY2(printed.contains(QStringLiteral("locked: boolean false")), qPrintable(printed));
         QVERIFY2(!printed.contains(QStringLiteral("locked: boolean true")), qPrintable(printed));
         const QStringList files =
@@ -209,7 +216,7 @@ void TestKeyringSession::stoppedRunLeavesNothing()
     QTRY_VERIFY_WITH_TIMEOUT((printed += QString::fromLocal8Bit(run.readAll())).contains(QStringLiteral("listening")),
                              60000);
     // The script, its bus, its keyring daemon, the command.
-    QVERIFY2(processesMarked(mark) >= 4, qPrintable(printed));
+    QVERIFY2(tc_test::processesWith(mark).size() >= 4, qPrintable(printed));
 
     if (signal == 0) {
         QFile go(fifo);
@@ -219,8 +226,28 @@ void TestKeyringSession::stoppedRunLeavesNothing()
         QVERIFY(::kill(toTheGroup ? -group : group, signal) == 0);
     }
     QVERIFY(run.waitForFinished(60000));
-    QTRY_COMPARE_WITH_TIMEOUT(processesMarked(mark), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(tc_test::processesWith(mark).size(), 0, 30000);
     QCOMPARE(run.exitCode(), status);
+}
+
+// A keyring folder the run cannot make its user's alone (immutable here,
+// another user's elsewhere): the command runs all the same, without a
+// Secret Service (nothing remembered), and the run says which folder to fix.
+void TestKeyringSession::folderNotPrivateRunsWithoutKeyring()
+{
+    const QString keyring = m_dir.filePath(QStringLiteral("immutable"));
+    QVERIFY(QDir().mkpath(keyring));
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), keyring}) != 0)
+        QSKIP("no immutable folder here (chattr +i needs root and a file system that keeps the attribute)");
+    auto mutableAgain = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), keyring});
+    });
+
+    const QString printed = runToEnd(keyring, QStringLiteral("echo \"ran on the bus '$DBUS_SESSION_BUS_ADDRESS'\""));
+    QVERIFY2(printed.contains(QStringLiteral("ran on the bus ''")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("keyring: %1 cannot be made open to you only").arg(keyring)),
+             qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("nothing is remembered in this run")), qPrintable(printed));
 }
 
 QTEST_GUILESS_MAIN(TestKeyringSession)

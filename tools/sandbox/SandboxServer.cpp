@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <sys/socket.h>
 
 namespace {
 
@@ -119,6 +120,14 @@ SandboxServer::SandboxServer(SandboxStore &store, const QString &dataDir)
     : m_store(store), m_dataDir(dataDir), m_server(std::make_unique<httplib::Server>())
 {
     m_server->set_keep_alive_timeout(1);
+    // The port is this server's alone: the library's default options also
+    // set SO_REUSEPORT, with which a second sandbox binds a port the first
+    // still holds and the two take its requests in turn. SO_REUSEADDR only
+    // lets a restart bind while the last one's connections time out.
+    m_server->set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     auto handler = [this](const httplib::Request &req, httplib::Response &res) { dispatch(req, res); };
     m_server->Get(".*", handler);
     m_server->Post(".*", handler);

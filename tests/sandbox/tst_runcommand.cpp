@@ -1,0 +1,278 @@
+// The run command (scripts/run.sh) on a machine without a display or a
+// desktop session, in a clone of its own: the real scripts, the built
+// sandbox, and stand-ins for the install, the build and the app. However
+// the run ends (killed with -9 too, or during its build), nothing it started
+// stays, and a run started at once gets the sandbox's port to itself; a
+// second run in the same clone is refused and touches nothing of the first;
+// a port of the last run that another program holds now is said, and
+// another one taken.
+#include "support/Processes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One run of the command; everything it starts carries `mark` in its
+// environment.
+struct Run
+{
+    QProcess process;
+    QByteArray mark = "TC_RUN_TEST=" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    QString printed;
+
+    // Whether it has printed `text` by now.
+    bool said(const QString &text)
+    {
+        printed += QString::fromLocal8Bit(process.readAll());
+        return printed.contains(text);
+    }
+    // Whether it has ended, all it printed read.
+    bool ended()
+    {
+        const bool done = process.state() == QProcess::NotRunning;
+        printed += QString::fromLocal8Bit(process.readAll());
+        return done;
+    }
+    // The port its sandbox listens on, once it has said so.
+    quint16 sandboxPort() const
+    {
+        const QRegularExpressionMatch match =
+            QRegularExpression(u"^sandbox: http://127.0.0.1:(\\d+)"_s, QRegularExpression::MultilineOption)
+                .match(printed);
+        return match.hasMatch() ? quint16(match.captured(1).toUInt()) : 0;
+    }
+    // Ends whatever is left of it at once, should a check fail.
+    void killAll()
+    {
+        for (const tc_test::Process &left : tc_test::processesWith(mark))
+            ::kill(pid_t(left.pid), SIGKILL);
+        process.waitForFinished(-1);
+    }
+};
+
+bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
+{
+    QFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly) ||
+        file.write(content) != content.size())
+        return false;
+    file.close();
+    return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+} // namespace
+
+class TestRunCommand : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void stoppedRunLeavesNothing_data();
+    void stoppedRunLeavesNothing();
+    void secondRunIsRefused();
+    void takenPortIsSaid();
+
+private:
+    // A clone named `name` to run in; false when it could not be made. Its
+    // app says "app: " with its arguments and adds the run's mark to the
+    // file "apps" in the clone; its build says "building" and, in a run
+    // given TC_TEST_BUILD_HOLDS, runs on until it is ended.
+    bool makeClone(const QString &name);
+    void start(Run &run, const QString &clone, bool buildHolds = false);
+
+    QString m_scripts;
+    QTemporaryDir m_dir;
+};
+
+void TestRunCommand::initTestCase()
+{
+    m_scripts = qEnvironmentVariable("TC_SCRIPTS");
+    QVERIFY2(!m_scripts.isEmpty(), "TC_SCRIPTS names the scripts folder");
+    for (const char *tool : {"xvfb-run", "Xvfb", "xauth", "dbus-daemon", "gnome-keyring-daemon", "setpriv", "flock"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            QSKIP(qPrintable(u"%1 is not installed (scripts/install-deps.sh installs it)"_s.arg(QLatin1String(tool))));
+    }
+    QVERIFY(m_dir.isValid());
+    // Each run's temporary files, home and runtime folder.
+    for (const QString &folder : {u"tmp"_s, u"home"_s, u"runtime"_s})
+        QVERIFY(QDir(m_dir.path()).mkpath(folder));
+    QVERIFY(QFile::setPermissions(m_dir.filePath(u"runtime"_s),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+}
+
+bool TestRunCommand::makeClone(const QString &name)
+{
+    const QString clone = m_dir.filePath(name);
+    for (const QString &script : {u"run.sh"_s, u"run-group.sh"_s, u"keyring-session.sh"_s, u"virtual-display.sh"_s}) {
+        if (!QDir().mkpath(clone + u"/scripts"_s) ||
+            !QFile::link(m_scripts + u'/' + script, clone + u"/scripts/"_s + script))
+            return false;
+    }
+    return QDir().mkpath(clone + u"/build/tools/sandbox"_s) &&
+           QFile::link(QStringLiteral(TC_SANDBOX_BIN), clone + u"/build/tools/sandbox/tc-sandbox"_s) &&
+           writeFile(clone + u"/scripts/install-deps.sh"_s, "#!/bin/sh\n", true) &&
+           writeFile(clone + u"/scripts/build.sh"_s,
+                     "#!/bin/sh\necho building\n[ -z \"$TC_TEST_BUILD_HOLDS\" ] || sleep 100000\n", true) &&
+           writeFile(clone + u"/build/teacher-client"_s,
+                     "#!/bin/sh\necho \"app: $*\"\necho \"$TC_RUN_TEST\" >>'" + QFile::encodeName(clone) +
+                         "/apps'\nexec sleep 100000\n",
+                     true);
+}
+
+void TestRunCommand::start(Run &run, const QString &clone, bool buildHolds)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No display, no desktop session, no sound server.
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER",
+                             "TC_SANDBOX_DATA", "TC_HOME", "TC_PHOTOS"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(u"TMPDIR"_s, m_dir.filePath(u"tmp"_s));
+    env.insert(u"HOME"_s, m_dir.filePath(u"home"_s));
+    env.insert(u"XDG_RUNTIME_DIR"_s, m_dir.filePath(u"runtime"_s));
+    if (buildHolds)
+        env.insert(u"TC_TEST_BUILD_HOLDS"_s, u"1"_s);
+    const int equals = int(run.mark.indexOf('='));
+    env.insert(QString::fromLatin1(run.mark.left(equals)), QString::fromLatin1(run.mark.mid(equals + 1)));
+    run.process.setProcessEnvironment(env);
+    run.process.setProcessChannelMode(QProcess::MergedChannels);
+    // As from a terminal: a process group of its own, Ctrl-C not ignored.
+    run.process.setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        std::signal(SIGINT, SIG_DFL);
+    });
+    run.process.start(clone + u"/scripts/run.sh"_s, {});
+}
+
+// However a run is stopped, whatever it started ends with it, and a run
+// started at once in the same clone comes up on a port no process of the
+// stopped run still holds.
+void TestRunCommand::stoppedRunLeavesNothing_data()
+{
+    QTest::addColumn<QString>("clone");
+    QTest::addColumn<QString>("stage"); // what the run says when it is stopped
+    QTest::addColumn<int>("signal");
+    QTest::newRow("killed while the app runs") << u"killed-app"_s << u"app: "_s << int(SIGKILL);
+    QTest::newRow("killed during the build") << u"killed-build"_s << u"building"_s << int(SIGKILL);
+    QTest::newRow("SIGTERM during the build") << u"stopped-build"_s << u"building"_s << int(SIGTERM);
+}
+
+void TestRunCommand::stoppedRunLeavesNothing()
+{
+    QFETCH(QString, clone);
+    QFETCH(QString, stage);
+    QFETCH(int, signal);
+    QVERIFY(makeClone(clone));
+    Run first;
+    Run next;
+    auto cleanup = qScopeGuard([&] {
+        first.killAll();
+        next.killAll();
+    });
+    start(first, m_dir.filePath(clone), stage == u"building"_s);
+    QTRY_VERIFY2_WITH_TIMEOUT(first.said(stage), qPrintable(first.printed), 60000);
+    QVERIFY(!tc_test::processesWith(first.mark).isEmpty());
+    QVERIFY(::kill(pid_t(first.process.processId()), signal) == 0);
+    // The next run right after: after a stop the script answers, once it
+    // has ended (as a terminal's prompt comes back); after a kill, at once,
+    // while what the killed run started may still be ending.
+    if (signal != SIGKILL)
+        QTRY_VERIFY(first.ended());
+
+    start(next, m_dir.filePath(clone));
+    QTRY_VERIFY2_WITH_TIMEOUT(next.said(u"app: "_s) || next.ended(), qPrintable(next.printed), 120000);
+    QVERIFY2(next.said(u"app: "_s), qPrintable(next.printed));
+    const quint16 port = next.sandboxPort();
+    QVERIFY2(port != 0, qPrintable(next.printed));
+    QCOMPARE(tc_test::listenersOn(port), 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(tc_test::processesWith(first.mark).isEmpty(),
+                              qPrintable(tc_test::describe(tc_test::processesWith(first.mark))), 30000);
+
+    QVERIFY(::kill(pid_t(next.process.processId()), SIGTERM) == 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(tc_test::processesWith(next.mark).isEmpty(),
+                              qPrintable(tc_test::describe(tc_test::processesWith(next.mark))), 30000);
+    QTRY_VERIFY(next.ended());
+    QCOMPARE(next.process.exitCode(), 143);
+}
+
+// A second run while the first runs says so and ends, having started
+// nothing: the first's sandbox, its log and port, and its app are untouched.
+void TestRunCommand::secondRunIsRefused()
+{
+    QVERIFY(makeClone(u"twice"_s));
+    const QString clone = m_dir.filePath(u"twice"_s);
+    Run first;
+    Run second;
+    auto cleanup = qScopeGuard([&] {
+        first.killAll();
+        second.killAll();
+    });
+    start(first, clone);
+    QTRY_VERIFY2_WITH_TIMEOUT(first.said(u"app: "_s), qPrintable(first.printed), 60000);
+    const quint16 port = first.sandboxPort();
+    const QByteArray log = readFile(clone + u"/build/sandbox-data/sandbox.log"_s);
+
+    start(second, clone);
+    QTRY_VERIFY2_WITH_TIMEOUT(second.ended(), qPrintable(second.printed), 60000);
+    QVERIFY2(second.printed.contains(u"this clone is running already"_s), qPrintable(second.printed));
+    QCOMPARE(second.process.exitCode(), 1);
+    QVERIFY2(tc_test::processesWith(second.mark).isEmpty(),
+             qPrintable(tc_test::describe(tc_test::processesWith(second.mark))));
+    QCOMPARE(readFile(clone + u"/build/sandbox-data/sandbox.log"_s), log);
+    QCOMPARE(readFile(clone + u"/build/sandbox-data/port"_s), QByteArray::number(port) + '\n');
+    QCOMPARE(readFile(clone + u"/apps"_s), first.mark.mid(first.mark.indexOf('=') + 1) + '\n');
+    QCOMPARE(tc_test::listenersOn(port), 1);
+    QCOMPARE(first.process.state(), QProcess::Running);
+
+    QVERIFY(::kill(pid_t(first.process.processId()), SIGTERM) == 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(tc_test::processesWith(first.mark).isEmpty(),
+                              qPrintable(tc_test::describe(tc_test::processesWith(first.mark))), 30000);
+}
+
+// The port of the last run, held now by another program: the run says so
+// and its sandbox listens on another.
+void TestRunCommand::takenPortIsSaid()
+{
+    QVERIFY(makeClone(u"taken"_s));
+    const QString clone = m_dir.filePath(u"taken"_s);
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+    const QByteArray taken = QByteArray::number(holder.serverPort());
+    QVERIFY(writeFile(clone + u"/build/sandbox-data/port"_s, taken + '\n'));
+    Run run;
+    auto cleanup = qScopeGuard([&] { run.killAll(); });
+    start(run, clone);
+    QTRY_VERIFY2_WITH_TIMEOUT(run.said(u"app: "_s), qPrintable(run.printed), 60000);
+    QVERIFY2(run.printed.contains(u"port %1, where it listened last time, is taken"_s.arg(QLatin1String(taken))),
+             qPrintable(run.printed));
+    const quint16 port = run.sandboxPort();
+    QVERIFY2(port != 0 && port != holder.serverPort(), qPrintable(run.printed));
+    QCOMPARE(readFile(clone + u"/build/sandbox-data/port"_s), QByteArray::number(port) + '\n');
+
+    QVERIFY(::kill(pid_t(run.process.processId()), SIGTERM) == 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(tc_test::processesWith(run.mark).isEmpty(),
+                              qPrintable(tc_test::describe(tc_test::processesWith(run.mark))), 30000);
+}
+
+QTEST_GUILESS_MAIN(TestRunCommand)
+#include "tst_runcommand.moc"
