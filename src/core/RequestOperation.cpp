@@ -384,6 +384,10 @@ void RequestOperation::start()
         connect(m_reply, &QNetworkReply::readyRead, this, &RequestOperation::onReadyRead);
     }
     connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
+    // A reply that fails as it comes (a packed body the network layer will
+    // not inflate, say) ends the call then: the network layer itself would
+    // finish it only at the transfer time-out.
+    connect(m_reply, &QNetworkReply::errorOccurred, this, &RequestOperation::onReplyFinished);
     if (m_uploadProgress)
         connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
             if (m_uploadProgress)
@@ -437,7 +441,12 @@ void RequestOperation::onReadyRead()
 void RequestOperation::onReplyFinished()
 {
     QNetworkReply *reply = m_reply;
+    if (!reply)
+        return; // ended already, on its error
     m_reply = nullptr;
+    // Nothing more of it: a reply that failed while still under way stops
+    // with its deletion (its error stays as it came).
+    reply->disconnect(this);
     reply->deleteLater();
     m_httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
