@@ -784,11 +784,11 @@ void TestRequest::hostileReplyEndsTheCall()
         // The main thread kept busy while the server streams, as a screen
         // laying itself out keeps it: the network layer is on its own until
         // the server has put more on the wire than the app may hold, or for
-        // a second.
+        // three seconds.
         QVERIFY(server.waitForRequests(1));
         QElapsedTimer busy;
         busy.start();
-        while (server.endlessBytesSent() <= bound && busy.elapsed() < 1000)
+        while (server.endlessBytesSent() <= bound && busy.elapsed() < 3000)
             QThread::msleep(1);
     }
     QTRY_VERIFY(error.has_value() || succeeded);

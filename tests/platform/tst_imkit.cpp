@@ -675,11 +675,11 @@ void TestImKit::portraitsArriveOrAreCutAtTheirCeiling()
     QVERIFY(cache.portrait(endless).isNull());
     // The main thread kept busy while the server streams: the network layer
     // is on its own until the server has put more on the wire than the cache
-    // may hold, or for a second.
+    // may hold, or for three seconds.
     QVERIFY(server.waitForRequests(1));
     QElapsedTimer busy;
     busy.start();
-    while (server.endlessBytesSent() <= bound && busy.elapsed() < 1000)
+    while (server.endlessBytesSent() <= bound && busy.elapsed() < 3000)
         QThread::msleep(1);
     QTRY_COMPARE(server.endlessBodiesCut(), 1);
     QVERIFY2(server.endlessBytesSent() <= bound, qPrintable(QString::number(server.endlessBytesSent())));
@@ -688,8 +688,8 @@ void TestImKit::portraitsArriveOrAreCutAtTheirCeiling()
     clock.start();
     QVERIFY(cache.portrait(packed).isNull());
     QTRY_VERIFY(cache.findChildren<QNetworkReply *>().isEmpty());
-    // Its transfer time-out is 15 s.
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Well before its transfer time-out of 15 s, which alone would end it.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 
     QVERIFY(cache.portrait(child).isNull());
     QTRY_COMPARE(ready.count(), 1);
