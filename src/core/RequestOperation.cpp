@@ -29,7 +29,11 @@ constexpr qint64 kDownloadBuffer = 1024 * 1024;
 // Any other reply is taken out of the network layer this much at a time and
 // measured against its ceiling as it comes: left unbounded, the network
 // thread can take in gigabytes of an endless reply before its size is ever
-// reported.
+// reported. (This holds for a body of a given length and one of many
+// chunks. One chunk that announces more than it sends is read on by the
+// network layer's own thread, over a plain connection, for as long as the
+// connection has data waiting, before any of it is reported: no setting of
+// the reply bounds that.)
 constexpr qint64 kReplyBuffer = 256 * 1024;
 
 QString describe(QNetworkReply::NetworkError code, int httpStatus)
