@@ -29,7 +29,11 @@ constexpr qint64 kDownloadBuffer = 1024 * 1024;
 // Any other reply is taken out of the network layer this much at a time and
 // measured against its ceiling as it comes: left unbounded, the network
 // thread can take in gigabytes of an endless reply before its size is ever
-// reported.
+// reported. (This holds for a body of a given length and one of many
+// chunks. One chunk that announces more than it sends is read on by the
+// network layer's own thread, over a plain connection, for as long as the
+// connection has data waiting, before any of it is reported: no setting of
+// the reply bounds that.)
 constexpr qint64 kReplyBuffer = 256 * 1024;
 
 QString describe(QNetworkReply::NetworkError code, int httpStatus)
@@ -384,6 +388,10 @@ void RequestOperation::start()
         connect(m_reply, &QNetworkReply::readyRead, this, &RequestOperation::onReadyRead);
     }
     connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
+    // A reply that fails as it comes (a packed body the network layer will
+    // not inflate, say) ends the call then: the network layer itself would
+    // finish it only at the transfer time-out.
+    connect(m_reply, &QNetworkReply::errorOccurred, this, &RequestOperation::onReplyFinished);
     if (m_uploadProgress)
         connect(m_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
             if (m_uploadProgress)
@@ -437,7 +445,12 @@ void RequestOperation::onReadyRead()
 void RequestOperation::onReplyFinished()
 {
     QNetworkReply *reply = m_reply;
+    if (!reply)
+        return; // ended already, on its error
     m_reply = nullptr;
+    // Nothing more of it: a reply that failed while still under way stops
+    // with its deletion (its error stays as it came).
+    reply->disconnect(this);
     reply->deleteLater();
     m_httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();

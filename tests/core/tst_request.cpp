@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <limits>
 
@@ -710,9 +711,10 @@ void TestRequest::replyUpToTheCeilingArrivesWhole()
 }
 
 // A server that sends without end, or slowly enough never to trip the idle
-// time-out, ends the call within its ceiling and its deadline. An endless
-// reply is cut at the ceiling: the server gets no further than that and
-// what the sockets between them hold, where the network layer left to
+// time-out, ends the call within its ceiling and its deadline, and a reply
+// that fails as it comes ends the call then, once, not at a time-out. An
+// endless reply is cut at the ceiling: the server gets no further than that
+// and what the sockets between them hold, where the network layer left to
 // itself can take in gigabytes before the size is first looked at.
 void TestRequest::hostileReplyEndsTheCall_data()
 {
@@ -722,9 +724,13 @@ void TestRequest::hostileReplyEndsTheCall_data()
     QTest::addColumn<QString>("expected");
     // A reply past the ceiling ends long before any deadline.
     QTest::newRow("endless body") << Action::endlessBody(QByteArray(64 * 1024, ' ')) << int(RequestSetting::Default)
-                                  << 60000 << QStringLiteral("数据过大");
+                                  << 600000 << QStringLiteral("数据过大");
     QTest::newRow("announced too large") << Action::bytes(QByteArray(300 * 1024, ' '), "application/json")
-                                         << int(RequestSetting::Default) << 60000 << QStringLiteral("数据过大");
+                                         << int(RequestSetting::Default) << 600000 << QStringLiteral("数据过大");
+    // Packed 1,000 to 1: the network layer refuses to inflate it.
+    QTest::newRow("gzip bomb")
+        << Action::bytes(Fixtures::gzipBomb(16), "application/json").withHeader("Content-Encoding", "gzip")
+        << int(RequestSetting::Default) << 600000 << QStringLiteral("网络错误（299）");
     // A byte every 100 ms never trips the idle time-out; the deadline ends it.
     const QByteArray json = R"({"errorCode":"0","list":[)" + QByteArray(200, '1') + "]}";
     QTest::newRow("trickle, short setting")
@@ -751,7 +757,9 @@ void TestRequest::hostileReplyEndsTheCall()
     });
     s.maxReplyBytes = 256 * 1024;
     s.shortDeadlineMs = s.defaultDeadlineMs = deadlineMs;
-    s.shortTimeoutMs = s.defaultTimeoutMs = 20000;
+    // Longer than any wait of the test: a call that only a time-out would
+    // end fails the test.
+    s.shortTimeoutMs = s.defaultTimeoutMs = 600000;
     // A server of its own for each row: the connection an earlier row's
     // endless reply was cut from never stands in this row's way.
     TestServer server;
@@ -761,19 +769,35 @@ void TestRequest::hostileReplyEndsTheCall()
     QElapsedTimer clock;
     clock.start();
     std::optional<RequestError> error;
+    int failures = 0;
     bool succeeded = false;
     RequestOperation::get(ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getCameraList")).url(),
                           RequestSetting(setting))
         ->onSuccess([&](RequestOperation *, const QByteArray &) { succeeded = true; })
-        ->onFailure([&](RequestOperation *, const RequestError &e) { error = e; })
+        ->onFailure([&](RequestOperation *, const RequestError &e) {
+            error = e;
+            ++failures;
+        })
         ->start();
-    QTRY_VERIFY_WITH_TIMEOUT(error.has_value() || succeeded, 20000);
+    const qint64 bound = s.maxReplyBytes + TestServer::socketBufferBytes();
+    if (action.endless) {
+        // The main thread kept busy while the server streams, as a screen
+        // laying itself out keeps it: the network layer is on its own until
+        // the server has put more on the wire than the app may hold, or for
+        // three seconds.
+        QVERIFY(server.waitForRequests(1));
+        QElapsedTimer busy;
+        busy.start();
+        while (server.endlessBytesSent() <= bound && busy.elapsed() < 3000)
+            QThread::msleep(1);
+    }
+    QTRY_VERIFY(error.has_value() || succeeded);
     QVERIFY(!succeeded);
     QCOMPARE(error->localizedDescription, expected);
-    QVERIFY2(server.endlessBytesSent() <= s.maxReplyBytes + TestServer::socketBufferBytes(),
-             qPrintable(QString::number(server.endlessBytesSent())));
+    QVERIFY2(server.endlessBytesSent() <= bound, qPrintable(QString::number(server.endlessBytesSent())));
     if (expected == QStringLiteral("请求超时。"))
         QVERIFY2(clock.elapsed() >= deadlineMs - 50, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(failures, 1);
 }
 
 // A redirect is followed on the server's own origin only: another host or

@@ -5,9 +5,12 @@
 #include "platform/im/ImPortraitCache.h"
 #include "platform/im/ImTypes.h"
 #include "platform/im/ImWebSocketService.h"
+#include "support/Fixtures.h"
 #include "support/TestServer.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QNetworkReply>
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -643,8 +646,9 @@ void TestImKit::serviceAddressSettingInstallsTheWebSocketService()
 }
 
 // A portrait comes whole and small; a server that never stops sending is cut
-// at the ceiling (no further than it and what the sockets hold), and no
-// portrait comes of it.
+// at the ceiling (no further than it and what the sockets hold), even while
+// the main thread is busy, and no portrait comes of it; one the network layer
+// refuses to inflate ends as the refusal comes, not at the transfer time-out.
 void TestImKit::portraitsArriveOrAreCutAtTheirCeiling()
 {
     QImage picture(300, 200, QImage::Format_RGB32);
@@ -658,19 +662,38 @@ void TestImKit::portraitsArriveOrAreCutAtTheirCeiling()
     server.routePath(QStringLiteral("/p/child.png"), TestServer::Action::bytes(png, "image/png"));
     server.routePath(QStringLiteral("/p/endless.png"),
                      TestServer::Action::endlessBody(QByteArray(64 * 1024, 'x'), "image/png"));
+    server.routePath(
+        QStringLiteral("/p/packed.png"),
+        TestServer::Action::bytes(Fixtures::gzipBomb(16), "image/png").withHeader("Content-Encoding", "gzip"));
     ImPortraitCache &cache = ImPortraitCache::shared();
     QSignalSpy ready(&cache, &ImPortraitCache::portraitReady);
 
     const QString endless = server.baseUrl() + QStringLiteral("/p/endless.png");
     const QString child = server.baseUrl() + QStringLiteral("/p/child.png");
+    const QString packed = server.baseUrl() + QStringLiteral("/p/packed.png");
+    const qint64 bound = ImPortraitCache::kMaxBytes + TestServer::socketBufferBytes();
     QVERIFY(cache.portrait(endless).isNull());
+    // The main thread kept busy while the server streams: the network layer
+    // is on its own until the server has put more on the wire than the cache
+    // may hold, or for three seconds.
+    QVERIFY(server.waitForRequests(1));
+    QElapsedTimer busy;
+    busy.start();
+    while (server.endlessBytesSent() <= bound && busy.elapsed() < 3000)
+        QThread::msleep(1);
     QTRY_COMPARE(server.endlessBodiesCut(), 1);
-    QVERIFY2(server.endlessBytesSent() <= ImPortraitCache::kMaxBytes + TestServer::socketBufferBytes(),
-             qPrintable(QString::number(server.endlessBytesSent())));
+    QVERIFY2(server.endlessBytesSent() <= bound, qPrintable(QString::number(server.endlessBytesSent())));
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(cache.portrait(packed).isNull());
+    QTRY_VERIFY(cache.findChildren<QNetworkReply *>().isEmpty());
+    // Well before its transfer time-out of 15 s, which alone would end it.
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
 
     QVERIFY(cache.portrait(child).isNull());
     QTRY_COMPARE(ready.count(), 1);
-    QCOMPARE(ready.first().first().toString(), child); // and never the endless one
+    QCOMPARE(ready.first().first().toString(), child); // and never the endless or the packed one
     const QImage image = cache.portrait(child);
     QVERIFY(!image.isNull());
     QVERIFY(std::max(image.width(), image.height()) <= ImPortraitCache::kEdge);

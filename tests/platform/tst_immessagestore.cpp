@@ -4,9 +4,11 @@
 #include "platform/im/ImMessageStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <limits>
 #include <sqlite3.h>
 
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void reopenedStoreKeepsEverything();
     void storedTimesAreCheckedAsRead_data();
     void storedTimesAreCheckedAsRead();
+    void openingFindsMessagesLeftSendingWithoutReadingTheRest();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -53,6 +56,88 @@ QStringList targets(const QList<ImConversation> &list)
         out << QStringLiteral("%1:%2:%3").arg(c.conversationType).arg(c.targetId).arg(c.unreadMessageCount);
     return out;
 }
+
+// SQLite's own file layer with every read from a file counted, made the
+// default while it lives: how much of a database a step takes from disk.
+// (Without memory mapping, so that every page read goes through it.)
+class CountedReads
+{
+public:
+    CountedReads()
+    {
+        s_base = sqlite3_vfs_find(nullptr);
+        m_vfs = *s_base;
+        m_vfs.zName = "counted-reads";
+        m_vfs.szOsFile = int(sizeof(File)) + s_base->szOsFile;
+        m_vfs.xOpen = &CountedReads::open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~CountedReads() { sqlite3_vfs_unregister(&m_vfs); }
+    CountedReads(const CountedReads &) = delete;
+    CountedReads &operator=(const CountedReads &) = delete;
+
+    static qint64 bytesRead() { return s_bytesRead.load(); }
+    static void reset() { s_bytesRead = 0; }
+
+private:
+    struct File
+    {
+        sqlite3_file file;
+        sqlite3_file *real;
+    };
+    static sqlite3_file *real(sqlite3_file *f) { return reinterpret_cast<File *>(f)->real; }
+
+    static int open(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags)
+    {
+        auto *file = reinterpret_cast<File *>(f);
+        file->real = reinterpret_cast<sqlite3_file *>(file + 1);
+        file->file.pMethods = nullptr;
+        const int rc = s_base->xOpen(s_base, name, file->real, flags, outFlags);
+        if (file->real->pMethods)
+            file->file.pMethods = &s_methods;
+        return rc;
+    }
+
+    static inline sqlite3_vfs *s_base = nullptr;
+    static inline std::atomic<qint64> s_bytesRead{0};
+    sqlite3_vfs m_vfs{};
+    static const sqlite3_io_methods s_methods;
+};
+
+const sqlite3_io_methods CountedReads::s_methods = {
+    2, // no memory mapping
+    [](sqlite3_file *f) {
+        const int rc = real(f)->pMethods->xClose(real(f));
+        f->pMethods = nullptr;
+        return rc;
+    },
+    [](sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset) {
+        s_bytesRead += amount;
+        return real(f)->pMethods->xRead(real(f), buffer, amount, offset);
+    },
+    [](sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset) {
+        return real(f)->pMethods->xWrite(real(f), data, amount, offset);
+    },
+    [](sqlite3_file *f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); },
+    [](sqlite3_file *f, int flags) { return real(f)->pMethods->xSync(real(f), flags); },
+    [](sqlite3_file *f, sqlite3_int64 *size) { return real(f)->pMethods->xFileSize(real(f), size); },
+    [](sqlite3_file *f, int lock) { return real(f)->pMethods->xLock(real(f), lock); },
+    [](sqlite3_file *f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); },
+    [](sqlite3_file *f, int *out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); },
+    [](sqlite3_file *f, int op, void *arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); },
+    [](sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); },
+    [](sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); },
+    [](sqlite3_file *f, int page, int size, int extend, void volatile **out) {
+        return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+    },
+    [](sqlite3_file *f, int offset, int n, int flags) {
+        return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+    },
+    [](sqlite3_file *f) { real(f)->pMethods->xShmBarrier(real(f)); },
+    [](sqlite3_file *f, int deleteFlag) { return real(f)->pMethods->xShmUnmap(real(f), deleteFlag); },
+    nullptr,
+    nullptr,
+};
 
 } // namespace
 
@@ -293,6 +378,92 @@ void TestImMessageStore::storedTimesAreCheckedAsRead()
         QCOMPARE(listed, (QStringList{alone, last}));
     else
         QCOMPARE(listed, (QStringList{last, alone}));
+}
+
+// A store of many messages, one of the teacher's left sending among them
+// (the app ended before its answer came): opening it and turning that one
+// failed reads a small part of the file, not every message, and so does a
+// store written before the store could find them without reading them all,
+// from its second opening on.
+void TestImMessageStore::openingFindsMessagesLeftSendingWithoutReadingTheRest()
+{
+    const int P = ImConversationType::Private;
+    const QString folder = m_dir->filePath(QStringLiteral("Many"));
+    ImMessage ours;
+    ours.conversationType = P;
+    ours.targetId = QStringLiteral("501");
+    ours.senderUserId = QStringLiteral("100001");
+    ours.content = QStringLiteral("明天见");
+    ours.sentTime = 1'700'000'000'000;
+    const auto fill = [&](ImMessageStore &store, int first, int count) {
+        QList<ImMessage> batch;
+        for (int i = first; i < first + count; ++i) {
+            batch << incoming(QString::number(i), P, QStringLiteral("p%1").arg(i % 40),
+                              QStringLiteral("p%1").arg(i % 40), 1'700'000'000'000 + i,
+                              QStringLiteral("消息 %1：明天上午九点在操场集合，请家长提前安排好接送。").arg(i));
+            if (batch.size() == 500)
+                store.addReceived(std::exchange(batch, {}));
+        }
+        store.addReceived(batch);
+    };
+    {
+        ImMessageStore store;
+        QVERIFY(store.open(folder));
+        fill(store, 0, 10000);
+        QVERIFY(store.addOutgoing(ours));
+        fill(store, 10000, 10000);
+    }
+    const QString path = folder + QStringLiteral("/messages.db");
+    const qint64 fileSize = QFileInfo(path).size();
+    QVERIFY2(fileSize > 2 * 1024 * 1024, qPrintable(QString::number(fileSize)));
+
+    CountedReads counted;
+    const auto openAndFail = [&](int expected) {
+        ImMessageStore store;
+        CountedReads::reset();
+        if (!store.open(folder))
+            return qint64(-1);
+        const int turned = store.failUnsent();
+        const qint64 read = CountedReads::bytesRead();
+        const QList<ImMessage> shown = store.latestMessages(P, QStringLiteral("501"), 1);
+        if (turned != expected || shown.size() != 1 || shown.first().status != ImSentStatus::Failed)
+            return qint64(-2);
+        return read;
+    };
+    const qint64 read = openAndFail(1);
+    QVERIFY2(read >= 0 && read < fileSize / 10, qPrintable(QStringLiteral("%1 of %2").arg(read).arg(fileSize)));
+
+    // An older store: only the tables, none of their indexes.
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        sqlite3_stmt *names = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1,
+                                    &names, nullptr),
+                 SQLITE_OK);
+        QList<QByteArray> indexes;
+        while (sqlite3_step(names) == SQLITE_ROW)
+            indexes << reinterpret_cast<const char *>(sqlite3_column_text(names, 0));
+        sqlite3_finalize(names);
+        QVERIFY(!indexes.isEmpty());
+        for (const QByteArray &name : std::as_const(indexes))
+            QCOMPARE(sqlite3_exec(db, ("DROP INDEX \"" + name + '"').constData(), nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        sqlite3_close(db);
+    }
+    {
+        ImMessageStore store;
+        QVERIFY(store.open(folder));
+        QVERIFY(store.addOutgoing(ours));
+    }
+    QVERIFY(openAndFail(1) >= 0); // it finds its way once
+    {
+        ImMessageStore store;
+        QVERIFY(store.open(folder));
+        QVERIFY(store.addOutgoing(ours));
+    }
+    const qint64 again = openAndFail(1);
+    QVERIFY2(again >= 0 && again < fileSize / 10, qPrintable(QStringLiteral("%1 of %2").arg(again).arg(fileSize)));
 }
 
 QTEST_GUILESS_MAIN(TestImMessageStore)

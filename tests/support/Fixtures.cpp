@@ -73,6 +73,32 @@ QByteArray zlib(const QByteArray &data)
     return deflateWith(data, MAX_WBITS);
 }
 
+QByteArray gzipBomb(int members)
+{
+    static const QByteArray member = [] {
+        z_stream stream{};
+        if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return QByteArray();
+        const QByteArray zeros(1024 * 1024, '\0');
+        QByteArray out;
+        char buf[64 * 1024];
+        for (int i = 0; i < 64; ++i) {
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+            stream.avail_in = uInt(zeros.size());
+            const int flush = i == 63 ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                stream.next_out = reinterpret_cast<Bytef *>(buf);
+                stream.avail_out = sizeof buf;
+                deflate(&stream, flush);
+                out.append(buf, qsizetype(sizeof buf - stream.avail_out));
+            } while (stream.avail_out == 0);
+        }
+        deflateEnd(&stream);
+        return out;
+    }();
+    return member.repeated(members);
+}
+
 QByteArray inflate(const QByteArray &packed, int windowBits)
 {
     z_stream zs{};

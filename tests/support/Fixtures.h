@@ -26,6 +26,9 @@ bool writeZip(const QString &path, const QList<ZipEntry> &entries);
 // `data` compressed with a gzip header / a zlib header.
 QByteArray gzip(const QByteArray &data);
 QByteArray zlib(const QByteArray &data);
+// A gzip body of `members` members, each 64 MiB of zeros packed into about
+// 64 KiB: a reply a thousand times larger inflated than on the wire.
+QByteArray gzipBomb(int members);
 // Inflates a packed body on its own (not through the app's code); window bits
 // 15 + 32 take either header, 15 + 16 only gzip. Empty on any error.
 QByteArray inflate(const QByteArray &packed, int windowBits = 15 + 32);

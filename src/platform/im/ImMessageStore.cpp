@@ -41,6 +41,10 @@ CREATE INDEX IF NOT EXISTS messages_by_conversation ON messages (conv_type, targ
 DROP INDEX IF EXISTS messages_unread;
 CREATE INDEX IF NOT EXISTS messages_unread_times ON messages (conv_type, target, unread, sent_time)
     WHERE unread = 1;
+-- The teacher's messages still being sent (status 0), so that those an
+-- earlier run left so are found without reading every message; made here
+-- for a store written before it too (once: it then stays).
+CREATE INDEX IF NOT EXISTS messages_sending ON messages (status) WHERE outgoing = 1 AND status = 0;
 CREATE TABLE IF NOT EXISTS conversations (
     conv_type INTEGER NOT NULL,
     target TEXT NOT NULL,
@@ -384,8 +388,11 @@ int ImMessageStore::failUnsent()
     std::lock_guard lock(m_mutex);
     if (!m_db)
         return 0;
-    Statement update(m_db, "UPDATE messages SET status = ? WHERE outgoing = 1 AND status = ?");
-    update.bind(int(ImSentStatus::Failed)).bind(int(ImSentStatus::Sending));
+    // The condition written out as the index of those still being sent has
+    // it, so that this reads that index and no message besides.
+    static_assert(int(ImSentStatus::Sending) == 0);
+    Statement update(m_db, "UPDATE messages SET status = ? WHERE outgoing = 1 AND status = 0");
+    update.bind(int(ImSentStatus::Failed));
     return update.run() ? sqlite3_changes(m_db) : 0;
 }
 

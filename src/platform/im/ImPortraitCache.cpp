@@ -47,14 +47,19 @@ QImage ImPortraitCache::portrait(const QString &url)
     // comes, so a reply without end is cut at the ceiling, not held whole.
     reply->setReadBufferSize(64 * 1024);
     auto received = std::make_shared<QByteArray>();
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, received] {
+    connect(reply, &QNetworkReply::readyRead, this, [reply, received] {
         *received += reply->readAll();
         if (received->size() > kMaxBytes) {
             received->clear();
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, received] {
+    // Ends the fetch at the reply's end, or on its error as it comes (a
+    // packed body the network layer will not inflate, say), which the
+    // network layer itself would follow with the end only at the transfer
+    // time-out; deleting the reply stops it.
+    const auto ended = [this, reply, url, received] {
+        disconnect(reply, nullptr, this, nullptr);
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError)
             return;
@@ -69,7 +74,9 @@ QImage ImPortraitCache::portrait(const QString &url)
                 Q_EMIT self->portraitReady(url);
             });
         });
-    });
+    };
+    connect(reply, &QNetworkReply::finished, this, ended);
+    connect(reply, &QNetworkReply::errorOccurred, this, ended);
     return {};
 }
 
