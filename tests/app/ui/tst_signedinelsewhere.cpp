@@ -1,6 +1,9 @@
-// The signed-in-elsewhere question as the app meets it: refusals of a
-// token she has since replaced, and of the token she holds.
+// The signed-in-elsewhere question as the app meets it: refusals of her
+// token that come in a bunch, refusals of a token she has since replaced,
+// and the sign-in that follows 是.
 #include "HomeScreenFixture.h"
+#include "session/ui/PersonalInfoViewController.h"
+#include "support/ui/Pointer.h"
 
 #include <QFutureWatcherBase>
 #include <QScopeGuard>
@@ -11,6 +14,7 @@ namespace {
 
 const QString kSignIn = QStringLiteral("TeacherLogin.action?iosLogin");
 const QString kTeacherInfo = QStringLiteral("TeacherInfo.action?getTeacherInfoV2");
+const QString kLookup = QStringLiteral("TeacherInfo.action?getCellPhone");
 
 QString question()
 {
@@ -34,6 +38,17 @@ QJsonObject refusal()
     return QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("10005")}};
 }
 
+// Taps a button of the alert where she sees it.
+void tapButton(AlertView *alert, const QString &title)
+{
+    QPushButton *found = nullptr;
+    for (QPushButton *button : alert->findChildren<QPushButton *>())
+        if (button->text() == title)
+            found = button;
+    QVERIFY(found);
+    screen_test::tapAt(found, found->rect().center());
+}
+
 } // namespace
 
 class TestSignedInElsewhere : public HomeScreenFixture
@@ -44,9 +59,100 @@ private Q_SLOTS:
     void init() { setUp(); }
     void cleanup() { tearDown(); }
 
+    void refusalsTogetherAskOnce_data();
+    void refusalsTogetherAskOnce();
     void teacherInfoRefusedForAToken_data();
     void teacherInfoRefusedForAToken();
+
+private:
+    // Types into whatever has the keys, as a keyboard does.
+    void typeIntoWindow(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_window->windowHandle(), c.toLatin1());
+    }
 };
+
+void TestSignedInElsewhere::refusalsTogetherAskOnce_data()
+{
+    QTest::addColumn<bool>("remembered");     // her password, for the sign-in after 是
+    QTest::addColumn<bool>("secondAfterYes"); // the second refusal comes once she has said 是
+    QTest::newRow("both at once, password remembered") << true << false;
+    QTest::newRow("both at once, nothing remembered") << false << false;
+    QTest::newRow("the second after 是, nothing remembered") << false << true;
+}
+
+// 个人信息 looks the phone up twice as it opens, and both lookups are
+// refused: she is asked once, and 是 signs her in once. Nothing is left
+// over the home screen, nor over the sign-in screen, whose fields take what
+// she types.
+void TestSignedInElsewhere::refusalsTogetherAskOnce()
+{
+    QFETCH(bool, remembered);
+    QFETCH(bool, secondAfterYes);
+    const QString second = secondAfterYes ? QStringLiteral("second") : QStringLiteral("first");
+    m_server->routeSequence(kLookup, {Action::heldUntil(QStringLiteral("first"), Action::json(refusal())),
+                                      Action::heldUntil(second, Action::json(refusal()))});
+    const auto answerAtLast = qScopeGuard([this] {
+        m_server->release(QStringLiteral("first"));
+        m_server->release(QStringLiteral("second"));
+    });
+    m_server->routeSequence(kSignIn, {signedIn(QStringLiteral("tok1")), signedIn(QStringLiteral("tok2"))});
+    UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
+    startApp();
+    signIn();
+    auto *store = static_cast<MemoryCredentialStore *>(&CredentialStore::shared());
+    QTRY_COMPARE(store->storedPassword(), QStringLiteral("secret"));
+    if (!remembered) {
+        store->clearPassword();
+        QTRY_COMPARE(store->storedPassword(), QString());
+    }
+
+    screen_test::tapAt(m_vc->PersonalCenterBtn(), m_vc->PersonalCenterBtn()->rect().center());
+    auto *settings = qobject_cast<SettingViewController *>(m_nav->topViewController());
+    QVERIFY(settings);
+    tapRow(settings->STableView(), s("个人信息"));
+    QPointer<PersonalInfoViewController> page = qobject_cast<PersonalInfoViewController *>(m_nav->topViewController());
+    QVERIFY(page);
+    QTRY_COMPARE(m_server->count(kLookup), 2);
+    m_server->release(QStringLiteral("first"));
+    QTRY_VERIFY(AlertView::findOpen(question()));
+    if (!secondAfterYes)
+        QTRY_COMPARE(Lifetime::holds(page), 0); // both refusals have been read
+    QCOMPARE(AlertView::openAlerts().size(), 1);
+    const int signIns = m_server->count(kSignIn);
+
+    tapButton(AlertView::findOpen(question()), s("是"));
+    if (QTest::currentTestFailed())
+        return;
+    if (secondAfterYes) {
+        QTRY_VERIFY(qobject_cast<LoginPageViewController *>(m_nav->topViewController()));
+        m_server->release(QStringLiteral("second"));
+        QTRY_COMPARE(Lifetime::holds(page), 0);
+    }
+    if (remembered) {
+        QTRY_COMPARE(m_server->count(kSignIn), signIns + 1);
+        QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+    } else {
+        auto *login = qobject_cast<LoginPageViewController *>(m_nav->topViewController());
+        QVERIFY(login);
+        QVERIFY(AlertView::openAlerts().isEmpty());
+        QCOMPARE(login->TF_account->text(), QStringLiteral("t01"));
+        screen_test::tapAt(login->TF_password, login->TF_password->rect().center());
+        typeIntoWindow(QStringLiteral("secret"));
+        QCOMPARE(login->TF_password->text(), QStringLiteral("secret"));
+        screen_test::tapAt(login->Btn_login, login->Btn_login->rect().center());
+        QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+        QCOMPARE(m_server->count(kSignIn), signIns + 1);
+    }
+    QCOMPARE(Helper::shareHelper().tokenId.text(), QStringLiteral("tok2"));
+    QVERIFY(AlertView::openAlerts().isEmpty());
+    // The home screen is hers once her teacher information is in.
+    QTRY_VERIFY(m_vc->isUserInteractionEnabled());
+    screen_test::tapAt(m_vc->PersonalCenterBtn(), m_vc->PersonalCenterBtn()->rect().center());
+    QVERIFY(qobject_cast<SettingViewController *>(m_nav->topViewController()));
+    QCOMPARE(m_server->count(kSignIn), signIns + 1);
+}
 
 void TestSignedInElsewhere::teacherInfoRefusedForAToken_data()
 {
