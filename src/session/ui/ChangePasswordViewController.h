@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/ui/BaseViewController.h"
 
+#include <QJsonValue>
 #include <QRect>
 #include <optional>
 
@@ -48,8 +49,7 @@ private:
     void keyboardWillShow(const QRect &frame);
     void keyboardWillHide();
     void showProblem(const QString &message);
-    void handleAnswer(const QByteArray &body, const QByteArray &contentType, const QString &newPassword);
-    static void rememberNewPassword(const QString &password);
+    void handleAnswer(const std::optional<QJsonValue> &reply);
 
     Helper *m_session = nullptr;
     QLineEdit *m_cur = nullptr;
