@@ -202,6 +202,8 @@ void ChangePasswordViewController::showProblem(const QString &message)
 
 void ChangePasswordViewController::SendOk()
 {
+    if (m_sending)
+        return;
     keyBordHide();
     if (!m_curText || m_curText->isEmpty()) {
         showProblem(QStringLiteral("当前密码不能为空"));
@@ -226,6 +228,7 @@ void ChangePasswordViewController::SendOk()
     // The remembered sign-in password follows the change whether or not
     // this page is still there for the answer.
     const CredentialStore::PasswordChange change = CredentialStore::shared().beginPasswordChange();
+    setSending(true);
     QPointer<ChangePasswordViewController> self(this);
     RequestOperation::get(url)
         ->setOwner(this)
@@ -239,8 +242,10 @@ void ChangePasswordViewController::SendOk()
             } else {
                 CredentialStore::shared().passwordChangeRefused(change);
             }
-            if (self)
+            if (self) {
+                self->setSending(false);
                 self->handleAnswer(reply);
+            }
         })
         ->onFailure([self, change](RequestOperation *, const RequestError &error) {
             // The server answered with an error, or was never reached: the
@@ -252,9 +257,17 @@ void ChangePasswordViewController::SendOk()
                 CredentialStore::shared().passwordChangeRefused(change);
             else
                 CredentialStore::shared().passwordChangeUnanswered(change);
+            if (self)
+                self->setSending(false);
             ReplyHandler::showTransportFailure(error);
         })
         ->start();
+}
+
+void ChangePasswordViewController::setSending(bool sending)
+{
+    m_sending = sending;
+    m_ok->setEnabled(!sending);
 }
 
 void ChangePasswordViewController::handleAnswer(const std::optional<QJsonValue> &reply)

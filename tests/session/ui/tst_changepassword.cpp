@@ -6,6 +6,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "session/ui/ChangePasswordViewController.h"
 #include "session/ui/LoginPageViewController.h"
+#include "support/ui/Pointer.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -322,6 +323,46 @@ private Q_SLOTS:
             QTRY_COMPARE(f->server.count(kSignIn), 1);
             QCOMPARE(f->server.last(kSignIn)->form.value(u"pwd"_s), signsInWith);
         }
+    }
+
+    // 确定提交 tapped again while its change is on its way sends nothing
+    // more; once the answer has come it sends again, unless the change was
+    // accepted and she is back on the settings page.
+    void submitSendsOnceWhileItsChangeIsOnItsWay_data()
+    {
+        QTest::addColumn<TestServer::Action>("answer");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("refused") << verdict(1) << true;
+        QTest::newRow("failed") << TestServer::Action::status(500) << true;
+        QTest::newRow("accepted") << verdict(0) << false;
+    }
+    void submitSendsOnceWhileItsChangeIsOnItsWay()
+    {
+        QFETCH(TestServer::Action, answer);
+        QFETCH(bool, stays);
+        f->server.route(kChange, TestServer::Action::heldUntil(u"change"_s, answer));
+        const auto answerAtLast = qScopeGuard([this] {
+            f->server.release(u"change"_s);
+            (void)QTest::qWaitFor([] { return RequestOperation::running() == 0; });
+        });
+        fill(u"old1"_s, u"new1"_s, u"new1"_s);
+        QPushButton *ok = page->Btn_Ok();
+        screen_test::tapAt(ok, ok->rect().center());
+        QTRY_COMPARE(f->server.count(kChange), 1);
+        screen_test::tapAt(ok, ok->rect().center());
+        screen_test::tapAt(ok, ok->rect().center());
+        QCOMPARE(RequestOperation::running(), 1);
+
+        f->server.release(u"change"_s);
+        QTRY_COMPARE(RequestOperation::running(), 0);
+        if (!stays) {
+            QTRY_COMPARE(f->stackTitles(), (QStringList{u"home"_s, u"settings"_s}));
+            QCOMPARE(f->server.count(kChange), 1);
+            return;
+        }
+        QCOMPARE(f->nav->topViewController(), page);
+        screen_test::tapAt(ok, ok->rect().center());
+        QTRY_COMPARE(f->server.count(kChange), 2);
     }
 
     // No password reaches the log, neither by itself nor inside an address.
