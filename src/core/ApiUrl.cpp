@@ -3,6 +3,7 @@
 #include "platform/AppSettings.h"
 
 #include <QSet>
+#include <QUrlQuery>
 
 ApiUrl::Values ApiUrl::valuesOf(const QString &module, const QString &verb)
 {
@@ -101,6 +102,26 @@ QString ApiUrl::escape(const QString &value)
         }
     }
     return out;
+}
+
+QString ApiUrl::writtenToken(const QUrl &url)
+{
+    const QString key = QStringLiteral("tokenId");
+    const QUrlQuery query(url);
+    if (!query.hasQueryItem(key))
+        return {};
+    // An address gives its values back decoded, and a call that takes its
+    // values as they are wrote the token unescaped: a token holding "%41"
+    // would be read back as another one. So the session's token, written
+    // either way, is recognised by what it makes of an address.
+    const QString sent = query.queryItemValue(key, QUrl::FullyEncoded);
+    const QString session = Helper::shared().tokenId;
+    for (const QString &written : {session, escape(session)}) {
+        const QUrlQuery alone(QUrl(QLatin1Char('?') + key + QLatin1Char('=') + written, QUrl::TolerantMode));
+        if (alone.queryItemValue(key, QUrl::FullyEncoded) == sent)
+            return session;
+    }
+    return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
 QString redactedUrl(const QUrl &url)

@@ -37,6 +37,11 @@ public:
     // Every byte of the UTF-8 form other than A-Z a-z 0-9 - . _ ~ becomes %XX.
     static QString escape(const QString &value);
 
+    // The token an address was written with ("" when it carries none): the
+    // session's own token when the address holds it as a call writes it,
+    // else the value the address gives back.
+    static QString writtenToken(const QUrl &url);
+
 private:
     QString m_text;
     Values m_values = Values::AsIs;

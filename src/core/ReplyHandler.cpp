@@ -63,7 +63,8 @@ QString AnswerScope::current()
 
 void showSignedInElsewhere(Wording wording, std::function<void()> beforeRelogin)
 {
-    if (!g_answering.isEmpty() && g_answering != Helper::shared().tokenId.text()) {
+    const QString session = Helper::shared().tokenId;
+    if (!g_answering.isEmpty() && g_answering != session) {
         qCInfo(lcReply) << "a token the session no longer holds was refused; the session stands";
         return;
     }
@@ -77,7 +78,7 @@ void showSignedInElsewhere(Wording wording, std::function<void()> beforeRelogin)
         NotificationCenter::defaultCenter().post(QStringLiteral("Relogin"));
     };
     if (g_sink)
-        g_sink->signedInElsewhere(message, std::move(relogin));
+        g_sink->signedInElsewhere(message, session, std::move(relogin));
     else
         qCWarning(lcReply) << "signed in elsewhere";
 }

@@ -185,8 +185,7 @@ QNetworkRequest HttpClient::makeRequest(const QUrl &url, RequestSetting setting)
 // ---------------------------------------------------------- RequestOperation
 
 RequestOperation::RequestOperation(Kind kind, const QNetworkRequest &request, RequestSetting setting)
-    : m_kind(kind), m_request(request),
-      m_sentToken(QUrlQuery(request.url()).queryItemValue(QStringLiteral("tokenId"), QUrl::FullyDecoded)),
+    : m_kind(kind), m_request(request), m_sentToken(ApiUrl::writtenToken(request.url())),
       m_deadlineMs(deadlineFor(kind, setting))
 {}
 

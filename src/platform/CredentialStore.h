@@ -1,8 +1,10 @@
 #pragma once
 #include <QObject>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The secure credential store: keeps the remembered password of the
 // device (one for the device, not per user). The password never goes to
@@ -18,7 +20,8 @@
 // until then, a read gives "". So a password that could not be removed (a
 // keyring that refuses the deletion) is never read back, in this run or
 // the next: a mark in the user defaults, saved before the write begins,
-// says so.
+// says so. A change of the password on its way to the server sets the
+// mark too (beginPasswordChange).
 class CredentialStore
 {
 public:
@@ -50,12 +53,27 @@ public:
     {
         writePassword(QString(), std::move(done), guard);
     }
-    // Puts `password` in place of the remembered one; when none counts,
-    // none stays none (the answer is then Stored). What the store holds
-    // stops counting before this returns, so that a replacement cut short
-    // leaves no stale password counting. Like a write, it empties the store
-    // when the mark cannot be saved.
-    void replacePassword(const QString &password, WriteCallback done = {}, const QObject *guard = nullptr);
+    // A change of the sign-in password sent to the server, which may take
+    // it whatever becomes of the answer (the app may end first). From the
+    // start of the change until its answer, what the store holds does not
+    // count, in this run or the next, so no start signs in with a password
+    // that may be stale; when the mark cannot be saved the store is emptied
+    // instead. The answer settles it: accepted, the new password takes the
+    // place of the remembered one (none stays none); refused, or known not
+    // to have reached the server, the remembered one counts again; with no
+    // answer at all, it stays as it is, not counting. A write started
+    // meanwhile (a sign-in, a log-out) decides instead. Changes that overlap
+    // are settled together once the last has its answer, the last one
+    // accepted giving the password.
+    class PasswordChange
+    {
+        friend class CredentialStore;
+        std::weak_ptr<void> m_store; // the store it began in
+    };
+    PasswordChange beginPasswordChange();
+    void passwordChangeAccepted(const PasswordChange &change, const QString &password, WriteCallback done = {});
+    void passwordChangeRefused(const PasswordChange &change);
+    void passwordChangeUnanswered(const PasswordChange &change);
 
     // The user defaults key of the mark: set while what the store holds
     // does not count.
@@ -80,13 +98,32 @@ private:
     struct State
     {
         quint64 writesStarted = 0;
+        quint64 storing = 0; // the write started last, while it puts a password in the store
+        // The password changes begun and not yet settled, and what they
+        // share: whether what the store holds would count but for them,
+        // the writes started before them, the last accepted one's
+        // password, and whether one of them never had its answer.
+        int changesOpen = 0;
+        bool countsUnderChange = false;
+        quint64 changeWrite = 0;
+        std::optional<QString> changedTo;
+        bool changeUnanswered = false;
+        QList<WriteCallback> changeDone; // the answers of the accepted ones
     };
 
     // Sets the mark for a write about to start (`marked`: whether it was
-    // saved); the write's number.
-    quint64 beginWrite(bool &marked);
+    // saved; `storing`: it puts a password in the store); the write's
+    // number.
+    quint64 beginWrite(bool &marked, bool storing);
     StoredCallback writeEnded(quint64 write, bool storing, bool marked, WriteCallback done, const QObject *guard);
     void emptyInstead(WriteCallback done, const QObject *guard);
+    // The write started last has put a password in the store whole.
+    static void counts(State &state);
+    // Ends one change; `accepted` holds the new password of an accepted one.
+    void settleChange(const PasswordChange &change, const std::optional<QString> &accepted, bool unanswered,
+                      WriteCallback done);
+    // Puts `password` in place of a remembered one that counted.
+    void replaceStored(const QString &password, WriteCallback done);
 
     std::shared_ptr<State> m_state;
 };

@@ -16,12 +16,21 @@ void MemoryCredentialStore::carryOut(std::function<void()> call)
         call();
 }
 
+void MemoryCredentialStore::answer(std::function<void()> answer)
+{
+    ++*m_answering;
+    Dispatch::onMain([answering = m_answering, answer = std::move(answer)] {
+        answer();
+        --*answering;
+    });
+}
+
 void MemoryCredentialStore::readStored(ReadCallback done)
 {
     carryOut([this, done = std::move(done)] {
         // The value at the time the call is carried out, like a queued
         // keychain job.
-        Dispatch::onMain([done, password = m_password] { done(password); });
+        answer([done, password = m_password] { done(password); });
     });
 }
 
@@ -32,6 +41,6 @@ void MemoryCredentialStore::writeStored(const QString &password, StoredCallback 
         const bool ok = !(password.isEmpty() && m_emptyingFails);
         if (ok)
             m_password = password;
-        Dispatch::onMain([done, ok] { done(ok); });
+        answer([done, ok] { done(ok); });
     });
 }

@@ -13,6 +13,8 @@
 
 Q_DECLARE_METATYPE(CredentialStore::Outcome)
 
+using namespace Qt::StringLiterals;
+
 class TestCredentialStore : public QObject
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ private Q_SLOTS:
     void writesBackToBack();
     void refusalSaysWhetherTheMarkWasSaved_data();
     void refusalSaysWhetherTheMarkWasSaved();
+    void passwordChangeSettlesWhatCounts_data();
+    void passwordChangeSettlesWhatCounts();
 
 private:
     std::unique_ptr<CredentialStore> makeStore(const QString &kind);
@@ -177,6 +181,74 @@ std::unique_ptr<CredentialStore> TestCredentialStore::makeStore(const QString &k
     if (kind == QLatin1String("memory"))
         return std::make_unique<MemoryCredentialStore>();
     return std::make_unique<KeychainCredentialStore>(QStringLiteral("tc-test-credentialstore"));
+}
+
+void TestCredentialStore::passwordChangeSettlesWhatCounts_data()
+{
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<bool>("onItsWay");     // the keyring still writing it when the change leaves
+    QTest::addColumn<QString>("answers");   // one change per letter, begun together, answered in turn:
+                                            // accepted (to "new" and its number), refused, unanswered
+    QTest::addColumn<QString>("meanwhile"); // remembered at a sign-in before the answers
+    QTest::addColumn<QString>("counts");    // read back at the next start
+    QTest::newRow("accepted") << "old" << false << "A" << QString() << "new1";
+    QTest::newRow("refused") << "old" << false << "R" << QString() << "old";
+    QTest::newRow("unanswered") << "old" << false << "U" << QString() << "";
+    QTest::newRow("none remembered, accepted") << "" << false << "A" << QString() << "";
+    QTest::newRow("accepted, the keyring still writing") << "old" << true << "A" << QString() << "new1";
+    QTest::newRow("refused, the keyring still writing") << "old" << true << "R" << QString() << "old";
+    QTest::newRow("unanswered, the keyring still writing") << "old" << true << "U" << QString() << "";
+    QTest::newRow("two: accepted, then refused") << "old" << false << "AR" << QString() << "new1";
+    QTest::newRow("two: refused, then unanswered") << "old" << false << "RU" << QString() << "";
+    QTest::newRow("a sign-in meanwhile, refused") << u"old"_s << false << u"R"_s << u"typed"_s << u"typed"_s;
+    QTest::newRow("a sign-in meanwhile, accepted") << u"old"_s << false << u"A"_s << u"typed"_s << u"typed"_s;
+}
+
+// While a change of the password is on its way nothing the store holds
+// counts, and its answer decides what counts after it; a start at any
+// point reads nothing stale.
+void TestCredentialStore::passwordChangeSettlesWhatCounts()
+{
+    QFETCH(QString, remembered);
+    QFETCH(bool, onItsWay);
+    QFETCH(QString, answers);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, counts);
+    MemoryCredentialStore store;
+    if (onItsWay) {
+        store.setPaused(true);
+        store.writePassword(remembered);
+    } else {
+        QVERIFY(written(store, remembered));
+    }
+    QList<CredentialStore::PasswordChange> changes;
+    for (qsizetype i = 0; i < answers.size(); ++i)
+        changes << store.beginPasswordChange();
+    {
+        UserDefaults::standard().reload(); // a start while the changes are on their way
+        MemoryCredentialStore kept(remembered);
+        QCOMPARE(readBack(kept), QString());
+    }
+    if (!meanwhile.isEmpty())
+        QVERIFY(written(store, meanwhile));
+    int replacing = 0; // accepted changes whose store has not answered yet
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        if (answers.at(i) == QLatin1Char('A')) {
+            ++replacing;
+            store.passwordChangeAccepted(changes.at(i), QStringLiteral("new%1").arg(i + 1),
+                                         [&replacing](CredentialStore::Outcome) { --replacing; });
+        } else if (answers.at(i) == QLatin1Char('R')) {
+            store.passwordChangeRefused(changes.at(i));
+        } else {
+            store.passwordChangeUnanswered(changes.at(i));
+        }
+    }
+    store.setPaused(false);
+    QTRY_COMPARE(replacing, 0);
+    QCOMPARE(readBack(store), counts);
+    UserDefaults::standard().reload(); // the next start
+    MemoryCredentialStore kept(store.storedPassword());
+    QCOMPARE(readBack(kept), counts);
 }
 
 void TestCredentialStore::storeKeepsTheLastPassword_data()

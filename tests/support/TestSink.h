@@ -13,7 +13,7 @@ public:
     QStringList alerts;
     std::function<void()> relogin;
 
-    void signedInElsewhere(const QString &message, std::function<void()> onRelogin) override
+    void signedInElsewhere(const QString &message, const QString &, std::function<void()> onRelogin) override
     {
         alerts.append(message);
         relogin = std::move(onRelogin);

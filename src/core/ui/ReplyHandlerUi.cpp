@@ -1,9 +1,13 @@
 #include "ReplyHandlerUi.h"
+#include "core/Helper.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BaseViewController.h"
 #include "platform/ui/ProgressHUD.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcReply)
 
@@ -33,12 +37,37 @@ private:
 class UiSink : public ReplyHandler::Sink
 {
 public:
-    void signedInElsewhere(const QString &message, std::function<void()> onRelogin) override
+    UiSink()
     {
+        NotificationCenter::defaultCenter().addObserver(&m_observer, QStringLiteral("__loginSuccess_not"),
+                                                        [this] { signedIn(); });
+    }
+
+    // Two calls refused at once would stack two questions, and 是 on the
+    // second would sign her in a second time and end the session she had
+    // just got. So: one question at a time, none for the session she has
+    // agreed to leave, and none left over a new session.
+    void signedInElsewhere(const QString &message, const QString &token, std::function<void()> onRelogin) override
+    {
+        if (m_question && m_question->isOpen()) {
+            qCInfo(lcReply) << "signed in elsewhere: already asked";
+            return;
+        }
+        if (m_leaving == token) {
+            qCInfo(lcReply) << "signed in elsewhere: already signing in again";
+            return;
+        }
         auto *alert =
             new AlertView(QStringLiteral("提示"), message, nullptr, QStringLiteral("否"), {QStringLiteral("是")});
-        alert->setDelegate(new ReloginDelegate(std::move(onRelogin), alert));
+        alert->setDelegate(new ReloginDelegate(
+            [this, token, relogin = std::move(onRelogin)] {
+                m_leaving = token;
+                relogin();
+            },
+            alert));
         alert->setTag(1);
+        m_question = alert;
+        m_questionToken = token;
         alert->show();
     }
     void failureAlert(const QString &title) override
@@ -57,6 +86,23 @@ public:
         if (kind != ProgressHUD::Kind::Error && kind != ProgressHUD::Kind::Success)
             ProgressHUD::dismiss();
     }
+
+private:
+    // A sign-in was accepted: a question still up for an earlier session
+    // closes unanswered, and the new session may be asked again.
+    void signedIn()
+    {
+        m_leaving.reset();
+        if (m_question && m_question->isOpen() && m_questionToken != Helper::shared().tokenId.text()) {
+            qCInfo(lcReply) << "signed in again: the question for the earlier session goes";
+            m_question->dismiss();
+        }
+    }
+
+    QObject m_observer;
+    QPointer<AlertView> m_question;
+    QString m_questionToken;
+    std::optional<QString> m_leaving; // the session she said 是 for
 };
 
 } // namespace

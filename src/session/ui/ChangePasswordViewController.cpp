@@ -32,6 +32,17 @@ int fontSize()
     return AppSettings::instance().isPad() ? 24 : 18;
 }
 
+// The server's "changePwdResult" in a reply that succeeded; none in any
+// other (a reply without a verdict is no success: read as a number it
+// would be 0).
+std::optional<int> verdictOf(const std::optional<QJsonValue> &reply)
+{
+    const QJsonValue result = Reply::object(reply).value(QStringLiteral("changePwdResult"));
+    if (!Reply::isSuccess(reply) || result.isUndefined() || result.isNull())
+        return std::nullopt;
+    return jsonInt(result);
+}
+
 } // namespace
 
 ChangePasswordViewController::ChangePasswordViewController(QWidget *parent) : BaseViewController(parent)
@@ -191,6 +202,8 @@ void ChangePasswordViewController::showProblem(const QString &message)
 
 void ChangePasswordViewController::SendOk()
 {
+    if (m_sending)
+        return;
     keyBordHide();
     if (!m_curText || m_curText->isEmpty()) {
         showProblem(QStringLiteral("当前密码不能为空"));
@@ -212,33 +225,61 @@ void ChangePasswordViewController::SendOk()
                          .text(QStringLiteral("newPwd2"), *m_confText)
                          .url();
     const QString newPassword = *m_newText;
+    // The remembered sign-in password follows the change whether or not
+    // this page is still there for the answer.
+    const CredentialStore::PasswordChange change = CredentialStore::shared().beginPasswordChange();
+    setSending(true);
     QPointer<ChangePasswordViewController> self(this);
     RequestOperation::get(url)
         ->setOwner(this)
-        ->onSuccess([self, newPassword](RequestOperation *op, const QByteArray &body) {
-            if (self)
-                self->handleAnswer(body, op->contentType(), newPassword);
+        ->onSuccess([self, newPassword, change](RequestOperation *op, const QByteArray &body) {
+            const auto reply = body.isEmpty() ? std::nullopt : Reply::textJson(body, op->contentType());
+            if (verdictOf(reply) == 0) {
+                CredentialStore::shared().passwordChangeAccepted(change, newPassword, [](CredentialStore::Outcome o) {
+                    if (o != CredentialStore::Outcome::Stored)
+                        qCWarning(lcPassword) << "the remembered password could not be replaced";
+                });
+            } else {
+                CredentialStore::shared().passwordChangeRefused(change);
+            }
+            if (self) {
+                self->setSending(false);
+                self->handleAnswer(reply);
+            }
         })
-        ->onFailure([](RequestOperation *, const RequestError &error) { ReplyHandler::showTransportFailure(error); })
+        ->onFailure([self, change](RequestOperation *, const RequestError &error) {
+            // The server answered with an error, or was never reached: the
+            // old password holds. Any other failure (a time-out, a connection
+            // dropped) leaves it open whether the server took the change.
+            const bool oldHolds = error.httpStatus != 0 || error.code == QNetworkReply::ConnectionRefusedError ||
+                                  error.code == QNetworkReply::HostNotFoundError;
+            if (oldHolds)
+                CredentialStore::shared().passwordChangeRefused(change);
+            else
+                CredentialStore::shared().passwordChangeUnanswered(change);
+            if (self)
+                self->setSending(false);
+            ReplyHandler::showTransportFailure(error);
+        })
         ->start();
 }
 
-void ChangePasswordViewController::handleAnswer(const QByteArray &body, const QByteArray &contentType,
-                                                const QString &newPassword)
+void ChangePasswordViewController::setSending(bool sending)
 {
-    if (body.isEmpty())
-        return;
-    const auto reply = Reply::textJson(body, contentType);
+    m_sending = sending;
+    m_ok->setEnabled(!sending);
+}
+
+void ChangePasswordViewController::handleAnswer(const std::optional<QJsonValue> &reply)
+{
     if (ReplyHandler::check(reply, ReplyHandler::Wording::Landing) != ReplyHandler::Outcome::Success)
         return;
-    const QJsonValue result = Reply::object(reply).value(QStringLiteral("changePwdResult"));
-    // A reply without a verdict is no success (read as a number it would be 0).
-    if (result.isUndefined() || result.isNull())
+    const std::optional<int> verdict = verdictOf(reply);
+    if (!verdict)
         return;
-    switch (jsonInt(result)) {
+    switch (*verdict) {
     case 0:
         ReplyHandler::showSuccess(QStringLiteral("修改成功"));
-        rememberNewPassword(newPassword);
         BackToPre();
         break;
     case 1:
@@ -250,19 +291,6 @@ void ChangePasswordViewController::handleAnswer(const QByteArray &body, const QB
     default:
         break;
     }
-}
-
-// A remembered sign-in password would otherwise be the old one, which the
-// next automatic sign-in would send and have refused. Only a remembered
-// password is replaced; none stays none. The old one stops counting at
-// once, so a replacement cut short (a keychain that does not answer, the
-// app ended) leaves no automatic sign-in with it.
-void ChangePasswordViewController::rememberNewPassword(const QString &password)
-{
-    CredentialStore::shared().replacePassword(password, [](CredentialStore::Outcome outcome) {
-        if (outcome != CredentialStore::Outcome::Stored)
-            qCWarning(lcPassword) << "the remembered password could not be replaced";
-    });
 }
 
 void ChangePasswordViewController::BackToPre()

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/ui/BaseViewController.h"
 
+#include <QJsonValue>
 #include <QRect>
 #include <optional>
 
@@ -11,7 +12,7 @@ class QPushButton;
 // "修改密码": the current password, the new one and the new one again are
 // checked, sent to the server, and its verdict is shown. A successful change
 // returns to the settings page; a remembered sign-in password follows the
-// change.
+// change. 确定提交 sends nothing more while its change is on its way.
 class ChangePasswordViewController : public BaseViewController
 {
     Q_OBJECT
@@ -48,8 +49,8 @@ private:
     void keyboardWillShow(const QRect &frame);
     void keyboardWillHide();
     void showProblem(const QString &message);
-    void handleAnswer(const QByteArray &body, const QByteArray &contentType, const QString &newPassword);
-    static void rememberNewPassword(const QString &password);
+    void setSending(bool sending);
+    void handleAnswer(const std::optional<QJsonValue> &reply);
 
     Helper *m_session = nullptr;
     QLineEdit *m_cur = nullptr;
@@ -60,4 +61,5 @@ private:
     std::optional<QString> m_curText, m_newText, m_confText;
     QLineEdit *m_nowtext = nullptr;
     QRect m_textFrame;
+    bool m_sending = false; // a change sent and not yet answered
 };

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void cleanup();
     void signedInElsewhereShowsOneAlertPerReply_data();
     void signedInElsewhereShowsOneAlertPerReply();
+    void refusalsInABunchAskOnce();
     void refusalOfAnOldTokenLeavesTheSession_data();
     void refusalOfAnOldTokenLeavesTheSession();
     void serverErrorShowsItsText();
@@ -88,6 +89,8 @@ void TestReplyHandler::signedInElsewhereShowsOneAlertPerReply()
     QFETCH(QString, button);
     QFETCH(int, relogins);
     QFETCH(QString, message);
+    // A session of its own: once she has said 是, her session asks no more.
+    Helper::shareHelper().tokenId = QStringLiteral("tok-") + QString::fromUtf8(QTest::currentDataTag());
     m_server->route(QStringLiteral("Common.action?getCameraList"),
                     Action::json(QByteArrayLiteral(R"({"errorCode":"10005"})")));
     const auto reply = fetch(QStringLiteral("Common.action?getCameraList"));
@@ -101,6 +104,41 @@ void TestReplyHandler::signedInElsewhereShowsOneAlertPerReply()
     QVERIFY(alert->clickButton(button));
     QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), relogins);
     QTRY_COMPARE(AlertView::openAlerts().size(), 0);
+}
+
+// Refusals come in a bunch (every call under way meets one): one question
+// at a time; none more once she has said 是 to leave the session; a
+// sign-in closes a question still up for the session it replaced, and the
+// new session may be asked. 否 leaves her session as it is: a later
+// refusal asks again.
+void TestReplyHandler::refusalsInABunchAskOnce()
+{
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const auto signIn = [&center](const QString &token) {
+        Helper::shareHelper().tokenId = token;
+        center.post(QStringLiteral("__loginSuccess_not"));
+    };
+    const auto refused = [] {
+        ReplyHandler::showSignedInElsewhere();
+        return AlertView::openAlerts().size();
+    };
+    signIn(QStringLiteral("tok-a"));
+    QCOMPARE(refused(), 1);
+    QCOMPARE(refused(), 1);
+    QVERIFY(AlertView::openAlerts().first()->clickButton(QStringLiteral("是")));
+    QCOMPARE(center.postCount(QStringLiteral("Relogin")), 1);
+    QCOMPARE(refused(), 0);
+
+    signIn(QStringLiteral("tok-b"));
+    QCOMPARE(refused(), 1);
+    signIn(QStringLiteral("tok-c"));
+    QCOMPARE(AlertView::openAlerts().size(), 0);
+    QCOMPARE(center.postCount(QStringLiteral("Relogin")), 1);
+
+    QCOMPARE(refused(), 1);
+    QVERIFY(AlertView::openAlerts().first()->clickButton(QStringLiteral("否")));
+    QCOMPARE(refused(), 1);
+    QCOMPARE(center.postCount(QStringLiteral("Relogin")), 1);
 }
 
 void TestReplyHandler::refusalOfAnOldTokenLeavesTheSession_data()

@@ -5,9 +5,12 @@
 #include "platform/MemoryCredentialStore.h"
 #include "platform/ui/NavigationBar.h"
 #include "session/ui/ChangePasswordViewController.h"
+#include "session/ui/LoginPageViewController.h"
+#include "support/ui/Pointer.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 Q_DECLARE_METATYPE(ProgressHUD::Kind)
 
@@ -17,6 +20,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kChange = u"Common.action?changePwd"_s;
+const QString kSignIn = u"TeacherLogin.action?iosLogin"_s;
 
 // A negative result stands for a reply without "changePwdResult".
 TestServer::Action verdict(int result)
@@ -55,6 +59,33 @@ private:
     }
     void submit() { QTest::mouseClick(page->Btn_Ok(), Qt::LeftButton); }
 
+    // What the store holds once it has answered every call made to it.
+    QString storeSettled() const
+    {
+        if (!QTest::qWaitFor([this] { return store->isIdle(); }))
+            return u"(still busy)"_s;
+        return store->storedPassword();
+    }
+
+    // The app ends here and starts again on the same device: the user
+    // defaults as they lie on disk and the keyring with what it held; the
+    // sign-in screen comes over the home screen.
+    LoginPageViewController *startAgain()
+    {
+        const QString kept = storeSettled();
+        f->window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        UserDefaults::standard().reload();
+        Helper::shareHelper() = Helper();
+        auto keyring = std::make_unique<MemoryCredentialStore>(kept);
+        store = keyring.get();
+        CredentialStore::setShared(std::move(keyring));
+        f->openWindow(QSize(360, 640), {u"home"_s});
+        auto *login = new LoginPageViewController;
+        f->nav->pushViewController(login, false);
+        return login;
+    }
+
 private Q_SLOTS:
     void initTestCase() { ReplyHandlerUi::install(); }
     void init()
@@ -73,6 +104,7 @@ private Q_SLOTS:
         f.reset();
         CredentialStore::setShared(nullptr);
         store = nullptr;
+        AppSettings::instance().defaultTimeoutMs = AppSettings().defaultTimeoutMs;
     }
 
     // Each refusal shows its alert ("提示", "否"/"是") and sends nothing.
@@ -231,6 +263,106 @@ private Q_SLOTS:
         kept.readPassword([&read](const QString &password) { read = password; });
         QTRY_VERIFY(read.has_value());
         QCOMPARE(*read, QString());
+    }
+
+    // The server may take a change whose answer never reaches her (the app
+    // ends first, or the call runs out of time): from the moment it is
+    // sent, the remembered password signs her in by itself no more. A
+    // refusal, or an error the server answered with, leaves the old one in
+    // force; an acceptance puts the new one in its place.
+    void nextStartAfterAChange_data()
+    {
+        QTest::addColumn<TestServer::Action>("answer");
+        QTest::addColumn<bool>("answered");       // else the app ends before the answer
+        QTest::addColumn<QString>("signsInWith"); // empty: nothing is sent
+        const auto elsewhere = TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"10005"_s}});
+        QTest::newRow("app ended before the answer") << verdict(0) << false << QString();
+        QTest::newRow("no answer in time") << TestServer::Action::silence() << true << QString();
+        QTest::newRow("accepted") << verdict(0) << true << u"new1"_s;
+        QTest::newRow("wrong current password") << verdict(1) << true << u"old1"_s;
+        QTest::newRow("signed in elsewhere") << elsewhere << true << u"old1"_s;
+        QTest::newRow("server error") << TestServer::Action::status(500) << true << u"old1"_s;
+    }
+    void nextStartAfterAChange()
+    {
+        QFETCH(TestServer::Action, answer);
+        QFETCH(bool, answered);
+        QFETCH(QString, signsInWith);
+        UserDefaults::standard().setValue(u"account"_s, u"t01"_s);
+        store->writePassword(u"old1"_s);
+        QCOMPARE(storeSettled(), u"old1"_s);
+        f->server.route(kSignIn, TestServer::Action::json(QJsonObject{{u"resultCode"_s, 1},
+                                                                      {u"msg"_s, u"ok"_s},
+                                                                      {u"tokenId"_s, u"tok-2"_s},
+                                                                      {u"userId"_s, u"100001"_s},
+                                                                      {u"userName"_s, u"李晓梅"_s}}));
+        f->server.route(kChange, answered ? answer : TestServer::Action::heldUntil(u"change"_s, answer));
+        // However the test ends, the held answer comes before the next test.
+        const auto answerAtLast = qScopeGuard([this] {
+            f->server.release(u"change"_s);
+            (void)QTest::qWaitFor([] { return RequestOperation::running() == 0; });
+        });
+        if (answer.silent)
+            AppSettings::instance().defaultTimeoutMs = 300;
+        fill(u"old1"_s, u"new1"_s, u"new1"_s);
+        submit();
+        QTRY_COMPARE(f->server.count(kChange), 1);
+        if (answered)
+            QTRY_COMPARE(RequestOperation::running(), 0);
+
+        const int running = RequestOperation::running();
+        LoginPageViewController *login = startAgain();
+        if (signsInWith.isEmpty()) {
+            // The screen has had the store's answer.
+            QCOMPARE(storeSettled(), u"old1"_s);
+            QCOMPARE(login->TF_account->text(), u"t01"_s);
+            QCOMPARE(login->TF_password->text(), QString());
+            QCOMPARE(RequestOperation::running(), running);
+            QCOMPARE(f->server.count(kSignIn), 0);
+        } else {
+            QTRY_COMPARE(f->server.count(kSignIn), 1);
+            QCOMPARE(f->server.last(kSignIn)->form.value(u"pwd"_s), signsInWith);
+        }
+    }
+
+    // 确定提交 tapped again while its change is on its way sends nothing
+    // more; once the answer has come it sends again, unless the change was
+    // accepted and she is back on the settings page.
+    void submitSendsOnceWhileItsChangeIsOnItsWay_data()
+    {
+        QTest::addColumn<TestServer::Action>("answer");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("refused") << verdict(1) << true;
+        QTest::newRow("failed") << TestServer::Action::status(500) << true;
+        QTest::newRow("accepted") << verdict(0) << false;
+    }
+    void submitSendsOnceWhileItsChangeIsOnItsWay()
+    {
+        QFETCH(TestServer::Action, answer);
+        QFETCH(bool, stays);
+        f->server.route(kChange, TestServer::Action::heldUntil(u"change"_s, answer));
+        const auto answerAtLast = qScopeGuard([this] {
+            f->server.release(u"change"_s);
+            (void)QTest::qWaitFor([] { return RequestOperation::running() == 0; });
+        });
+        fill(u"old1"_s, u"new1"_s, u"new1"_s);
+        QPushButton *ok = page->Btn_Ok();
+        screen_test::tapAt(ok, ok->rect().center());
+        QTRY_COMPARE(f->server.count(kChange), 1);
+        screen_test::tapAt(ok, ok->rect().center());
+        screen_test::tapAt(ok, ok->rect().center());
+        QCOMPARE(RequestOperation::running(), 1);
+
+        f->server.release(u"change"_s);
+        QTRY_COMPARE(RequestOperation::running(), 0);
+        if (!stays) {
+            QTRY_COMPARE(f->stackTitles(), (QStringList{u"home"_s, u"settings"_s}));
+            QCOMPARE(f->server.count(kChange), 1);
+            return;
+        }
+        QCOMPARE(f->nav->topViewController(), page);
+        screen_test::tapAt(ok, ok->rect().center());
+        QTRY_COMPARE(f->server.count(kChange), 2);
     }
 
     // No password reaches the log, neither by itself nor inside an address.

@@ -1,0 +1,214 @@
+// The signed-in-elsewhere question as the app meets it: refusals of her
+// token that come in a bunch, refusals of a token she has since replaced,
+// and the sign-in that follows 是.
+#include "HomeScreenFixture.h"
+#include "session/ui/PersonalInfoViewController.h"
+#include "support/ui/Pointer.h"
+
+#include <QFutureWatcherBase>
+#include <QScopeGuard>
+
+using namespace home_test;
+
+namespace {
+
+const QString kSignIn = QStringLiteral("TeacherLogin.action?iosLogin");
+const QString kTeacherInfo = QStringLiteral("TeacherInfo.action?getTeacherInfoV2");
+const QString kLookup = QStringLiteral("TeacherInfo.action?getCellPhone");
+
+QString question()
+{
+    return s("您的账号在其他终端登录,您已下线,是否重新登录！");
+}
+
+// An accepted sign-in that gives `token`.
+Action signedIn(const QString &token)
+{
+    return Action::json(QJsonObject{{QStringLiteral("resultCode"), 1},
+                                    {QStringLiteral("msg"), QStringLiteral("ok")},
+                                    {QStringLiteral("tokenId"), token},
+                                    {QStringLiteral("userId"), QStringLiteral("100001")},
+                                    {QStringLiteral("userName"), QStringLiteral("t01")},
+                                    {QStringLiteral("portraitUrl"), QString()},
+                                    {QStringLiteral("thumbPortraitUrl"), QString()}});
+}
+
+QJsonObject refusal()
+{
+    return QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("10005")}};
+}
+
+// Taps a button of the alert where she sees it.
+void tapButton(AlertView *alert, const QString &title)
+{
+    QPushButton *found = nullptr;
+    for (QPushButton *button : alert->findChildren<QPushButton *>())
+        if (button->text() == title)
+            found = button;
+    QVERIFY(found);
+    screen_test::tapAt(found, found->rect().center());
+}
+
+} // namespace
+
+class TestSignedInElsewhere : public HomeScreenFixture
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { setUpCase(); }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    void refusalsTogetherAskOnce_data();
+    void refusalsTogetherAskOnce();
+    void teacherInfoRefusedForAToken_data();
+    void teacherInfoRefusedForAToken();
+
+private:
+    // Types into whatever has the keys, as a keyboard does.
+    void typeIntoWindow(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_window->windowHandle(), c.toLatin1());
+    }
+};
+
+void TestSignedInElsewhere::refusalsTogetherAskOnce_data()
+{
+    QTest::addColumn<bool>("remembered");     // her password, for the sign-in after 是
+    QTest::addColumn<bool>("secondAfterYes"); // the second refusal comes once she has said 是
+    QTest::newRow("both at once, password remembered") << true << false;
+    QTest::newRow("both at once, nothing remembered") << false << false;
+    QTest::newRow("the second after 是, nothing remembered") << false << true;
+}
+
+// 个人信息 looks the phone up twice as it opens, and both lookups are
+// refused: she is asked once, and 是 signs her in once. Nothing is left
+// over the home screen, nor over the sign-in screen, whose fields take what
+// she types.
+void TestSignedInElsewhere::refusalsTogetherAskOnce()
+{
+    QFETCH(bool, remembered);
+    QFETCH(bool, secondAfterYes);
+    const QString second = secondAfterYes ? QStringLiteral("second") : QStringLiteral("first");
+    m_server->routeSequence(kLookup, {Action::heldUntil(QStringLiteral("first"), Action::json(refusal())),
+                                      Action::heldUntil(second, Action::json(refusal()))});
+    const auto answerAtLast = qScopeGuard([this] {
+        m_server->release(QStringLiteral("first"));
+        m_server->release(QStringLiteral("second"));
+    });
+    m_server->routeSequence(kSignIn, {signedIn(QStringLiteral("tok1")), signedIn(QStringLiteral("tok2"))});
+    UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
+    startApp();
+    signIn();
+    auto *store = static_cast<MemoryCredentialStore *>(&CredentialStore::shared());
+    QTRY_COMPARE(store->storedPassword(), QStringLiteral("secret"));
+    if (!remembered) {
+        store->clearPassword();
+        QTRY_COMPARE(store->storedPassword(), QString());
+    }
+
+    screen_test::tapAt(m_vc->PersonalCenterBtn(), m_vc->PersonalCenterBtn()->rect().center());
+    auto *settings = qobject_cast<SettingViewController *>(m_nav->topViewController());
+    QVERIFY(settings);
+    tapRow(settings->STableView(), s("个人信息"));
+    QPointer<PersonalInfoViewController> page = qobject_cast<PersonalInfoViewController *>(m_nav->topViewController());
+    QVERIFY(page);
+    QTRY_COMPARE(m_server->count(kLookup), 2);
+    m_server->release(QStringLiteral("first"));
+    QTRY_VERIFY(AlertView::findOpen(question()));
+    if (!secondAfterYes)
+        QTRY_COMPARE(Lifetime::holds(page), 0); // both refusals have been read
+    QCOMPARE(AlertView::openAlerts().size(), 1);
+    const int signIns = m_server->count(kSignIn);
+
+    tapButton(AlertView::findOpen(question()), s("是"));
+    if (QTest::currentTestFailed())
+        return;
+    if (secondAfterYes) {
+        QTRY_VERIFY(qobject_cast<LoginPageViewController *>(m_nav->topViewController()));
+        m_server->release(QStringLiteral("second"));
+        QTRY_COMPARE(Lifetime::holds(page), 0);
+    }
+    if (remembered) {
+        QTRY_COMPARE(m_server->count(kSignIn), signIns + 1);
+        QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+    } else {
+        auto *login = qobject_cast<LoginPageViewController *>(m_nav->topViewController());
+        QVERIFY(login);
+        QVERIFY(AlertView::openAlerts().isEmpty());
+        QCOMPARE(login->TF_account->text(), QStringLiteral("t01"));
+        screen_test::tapAt(login->TF_password, login->TF_password->rect().center());
+        typeIntoWindow(QStringLiteral("secret"));
+        QCOMPARE(login->TF_password->text(), QStringLiteral("secret"));
+        screen_test::tapAt(login->Btn_login, login->Btn_login->rect().center());
+        QTRY_COMPARE(m_nav->viewControllers().size(), 1);
+        QCOMPARE(m_server->count(kSignIn), signIns + 1);
+    }
+    QCOMPARE(Helper::shareHelper().tokenId.text(), QStringLiteral("tok2"));
+    QVERIFY(AlertView::openAlerts().isEmpty());
+    // The home screen is hers once her teacher information is in.
+    QTRY_VERIFY(m_vc->isUserInteractionEnabled());
+    screen_test::tapAt(m_vc->PersonalCenterBtn(), m_vc->PersonalCenterBtn()->rect().center());
+    QVERIFY(qobject_cast<SettingViewController *>(m_nav->topViewController()));
+    QCOMPARE(m_server->count(kSignIn), signIns + 1);
+}
+
+void TestSignedInElsewhere::teacherInfoRefusedForAToken_data()
+{
+    QTest::addColumn<QString>("token");      // what her sign-in gives
+    QTest::addColumn<bool>("signedInAgain"); // before the refusal comes
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("a token she has replaced since") << QStringLiteral("tok1") << true << false;
+    QTest::newRow("her token, holding %41") << QStringLiteral("tok%41") << false << true;
+}
+
+// The teacher information refused with "10005" speaks for the session it
+// was asked with: a refusal of the token she has since replaced asks
+// nothing and leaves her new session as it is; a refusal of the token she
+// holds asks, whatever characters that token holds.
+void TestSignedInElsewhere::teacherInfoRefusedForAToken()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, signedInAgain);
+    QFETCH(bool, asks);
+    m_server->routeSequence(kTeacherInfo, {Action::heldUntil(QStringLiteral("info"), Action::gzipJson(refusal())),
+                                           Action::gzipJson(teacherInfo())});
+    const auto answerAtLast = qScopeGuard([this] { m_server->release(QStringLiteral("info")); });
+    m_server->routeSequence(kSignIn, {signedIn(token), signedIn(QStringLiteral("tok2"))});
+    startApp();
+    auto *login = qobject_cast<LoginPageViewController *>(m_nav->topViewController());
+    QVERIFY(login);
+    QTest::keyClicks(login->TF_account, QStringLiteral("t01"));
+    QTest::keyClicks(login->TF_password, QStringLiteral("secret"));
+    QTest::mouseClick(login->Btn_login, Qt::LeftButton);
+    QTRY_COMPARE(m_server->count(kTeacherInfo), 1);
+    QCOMPARE(Helper::shareHelper().tokenId.text(), token);
+    if (signedInAgain) {
+        // "Relogin" brings the sign-in screen, and the remembered password
+        // signs her in again at once.
+        NotificationCenter::defaultCenter().post(QStringLiteral("Relogin"));
+        QTRY_COMPARE(Helper::shareHelper().tokenId.text(), QStringLiteral("tok2"));
+        QTRY_COMPARE(m_server->count(kTeacherInfo), 2);
+        QTRY_VERIFY(m_vc->classSelectView()); // her classes, from the second answer
+    }
+
+    m_server->release(QStringLiteral("info"));
+    // Read once its call has ended and the worker that unpacks it is done.
+    QTRY_COMPARE(RequestOperation::running(), 0);
+    QTRY_VERIFY(m_vc->findChildren<QFutureWatcherBase *>().isEmpty());
+    if (asks) {
+        QTRY_VERIFY(AlertView::findOpen(question()));
+        QCOMPARE(AlertView::openAlerts().size(), 1);
+        QCOMPARE(Helper::shareHelper().tokenId.text(), token);
+        return;
+    }
+    QVERIFY(AlertView::openAlerts().isEmpty());
+    QCOMPARE(Helper::shareHelper().tokenId.text(), QStringLiteral("tok2"));
+    QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), 1);
+    QCOMPARE(m_nav->viewControllers().size(), 1);
+    QVERIFY(m_vc->isUserInteractionEnabled());
+}
+
+QTEST_MAIN(TestSignedInElsewhere)
+#include "tst_signedinelsewhere.moc"
