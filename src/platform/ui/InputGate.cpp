@@ -302,8 +302,11 @@ bool InputGate::isComingIn(const QWidget *view)
 
 void InputGate::followShowing(QWidget *popup)
 {
-    if (popup && !popup->findChild<ShowingFollower *>(QString(), Qt::FindDirectChildrenOnly))
-        new ShowingFollower(popup);
+    static const char *const followed = "tcInputGateFollows";
+    if (!popup || popup->property(followed).toBool())
+        return;
+    popup->setProperty(followed, true);
+    new ShowingFollower(popup);
 }
 
 void InputGate::setLocked(const QWidget *screen, bool locked)

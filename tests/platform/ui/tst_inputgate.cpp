@@ -165,8 +165,8 @@ void TestInputGate::tapOnWhatCameInReachesItOnlyOnceSeen()
     } else if (kind.startsWith(QLatin1String("pop-up"))) {
         auto *popup = new QWidget(m_root);
         popup->setGeometry(m_root->rect());
-        InputGate::followShowing(popup);
         QPushButton *row = buttonIn(popup, QStringLiteral("大班"));
+        InputGate::followShowing(popup); // as a pop-up does, once it is built
         if (kind == QLatin1String("pop-up")) {
             popup->hide();
             connect(open, &QPushButton::clicked, popup, &QWidget::show);
