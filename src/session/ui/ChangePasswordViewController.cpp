@@ -213,13 +213,21 @@ void ChangePasswordViewController::SendOk()
                          .url();
     const QString newPassword = *m_newText;
     QPointer<ChangePasswordViewController> self(this);
+    // One change at a time: 确定提交 waits for the answer.
+    m_ok->setEnabled(false);
     RequestOperation::get(url)
         ->setOwner(this)
         ->onSuccess([self, newPassword](RequestOperation *op, const QByteArray &body) {
-            if (self)
-                self->handleAnswer(body, op->contentType(), newPassword);
+            if (!self)
+                return;
+            self->m_ok->setEnabled(true);
+            self->handleAnswer(body, op->contentType(), newPassword);
         })
-        ->onFailure([](RequestOperation *, const RequestError &error) { ReplyHandler::showTransportFailure(error); })
+        ->onFailure([self](RequestOperation *, const RequestError &error) {
+            if (self)
+                self->m_ok->setEnabled(true);
+            ReplyHandler::showTransportFailure(error);
+        })
         ->start();
 }
 
