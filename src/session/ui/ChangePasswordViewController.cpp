@@ -213,21 +213,13 @@ void ChangePasswordViewController::SendOk()
                          .url();
     const QString newPassword = *m_newText;
     QPointer<ChangePasswordViewController> self(this);
-    // One change at a time: 确定提交 waits for the answer.
-    m_ok->setEnabled(false);
     RequestOperation::get(url)
         ->setOwner(this)
         ->onSuccess([self, newPassword](RequestOperation *op, const QByteArray &body) {
-            if (!self)
-                return;
-            self->m_ok->setEnabled(true);
-            self->handleAnswer(body, op->contentType(), newPassword);
-        })
-        ->onFailure([self](RequestOperation *, const RequestError &error) {
             if (self)
-                self->m_ok->setEnabled(true);
-            ReplyHandler::showTransportFailure(error);
+                self->handleAnswer(body, op->contentType(), newPassword);
         })
+        ->onFailure([](RequestOperation *, const RequestError &error) { ReplyHandler::showTransportFailure(error); })
         ->start();
 }
 

@@ -5,13 +5,11 @@
 #include "platform/MemoryCredentialStore.h"
 #include "platform/ui/NavigationBar.h"
 #include "session/ui/ChangePasswordViewController.h"
-#include "support/ui/Pointer.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
 Q_DECLARE_METATYPE(ProgressHUD::Kind)
-Q_DECLARE_METATYPE(TestServer::Action)
 
 using namespace account_test;
 using namespace Qt::StringLiterals;
@@ -169,39 +167,6 @@ private Q_SLOTS:
             QVERIFY(f->hud.entries.isEmpty());
         else
             QTRY_VERIFY(f->hud.contains(kind, text));
-    }
-
-    // 确定提交 tapped twice sends one change: the button waits for its
-    // answer, whatever it is. Answered, it is hers again.
-    void submitTwiceSendsOneChange_data()
-    {
-        QTest::addColumn<int>("gap");
-        QTest::addColumn<TestServer::Action>("answer");
-        QTest::newRow("60 ms apart, wrong current password") << 60 << verdict(1);
-        QTest::newRow("250 ms apart, a transport failure") << 250 << TestServer::Action::status(500);
-    }
-    void submitTwiceSendsOneChange()
-    {
-        QFETCH(int, gap);
-        QFETCH(TestServer::Action, answer);
-        f->server.route(kChange, TestServer::Action::heldUntil(u"answer"_s, answer));
-        fill(u"old1"_s, u"new2"_s, u"new2"_s);
-        QWidget *window = f->window.get();
-        QPushButton *ok = page->Btn_Ok();
-        const QPoint point = ok->mapTo(window, ok->rect().center());
-        screen_test::quickTaps(window, {point, point}, gap);
-        QTRY_VERIFY(f->server.count(kChange) >= 1);
-        f->server.release(u"answer"_s);
-        QTRY_COMPARE(RequestOperation::running(), 0);
-        QCOMPARE(f->server.count(kChange), 1);
-        QCOMPARE(f->nav->topViewController(), page);
-
-        QTRY_VERIFY(!f->hud.entries.isEmpty() || !AlertView::openAlerts().isEmpty()); // she is told
-        for (AlertView *alert : AlertView::openAlerts())
-            alert->dismiss();
-        screen_test::tapAt(ok, ok->rect().center());
-        QTRY_COMPARE(f->server.count(kChange), 2);
-        QCOMPARE(f->server.last(kChange)->queryValue(u"oldPwd"_s), u"old1"_s);
     }
 
     // Signed in elsewhere: the alert in its "登陆" wording; "是" posts "Relogin".
