@@ -13,6 +13,7 @@
 #include "platform/Lifetime.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/RefreshControl.h"
+#include "support/ui/Pointer.h"
 
 #include "administration/ui/DatePickerView.h"
 #include "platform/AppLanguage.h"
@@ -144,6 +145,50 @@ private slots:
         QCOMPARE(request->queryValue(u"status"_s), u"3"_s);
         QTRY_COMPARE(f->server.count(kDay), 2);
         QTRY_VERIFY(!screen->findChild<ATStatusView *>());
+    }
+
+    // A double tap on a tile of the second row: the second tap lands where
+    // the pop-up that the first one opened shows 未到. It marks no child and
+    // leaves the pop-up open; 未到 tapped once she has seen it marks one.
+    void doubleTapOnATileOnlyOpensThePopup_data()
+    {
+        QTest::addColumn<int>("gap");
+        QTest::newRow("60 ms apart") << 60;
+        QTest::newRow("250 ms apart") << 250;
+    }
+    void doubleTapOnATileOnlyOpensThePopup()
+    {
+        QFETCH(int, gap);
+        f->server.route(kDay, day({u"1"_s, u"0"_s, u"3"_s, u"1"_s, u"4"_s, u"0"_s, u"1"_s}, 3, 7, 1));
+        AttendanceViewController *screen = open();
+        TileGridView *grid = screen->CollectionView();
+        QTRY_COMPARE(grid->count(), 7);
+        QWidget *window = f->window.get();
+        const int tile = 5; // the second of the second row
+        QVERIFY(grid->frameAt(tile).top() > grid->frameAt(0).bottom());
+        const QPoint point = grid->widget()->mapTo(window, grid->frameAt(tile).center().toPoint());
+        screen_test::quickTaps(window, {point, point}, gap);
+
+        // Nothing chosen, nothing sent: the pop-up stays, open.
+        QCOMPARE(RequestOperation::running(), 0);
+        const QList<ATStatusView *> popups = screen->findChildren<ATStatusView *>();
+        QCOMPARE(popups.size(), 1);
+        QTableWidget *rows = popups.first()->ATStatusTableView();
+        for (int i = 0; i < rows->rowCount(); ++i)
+            QVERIFY(!static_cast<ATChoiceRow *>(rows->cellWidget(i, 0))->isTicked());
+        QVERIFY(!static_cast<ATCollectionViewCell *>(grid->cellAt(tile))->ATStuView()->isVisible());
+        // Where the second tap landed: the pop-up's 未到.
+        QVERIFY(screen_test::landsOn(window, point, rows));
+        const int row = rows->rowAt(rows->viewport()->mapFrom(window, point).y());
+        QCOMPARE(static_cast<ATChoiceRow *>(rows->cellWidget(row, 0))->text(), u"未到"_s);
+
+        // A tap once she has seen it, at the same place.
+        screen_test::stampedTap(window, point, QTest::lastMouseTimestamp + 50);
+        QTRY_COMPARE(f->server.count(kDay), 2); // reloaded after the mark
+        QTRY_COMPARE(RequestOperation::running(), 0);
+        QCOMPARE(f->server.count(kSingle), 1);
+        QCOMPARE(f->server.last(kSingle)->queryValue(u"userId"_s), u"506"_s);
+        QCOMPARE(f->server.last(kSingle)->queryValue(u"status"_s), u"2"_s);
     }
 
     void oneChildAnswers_data()

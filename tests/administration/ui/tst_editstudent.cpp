@@ -3,9 +3,11 @@
 #include "AdministrationFixture.h"
 #include "administration/ui/DatePickerView.h"
 #include "administration/ui/EditStuDetailViewController.h"
+#include "administration/ui/StuDetailInForViewController.h"
 #include "administration/ui/StuInTableViewCell.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardToolbar.h"
+#include "support/ui/Pointer.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -96,6 +98,45 @@ private slots:
         QCOMPARE(request->queryValue(u"fatherPhone"_s), u"+86 139&x=1#2"_s);
         QTRY_VERIFY(f->hud.contains(ProgressHUD::Kind::Success, u"添加成功"_s));
         QTRY_COMPARE(f->stackTitles(), QStringList{u"home"_s});
+    }
+
+    // 学生详情's pencil tapped twice: the second tap lands on the 确定 of the
+    // edit screen that the first one brought. 编辑学生 is shown and nothing
+    // is saved; 确定 tapped once she has seen it saves.
+    void doubleTapOnThePencilOnlyOpensTheEditor_data()
+    {
+        QTest::addColumn<int>("gap");
+        QTest::newRow("60 ms apart") << 60;
+        QTest::newRow("250 ms apart") << 250;
+    }
+    void doubleTapOnThePencilOnlyOpensTheEditor()
+    {
+        QFETCH(int, gap);
+        auto *detail = new StuDetailInForViewController;
+        detail->SetMode(student(), u"5"_s);
+        f->nav->pushViewController(detail, false);
+        QWidget *window = f->window.get();
+        QWidget *pencil = detail->navigationItem()->rightBarButton();
+        const QPoint point = pencil->mapTo(window, pencil->rect().center());
+        screen_test::quickTaps(window, {point, point}, gap);
+
+        auto *editor = qobject_cast<EditStuDetailViewController *>(f->nav->topViewController());
+        QVERIFY(editor);
+        QCOMPARE(f->stackTitles(), (QStringList{u"home"_s, u"学生详情"_s, u"编辑学生"_s}));
+        // Where the second tap landed: 确定.
+        QVERIFY(screen_test::landsOn(window, point, editor->makeSureButton()));
+        QTRY_COMPARE(content(editor, 0), u"2019-05-01"_s);
+        // Whatever the taps started has been answered.
+        QTRY_COMPARE(RequestOperation::running(), 0);
+        QCOMPARE(f->server.count(kSave), 0);
+        QVERIFY(!f->hud.contains(ProgressHUD::Kind::Success, u"添加成功"_s));
+        QCOMPARE(f->nav->topViewController(), editor);
+
+        screen_test::stampedTap(window, point, QTest::lastMouseTimestamp + 50);
+        QTRY_VERIFY(f->hud.contains(ProgressHUD::Kind::Success, u"添加成功"_s));
+        QCOMPARE(f->server.count(kSave), 1);
+        QCOMPARE(f->server.last(kSave)->queryValue(u"userId"_s), u"501"_s);
+        QTRY_COMPARE(f->nav->topViewController(), detail);
     }
 
     // A cleared row goes with its key empty, a picked birthday as
@@ -342,14 +383,18 @@ private slots:
     }
 
 private:
-    EditStuDetailViewController *open()
+    static QSharedPointer<StuMode> student()
     {
         auto stu = QSharedPointer<StuMode>::create();
         stu->studentId = u"501"_s;
         stu->studentName = u"王小明"_s;
         stu->portraitUrl = QString();
+        return stu;
+    }
+    EditStuDetailViewController *open()
+    {
         auto *screen = new EditStuDetailViewController;
-        screen->InitMode(stu);
+        screen->InitMode(student());
         f->nav->pushViewController(screen, false);
         return screen;
     }

@@ -17,8 +17,10 @@
 #include "support/FullDisk.h"
 #include "support/ui/LabelInk.h"
 #include "support/ui/Pointer.h"
+#include "support/ui/ScreenFixture.h"
 
 #include <QMediaPlayer>
+#include <QPropertyAnimation>
 #include <QScopeGuard>
 #include <QTcpSocket>
 
@@ -56,6 +58,10 @@ private Q_SLOTS:
     void manageButtonOpensThatRowsClass();
     void entriesPushTheirScreens_data();
     void entriesPushTheirScreens();
+    void doubleTapOnAClassOnlyChoosesIt_data();
+    void doubleTapOnAClassOnlyChoosesIt();
+    void doubleTapOnTheAvatarOpensThePersonalCentreOnly_data();
+    void doubleTapOnTheAvatarOpensThePersonalCentreOnly();
     void logOutLeavesHomeAndSignIn();
     void logOutLetsClosedCamerasGo();
     void logOutWithAPasswordThatCannotGo_data();
@@ -587,6 +593,116 @@ void TestHomeScreen::entriesPushTheirScreens()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(m_nav->viewControllers().size(), screens);
     QCOMPARE(m_nav->topViewController()->navigationItem()->title(), title);
+}
+
+void TestHomeScreen::doubleTapOnAClassOnlyChoosesIt_data()
+{
+    QTest::addColumn<bool>("dropDown"); // the title's drop-down, else 请选择班级 after the sign-in
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<double>("across"); // where along the row, as a part of its width
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<QString>("entry"); // the home screen's entry beneath
+    QTest::addColumn<QString>("title"); // and the screen it opens
+    QTest::newRow("请选择班级, 大一班 at its left, 60 ms")
+        << false << s("大一班") << 0.15 << 60 << QStringLiteral("BNoti") << s("通知");
+    QTest::newRow("请选择班级, 大一班 at its middle, 250 ms")
+        << false << s("大一班") << 0.6 << 250 << QStringLiteral("BSCAssignment") << s("我的任务");
+    QTest::newRow("请选择班级, 中二班 at its left, 250 ms")
+        << false << s("中二班") << 0.15 << 250 << QStringLiteral("BSCContact") << s("家校联系");
+    QTest::newRow("请选择班级, 中二班 at its middle, 60 ms")
+        << false << s("中二班") << 0.6 << 60 << QStringLiteral("BClassCircle") << s("班级圈");
+    QTest::newRow("drop-down, 中二班 at its left, 60 ms")
+        << true << s("中二班") << 0.15 << 60 << QStringLiteral("BSCContact") << s("家校联系");
+    QTest::newRow("drop-down, 大一班 at its middle, 250 ms")
+        << true << s("大一班") << 0.5 << 250 << QStringLiteral("BSCAssignment") << s("我的任务");
+}
+
+// A class of 请选择班级 or of the title's drop-down tapped twice: the first
+// tap chooses it and the chooser goes; the second lands on the home
+// screen's entry beneath, which she has not seen yet. Nothing is opened; a
+// tap there later opens it.
+void TestHomeScreen::doubleTapOnAClassOnlyChoosesIt()
+{
+    QFETCH(bool, dropDown);
+    QFETCH(QString, className);
+    QFETCH(double, across);
+    QFETCH(int, gap);
+    QFETCH(QString, entry);
+    QFETCH(QString, title);
+    if (dropDown)
+        UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("6"));
+    startApp();
+    signIn();
+    QTRY_VERIFY(m_vc->chatListViewController());
+    QPointer<PopupPanelView> chooser;
+    QTableWidget *table = nullptr;
+    if (dropDown) {
+        QTest::mouseClick(m_vc->TitleView()->tapArea(), Qt::LeftButton);
+        ManageClassView *list = m_vc->ChoseClassVC();
+        QVERIFY(list && list->isVisible());
+        chooser = list;
+        table = list->MClassTableView();
+    } else {
+        ClassSelectView *list = m_vc->classSelectView();
+        QVERIFY(list);
+        QTRY_VERIFY(!list->findChild<QPropertyAnimation *>()); // grown whole
+        chooser = list;
+        table = list->ClassSelectTableView();
+    }
+    int row = 0;
+    const auto rowText = [table](int row) {
+        if (const QTableWidgetItem *item = table->item(row, 0))
+            return item->text();
+        const QWidget *cell = table->cellWidget(row, 0);
+        const auto *label = cell ? cell->findChild<QLabel *>(QStringLiteral("textLabel")) : nullptr;
+        return label ? label->text() : QString();
+    };
+    while (row < table->rowCount() && rowText(row) != className)
+        ++row;
+    QVERIFY(row < table->rowCount());
+    const QRect r = table->visualRect(table->model()->index(row, 0));
+    const QPoint point = table->viewport()->mapTo(m_window, QPoint(r.left() + int(r.width() * across), r.center().y()));
+    QVERIFY(screen_test::landsOn(m_window, point, table));
+    auto *beneath = m_vc->findChild<QPushButton *>(entry);
+    QVERIFY(beneath);
+    QVERIFY(QRect(beneath->mapTo(m_window, QPoint(0, 0)), beneath->size()).contains(point));
+
+    screen_test::quickTaps(m_window, {point, point}, gap);
+    QCOMPARE(m_vc->TitleView()->text(), className);
+    QCOMPARE(m_nav->viewControllers().size(), 1);
+    QTRY_VERIFY(!chooser || !chooser->isVisible());
+    QVERIFY(screen_test::landsOn(m_window, point, beneath));
+    QCOMPARE(m_nav->viewControllers().size(), 1);
+
+    screen_test::stampedTap(m_window, point, QTest::lastMouseTimestamp + 50);
+    QCOMPARE(m_nav->viewControllers().size(), 2);
+    QCOMPARE(m_nav->topViewController()->navigationItem()->title(), title);
+}
+
+void TestHomeScreen::doubleTapOnTheAvatarOpensThePersonalCentreOnly_data()
+{
+    QTest::addColumn<int>("gap");
+    QTest::newRow("60 ms apart") << 60;
+    QTest::newRow("250 ms apart") << 250;
+}
+
+// The avatar tapped twice: the second tap lands on 个人中心's 个人信息,
+// which she has not seen yet, and opens nothing; a tap there later does.
+void TestHomeScreen::doubleTapOnTheAvatarOpensThePersonalCentreOnly()
+{
+    QFETCH(int, gap);
+    UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
+    startApp();
+    signIn();
+    QTRY_VERIFY(m_vc->chatListViewController());
+    QWidget *avatar = m_vc->PersonalCenterBtn();
+    const QPoint point = avatar->mapTo(m_window, avatar->rect().center());
+    screen_test::quickTaps(m_window, {point, point}, gap);
+    QCOMPARE(screen_test::stackTitles(m_nav), (QStringList{m_vc->navigationItem()->title(), s("个人中心")}));
+
+    screen_test::stampedTap(m_window, point, QTest::lastMouseTimestamp + 50);
+    QCOMPARE(m_nav->topViewController()->navigationItem()->title(), s("个人信息"));
+    QCOMPARE(m_nav->viewControllers().size(), 3);
 }
 
 void TestHomeScreen::logOutLeavesHomeAndSignIn()

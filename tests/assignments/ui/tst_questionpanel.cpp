@@ -10,6 +10,7 @@
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationBar.h"
 #include "support/VideoFixture.h"
+#include "support/ui/Pointer.h"
 
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
@@ -242,6 +243,7 @@ void TestQuestionPanel::pdfZoomsFromTheFittedWidth_data()
     QTest::addColumn<double>("zoom");
     QTest::newRow("ctrl and two wheel notches") << u"wheel"_s << 1.44;
     QTest::newRow("double tap") << u"double tap"_s << 2.0;
+    QTest::newRow("her double tap, 60 ms apart") << u"quick taps"_s << 2.0;
     QTest::newRow("pinch") << u"pinch"_s << 1.5;
 }
 
@@ -275,6 +277,10 @@ void TestQuestionPanel::pdfZoomsFromTheFittedWidth()
         }
     } else if (gesture == u"double tap"_s) {
         QTest::mouseDClick(pages, Qt::LeftButton, {}, at);
+    } else if (gesture == u"quick taps"_s) {
+        // Through the window, on the viewer she has seen.
+        const QPoint point = pages->mapTo(pages->window(), at);
+        screen_test::quickTaps(pages->window(), {point, point}, 60);
     } else {
         QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
                                   pages->mapToGlobal(at), 0.5, QPointF());

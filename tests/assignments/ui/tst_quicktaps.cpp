@@ -10,6 +10,7 @@
 #include "marking/ui/ChartTableViewCell.h"
 #include "marking/ui/StuTaskInfViewController.h"
 #include "platform/ui/MoviePlayerViewController.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "support/VideoFixture.h"
@@ -164,6 +165,66 @@ private slots:
         QCOMPARE(last->navigationItem()->title(), u"刘诗琪"_s);
         QCOMPARE(stored(u"3"_s), u"7/4"_s);
         QCOMPARE(stored(u"4"_s), u"5/0"_s);
+    }
+
+    // 李欣怡's marking screen, the last child whose answers are on the
+    // device: 下一个 (or back) takes her to the hub, and a second tap a
+    // moment later lands where the hub shows its trash (or its back button).
+    // She is left on the hub, asked nothing; a tap there later is taken.
+    void quickSecondTapOnTheLastChildLeavesHerOnTheHub_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("gap");
+        QTest::newRow("下一个 twice, 100 ms apart") << u"next"_s << 100;
+        QTest::newRow("下一个 twice, 250 ms apart") << u"next"_s << 250;
+        QTest::newRow("back twice, 60 ms apart") << u"back"_s << 60;
+        QTest::newRow("back twice, 250 ms apart") << u"back"_s << 250;
+    }
+    void quickSecondTapOnTheLastChildLeavesHerOnTheHub()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, gap);
+        HubFixture f;
+        const QStringList children{u"2"_s, u"3"_s};
+        QJsonArray list;
+        for (const QString &id : children) {
+            HubFixture::localRow(id, u"5"_s);
+            list.append(handIn(id, u"5"_s));
+        }
+        f.server->route(kHandIn, handInReply(list));
+        QPointer<TaskViewController> hub = f.pushHub();
+        // 张浩然's answers are not on the device.
+        ModifyMode::shared().dataCountDic.insert(u"2"_s, {{}});
+        QWidget *window = f.window.get();
+        const bool next = button == u"next"_s;
+        // Where the hub shows its trash (its back button), as she saw it.
+        QWidget *beneath = next ? hub->navigationItem()->rightBarButton() : hub->navigationItem()->leftBarButton();
+        const QPoint point = centreIn(window, beneath);
+        hub->didSelectTile(0);
+        StuTaskInfViewController *marking = markingOnTop(f);
+        QVERIFY(marking);
+        QCOMPARE(marking->navigationItem()->title(), u"李欣怡"_s);
+        const QStringList stack = f.stackTitles();
+        QVERIFY(screen_test::landsOn(window, point,
+                                     next ? marking->navigationItem()->rightBarButton()
+                                          : marking->navigationItem()->leftBarButton()));
+        screen_test::quickTaps(window, {point, point}, gap);
+
+        QVERIFY(hub && f.nav->topViewController() == hub);
+        QCOMPARE(f.stackTitles(), stack.mid(0, stack.size() - 1));
+        QVERIFY(AlertView::openAlerts().isEmpty());
+        QVERIFY(screen_test::landsOn(window, point, beneath));
+
+        screen_test::stampedTap(window, point, QTest::lastMouseTimestamp + 50);
+        if (next) {
+            QPointer<AlertView> asked = AlertView::findOpen(u"确定删除该任务？"_s);
+            QVERIFY(asked);
+            asked->clickButton(u"否"_s);
+            QVERIFY(f.nav->topViewController() == hub);
+        } else {
+            QTRY_VERIFY(f.nav->topViewController() != hub);
+        }
+        QCOMPARE(f.server->count(kDelete), 0);
     }
 };
 

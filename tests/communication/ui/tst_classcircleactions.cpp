@@ -15,6 +15,7 @@
 #include "communication/ui/YMShowImageView.h"
 #include "communication/ui/YMShowImagePage.h"
 #include "core/ui/TitleButtonView.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/Keyboard.h"
 #include "support/ui/Pointer.h"
 
@@ -476,6 +477,65 @@ private Q_SLOTS:
         QCOMPARE(shownIds(f.screen), (QStringList{u"1"_s, u"3"_s, u"4"_s}));
     }
 
+    // 删除 on her post, or a tap on a comment she may delete, and a tap 50 ms
+    // later where the sheet's 确定 comes to rest: however soon the sheet
+    // stands still, she has not seen it, and nothing is deleted. 确定 tapped
+    // once she has seen it deletes.
+    void tapWhereTheSheetsButtonComesToRestDeletesNothing_data()
+    {
+        QTest::addColumn<bool>("comment");
+        QTest::newRow("her post") << false;
+        QTest::newRow("a comment under her post") << true;
+    }
+    void tapWhereTheSheetsButtonComesToRestDeletesNothing()
+    {
+        QFETCH(bool, comment);
+        Fixture f;
+        routeActions(f);
+        QList<Post> posts = plainPosts(3);
+        posts[1].creator = kTeacher;
+        posts[1].comments = {{u"王妈妈"_s, u"好"_s}};
+        f.server.route(kFeed, f.page(posts));
+        f.open(3);
+        QWidget *window = f.window.get();
+        QPoint first;
+        if (comment) {
+            WFTextView *line = f.cell(1)->ymTextArray().at(0);
+            first = line->mapTo(window, QPoint(line->width() - 4, int(line->height() / 2)));
+        } else {
+            QPushButton *remove = f.cell(1)->userDeleteBtn();
+            first = remove->mapTo(window, remove->rect().center());
+        }
+        const QString question = comment ? u"删除评论？"_s : u"删除主题?"_s;
+        const QString action = comment ? kDeleteComment : kDeletePost;
+
+        const int release = screen_test::stampedTap(window, first, QTest::lastMouseTimestamp + 1);
+        QPointer<ActionSheet> sheet = ActionSheet::findOpen(question);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->buttonTitleAtIndex(0), u"确定"_s);
+        const QPoint yes = screen_test::sheetButtonAtRest(sheet, 0, window);
+        // However long the sheet takes to rise, her tap is handled once it
+        // stands still, stamped 50 ms after the release: it lands on 确定.
+        QWidget *button = sheet->buttonAtIndex(0);
+        QTRY_COMPARE(button->mapTo(window, button->rect().center()), yes);
+        screen_test::stampedTap(window, yes, release + 50);
+        QVERIFY(sheet && sheet->isOpen());
+        QCOMPARE(shownIds(f.screen), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+        QCOMPARE(commentsOf(f.screen, 1), QStringList{u"王妈妈:好"_s});
+
+        screen_test::stampedTap(window, yes, QTest::lastMouseTimestamp + 50);
+        QTRY_COMPARE(f.server.count(action), 1);
+        if (comment) {
+            QVERIFY(commentsOf(f.screen, 1).isEmpty());
+            QCOMPARE(f.server.last(action)->queryValue(u"messageCommentId"_s), u"2-c0"_s);
+        } else {
+            QCOMPARE(shownIds(f.screen), (QStringList{u"1"_s, u"3"_s}));
+            QCOMPARE(f.server.last(action)->queryValue(u"messageId"_s), u"2"_s);
+        }
+        f.settle();
+        QCOMPARE(f.server.count(action), 1);
+    }
+
     // A page that rebuilds the rows while a sheet is open: "确定" still
     // deletes the post or comment the sheet was opened for.
     void keepsItsPostWhileAPageArrives_data()
@@ -589,6 +649,30 @@ private Q_SLOTS:
         QTRY_VERIFY(!guard);
         QVERIFY(!backdrop);
         QVERIFY(!f.screen->imageView());
+    }
+
+    // Her double tap on the browser, once it has come in, zooms the
+    // picture, and the browser stays.
+    void doubleTapZoomsTheBrowserOnceShown()
+    {
+        Fixture f;
+        Post p{u"83"_s, u"一张照片"_s};
+        p.pictures = 1;
+        f.server.route(kFeed, f.page({p}));
+        f.open(1);
+        QLabel *picture = f.cell(0)->imageArray().at(0);
+        screen_test::tapAt(picture, picture->rect().center());
+        QPointer<YMShowImageView> browser = f.screen->imageView();
+        QVERIFY(browser);
+        QTRY_VERIFY(!InputGate::isComingIn(browser));
+        QWidget *window = f.window.get();
+        const QPoint at = browser->mapTo(window, browser->rect().center());
+        // The second tap is handled as soon as the first: a lone tap closes
+        // the browser once the double-click interval has passed.
+        const int release = screen_test::stampedTap(window, at, QTest::lastMouseTimestamp + 1);
+        screen_test::stampedTap(window, at, release + 60);
+        QTRY_VERIFY(!browser || qFuzzyCompare(browser->pageAt(0)->zoomScale(), YMShowImageView::doubleClickScale));
+        QVERIFY(browser && f.screen->imageView() == browser);
     }
 
     // While the browser is up its keys are its own, Tab included: the

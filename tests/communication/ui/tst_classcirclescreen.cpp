@@ -2,16 +2,19 @@
 // the type filter, late answers and failures.
 #include "ClassCircleFixture.h"
 
+#include "communication/ui/MessageTypeView.h"
 #include "communication/ui/WFTextView.h"
 #include "core/ImageCache.h"
 #include "core/ui/Common.h"
 #include "core/ui/TitleButtonView.h"
+#include "support/ui/Pointer.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QLabel>
 
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTableWidget>
 
 using namespace circle_test;
@@ -47,6 +50,15 @@ QByteArray png(const QColor &color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// The type choosers open on the screen (not those closing).
+int openChoosers(const WXViewController *screen)
+{
+    int open = 0;
+    for (const MessageTypeView *chooser : screen->findChildren<MessageTypeView *>())
+        open += chooser->isClosing() ? 0 : 1;
+    return open;
 }
 
 QStringList shownIds(const WXViewController *screen)
@@ -271,6 +283,45 @@ private Q_SLOTS:
         // Pull-ups keep the filter.
         f.pullUp();
         QCOMPARE(f.feedRequests().last().queryValue(u"messageType"_s), u"2"_s);
+    }
+
+    // The title opens the type chooser and, tapped again once she has seen
+    // it, closes it; quick taps open it once. Never is one chooser opened
+    // over another, and nothing is loaded.
+    void titleOpensAndClosesOneChooser_data()
+    {
+        QTest::addColumn<int>("taps");
+        QTest::addColumn<int>("gap"); // -1: the double-click interval and a moment more
+        QTest::addColumn<bool>("open");
+        QTest::newRow("twice, with a pause") << 2 << -1 << false;
+        QTest::newRow("four quick taps") << 4 << 100 << true;
+    }
+    void titleOpensAndClosesOneChooser()
+    {
+        QFETCH(int, taps);
+        QFETCH(int, gap);
+        QFETCH(bool, open);
+        if (gap < 0)
+            gap = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
+        Fixture f;
+        f.server.route(kFeed, f.page(posts(u"a"_s, 2)));
+        f.open(2);
+        QWidget *window = f.window.get();
+        QWidget *title = f.screen->titleView()->tapArea();
+        const QPoint point = title->mapTo(window, title->rect().center());
+
+        int release = QTest::lastMouseTimestamp;
+        for (int i = 0; i < taps; ++i) {
+            release = screen_test::stampedTap(window, point, i == 0 ? release + 1 : release + gap);
+            QVERIFY2(openChoosers(f.screen) == (i == 0 || open ? 1 : 0), qPrintable(u"after tap %1"_s.arg(i + 1)));
+        }
+        if (open)
+            QVERIFY(f.screen->typeChooser() && f.screen->typeChooser()->isVisible());
+        else
+            QTRY_VERIFY(f.screen->findChildren<MessageTypeView *>().isEmpty());
+        f.settle();
+        QCOMPARE(f.server.count(kFeed), 1);
+        QCOMPARE(f.screen->titleView()->text(), u"班级圈(全部)"_s);
     }
 
     // A page asked for before a later type change or pull-down never joins

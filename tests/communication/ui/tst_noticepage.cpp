@@ -1,8 +1,10 @@
 // The notices screen: the server's page, the buttons its script asks for,
 // delete, history, caches and the origin it is kept to.
 #include "ClassCircleFixture.h"
+#include "ComposerFixture.h"
 
 #include "communication/ui/AddNotiViewController.h"
+#include "communication/ui/ComposerTextView.h"
 #include "communication/ui/NoticeBridge.h"
 #include "communication/ui/NoticeMViewController.h"
 #include "core/ui/ServerWebPage.h"
@@ -22,6 +24,7 @@ namespace {
 
 const QString kList = u"/velmora/vlteachernotification"_s;
 const QString kDetail = u"/velmora/vlteachernotification/detail"_s;
+const QString kSend = u"TeacherCommon.action?sendNotification"_s;
 
 Action html(const QString &head, const QString &body = {})
 {
@@ -108,6 +111,83 @@ private Q_SLOTS:
         p.f.nav->popViewController(false);
         QTRY_COMPARE(p.f.server.count(kList), 2);
         p.waitForLoads(2);
+    }
+
+    // The pencil tapped twice: the second tap lands on 发布 of the composer
+    // that the first one brought. The composer waits, empty, with no
+    // 请填写标题.
+    void doubleTapOnThePencilOpensTheComposerOnly_data()
+    {
+        QTest::addColumn<int>("gap");
+        QTest::newRow("60 ms apart") << 60;
+        QTest::newRow("250 ms apart") << 250;
+    }
+    void doubleTapOnThePencilOpensTheComposerOnly()
+    {
+        QFETCH(int, gap);
+        NoticePage p;
+        QTRY_COMPARE(p.screen->rightButton(), NoticeMViewController::RightButton::Add);
+        QWidget *window = p.f.window.get();
+        QWidget *pencil = p.screen->navigationItem()->rightBarButton();
+        const QPoint point = pencil->mapTo(window, pencil->rect().center());
+        screen_test::quickTaps(window, {point, point}, gap);
+
+        auto *composer = qobject_cast<AddNotiViewController *>(p.f.nav->topViewController());
+        QVERIFY(composer);
+        QCOMPARE(p.f.stackTitles(), (QStringList{u"home"_s, u"通知"_s, u"发布新通知"_s}));
+        QVERIFY(AlertView::openAlerts().isEmpty());
+        QVERIFY(screen_test::landsOn(window, point, composer->FaBuBtn()));
+        QVERIFY(composer->FaBuBtn()->isEnabled());
+        QCOMPARE(p.f.server.count(kSend), 0);
+    }
+
+    // 发布 of a written notice tapped twice: the notice goes and the
+    // composer closes; the second tap lands where the list shows its
+    // pencil. She is left on the list, one notice sent, with no new, empty
+    // composer.
+    void doubleTapOnPublishSendsOnceAndLeavesHerOnTheList_data()
+    {
+        QTest::addColumn<int>("gap");
+        QTest::newRow("80 ms apart") << 80;
+        QTest::newRow("250 ms apart") << 250;
+    }
+    void doubleTapOnPublishSendsOnceAndLeavesHerOnTheList()
+    {
+        QFETCH(int, gap);
+        NoticePage p;
+        p.f.server.route(kSend, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}}));
+        QTRY_COMPARE(p.screen->rightButton(), NoticeMViewController::RightButton::Add);
+        QWidget *window = p.f.window.get();
+        // Where 发布 will cover the pencil.
+        QWidget *pencil = p.screen->navigationItem()->rightBarButton();
+        const QPoint point = pencil->mapTo(window, pencil->rect().center());
+        tap(pencil);
+        QPointer<AddNotiViewController> composer = qobject_cast<AddNotiViewController *>(p.f.nav->topViewController());
+        QVERIFY(composer);
+        composer->NAdTitle()->setFocus();
+        typeText(composer->NAdTitle(), u"放假"_s);
+        composer->NAdBody()->setFocus();
+        typeText(composer->NAdBody(), u"明天放假"_s);
+
+        QVERIFY(screen_test::landsOn(window, point, composer->FaBuBtn()));
+        // The list comes again once she is back; until then its pencil stays
+        // as she last saw it.
+        p.f.server.routePath(kList, Action::heldUntil(u"list"_s, listPage()));
+        const int release = screen_test::stampedTap(window, point, QTest::lastMouseTimestamp + 1);
+        // However long the notice takes, her second tap is handled once the
+        // composer has closed, stamped `gap` ms after the first.
+        QTRY_COMPARE(p.f.nav->topViewController(), p.screen.data());
+        QVERIFY(screen_test::landsOn(window, point, p.screen->navigationItem()->rightBarButton()));
+        screen_test::stampedTap(window, point, release + gap);
+
+        QCOMPARE(p.f.stackTitles(), (QStringList{u"home"_s, u"通知"_s}));
+        p.f.server.release(u"list"_s);
+        p.waitForLoads(2);
+        QTRY_VERIFY(!composer || Lifetime::holds(composer) == 0);
+        QCOMPARE(p.f.server.count(kSend), 1);
+        const composer_test::Package sent = composer_test::readPackage(*p.f.server.last(kSend));
+        QCOMPARE(sent.json.value(u"title"_s).toString(), u"放假"_s);
+        QCOMPARE(sent.json.value(u"content"_s).toString(), u"明天放假"_s);
     }
 
     // The page's calls, each argument read as a 32-bit integer (missing: 0).

@@ -100,6 +100,69 @@ private Q_SLOTS:
         QCOMPARE(c.f.server.count(kSend), 0);
     }
 
+    // The feed's + tapped twice: the second tap lands on 发布 of the
+    // composer that the first one brought. The composer waits, empty, with
+    // no 内容不能为空.
+    void doubleTapOnPlusOpensTheComposerOnly_data()
+    {
+        QTest::addColumn<int>("gap");
+        QTest::newRow("60 ms apart") << 60;
+        QTest::newRow("250 ms apart") << 250;
+    }
+    void doubleTapOnPlusOpensTheComposerOnly()
+    {
+        QFETCH(int, gap);
+        Fixture f;
+        f.server.route(kFeed, f.emptyPage());
+        f.open(0);
+        QWidget *window = f.window.get();
+        QWidget *plus = f.screen->navigationItem()->rightBarButton();
+        const QPoint point = plus->mapTo(window, plus->rect().center());
+        screen_test::quickTaps(window, {point, point}, gap);
+
+        auto *composer = qobject_cast<ReleaseNewTitleViewController *>(f.nav->topViewController());
+        QVERIFY(composer);
+        QCOMPARE(f.stackTitles(), (QStringList{u"home"_s, u"班级圈"_s, u"发布新主题"_s}));
+        QVERIFY(AlertView::openAlerts().isEmpty());
+        QVERIFY(screen_test::landsOn(window, point, composer->releaseButton()));
+        QVERIFY(composer->isUserInteractionEnabled());
+        QCOMPARE(f.server.count(kSend), 0);
+    }
+
+    // 发布 with a text, tapped twice: the post goes and the composer closes;
+    // the second tap lands where the feed shows its +. She is left on the
+    // feed, one post sent, with no new, empty composer.
+    void doubleTapOnPublishSendsOnceAndLeavesHerOnTheFeed_data()
+    {
+        QTest::addColumn<int>("gap");
+        QTest::newRow("80 ms apart") << 80;
+        QTest::newRow("250 ms apart") << 250;
+    }
+    void doubleTapOnPublishSendsOnceAndLeavesHerOnTheFeed()
+    {
+        QFETCH(int, gap);
+        Composer c;
+        c.f.server.route(kSend, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}}));
+        c.type(u"春游"_s);
+        QWidget *window = c.f.window.get();
+        // At the right end of 发布, where the feed shows its +.
+        QWidget *publish = c.screen->releaseButton();
+        const QPoint point = publish->mapTo(window, QPoint(publish->width() - 10, publish->height() / 2));
+        const int release = screen_test::stampedTap(window, point, QTest::lastMouseTimestamp + 1);
+        // However long the post takes, her second tap is handled once the
+        // composer has closed, stamped `gap` ms after the first.
+        QTRY_VERIFY(!c.isOpen());
+        QVERIFY(screen_test::landsOn(window, point, c.f.screen->navigationItem()->rightBarButton()));
+        screen_test::stampedTap(window, point, release + gap);
+
+        QCOMPARE(c.f.nav->topViewController(), c.f.screen.data());
+        QCOMPARE(c.f.nav->viewControllers().size(), 2);
+        QTRY_COMPARE(Lifetime::holds(c.screen), 0);
+        c.f.settle();
+        QCOMPARE(c.f.server.count(kSend), 1);
+        QCOMPARE(readPackage(*c.f.server.last(kSend)).json.value(u"content"_s).toString(), u"春游"_s);
+    }
+
     // "食谱", a text and two photos go as one upload of "/2.zip" holding
     // exactly "msg.json", "0.png", "1.png". While it runs the content is
     // locked, the overlay says "发布中..." and a second "发布" sends nothing.

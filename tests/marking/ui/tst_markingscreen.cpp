@@ -457,6 +457,52 @@ private Q_SLOTS:
         QCOMPARE(savedFirstListItems(), firstListItems());
     }
 
+    // Pad: a long press on her picture comment brings up
+    // 您要删除该条信息？; a tap 50 ms after the press's release, where the
+    // sheet's 删除 comes to rest, deletes nothing, however soon the sheet
+    // stands still. 删除 tapped once she has seen it deletes the comment.
+    void tapWhereDeleteComesToRestAfterALongPressKeepsTheComment()
+    {
+        Fixture f(u"5"_qs, QString(), AppSettings::Idiom::Pad);
+        QImage picture(60, 40, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QDir().mkpath(f.markingFolder() + u"/q1"_qs);
+        QVERIFY(picture.save(f.markingFolder() + u"/q1/4.cmimg"_qs, "PNG"));
+        const QList<DataBase::Row> rows{row(u"好"_qs, 1, 1, 1, false), row(u"q1/4.cmimg"_qs, 4, 2, 4, true)};
+        f.addRows(rows);
+        f.fileLists(rows);
+        auto *screen = f.openScreen();
+        ChartTableViewCell *cell = cellFor(screen, 2);
+        QVERIFY(cell);
+        QCOMPARE(cell->GetMessage().content, u"q1/4.cmimg"_qs);
+        const QStringList before = shown(screen);
+
+        QWidget *window = f.window.get();
+        QWidget *content = cell->ContentBtn();
+        const QPoint at = content->mapTo(window, content->rect().center());
+        const QString question = u"您要删除该条信息？"_qs;
+        const int release = screen_test::holdUntil(window, at, QTest::lastMouseTimestamp + 1,
+                                                   [&] { return ActionSheet::findOpen(question) != nullptr; });
+        QPointer<ActionSheet> sheet = ActionSheet::findOpen(question);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->buttonTitleAtIndex(0), u"删除"_qs);
+        const QPoint remove = screen_test::sheetButtonAtRest(sheet, 0, window);
+        // However long the sheet takes to rise, her tap is handled once it
+        // stands still, stamped 50 ms after the release: it lands on 删除.
+        QWidget *button = sheet->buttonAtIndex(0);
+        QTRY_COMPARE(button->mapTo(window, button->rect().center()), remove);
+        screen_test::stampedTap(window, remove, release + 50);
+        QVERIFY(sheet && sheet->isOpen());
+        QCOMPARE(shown(screen), before);
+        QCOMPARE(numbersOf(f.tableRows()), (QStringList{u"1"_qs, u"4"_qs}));
+        QVERIFY(QFile::exists(f.markingFolder() + u"/q1/4.cmimg"_qs));
+
+        screen_test::stampedTap(window, remove, QTest::lastMouseTimestamp + 50);
+        QTRY_COMPARE(numbersOf(f.tableRows()), QStringList{u"1"_qs});
+        QCOMPARE(shown(screen), before.mid(0, before.size() - 1));
+        QVERIFY(!QFile::exists(f.markingFolder() + u"/q1/4.cmimg"_qs));
+    }
+
     // A comment, the flowers or a deletion whose write fails (a full disk,
     // or an answers file that cannot be replaced) is named; what did not
     // reach the conversation is not shown as if it had.

@@ -5,14 +5,31 @@
 #include "MarkingFixture.h"
 
 #include "marking/ui/KeyBordVIew.h"
+#include "marking/ui/RecoderShowView.h"
 #include "marking/ui/StuTaskInfViewController.h"
 #include "support/Mp3Frames.h"
 #include "support/PulseAudioServer.h"
+#include "support/ui/Pointer.h"
 
+#include <QAnimationDriver>
 #include <QElapsedTimer>
 #include <QPushButton>
 
 using namespace marking_test;
+
+namespace {
+
+// Holds every animation where it stands while it lives: what fades stays
+// under way for as long as the test looks at it.
+class HeldAnimations : public QAnimationDriver
+{
+public:
+    HeldAnimations() { install(); }
+    ~HeldAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return 0; }
+};
+
+} // namespace
 
 class TestVoiceComment : public QObject
 {
@@ -81,6 +98,47 @@ private Q_SLOTS:
         const auto lists = ModifyMode::shared().dataCountDic.value(kStu);
         QCOMPARE(lists.value(0).last().value(u"answerItem"_qs).toString(), u"q1/2.cmaud"_qs);
         QCOMPARE(screen->currentAnswerItem(), 3);
+    }
+
+    // After a voice comment, or a press too short for one, the overlay
+    // fades away over the screen, its bar included. 下一个 or back tapped
+    // while it fades is taken at once.
+    void barTakesTapsWhileTheOverlayFades_data()
+    {
+        QTest::addColumn<int>("ms"); // how long she holds the talk button
+        QTest::addColumn<bool>("next");
+        QTest::newRow("a voice comment, then 下一个") << 1500 << true;
+        QTest::newRow("a voice comment, then back") << 1500 << false;
+        QTest::newRow("too short, then 下一个") << 0 << true;
+    }
+    void barTakesTapsWhileTheOverlayFades()
+    {
+        QFETCH(int, ms);
+        QFETCH(bool, next);
+        Fixture f;
+        Dispatch::setDelayScale(1.0);
+        const QList<DataBase::Row> rows{row(u"画"_qs, 1, 1, 1700000001, false)};
+        f.addRows(rows);
+        f.fileLists(rows);
+        StuTaskInfViewController *screen = f.openScreen();
+        KeyBordVIew *bar = screen->ChatkeyBordView();
+        QTest::mouseClick(bar->voiceBtn(), Qt::LeftButton);
+
+        HeldAnimations held;
+        hold(bar->speakBtn(), ms);
+        if (ms > 0)
+            QTRY_COMPARE_WITH_TIMEOUT(f.tableRows().size(), 2, 10000);
+        RecoderShowView *overlay = RecoderShowView::shareRecoderView();
+        QVERIFY(overlay->isVisible()); // fading away
+        QWidget *button = next ? screen->navigationItem()->rightBarButton() : screen->navigationItem()->leftBarButton();
+        QVERIFY(overlay->rect().contains(overlay->mapFromGlobal(button->mapToGlobal(button->rect().center()))));
+
+        screen_test::tapAt(button, button->rect().center());
+        if (next) {
+            QCOMPARE(f.hub->nextRequests, 1);
+        } else {
+            QCOMPARE(f.nav->topViewController(), f.hub);
+        }
     }
 
     // A second recording begun while the first is still being written

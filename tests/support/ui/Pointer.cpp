@@ -5,8 +5,10 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/Keyboard.h"
+#include "support/Waits.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -119,6 +121,23 @@ int stampedTap(QWidget *window, QPoint at, int pressAt, int held)
     return release;
 }
 
+int holdUntil(QWidget *window, QPoint at, int pressAt, const std::function<bool()> &until)
+{
+    QWindow *handle = windowOf(window);
+    const QPointF point(at);
+    const QPointF global = handle->mapToGlobal(point);
+    QElapsedTimer held;
+    held.start();
+    qt_handleMouseEvent(handle, point, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, pressAt);
+    if (!QTest::qWaitFor(until, tc_test::kWaitMs))
+        QTest::qFail("what the press was held for did not come", __FILE__, __LINE__);
+    const int release = pressAt + int(std::max<qint64>(1, held.elapsed()));
+    qt_handleMouseEvent(handle, point, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {}, release);
+    QCoreApplication::processEvents();
+    QTest::lastMouseTimestamp = std::max(QTest::lastMouseTimestamp, release + QTest::mouseDoubleClickInterval);
+    return release;
+}
+
 void quickTaps(QWidget *window, const QList<QPoint> &points, int gap)
 {
     int time = QTest::lastMouseTimestamp;
@@ -129,6 +148,20 @@ void quickTaps(QWidget *window, const QList<QPoint> &points, int gap)
         }
         time = stampedTap(window, points.at(i), time + 1);
     }
+}
+
+bool landsOn(QWidget *window, QPoint at, const QWidget *control)
+{
+    const QWidget *under = window->childAt(at);
+    return under && control && (under == control || control->isAncestorOf(under));
+}
+
+QPoint sheetButtonAtRest(const ActionSheet *sheet, int index, QWidget *window)
+{
+    // It rises straight up from the bottom edge, to lie on it.
+    const QWidget *panel = sheet->panel();
+    const QPoint resting(panel->x(), sheet->height() - panel->height());
+    return sheet->mapTo(window, resting + sheet->buttonAtIndex(index)->geometry().center());
 }
 
 void dragAcross(QWidget *widget, QPoint from, QPoint to)

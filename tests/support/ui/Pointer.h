@@ -15,6 +15,9 @@
 #include <QList>
 #include <QPoint>
 
+#include <functional>
+
+class ActionSheet;
 class QWidget;
 
 namespace screen_test {
@@ -44,6 +47,19 @@ void quickTaps(QWidget *window, const QList<QPoint> &points, int gap);
 // running in between. Returns the release's stamp, from which a test times
 // the next tap; a tap of QTest's own after it comes as a tap of its own.
 int stampedTap(QWidget *window, QPoint at, int pressAt, int held = 40);
+
+// Whether a tap at `at` of `window` would reach `control` (or a part of
+// it): what lies on top there.
+bool landsOn(QWidget *window, QPoint at, const QWidget *control);
+
+// Where button `index` of `sheet` stands once the sheet has risen, in
+// `window`'s coordinates: where a habitual tap is aimed while it rises.
+QPoint sheetButtonAtRest(const ActionSheet *sheet, int index, QWidget *window);
+// A press at `at` in `window`, stamped `pressAt` on the same clock, held
+// until `until` holds (what she holds it for has come: a long press's
+// sheet, say), then released. Returns the release's stamp: the press's and
+// the time she held it.
+int holdUntil(QWidget *window, QPoint at, int pressAt, const std::function<bool()> &until);
 
 // The check the gestures make (a test failure when it does not hold).
 void checkFocusOnTop();
