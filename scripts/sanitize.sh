@@ -12,12 +12,13 @@
 #   --fuzz-minutes N   instead, fuzz each target for N minutes from a random
 #                      seed: a developer's search, not for CI (0: no fuzzing)
 #   --build-only       only builds what the tests and the fuzz targets need
-#   --test-timeout S   each test's time-out in seconds (600)
+#   --test-timeout S   each test's time-out in seconds (1200; a test has half
+#                      of it for its work, see tests/support/TestDeadline.h)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes=
 build_only=0
-test_timeout=600
+test_timeout=1200
 while (($#)); do
   case "$1" in
     --fuzz-minutes) minutes=$2; shift ;;
@@ -80,7 +81,7 @@ fi
 export LSAN_OPTIONS="suppressions=$quote$suppressions$quote:print_suppressions=0"
 dbus-run-session -- sh -c '
   echo -n tc-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  ctest --test-dir "$0" -R "$1" --output-on-failure -j "$(nproc)" --timeout "$2"
+  TC_TEST_TIMEOUT=$2 ctest --test-dir "$0" -R "$1" --output-on-failure -j "$(nproc)" --timeout "$2"
 ' "$dir" "$tests" "$test_timeout"
 
 [ "$minutes" != 0 ] || exit 0

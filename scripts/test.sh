@@ -87,7 +87,7 @@ export XDG_RUNTIME_DIR="$runtime" XDG_DATA_HOME="$runtime/data" QT_QPA_PLATFORM=
 # A private session bus with an unlocked Secret Service for the credential store.
 run_stage dbus-run-session -- sh -c '
   echo -n tc-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout "$0"
-' $((300 * scale))
-run_stage scripts/sanitize.sh --test-timeout $((600 * scale))
+  TC_TEST_TIMEOUT=$0 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout "$0"
+' $((600 * scale))
+run_stage scripts/sanitize.sh --test-timeout $((1200 * scale))
 run_stage scripts/bench.sh --quick --build build
