@@ -12,6 +12,8 @@ packages=(
   gnome-keyring dbus libsecret-tools xvfb xauth x11vnc x11-utils
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui qt6-translations-l10n
   clang libclang-rt-14-dev lld
+  # every thread's backtrace when a test is ended before its time-out (tests/support/TestDeadline.h)
+  gdb
   curl unzip sqlite3 lame ffmpeg
 )
 missing=()

@@ -12,12 +12,13 @@
 #   --fuzz-minutes N   instead, fuzz each target for N minutes from a random
 #                      seed: a developer's search, not for CI (0: no fuzzing)
 #   --build-only       only builds what the tests and the fuzz targets need
-#   --test-timeout S   each test's time-out in seconds (600)
+#   --test-timeout S   each test's time-out in seconds (1200; a test has half
+#                      of it for its work, see tests/support/TestDeadline.h)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes=
 build_only=0
-test_timeout=600
+test_timeout=1200
 while (($#)); do
   case "$1" in
     --fuzz-minutes) minutes=$2; shift ;;
@@ -64,11 +65,23 @@ trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime" XDG_DATA_HOME="$runtime/data" QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# Leaks that Qt's platform libraries keep for the life of the process.
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+# Leaks that Qt's platform libraries keep for the life of the process. The
+# sanitizers split their options at spaces, colons and commas, so the path
+# (the clone's, which may hold any of them) goes in quotes of a kind it
+# does not hold; a file they cannot read stops every test at its start.
+suppressions=$PWD/scripts/lsan.supp
+quote=\"
+if [[ $suppressions == *\"* ]]; then
+  quote=\'
+  if [[ $suppressions == *\'* ]]; then
+    echo "sanitize.sh: the sanitizers cannot take a path with both kinds of quotes: $suppressions" >&2
+    exit 1
+  fi
+fi
+export LSAN_OPTIONS="suppressions=$quote$suppressions$quote:print_suppressions=0"
 dbus-run-session -- sh -c '
   echo -n tc-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  ctest --test-dir "$0" -R "$1" --output-on-failure -j "$(nproc)" --timeout "$2"
+  TC_TEST_TIMEOUT=$2 ctest --test-dir "$0" -R "$1" --output-on-failure -j "$(nproc)" --timeout "$2"
 ' "$dir" "$tests" "$test_timeout"
 
 [ "$minutes" != 0 ] || exit 0

@@ -31,8 +31,9 @@ finish() {
   rm -rf "$runtime"
 }
 stopped() {
-  # A stage under way ends with the script, by its process group.
-  [ -z "$stage" ] || kill -TERM -- "-$stage" 2>/dev/null || true
+  # A stage under way ends with the script, by its process group (or by its
+  # pid, should the signal come before it has one).
+  [ -z "$stage" ] || kill -TERM -- "-$stage" "$stage" 2>/dev/null || true
   exit "$1"
 }
 trap finish EXIT
@@ -40,9 +41,29 @@ trap 'stopped 129' HUP
 trap 'stopped 130' INT
 trap 'stopped 143' TERM
 # Runs a stage in a process group of its own and waits for it; the script
-# takes a signal at once rather than after the stage.
+# takes a signal at once rather than after the stage. The group stays in
+# this script's session: the kernel's automatic group scheduling shares the
+# processor equally between sessions, whatever their number of processes,
+# so a stage in a session of its own would take half of each core from
+# three busy loops in this one. With busy loops, the stage first checks that
+# it shares their scheduling group (and stops loudly if not). Its input is
+# nothing: a process group in the background that read the terminal would
+# be stopped.
 run_stage() {
-  setsid "$@" &
+  perl -e '
+    setpgrp(0, 0) or die "test.sh: the stage gets no process group of its own: $!\n";
+    my $loop = shift @ARGV;
+    if ($loop ne "" && -e "/proc/self/autogroup") {
+      my $group = sub {
+        open(my $f, "<", "/proc/$_[0]/autogroup") or die "test.sh: no scheduling group of $_[0]: $!\n";
+        return (split " ", scalar <$f>)[0];
+      };
+      my ($mine, $theirs) = ($group->("self"), $group->($loop));
+      die "test.sh: the stage runs in scheduling group $mine, the busy loops in $theirs: they would not load it\n"
+        if $mine ne $theirs;
+    }
+    exec { $ARGV[0] } @ARGV or die "test.sh: cannot run $ARGV[0]: $!\n";
+  ' -- "${load[0]:-}" "$@" </dev/null &
   stage=$!
   local status=0
   wait "$stage" || status=$?
@@ -66,7 +87,7 @@ export XDG_RUNTIME_DIR="$runtime" XDG_DATA_HOME="$runtime/data" QT_QPA_PLATFORM=
 # A private session bus with an unlocked Secret Service for the credential store.
 run_stage dbus-run-session -- sh -c '
   echo -n tc-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout "$0"
-' $((300 * scale))
-run_stage scripts/sanitize.sh --test-timeout $((600 * scale))
+  TC_TEST_TIMEOUT=$0 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout "$0"
+' $((600 * scale))
+run_stage scripts/sanitize.sh --test-timeout $((1200 * scale))
 run_stage scripts/bench.sh --quick --build build

@@ -1,11 +1,14 @@
-// The sandbox's class-circle changes as the app meets them: favour and
-// cancel, comment, delete a comment, delete a post; what the teacher may not
-// change answers "10002" and stays; the feed shows what was kept.
+// The sandbox's class circle as the app meets it: its pages and filters, and
+// its changes: favour and cancel, comment, delete a comment, delete a post;
+// what the teacher may not change answers "10002" and stays; the feed shows
+// what was kept.
 #include "SandboxProcess.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using sandbox_test::Sandbox;
@@ -115,6 +118,62 @@ private Q_SLOTS:
         QCOMPARE(code("deleteClsMsg&messageId=" + esc(hers)), u"0"_s);
         QVERIFY(byId(hers).isEmpty());
         QCOMPARE(code("deleteClsMsg&messageId=" + esc(hers)), u"10002"_s);
+    }
+
+    // The class circle: pages of ten, newest first, filtered by type, of the
+    // teacher's own classes only; the full pictures and thumbnails are served.
+    void pagesAndFilters()
+    {
+        const auto page = [&](const char *classId, const char *type, int index) {
+            return m_sandbox->get("Common.action?refreshClassSnsMessage&tokenId=" + m_token + "&classId=" + classId +
+                                  "&messageType=" + type + "&pageIndex=" + std::to_string(index) +
+                                  "&existMessageIdList=");
+        };
+        QStringList ids;
+        QSet<QString> types;
+        bool teachers = false, pictures = false, favours = false, comments = false;
+        for (int index = 0;; ++index) {
+            const QJsonObject reply = page("201", "-1", index);
+            QCOMPARE(reply.value(u"errorCode"_s).toString(), u"0"_s);
+            const QJsonArray posts = reply.value(u"clsMsgInfoList"_s).toArray();
+            QVERIFY(posts.size() <= 10);
+            if (posts.isEmpty())
+                break;
+            for (const QJsonValue &value : posts) {
+                const QJsonObject post = value.toObject();
+                ids << post.value(u"messageId"_s).toString();
+                types << post.value(u"messageType"_s).toString();
+                teachers |= post.value(u"creatorName"_s).toString() == u"李晓梅"_s;
+                favours |= !post.value(u"favourList"_s).toArray().isEmpty();
+                comments |= !post.value(u"commentList"_s).toArray().isEmpty();
+                const QJsonArray images = post.value(u"imageList"_s).toArray();
+                QVERIFY(images.size() <= 9);
+                if (!images.isEmpty() && !pictures) {
+                    pictures = true;
+                    const QJsonObject image = images.first().toObject();
+                    for (const QString &key : {u"imagePath"_s, u"thumbImagePath"_s}) {
+                        const QUrl url(image.value(key).toString());
+                        QCOMPARE(url.adjusted(QUrl::RemovePath).toString(), m_sandbox->baseUrl());
+                        const auto file = m_sandbox->client().Get(url.path().toStdString().c_str());
+                        QVERIFY(file && file->status == 200);
+                        QVERIFY(QByteArray::fromStdString(file->body).startsWith("\x89PNG"));
+                    }
+                    QVERIFY(image.value(u"imagePath"_s) != image.value(u"thumbImagePath"_s));
+                }
+            }
+        }
+        QVERIFY(ids.size() >= 25);
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), ids.size());
+        QCOMPARE(types, (QSet<QString>{u"0"_s, u"1"_s, u"2"_s}));
+        QVERIFY(teachers && pictures && favours && comments);
+
+        const QJsonArray menus = page("201", "2", 0).value(u"clsMsgInfoList"_s).toArray();
+        QVERIFY(!menus.isEmpty());
+        for (const QJsonValue &value : menus)
+            QCOMPARE(value.toObject().value(u"messageType"_s).toString(), u"2"_s);
+        QVERIFY(!page("202", "-1", 0).value(u"clsMsgInfoList"_s).toArray().isEmpty());
+        QCOMPARE(page("999", "-1", 0).value(u"errorCode"_s).toString(), u"10002"_s);
+        QCOMPARE(page("201", "x", 0).value(u"errorCode"_s).toString(), u"10002"_s);
     }
 
 private:

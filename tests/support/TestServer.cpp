@@ -269,7 +269,11 @@ void TestServer::clearRequests()
 
 bool TestServer::waitForRequests(int n, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return requests().size() >= n; }, tc_test::waitMs(timeoutMs));
+    const int waitMs = tc_test::waitMs(timeoutMs);
+    const bool arrived = QTest::qWaitFor([&] { return requests().size() >= n; }, waitMs);
+    if (!arrived)
+        tc_test::noteGaveUp(waitMs);
+    return arrived;
 }
 
 QList<QPair<QString, QString>> TestServer::decodeQuery(const QByteArray &encoded)

@@ -170,6 +170,7 @@ void TestHomeChat::kitLearnsTeacherAndPartners()
     QVERIFY(!ImKit::shared().cachedUserInfo(QStringLiteral("501"), nullptr));
 
     // Choosing the class fetches its partners; "refreshother" hands them on.
+    QVERIFY(m_vc->classSelectView());
     tapRow(m_vc->classSelectView()->ClassSelectTableView(), s("大一班"));
     QTRY_COMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("refreshother")), 1);
     ImUserInfo child;
@@ -196,6 +197,7 @@ void TestHomeChat::secondStartShowsPartnersNames()
     const QString partners = QStringLiteral("TeacherInfo.action?getUsersStudentList");
     startApp();
     signIn();
+    QVERIFY(m_vc->classSelectView());
     tapRow(m_vc->classSelectView()->ClassSelectTableView(), s("大一班"));
     QTRY_VERIFY(ImKit::shared().cachedUserInfo(QStringLiteral("501"), nullptr));
     ImMessage fromParent;

@@ -39,20 +39,25 @@ QVariant run(QWebEnginePage *page, const QString &script, int timeoutMs)
         answer->value = value;
         answer->done = true;
     });
-    if (!QTest::qWaitFor([&] { return answer->done; }, tc_test::waitMs(timeoutMs)))
+    const int limit = tc_test::waitMs(timeoutMs);
+    if (!QTest::qWaitFor([&] { return answer->done; }, limit)) {
+        tc_test::noteGaveUp(limit);
         return {};
+    }
     return answer->value;
 }
 
 QVariant waitFor(QWebEnginePage *page, const QString &script, int timeoutMs)
 {
-    QDeadlineTimer deadline(tc_test::waitMs(timeoutMs));
+    const int limit = tc_test::waitMs(timeoutMs);
+    QDeadlineTimer deadline(limit);
     while (!deadline.hasExpired()) {
         const QVariant value = run(page, script, int(qMax<qint64>(1, deadline.remainingTime())));
         if (isTrue(value))
             return value;
         QTest::qWait(20); // between two questions to the page
     }
+    tc_test::noteGaveUp(limit);
     return {};
 }
 

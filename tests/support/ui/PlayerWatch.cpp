@@ -44,16 +44,19 @@ bool waitForPicture(MoviePlayerViewController *player, int timeoutMs,
         error = watched ? watched->errorString() : QString();
     });
     const auto onward = [&] { return plays(firstAt, shownAt); };
-    const bool settled = QTest::qWaitFor([&] { return onward() || finished || !watched; }, tc_test::waitMs(timeoutMs));
+    const int limit = tc_test::waitMs(timeoutMs);
+    const bool settled = QTest::qWaitFor([&] { return onward() || finished || !watched; }, limit);
     if (settled && onward() && !finished && watched)
         return true;
+    if (!settled)
+        tc_test::noteGaveUp(limit);
     if (why) {
         if (finished)
             *why = u"the player finished: "_s + (error.isEmpty() ? u"no error"_s : error);
         else if (!watched)
             *why = u"the player is gone"_s;
         else
-            *why = u"the picture did not move on within %1 ms"_s.arg(tc_test::waitMs(timeoutMs));
+            *why = u"the picture did not move on within %1 ms"_s.arg(limit);
     }
     return false;
 }
