@@ -3,6 +3,7 @@
 #include "ReplyHandler.h"
 #include "platform/AppSettings.h"
 #include "platform/Lifetime.h"
+#include "platform/ReplyTunnel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,11 +30,10 @@ constexpr qint64 kDownloadBuffer = 1024 * 1024;
 // Any other reply is taken out of the network layer this much at a time and
 // measured against its ceiling as it comes: left unbounded, the network
 // thread can take in gigabytes of an endless reply before its size is ever
-// reported. (This holds for a body of a given length and one of many
-// chunks. One chunk that announces more than it sends is read on by the
-// network layer's own thread, over a plain connection, for as long as the
-// connection has data waiting, before any of it is reported: no setting of
-// the reply bounds that.)
+// reported. (On a plain connection, one chunk that announces more than it
+// sends is read by the network layer's own thread for as long as data is
+// waiting, whatever this says; the manager's plain HTTP goes through the
+// reply tunnel, whose connection the network layer reads 64 KiB at a time.)
 constexpr qint64 kReplyBuffer = 256 * 1024;
 
 QString describe(QNetworkReply::NetworkError code, int httpStatus)
@@ -120,6 +120,7 @@ QNetworkAccessManager *HttpClient::manager()
 {
     if (!g_manager) {
         g_manager = new QNetworkAccessManager(QCoreApplication::instance());
+        ReplyTunnel::shared().route(g_manager);
         resetCache();
     } else if (g_cacheCleared) {
         resetCache();
@@ -480,6 +481,12 @@ void RequestOperation::onReplyFinished()
 
     RequestError error;
     error.code = reply->error();
+    if (const std::optional<QNetworkReply::NetworkError> failure = ReplyTunnel::failureOf(reply)) {
+        // The tunnel could not reach the server: told as a direct
+        // connection would have told it.
+        error.code = *failure;
+        m_httpStatus = 0;
+    }
     error.httpStatus = m_httpStatus;
     bool ok =
         error.code == QNetworkReply::NoError && (m_httpStatus == 0 || (m_httpStatus >= 200 && m_httpStatus < 300));

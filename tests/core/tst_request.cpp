@@ -1,6 +1,7 @@
 // The request layer against the loopback test server: how values are
 // escaped, the kinds of call, the request settings and the reply decodings.
 #include "support/Fixtures.h"
+#include "support/ProcessMemory.h"
 #include "support/TestServer.h"
 #include "core/ApiUrl.h"
 #include "core/Helper.h"
@@ -8,6 +9,7 @@
 #include "core/RequestOperation.h"
 #include "platform/AppSettings.h"
 #include "platform/Lifetime.h"
+#include "platform/ReplyTunnel.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -713,30 +715,45 @@ void TestRequest::replyUpToTheCeilingArrivesWhole()
 // A server that sends without end, or slowly enough never to trip the idle
 // time-out, ends the call within its ceiling and its deadline, and a reply
 // that fails as it comes ends the call then, once, not at a time-out. An
-// endless reply is cut at the ceiling: the server gets no further than that
-// and what the sockets between them hold, where the network layer left to
-// itself can take in gigabytes before the size is first looked at.
+// endless reply is cut at the ceiling, in many chunks or in one that
+// announces two gigabytes: the server gets no further than that and what the
+// sockets between them hold, and the process never holds much more than the
+// ceiling, where the network layer left to itself can take in gigabytes
+// before the size is first looked at.
 void TestRequest::hostileReplyEndsTheCall_data()
 {
     QTest::addColumn<Action>("action");
     QTest::addColumn<int>("setting");
     QTest::addColumn<int>("deadlineMs");
+    QTest::addColumn<int>("ceiling");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("attempts"); // calls made one after another
+    constexpr int kSmall = 256 * 1024;
     // A reply past the ceiling ends long before any deadline.
     QTest::newRow("endless body") << Action::endlessBody(QByteArray(64 * 1024, ' ')) << int(RequestSetting::Default)
-                                  << 600000 << QStringLiteral("数据过大");
+                                  << 600000 << kSmall << QStringLiteral("数据过大") << 1;
+    // A ceiling many times what the network layer hands over at once: it
+    // reads from the connection many times before the call can end, and a
+    // read that does not stop is never missed. Asked for four times: a
+    // network layer that reads on while data is waiting stops as soon as it
+    // once catches up with the server, which it does in about one call in
+    // ten on a quiet machine.
+    QTest::newRow("one endless chunk") << Action::endlessChunk(QByteArray(8 * 1024 * 1024, ' '))
+                                       << int(RequestSetting::Default) << 600000 << 16 * 1024 * 1024
+                                       << QStringLiteral("数据过大") << 4;
     QTest::newRow("announced too large") << Action::bytes(QByteArray(300 * 1024, ' '), "application/json")
-                                         << int(RequestSetting::Default) << 600000 << QStringLiteral("数据过大");
+                                         << int(RequestSetting::Default) << 600000 << kSmall
+                                         << QStringLiteral("数据过大") << 1;
     // Packed 1,000 to 1: the network layer refuses to inflate it.
     QTest::newRow("gzip bomb")
         << Action::bytes(Fixtures::gzipBomb(16), "application/json").withHeader("Content-Encoding", "gzip")
-        << int(RequestSetting::Default) << 600000 << QStringLiteral("网络错误（299）");
+        << int(RequestSetting::Default) << 600000 << kSmall << QStringLiteral("网络错误（299）") << 1;
     // A byte every 100 ms never trips the idle time-out; the deadline ends it.
     const QByteArray json = R"({"errorCode":"0","list":[)" + QByteArray(200, '1') + "]}";
-    QTest::newRow("trickle, short setting")
-        << Action::trickle(100, json) << int(RequestSetting::Short) << 1500 << QStringLiteral("请求超时。");
-    QTest::newRow("trickle, default setting")
-        << Action::trickle(100, json) << int(RequestSetting::Default) << 1500 << QStringLiteral("请求超时。");
+    QTest::newRow("trickle, short setting") << Action::trickle(100, json) << int(RequestSetting::Short) << 1500
+                                            << kSmall << QStringLiteral("请求超时。") << 1;
+    QTest::newRow("trickle, default setting") << Action::trickle(100, json) << int(RequestSetting::Default) << 1500
+                                              << kSmall << QStringLiteral("请求超时。") << 1;
 }
 
 void TestRequest::hostileReplyEndsTheCall()
@@ -744,7 +761,9 @@ void TestRequest::hostileReplyEndsTheCall()
     QFETCH(Action, action);
     QFETCH(int, setting);
     QFETCH(int, deadlineMs);
+    QFETCH(int, ceiling);
     QFETCH(QString, expected);
+    QFETCH(int, attempts);
     AppSettings &s = AppSettings::instance();
     const AppSettings saved = s;
     auto restore = qScopeGuard([&] {
@@ -755,7 +774,7 @@ void TestRequest::hostileReplyEndsTheCall()
         s.shortTimeoutMs = saved.shortTimeoutMs;
         s.defaultTimeoutMs = saved.defaultTimeoutMs;
     });
-    s.maxReplyBytes = 256 * 1024;
+    s.maxReplyBytes = ceiling;
     s.shortDeadlineMs = s.defaultDeadlineMs = deadlineMs;
     // Longer than any wait of the test: a call that only a time-out would
     // end fails the test.
@@ -766,38 +785,53 @@ void TestRequest::hostileReplyEndsTheCall()
     s.server = server.baseUrl();
     server.route(QStringLiteral("Common.action?getCameraList"), action);
 
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<RequestError> error;
-    int failures = 0;
-    bool succeeded = false;
-    RequestOperation::get(ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getCameraList")).url(),
-                          RequestSetting(setting))
-        ->onSuccess([&](RequestOperation *, const QByteArray &) { succeeded = true; })
-        ->onFailure([&](RequestOperation *, const RequestError &e) {
-            error = e;
-            ++failures;
-        })
-        ->start();
-    const qint64 bound = s.maxReplyBytes + TestServer::socketBufferBytes();
-    if (action.endless) {
-        // The main thread kept busy while the server streams, as a screen
-        // laying itself out keeps it: the network layer is on its own until
-        // the server has put more on the wire than the app may hold, or for
-        // three seconds.
-        QVERIFY(server.waitForRequests(1));
-        QElapsedTimer busy;
-        busy.start();
-        while (server.endlessBytesSent() <= bound && busy.elapsed() < 3000)
-            QThread::msleep(1);
+    // What the process may come to hold meanwhile: the reply up to its
+    // ceiling, with room to spare for the network layer's own buffers.
+    const qint64 memoryBound = s.maxReplyBytes + 64 * 1024 * 1024;
+    // Two pairs of sockets: the server's to the tunnel, the tunnel's to the
+    // network layer.
+    const qint64 bound = s.maxReplyBytes + 2 * TestServer::socketBufferBytes() + ReplyTunnel::kHeldPerDirection;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const qint64 sentBefore = server.endlessBytesSent();
+        QVERIFY(ProcessMemory::resetPeak());
+        const qint64 baseKb = ProcessMemory::statusKb("VmHWM");
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<RequestError> error;
+        int failures = 0;
+        bool succeeded = false;
+        RequestOperation::get(ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getCameraList")).url(),
+                              RequestSetting(setting))
+            ->onSuccess([&](RequestOperation *, const QByteArray &) { succeeded = true; })
+            ->onFailure([&](RequestOperation *, const RequestError &e) {
+                error = e;
+                ++failures;
+            })
+            ->start();
+        const auto sent = [&] { return server.endlessBytesSent() - sentBefore; };
+        if (action.endless) {
+            // The main thread kept busy while the server streams, as a screen
+            // laying itself out keeps it: the network layer is on its own
+            // until the server has put more on the wire than the app may
+            // hold, or for three seconds.
+            QVERIFY(server.waitForRequests(attempt + 1));
+            QElapsedTimer busy;
+            busy.start();
+            while (sent() <= bound && busy.elapsed() < 3000)
+                QThread::msleep(1);
+        }
+        // Or until the process has outgrown its bound: a reply read whole
+        // would otherwise be waited for while it fills gigabytes.
+        QTRY_VERIFY(error.has_value() || succeeded || ProcessMemory::outgrew(baseKb, memoryBound));
+        QVERIFY2(!ProcessMemory::outgrew(baseKb, memoryBound),
+                 qPrintable(QStringLiteral("grew by %1 MiB").arg(ProcessMemory::peakGrowthBytes(baseKb) >> 20)));
+        QVERIFY(!succeeded);
+        QCOMPARE(error->localizedDescription, expected);
+        QVERIFY2(sent() <= bound, qPrintable(QString::number(sent())));
+        if (expected == QStringLiteral("请求超时。"))
+            QVERIFY2(clock.elapsed() >= deadlineMs - 50, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(failures, 1);
     }
-    QTRY_VERIFY(error.has_value() || succeeded);
-    QVERIFY(!succeeded);
-    QCOMPARE(error->localizedDescription, expected);
-    QVERIFY2(server.endlessBytesSent() <= bound, qPrintable(QString::number(server.endlessBytesSent())));
-    if (expected == QStringLiteral("请求超时。"))
-        QVERIFY2(clock.elapsed() >= deadlineMs - 50, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(failures, 1);
 }
 
 // A redirect is followed on the server's own origin only: another host or

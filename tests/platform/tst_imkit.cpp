@@ -5,7 +5,9 @@
 #include "platform/im/ImPortraitCache.h"
 #include "platform/im/ImTypes.h"
 #include "platform/im/ImWebSocketService.h"
+#include "platform/ReplyTunnel.h"
 #include "support/Fixtures.h"
+#include "support/ProcessMemory.h"
 #include "support/TestServer.h"
 
 #include <QBuffer>
@@ -645,8 +647,10 @@ void TestImKit::serviceAddressSettingInstallsTheWebSocketService()
     QCOMPARE(ImKit::shared().service(), raw);
 }
 
-// A portrait comes whole and small; a server that never stops sending is cut
-// at the ceiling (no further than it and what the sockets hold), even while
+// A portrait comes whole and small; a server that never stops sending, in
+// many chunks or in one that announces two gigabytes, is cut at the ceiling
+// (no further than it and what the sockets and the tunnel between them
+// hold, the process never holding much more than the ceiling), even while
 // the main thread is busy, and no portrait comes of it; one the network layer
 // refuses to inflate ends as the refusal comes, not at the transfer time-out.
 void TestImKit::portraitsArriveOrAreCutAtTheirCeiling()
@@ -662,6 +666,16 @@ void TestImKit::portraitsArriveOrAreCutAtTheirCeiling()
     server.routePath(QStringLiteral("/p/child.png"), TestServer::Action::bytes(png, "image/png"));
     server.routePath(QStringLiteral("/p/endless.png"),
                      TestServer::Action::endlessBody(QByteArray(64 * 1024, 'x'), "image/png"));
+    // The chunk asked for four times, at four addresses (a portrait is
+    // asked for once): a network layer that reads on while data is waiting
+    // stops as soon as it once catches up with the server, which it does in
+    // about one call in ten on a quiet machine.
+    QStringList hostile{server.baseUrl() + QStringLiteral("/p/endless.png")};
+    for (int i = 0; i < 4; ++i) {
+        const QString path = QStringLiteral("/p/chunk%1.png").arg(i);
+        server.routePath(path, TestServer::Action::endlessChunk(QByteArray(8 * 1024 * 1024, 'x'), "image/png"));
+        hostile.append(server.baseUrl() + path);
+    }
     server.routePath(
         QStringLiteral("/p/packed.png"),
         TestServer::Action::bytes(Fixtures::gzipBomb(16), "image/png").withHeader("Content-Encoding", "gzip"));
@@ -671,18 +685,33 @@ void TestImKit::portraitsArriveOrAreCutAtTheirCeiling()
     const QString endless = server.baseUrl() + QStringLiteral("/p/endless.png");
     const QString child = server.baseUrl() + QStringLiteral("/p/child.png");
     const QString packed = server.baseUrl() + QStringLiteral("/p/packed.png");
-    const qint64 bound = ImPortraitCache::kMaxBytes + TestServer::socketBufferBytes();
-    QVERIFY(cache.portrait(endless).isNull());
-    // The main thread kept busy while the server streams: the network layer
-    // is on its own until the server has put more on the wire than the cache
-    // may hold, or for three seconds.
-    QVERIFY(server.waitForRequests(1));
-    QElapsedTimer busy;
-    busy.start();
-    while (server.endlessBytesSent() <= bound && busy.elapsed() < 3000)
-        QThread::msleep(1);
-    QTRY_COMPARE(server.endlessBodiesCut(), 1);
-    QVERIFY2(server.endlessBytesSent() <= bound, qPrintable(QString::number(server.endlessBytesSent())));
+    // Two pairs of sockets: the server's to the tunnel, the tunnel's to the
+    // network layer.
+    const qint64 bound =
+        ImPortraitCache::kMaxBytes + 2 * TestServer::socketBufferBytes() + ReplyTunnel::kHeldPerDirection;
+    const qint64 memoryBound = ImPortraitCache::kMaxBytes + 64 * 1024 * 1024;
+    for (const QString &url : std::as_const(hostile)) {
+        const int asked = int(server.requests().size());
+        const int cut = server.endlessBodiesCut();
+        const qint64 before = server.endlessBytesSent();
+        QVERIFY(ProcessMemory::resetPeak());
+        const qint64 baseKb = ProcessMemory::statusKb("VmHWM");
+        QVERIFY(cache.portrait(url).isNull());
+        // The main thread kept busy while the server streams: the network
+        // layer is on its own until the server has put more on the wire
+        // than the cache may hold, or for three seconds.
+        QVERIFY(server.waitForRequests(asked + 1));
+        QElapsedTimer busy;
+        busy.start();
+        while (server.endlessBytesSent() - before <= bound && busy.elapsed() < 3000)
+            QThread::msleep(1);
+        // Or until the process has outgrown its bound.
+        QTRY_VERIFY(server.endlessBodiesCut() > cut || ProcessMemory::outgrew(baseKb, memoryBound));
+        QVERIFY2(!ProcessMemory::outgrew(baseKb, memoryBound),
+                 qPrintable(url + QStringLiteral(" grew by %1 MiB").arg(ProcessMemory::peakGrowthBytes(baseKb) >> 20)));
+        const qint64 sent = server.endlessBytesSent() - before;
+        QVERIFY2(sent <= bound, qPrintable(url + QStringLiteral(" sent %1").arg(sent)));
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -693,12 +722,14 @@ void TestImKit::portraitsArriveOrAreCutAtTheirCeiling()
 
     QVERIFY(cache.portrait(child).isNull());
     QTRY_COMPARE(ready.count(), 1);
-    QCOMPARE(ready.first().first().toString(), child); // and never the endless or the packed one
+    QCOMPARE(ready.first().first().toString(), child); // and never the endless, the packed or the chunk
     const QImage image = cache.portrait(child);
     QVERIFY(!image.isNull());
     QVERIFY(std::max(image.width(), image.height()) <= ImPortraitCache::kEdge);
     QVERIFY(cache.portrait(endless).isNull()); // asked once, not again
     QCOMPARE(server.count(QStringLiteral("/p/endless.png")), 1);
+    QVERIFY(cache.portrait(hostile.last()).isNull());
+    QCOMPARE(server.count(QStringLiteral("/p/chunk3.png")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestImKit)

@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,9 @@ QString firstKey(const QByteArray &rawQuery)
         first.truncate(eq);
     return decodeComponent(first);
 }
+
+// The size line of a chunk of 0x7fffffff bytes.
+const QByteArray kHugeChunkLine = QByteArrayLiteral("7fffffff\r\n");
 
 QString lastSegment(const QString &path)
 {
@@ -125,6 +129,16 @@ TestServer::Action TestServer::Action::endlessBody(const QByteArray &chunk, cons
 {
     Action a = bytes(chunk.isEmpty() ? QByteArrayLiteral(" ") : chunk, contentType);
     a.endless = true;
+    return a;
+}
+
+TestServer::Action TestServer::Action::endlessChunk(const QByteArray &data, const QByteArray &contentType)
+{
+    // The body is the chunk's size line and then the data: the line goes in
+    // one piece with the first data, so that no part of the chunk waits on
+    // the wire alone, and the data alone after that.
+    Action a = endlessBody(kHugeChunkLine + (data.isEmpty() ? QByteArrayLiteral(" ") : data), contentType);
+    a.oneChunk = true;
     return a;
 }
 
@@ -398,6 +412,24 @@ void TestServer::answer(const Action &a, httplib::Response &res)
     res.status = a.statusCode;
     for (const auto &[name, value] : a.headers)
         res.set_header(name.toStdString(), value.toStdString());
+    if (a.endless && a.oneChunk) {
+        // The chunk's size line is written by hand (see endlessChunk); what
+        // follows is never framed again.
+        res.set_header("Transfer-Encoding", "chunked");
+        auto skip = std::make_shared<qsizetype>(0);
+        res.set_content_provider(a.contentType.toStdString(), [this, body, skip](size_t, httplib::DataSink &sink) {
+            if (!waitUnlessStopping(0))
+                return false;
+            const qsizetype from = std::exchange(*skip, kHugeChunkLine.size());
+            if (!sink.write(body.constData() + from, size_t(body.size() - from))) {
+                ++m_endlessCut;
+                return false;
+            }
+            m_endlessBytes += body.size() - kHugeChunkLine.size();
+            return true;
+        });
+        return;
+    }
     if (a.trickleMs > 0 || a.pieceBytes > 0 || a.endless) {
         auto sent = std::make_shared<qsizetype>(0);
         res.set_chunked_content_provider(

@@ -54,6 +54,7 @@ public:
         int pieceBytes = 0;                           // the body sent chunked, in pieces this large
         qsizetype cutAfter = -1;                      // the connection dropped once this much of the body went
         bool endless = false;                         // the body sent again and again until the client leaves
+        bool oneChunk = false;                        // endless within one announced chunk of 0x7fffffff bytes
         QList<QPair<QByteArray, QByteArray>> headers; // extra reply headers
 
         // The same action with one more reply header.
@@ -95,6 +96,11 @@ public:
         // client closes the connection or the server stops.
         static Action endlessBody(const QByteArray &chunk,
                                   const QByteArray &contentType = QByteArrayLiteral("application/json"));
+        // A chunked reply whose first chunk announces 0x7fffffff bytes and
+        // never ends: `data` over and over, as fast as the client takes it,
+        // until the client closes the connection or the server stops.
+        static Action endlessChunk(const QByteArray &data,
+                                   const QByteArray &contentType = QByteArrayLiteral("application/json"));
     };
 
     // One request as the server saw it.

@@ -1,6 +1,7 @@
 #include "ImPortraitCache.h"
 
 #include "platform/Dispatch.h"
+#include "platform/ReplyTunnel.h"
 #include "platform/im/ImMedia.h"
 
 #include <QNetworkAccessManager>
@@ -29,6 +30,8 @@ ImPortraitCache &ImPortraitCache::shared()
 ImPortraitCache::ImPortraitCache() : m_network(new QNetworkAccessManager(this))
 {
     m_network->setTransferTimeout(15000);
+    // So that one chunk without end is read no faster than it is measured.
+    ReplyTunnel::shared().route(m_network);
 }
 
 QImage ImPortraitCache::portrait(const QString &url)

@@ -1,0 +1,414 @@
+// The proxy the request layer's plain HTTP goes through, as a client meets
+// it on the wire: requests of this process passed on to their host as the
+// client would have sent them directly, and the host's answers passed back
+// whole; anything else refused cleanly; no more held of a side that does not
+// read than its bound; one side closed with the other, and every connection
+// with its owner. The network layer uses it as it would the server itself.
+#include "platform/ReplyTunnel.h"
+#include "support/TestServer.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+using Action = TestServer::Action;
+
+namespace {
+
+QByteArray statusLine(const QByteArray &answer)
+{
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+// `size` bytes in which no stretch of a few KiB repeats nearby.
+QByteArray patternOf(qsizetype size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = char((i * 7 + i / 4093) % 251);
+    return data;
+}
+
+QByteArray getThrough(const QByteArray &target, const QByteArray &host)
+{
+    return "GET http://" + target + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+}
+
+// Sends `bytes` to the tunnel and reads what comes back until the tunnel
+// closes the connection; with `hangUp`, closes it right after sending.
+QByteArray answerTo(quint16 port, const QByteArray &bytes, bool hangUp = false)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(tc_test::kWaitMs))
+        return "not connected";
+    socket.write(bytes);
+    if (hangUp) {
+        socket.abort();
+        return {};
+    }
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(tc_test::kWaitMs))
+        answer += socket.readAll();
+    return answer + socket.readAll();
+}
+
+// A host on the test's thread that keeps what each connection sends and
+// answers it with what the test gives it, then closes if told to.
+class RawHost : public QTcpServer
+{
+public:
+    RawHost()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                ++accepted;
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    received += socket->readAll();
+                    if (!answer.isEmpty() && received.size() >= answerAfter) {
+                        socket->write(std::exchange(answer, QByteArray()));
+                        if (closeAfterAnswer)
+                            socket->disconnectFromHost();
+                    }
+                });
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    ++closed;
+                    socket->deleteLater();
+                });
+            }
+        });
+    }
+    QByteArray received;
+    QByteArray answer;
+    qsizetype answerAfter = 0;
+    bool closeAfterAnswer = false;
+    int accepted = 0;
+    int closed = 0;
+};
+
+} // namespace
+
+class TestReplyTunnel : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void passesRequestsAndAnswers_data();
+    void passesRequestsAndAnswers();
+    void rewritesTheTarget_data();
+    void rewritesTheTarget();
+    void refusesWhatIsNotItsOwn_data();
+    void refusesWhatIsNotItsOwn();
+    void refusesOtherProcesses();
+    void networkLayerSeesTheServer_data();
+    void networkLayerSeesTheServer();
+    void closingSideClosesTheOther();
+    void holdsNoMoreThanItsBound();
+    void endsWithItsOwner();
+
+private:
+    std::unique_ptr<ReplyTunnel> m_tunnel;
+};
+
+void TestReplyTunnel::initTestCase()
+{
+    m_tunnel = std::make_unique<ReplyTunnel>();
+    QVERIFY(m_tunnel->port() != 0);
+}
+
+// Every form of host the network layer names; two requests on one
+// connection, a body and the proxy's own headers among them, reach the host
+// as a direct client would have sent them, and an answer larger than the
+// tunnel holds comes back whole.
+void TestReplyTunnel::passesRequestsAndAnswers_data()
+{
+    QTest::addColumn<QString>("listenOn");
+    QTest::addColumn<QByteArray>("host");
+    QTest::newRow("IPv4") << QStringLiteral("127.0.0.1") << QByteArray("127.0.0.1");
+    QTest::newRow("host name, resolved by the tunnel") << QStringLiteral("127.0.0.1") << QByteArray("localhost");
+    QTest::newRow("IPv6") << QStringLiteral("::1") << QByteArray("[::1]");
+}
+
+void TestReplyTunnel::passesRequestsAndAnswers()
+{
+    QFETCH(QString, listenOn);
+    QFETCH(QByteArray, host);
+    RawHost origin;
+    if (!origin.listen(QHostAddress(listenOn)))
+        QSKIP("no loopback address of that kind here");
+    const QByteArray authority = host + ':' + QByteArray::number(origin.serverPort());
+    const QByteArray body = patternOf(3 * ReplyTunnel::kHeldPerDirection + 5);
+    const QByteArray first = "POST http://" + authority + "/up?a=1&b=%20 HTTP/1.1\r\nHost: " + authority +
+                             "\r\nProxy-Authorization: Basic eDp5\r\nContent-Type: application/zip\r\n"
+                             "Proxy-Connection: Keep-Alive\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\nConnection: Keep-Alive\r\n\r\n";
+    const QByteArray second = getThrough(authority + "/next", authority);
+    const QByteArray expected =
+        "POST /up?a=1&b=%20 HTTP/1.1\r\nHost: " + authority +
+        "\r\nContent-Type: application/zip\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\nConnection: Keep-Alive\r\n\r\n" + body + "GET /next HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+    const QByteArray answer = "HTTP/1.1 200 OK\r\n\r\n" + patternOf(5 * ReplyTunnel::kHeldPerDirection + 3);
+    origin.answer = answer;
+    origin.answerAfter = expected.size();
+
+    QTcpSocket client;
+    QByteArray received;
+    connect(&client, &QTcpSocket::readyRead, this, [&] { received += client.readAll(); });
+    client.connectToHost(QHostAddress::LocalHost, m_tunnel->port());
+    client.write(first + body + second);
+    QTRY_COMPARE(received.size(), answer.size());
+    QCOMPARE(origin.received, expected);
+    QVERIFY(received == answer);
+    QCOMPARE(origin.accepted, 1);
+
+    client.disconnectFromHost();
+    QTRY_COMPARE(origin.closed, 1);
+    QTRY_COMPARE(m_tunnel->connectionCount(), 0);
+}
+
+// What of the address the host is asked for: its path and query, as they
+// came, "/" for none.
+void TestReplyTunnel::rewritesTheTarget_data()
+{
+    QTest::addColumn<QByteArray>("target"); // %1: the host's port
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("path and query") << QByteArray("http://127.0.0.1:%1/a/b.action?x&tokenId=t%2Bk")
+                                    << QByteArray("GET /a/b.action?x&tokenId=t%2Bk HTTP/1.1");
+    QTest::newRow("no path") << QByteArray("http://127.0.0.1:%1") << QByteArray("GET / HTTP/1.1");
+    QTest::newRow("a query, no path") << QByteArray("http://127.0.0.1:%1?q=1") << QByteArray("GET /?q=1 HTTP/1.1");
+    QTest::newRow("scheme and host in capitals")
+        << QByteArray("HTTP://LOCALHOST:%1/Path") << QByteArray("GET /Path HTTP/1.1");
+}
+
+void TestReplyTunnel::rewritesTheTarget()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, line);
+    RawHost origin;
+    QVERIFY(origin.listen(QHostAddress::LocalHost));
+    origin.answer = "HTTP/1.1 204 No Content\r\n\r\n";
+    origin.answerAfter = line.size() + 13; // and "\r\nHost: h\r\n\r\n"
+    origin.closeAfterAnswer = true;
+    const QByteArray request =
+        "GET " + target.replace("%1", QByteArray::number(origin.serverPort())) + " HTTP/1.1\r\nHost: h\r\n\r\n";
+    QTcpSocket client;
+    QByteArray received;
+    connect(&client, &QTcpSocket::readyRead, this, [&] { received += client.readAll(); });
+    client.connectToHost(QHostAddress::LocalHost, m_tunnel->port());
+    client.write(request);
+    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(received, QByteArray("HTTP/1.1 204 No Content\r\n\r\n"));
+    QCOMPARE(origin.received, line + "\r\nHost: h\r\n\r\n");
+}
+
+// Whatever comes that is not a request for an http address, well formed,
+// its body framed by its length, is answered with an error and closed, the
+// host untouched; what never makes a whole head is closed at its time-out
+// or its length.
+void TestReplyTunnel::refusesWhatIsNotItsOwn_data()
+{
+    QTest::addColumn<QByteArray>("request"); // %1: the host's port
+    QTest::addColumn<QByteArray>("status");  // empty: closed without an answer
+    QTest::addColumn<bool>("hangUp");        // the client leaves right after sending
+    QTest::addColumn<bool>("timesOut");      // never a whole head: ended by the time-out, if not by the client
+    const QByteArray bad = "HTTP/1.1 400 Bad Request";
+    const QByteArray late = "HTTP/1.1 408 Request Timeout";
+    const QByteArray get = "GET http://127.0.0.1:%1/ HTTP/1.1\r\n";
+    const auto row = [](const char *name, const QByteArray &request, const QByteArray &status, bool hangUp = false,
+                        bool timesOut = false) { QTest::newRow(name) << request << status << hangUp << timesOut; };
+    row("a tunnel asked for", "CONNECT 127.0.0.1:%1 HTTP/1.1\r\n\r\n", "HTTP/1.1 405 Method Not Allowed");
+    row("another scheme", "GET https://127.0.0.1:%1/ HTTP/1.1\r\n\r\n", bad);
+    row("no host named", "GET /velmora/mobile/a.action HTTP/1.1\r\nHost: x\r\n\r\n", bad);
+    row("wrong version", "GET http://127.0.0.1:%1/ HTTP/2.0\r\n\r\n", bad);
+    row("no version", "GET http://127.0.0.1:%1/\r\n\r\n", bad);
+    row("a method that is no token", "G(T http://127.0.0.1:%1/ HTTP/1.1\r\n\r\n", bad);
+    row("user information", "GET http://u:p@127.0.0.1:%1/ HTTP/1.1\r\n\r\n", bad);
+    row("an empty host", "GET http://:%1/ HTTP/1.1\r\n\r\n", bad);
+    row("port 0", "GET http://127.0.0.1:0/ HTTP/1.1\r\n\r\n", bad);
+    row("port past the range", "GET http://127.0.0.1:70000/ HTTP/1.1\r\n\r\n", bad);
+    row("port no number", "GET http://127.0.0.1:8x/ HTTP/1.1\r\n\r\n", bad);
+    row("bracket left open", "GET http://[::1:%1/ HTTP/1.1\r\n\r\n", bad);
+    row("a huge host name", "GET http://" + QByteArray(300, 'a') + ":%1/ HTTP/1.1\r\n\r\n", bad);
+    row("a fragment", "GET http://127.0.0.1:%1/#top HTTP/1.1\r\n\r\n", bad);
+    row("a control byte in the address", "GET http://127.0.0.1:%1/\x01 HTTP/1.1\r\n\r\n", bad);
+    row("a body in chunks", get + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "HTTP/1.1 501 Not Implemented");
+    row("two lengths", get + "Content-Length: 1\r\nContent-Length: 1\r\n\r\nx", bad);
+    row("a length below zero", get + "Content-Length: -1\r\n\r\n", bad);
+    row("a folded header", get + "X-A: 1\r\n b\r\n\r\n", bad);
+    row("a header without a name", get + ": x\r\n\r\n", bad);
+    row("a carriage return inside a line", get + "X-Note: a\rb\r\n\r\n", bad);
+    row("binary with a head's end", QByteArray("\x05\x01\x00\x03\xff\r\n\r\n", 9), bad);
+    row("a SOCKS greeting", QByteArray("\x05\x02\x00\x02", 4), late, false, true);
+    row("bare line feeds", "GET http://127.0.0.1:%1/ HTTP/1.1\n\n", late, false, true);
+    row("nothing at all", QByteArray(), late, false, true);
+    row("a head past its limit", QByteArray(ReplyTunnel::kHeadLimit + 1, 'x'),
+        "HTTP/1.1 431 Request Header Fields Too Large");
+    row("cut off midway", "GET http://127.0.0.1:%1/ HTTP/1.1\r\nHo", {}, true, true);
+    row("whole, then gone", get + "\r\n", {}, true);
+}
+
+void TestReplyTunnel::refusesWhatIsNotItsOwn()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, status);
+    QFETCH(bool, hangUp);
+    QFETCH(bool, timesOut);
+    QTcpServer origin;
+    QVERIFY(origin.listen(QHostAddress::LocalHost));
+    // A short time-out for heads that never come whole; the others go to
+    // the tunnel of the usual time-out, which no load makes them miss.
+    ReplyTunnel quick(200);
+    ReplyTunnel &tunnel = timesOut ? quick : *m_tunnel;
+    const QByteArray answer =
+        answerTo(tunnel.port(), QByteArray(request).replace("%1", QByteArray::number(origin.serverPort())), hangUp);
+    QCOMPARE(statusLine(answer), status);
+    QTRY_COMPARE(tunnel.connectionCount(), 0);
+    if (!hangUp || timesOut) {
+        // It would have connected before it answered.
+        QCoreApplication::processEvents();
+        QVERIFY(!origin.hasPendingConnections());
+    }
+}
+
+// A connection of another process is refused before it is read.
+void TestReplyTunnel::refusesOtherProcesses()
+{
+    QProcess other;
+    other.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/$0; cat <&3"),
+                                         QString::number(m_tunnel->port())});
+    QVERIFY(other.waitForFinished(tc_test::kWaitMs));
+    QCOMPARE(statusLine(other.readAllStandardOutput()), QByteArray("HTTP/1.1 403 Forbidden"));
+    QTRY_COMPARE(m_tunnel->connectionCount(), 0);
+}
+
+// A network manager routed through the tunnel: a reply as the server gave
+// it, its request in the form a direct one takes; a server that refuses the
+// connection reported as refused; https asked directly.
+void TestReplyTunnel::networkLayerSeesTheServer_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("tunnelFailure");
+    QTest::newRow("through") << QStringLiteral("http") << true << int(QNetworkReply::NoError) << false;
+    QTest::newRow("refused") << QStringLiteral("http") << false << int(QNetworkReply::ConnectionRefusedError) << true;
+    QTest::newRow("https, directly") << QStringLiteral("https") << false << int(QNetworkReply::ConnectionRefusedError)
+                                     << false;
+}
+
+void TestReplyTunnel::networkLayerSeesTheServer()
+{
+    QFETCH(QString, scheme);
+    QFETCH(bool, listening);
+    QFETCH(int, error);
+    QFETCH(bool, tunnelFailure);
+    TestServer server;
+    const QByteArray json = R"({"errorCode":"0"})";
+    server.routePath(QStringLiteral("/a.json"), Action::json(json));
+    quint16 port = server.port();
+    if (!listening) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        port = closed.serverPort();
+    }
+    QNetworkAccessManager network;
+    m_tunnel->route(&network);
+    const QUrl url(QStringLiteral("%1://127.0.0.1:%2/a.json?x=1").arg(scheme).arg(port));
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(reply->isFinished() || finished.wait(tc_test::kWaitMs));
+    const std::optional<QNetworkReply::NetworkError> failure = ReplyTunnel::failureOf(reply.get());
+    QCOMPARE(int(failure.value_or(reply->error())), error);
+    QCOMPARE(failure.has_value(), tunnelFailure);
+    if (error == QNetworkReply::NoError) {
+        QCOMPARE(reply->readAll(), json);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().rawQuery, QStringLiteral("x=1"));
+        QVERIFY(!server.requests().first().headers.contains("proxy-connection"));
+    }
+}
+
+// A host that closes after its answer: the client gets all of it, far more
+// than the tunnel holds, and then the close. A client that leaves: the
+// host's connection closes too.
+void TestReplyTunnel::closingSideClosesTheOther()
+{
+    TestServer server;
+    const QByteArray body = patternOf(5 * 1024 * 1024 + 3);
+    server.routePath(QStringLiteral("/big"), Action::bytes(body));
+    server.routePath(QStringLiteral("/endless"), Action::endlessBody(QByteArray(64 * 1024, 'e')));
+    const QByteArray target = "127.0.0.1:" + QByteArray::number(server.port());
+    const QByteArray answer = answerTo(m_tunnel->port(), getThrough(target + "/big", target));
+    QCOMPARE(statusLine(answer), QByteArray("HTTP/1.1 200 OK"));
+    QVERIFY2(answer.endsWith(body), qPrintable(QString::number(answer.size())));
+
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, m_tunnel->port());
+    client.write(getThrough(target + "/endless", target));
+    QTRY_VERIFY(server.endlessBytesSent() > 0);
+    client.abort();
+    QTRY_COMPARE(server.endlessBodiesCut(), 1);
+    QTRY_COMPARE(m_tunnel->connectionCount(), 0);
+}
+
+// A client that does not read: the host gets no further than the tunnel's
+// bound and what the sockets on both sides hold, where a tunnel that reads
+// on takes in all it is sent; once the client reads, the bytes flow again.
+void TestReplyTunnel::holdsNoMoreThanItsBound()
+{
+    TestServer server;
+    server.routePath(QStringLiteral("/endless"), Action::endlessBody(QByteArray(1024 * 1024, 'e')));
+    const QByteArray target = "127.0.0.1:" + QByteArray::number(server.port());
+    constexpr qint64 kClientBuffer = 64 * 1024;
+    const qint64 bound = ReplyTunnel::kHeldPerDirection + 2 * TestServer::socketBufferBytes() + kClientBuffer;
+
+    QTcpSocket client;
+    client.setReadBufferSize(kClientBuffer);
+    client.connectToHost(QHostAddress::LocalHost, m_tunnel->port());
+    client.write(getThrough(target + "/endless", target));
+    QVERIFY(server.waitForRequests(1));
+    // Until the host has sent past the bound, or for three seconds.
+    (void)QTest::qWaitFor([&] { return server.endlessBytesSent() > bound; }, 3000);
+    const qint64 held = server.endlessBytesSent();
+    QVERIFY2(held <= bound, qPrintable(QString::number(held)));
+
+    qint64 read = 0;
+    connect(&client, &QTcpSocket::readyRead, this, [&] { read += client.readAll().size(); });
+    read += client.readAll().size();
+    QTRY_VERIFY(server.endlessBytesSent() > held + 8 * 1024 * 1024);
+    QVERIFY(read > 8 * 1024 * 1024);
+    client.abort();
+    QTRY_COMPARE(server.endlessBodiesCut(), 1);
+}
+
+// The tunnel ended with a connection standing: both of its sides are
+// closed and its thread is joined.
+void TestReplyTunnel::endsWithItsOwner()
+{
+    RawHost origin;
+    QVERIFY(origin.listen(QHostAddress::LocalHost));
+    origin.answer = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npong";
+    auto tunnel = std::make_unique<ReplyTunnel>();
+    QTcpSocket client;
+    QByteArray received;
+    connect(&client, &QTcpSocket::readyRead, this, [&] { received += client.readAll(); });
+    client.connectToHost(QHostAddress::LocalHost, tunnel->port());
+    const QByteArray target = "127.0.0.1:" + QByteArray::number(origin.serverPort());
+    client.write(getThrough(target + "/ping", target));
+    QTRY_VERIFY(received.endsWith("pong"));
+    QCOMPARE(tunnel->connectionCount(), 1);
+
+    tunnel.reset();
+    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(origin.closed, 1);
+}
+
+QTEST_GUILESS_MAIN(TestReplyTunnel)
+#include "tst_replytunnel.moc"
