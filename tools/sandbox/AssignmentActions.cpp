@@ -231,6 +231,17 @@ void AssignmentActions::seed(SandboxStore &store, const QString &dataDir)
     }
 }
 
+void AssignmentActions::finishSeeding()
+{
+    QHash<QString, std::shared_future<bool>> making;
+    {
+        std::lock_guard lock(g_makingLock);
+        making = g_making;
+    }
+    for (const std::shared_future<bool> &package : std::as_const(making))
+        package.wait();
+}
+
 void AssignmentActions::install(SandboxServer &server)
 {
     using A = SandboxServer::Access;

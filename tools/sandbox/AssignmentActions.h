@@ -14,5 +14,9 @@ public:
     // when there are none yet, and every package that is missing (the large
     // one in the background; its download waits for it).
     static void seed(SandboxStore &store, const QString &dataDir);
+    // Waits for the packages seed() left being made in the background: a
+    // thread still writing one when the program ends would run on into the
+    // teardown of what it uses.
+    static void finishSeeding();
     static void install(SandboxServer &server);
 };

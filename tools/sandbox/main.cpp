@@ -36,6 +36,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
 #include <cstdio>
 
@@ -131,6 +132,8 @@ int main(int argc, char *argv[])
     LibraryActions library(store, dataDir);
 
     AssignmentActions::seed(store, dataDir);
+    // However the program ends from here on, its packages are whole first.
+    const auto packagesMade = qScopeGuard([] { AssignmentActions::finishSeeding(); });
     AnswerActions::seed(store);
     HandInActions::seed(store);
 
