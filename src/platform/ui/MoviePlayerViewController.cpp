@@ -206,7 +206,13 @@ void MoviePlayerViewController::viewWillAppear(bool animated)
         if (!m_relay->address().isEmpty())
             source = m_relay->address();
     }
+    // Its relay takes the player's connections only once the player has
+    // its source: taking it, the player pauses its pipeline and seeks to the
+    // start while holding locks that GStreamer's streaming threads, decoding
+    // what came meanwhile, wait for, and it waits on theirs.
     m_player->setSource(source);
+    if (m_relay)
+        m_relay->open();
     m_player->play();
 }
 
