@@ -131,8 +131,12 @@ MoviePlayerViewController::~MoviePlayerViewController()
         return;
     m_player->disconnect(this);
     if (!m_relay) {
-        // The player, the first of the children, goes before the file it reads.
+        // The player lets go of its media while it is whole: a decoder that
+        // still has its outputs as the player is taken apart tells it of
+        // their going when it is half gone, and the app crashes. (The
+        // player, the first of the children, goes before the file it read.)
         m_player->stop();
+        m_player->setSource(QUrl());
         return;
     }
     // A web stream's player goes down only after its stream was cut off
