@@ -100,6 +100,13 @@ void StreamRelay::cut()
     QMetaObject::invokeMethod(server, &StreamRelayServer::cut, Qt::QueuedConnection);
 }
 
+void StreamRelay::open()
+{
+    if (m_cut || !m_server)
+        return;
+    QMetaObject::invokeMethod(m_server, &StreamRelayServer::open, Qt::QueuedConnection);
+}
+
 qsizetype StreamRelay::heldPlaylistLimit()
 {
     const qsizetype limit = relayHeldLimit.load();

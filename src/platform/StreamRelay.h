@@ -37,6 +37,13 @@ class StreamRelayServer;
 // and no other's. The player, which sees one host (the relay) for all of
 // them, is handed none, and the cookies it sends go nowhere.
 //
+// It takes no connection until open(): the player's connections wait at the
+// system until then. Its owner opens it once the player has taken the
+// relay's address, so that nothing of the stream reaches the player while
+// it is still being given its source (GStreamer's streaming threads,
+// decoding what came, would then wait on locks the player's thread holds
+// meanwhile, and it on them).
+//
 // cut() ends every transfer at once and closes the port, so that every later
 // connection is refused by the system: from then on no request of the player
 // can wait on the network, whatever the stream's servers do. It returns at
@@ -53,8 +60,8 @@ class StreamRelayServer;
 // player's streaming threads wait on the relay while the owner's thread may
 // wait on them (a query of a playlist reader that holds its lock while it
 // reads), which on one thread would stall both until the player's read
-// timed out. Its functions are called on its owner's thread; all but cut()
-// return once done.
+// timed out. Its functions are called on its owner's thread; all but open()
+// and cut() return once done.
 class StreamRelay : public QObject
 {
     Q_OBJECT
@@ -84,6 +91,9 @@ public:
     // The stream's address through the relay (without its user name and
     // password); empty when the relay could not listen, or once it is cut.
     QUrl address() const;
+    // Starts taking the player's connections (those that came meanwhile
+    // first); returns at once. A cut relay stays shut.
+    void open();
     // Ends every transfer and refuses every later connection; at once.
     void cut();
     bool isCut() const { return m_cut; }

@@ -54,12 +54,19 @@ bool StreamRelayServer::listen()
 {
     if (!m_server->listen(QHostAddress::LocalHost))
         return false;
+    m_server->pauseAccepting();
     m_listening = m_gate->open(m_server->socketDescriptor());
     if (m_listening < 0) {
         m_server->close();
         return false;
     }
     return true;
+}
+
+void StreamRelayServer::open()
+{
+    if (!m_cut && m_server->isListening())
+        m_server->resumeAccepting();
 }
 
 QByteArray StreamRelayServer::base() const

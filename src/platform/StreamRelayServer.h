@@ -24,8 +24,12 @@ public:
     StreamRelayServer(const QUrl &stream, std::shared_ptr<StreamRelayGate> gate);
     ~StreamRelayServer() override;
 
-    // Starts listening on the loopback; false when it could not.
+    // Starts listening on the loopback, taking no connection until open();
+    // false when it could not.
     bool listen();
+    // Takes the connections that came meanwhile, and every later one;
+    // nothing once cut.
+    void open();
     // The stream's address through the relay, as listen() left it.
     QUrl address() const;
     void cut();

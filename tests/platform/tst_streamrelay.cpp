@@ -2,8 +2,9 @@
 // it: every address a playlist or a redirect names made the relay's (or
 // left as it is where it comes to the relay as written), credentials and
 // cookies for the origin they belong to only, connections that ask nothing
-// closed; and once cut off, at once, every transfer ended and every
-// request refused. How answers are framed: tst_streamrelayanswers.
+// closed, none taken before it is opened; and once cut off, at once, every
+// transfer ended and every request refused. How answers are framed:
+// tst_streamrelayanswers.
 #include "platform/Dispatch.h"
 #include "platform/StreamRelay.h"
 #include "platform/StreamRelayPlaylist.h"
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void connectionsThatAskNothingAreClosed();
     void connectionsAreBounded();
     void servesWhileItsOwnerWaits();
+    void takesNoConnectionUntilOpened_data();
+    void takesNoConnectionUntilOpened();
     void cutEndsTransfersAndRefusesRequests();
     void cutReturnsWhileTheRelayIsBusy_data();
     void cutReturnsWhileTheRelayIsBusy();
@@ -210,6 +213,7 @@ void TestStreamRelay::relaysToItsOriginOnly()
     m_server.routePath(u"/cam/clip.mp4"_s, Action::bytes(m_clip, "video/mp4"));
     m_server.clearRequests();
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/cam/clip.mp4?token=abc"_s));
+    relay.open();
     const QUrl address = relay.address();
     QCOMPARE(address.host(), u"127.0.0.1"_s);
     QVERIFY(address.port() != m_server.port());
@@ -249,6 +253,7 @@ void TestStreamRelay::playlistsComeWithItsAddresses()
     m_server.routePath(u"/cam/live.m3u8"_s, Action::bytes(playlist, "application/vnd.apple.mpegurl"));
     m_server.routePath(u"/cam/seg0.ts"_s, Action::bytes("segment 0", "video/mp2t"));
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/cam/live.m3u8"_s));
+    relay.open();
     std::unique_ptr<QNetworkReply> reply(fetch(m_network, relay.address()));
     QCOMPARE(reply->error(), QNetworkReply::NoError);
     const QByteArray body = reply->readAll();
@@ -287,6 +292,7 @@ void TestStreamRelay::everyRequestGoesThroughTheRelay()
     QFETCH(QString, stream);
     QFETCH(QByteArray, got);
     StreamRelay relay(QUrl(m_server.baseUrl() + stream));
+    relay.open();
     const quint16 port = quint16(relay.address().port());
     QList<QUrl> asked;
     QString why;
@@ -340,6 +346,7 @@ void TestStreamRelay::credentialsGoToTheStreamsOriginOnly()
 
     const QString secret = u"cam:se%20cret@"_s;
     StreamRelay relay(QUrl(m_server.baseUrl().replace(u"//"_s, u"//"_s + secret) + u"/auth/clip.mp4"_s));
+    relay.open();
     QVERIFY(!relay.address().isEmpty());
     QVERIFY(!relay.address().toEncoded().contains("cret"));
     QVERIFY(relay.address().userInfo().isEmpty());
@@ -367,6 +374,8 @@ void TestStreamRelay::credentialsGoToTheStreamsOriginOnly()
     }
 
     StreamRelay away(QUrl(m_server.baseUrl().replace(u"//"_s, u"//"_s + secret) + u"/auth/away.mp4"_s));
+
+    away.open();
     QList<QUrl> asked;
     QString why;
     QUrl at;
@@ -425,6 +434,7 @@ void TestStreamRelay::cookiesStayWithTheServerThatSetThem()
 
     QNetworkAccessManager player; // a jar of its own
     StreamRelay relay(QUrl(first + u"/ck/master.m3u8"_s));
+    relay.open();
     const QUrl master = relay.address();
     std::unique_ptr<QNetworkReply> list(fetch(player, master));
     QCOMPARE(list->error(), QNetworkReply::NoError);
@@ -488,6 +498,7 @@ void TestStreamRelay::hostAsThePlayerNamesIt()
     proxy.answerWith("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, proxy.port()));
     StreamRelay relay{QUrl(stream)};
+    relay.open();
     const QByteArray answer =
         exchange(quint16(relay.address().port()),
                  "GET " + relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1");
@@ -511,6 +522,7 @@ void TestStreamRelay::connectionsThatAskNothingAreClosed()
     Dispatch::setDelayScale(0.01);
     const auto restore = qScopeGuard([] { Dispatch::setDelayScale(1.0); });
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/hls/cam.m3u8"_s));
+    relay.open();
     QTcpSocket silent;
     QTcpSocket partial;
     QSignalSpy silentClosed(&silent, &QTcpSocket::disconnected);
@@ -529,6 +541,7 @@ void TestStreamRelay::connectionsThatAskNothingAreClosed()
 void TestStreamRelay::connectionsAreBounded()
 {
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/hls/cam.m3u8"_s));
+    relay.open();
     const int extra = 8;
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (int i = 0; i < StreamRelay::maxConnections + extra; ++i) {
@@ -558,6 +571,7 @@ void TestStreamRelay::servesWhileItsOwnerWaits()
     m_server.routePath(u"/cam/wait.m3u8"_s, Action::bytes("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nseg0.ts\n",
                                                           "application/vnd.apple.mpegurl"));
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/cam/wait.m3u8"_s));
+    relay.open();
     const quint16 port = quint16(relay.address().port());
     const QByteArray target = relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     QByteArray answer;
@@ -576,11 +590,81 @@ void TestStreamRelay::servesWhileItsOwnerWaits()
     QVERIFY(readAnswer(answer).body.endsWith("\nseg0.ts\n"));
 }
 
+// The relay takes no connection before its owner opens it (the player is
+// still being given its source then): a request that came meanwhile waits
+// at the system, unanswered, while another relay, opened at once, answers
+// the same request in full; once opened, it is answered. A relay cut before
+// it was opened stays shut: the waiting connection ends unanswered.
+void TestStreamRelay::takesNoConnectionUntilOpened_data()
+{
+    QTest::addColumn<bool>("cutFirst");
+    QTest::newRow("opened") << false;
+    QTest::newRow("cut before it was opened") << true;
+}
+
+void TestStreamRelay::takesNoConnectionUntilOpened()
+{
+    QFETCH(bool, cutFirst);
+    const QString path = u"/cam/early.mp4"_s;
+    m_server.routePath(path, Action::bytes("the stream's first bytes", "video/mp4"));
+    m_server.clearRequests();
+    StreamRelay relay(QUrl(m_server.baseUrl() + path));
+    const QUrl address = relay.address();
+    QVERIFY(!address.isEmpty());
+    QTcpSocket player;
+    QByteArray got;
+    connect(&player, &QTcpSocket::readyRead, &player, [&] { got += player.readAll(); });
+    QSignalSpy closed(&player, &QTcpSocket::disconnected);
+    player.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+    QVERIFY(player.waitForConnected(5000)); // taken by the system
+    player.write("GET " + address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +
+                 " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QVERIFY(player.waitForBytesWritten(5000));
+
+    {
+        StreamRelay witness(QUrl(m_server.baseUrl() + path));
+        witness.open();
+        const QUrl seen = witness.address();
+        const Answer answer = readAnswer(exchange(
+            quint16(seen.port()), "GET " + seen.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1"));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.body, QByteArray("the stream's first bytes"));
+    }
+    // Meanwhile (the event loop running) nothing came back, and the relay
+    // neither took the connection nor asked the origin.
+    QCOMPARE(relay.connectionCount(), 0);
+    QCOMPARE(m_server.count(path), 1);
+    QVERIFY(got.isEmpty());
+    QCOMPARE(closed.size(), 0);
+    QCOMPARE(player.state(), QAbstractSocket::ConnectedState);
+
+    if (cutFirst)
+        relay.cut();
+    relay.open();
+    QVERIFY(closed.wait(tc_test::kWaitMs));
+    got += player.readAll();
+    if (cutFirst) {
+        QVERIFY(got.isEmpty());
+        QCOMPARE(m_server.count(path), 1);
+        QTcpSocket later;
+        later.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
+        QVERIFY(!later.waitForConnected(5000));
+        QCOMPARE(later.error(), QAbstractSocket::ConnectionRefusedError);
+    } else {
+        const Answer answer = readAnswer(got);
+        QCOMPARE(answer.status, 200);
+        QVERIFY(answer.whole);
+        QCOMPARE(answer.body, QByteArray("the stream's first bytes"));
+        QCOMPARE(m_server.count(path), 2);
+    }
+}
+
 void TestStreamRelay::cutEndsTransfersAndRefusesRequests()
 {
     m_server.routePath(u"/cam/held.ts"_s, Action::heldUntil(u"held"_s, Action::bytes("late", "video/mp2t")));
     m_server.clearRequests();
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/cam/held.ts"_s));
+    relay.open();
     const QUrl address = relay.address();
     std::unique_ptr<QNetworkReply> waiting(m_network.get(QNetworkRequest(address)));
     QSignalSpy ended(waiting.get(), &QNetworkReply::finished);
@@ -646,6 +730,7 @@ void TestStreamRelay::cutReturnsWhileTheRelayIsBusy()
     qsizetype asked = 0;
     {
         StreamRelay relay(QUrl(origin.baseUrl() + u"/cam/live.m3u8"_s));
+        relay.open();
         const QUrl address = relay.address();
         player.connectToHost(QHostAddress::LocalHost, quint16(address.port()));
         player.write("GET " + address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) +

@@ -128,6 +128,7 @@ void TestStreamRelayAnswers::answersAsTheOriginSent()
     RawOrigin origin;
     origin.answerWith(sent);
     StreamRelay relay(QUrl(origin.baseUrl() + u"/cam/stream"_s));
+    relay.open();
     bool reset = false;
     const Answer answer = readAnswer(exchangeEnding(
         quint16(relay.address().port()),
@@ -172,6 +173,7 @@ void TestStreamRelayAnswers::playlistPassesAsItArrives()
     RawOrigin origin;
     origin.answerWith(head + first, rest);
     StreamRelay relay(QUrl(origin.baseUrl() + u"/cam/live.m3u8"_s));
+    relay.open();
     const QUrl address = relay.address();
     const QByteArray base =
         "http://127.0.0.1:" + QByteArray::number(address.port()) + '/' + address.path().section(u'/', 1, 1).toLatin1();
@@ -226,6 +228,7 @@ void TestStreamRelayAnswers::playlistAboveTheLimitBreaksOff()
                                      : Action::bytes(playlist, "application/vnd.apple.mpegurl");
     m_server.routePath(u"/huge/cam.m3u8"_s, action);
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/huge/cam.m3u8"_s));
+    relay.open();
     bool reset = false;
     const Answer answer = readAnswer(exchangeEnding(
         quint16(relay.address().port()),
@@ -257,6 +260,7 @@ void TestStreamRelayAnswers::playlistFramedForThePlayer()
     m_server.routePath(u"/cdn/cam.m3u8"_s, Action::bytes(playlistOf({"http://cam.example/hls/seg-0.ts", "seg-1.ts"}),
                                                          "application/vnd.apple.mpegurl"));
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/cdn/cam.m3u8"_s));
+    relay.open();
     const quint16 port = quint16(relay.address().port());
     const QByteArray target = relay.address().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
     const bool head = method == "HEAD";
@@ -301,6 +305,7 @@ void TestStreamRelayAnswers::playlistHeldWholeUpToTheLimit()
     const auto restore = qScopeGuard([] { StreamRelay::setHeldPlaylistLimit(0); });
     const qsizetype rewritten = StreamRelay::heldPlaylistLimit() + past;
     StreamRelay relay(QUrl(m_server.baseUrl() + u"/grow/cam.m3u8"_s));
+    relay.open();
     const QUrl address = relay.address();
     const QByteArray base =
         "http://127.0.0.1:" + QByteArray::number(address.port()) + '/' + address.path().section(u'/', 1, 1).toLatin1();

@@ -8,6 +8,7 @@
 #include <QAudioDevice>
 #include <QApplication>
 #include <QAudioOutput>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -130,7 +131,12 @@ MoviePlayerViewController::~MoviePlayerViewController()
         return;
     m_player->disconnect(this);
     if (!m_relay) {
+        // The player lets go of its media while it is whole: a decoder that
+        // still has its outputs as the player is taken apart tells it of
+        // their going when it is half gone, and the app crashes. (The
+        // player, the first of the children, goes before the file it read.)
         m_player->stop();
+        m_player->setSource(QUrl());
         return;
     }
     // A web stream's player goes down only after its stream was cut off
@@ -199,6 +205,33 @@ void MoviePlayerViewController::viewWillAppear(bool animated)
             Qt::QueuedConnection);
         return;
     }
+    // No media may reach the player before it has taken its source: taking
+    // it, the player pauses its pipeline and seeks to the start while
+    // holding locks that GStreamer's streaming threads, decoding what came
+    // meanwhile, wait for, and it waits on theirs. So a local file is read
+    // here, on this thread, as the player asks for more (nothing is read
+    // before setSourceDevice() returns), and a web stream's relay takes the
+    // player's connections only from then on.
+    if (m_url.scheme().toLower() == QLatin1String("file")) {
+        auto *file = new QFile(m_url.toLocalFile(), this);
+        if (!file->open(QIODevice::ReadOnly)) {
+            // As any other file that does not play: it ends as an error.
+            QPointer<MoviePlayerViewController> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self, error = file->errorString()] {
+                    if (self)
+                        self->finish(FinishReason::PlaybackError, error);
+                },
+                Qt::QueuedConnection);
+            delete file;
+            return;
+        }
+        m_file = file;
+        m_player->setSourceDevice(m_file, m_url);
+        m_player->play();
+        return;
+    }
     // A web stream goes through a relay of its own (see finish()).
     QUrl source = m_url;
     if (StreamRelay::relays(m_url)) {
@@ -207,6 +240,8 @@ void MoviePlayerViewController::viewWillAppear(bool animated)
             source = m_relay->address();
     }
     m_player->setSource(source);
+    if (m_relay)
+        m_relay->open();
     m_player->play();
 }
 

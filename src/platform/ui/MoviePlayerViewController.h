@@ -6,6 +6,7 @@
 #include <QUrl>
 
 class QAudioOutput;
+class QFile;
 class StreamRelay;
 class QLabel;
 class QMediaPlayer;
@@ -143,6 +144,7 @@ private:
     QUrl m_url;
     QMediaPlayer *m_player = nullptr;
     StreamRelay *m_relay = nullptr; // for a web stream
+    QFile *m_file = nullptr;        // a local file, open while the player has it
     QAudioOutput *m_audio = nullptr;
     MovieVideoView *m_video = nullptr;
     QWidget *m_topBar = nullptr;
