@@ -284,8 +284,12 @@ private Q_SLOTS:
                            "document.body.appendChild(g);"_s.arg(other));
         QTRY_COMPARE(refused.count(), 2);
         QTRY_COMPARE(p.f.server.count(u"/velmora/frame"_s), 1);
-        QTRY_COMPARE(evaluate(p.page(), u"document.getElementById('own').contentDocument.readyState"_s).toString(),
-                     u"complete"_s);
+        // The frame's first document is an empty one that is complete at
+        // once: wait for its own, loaded.
+        QTRY_COMPARE(evaluate(p.page(), u"(function () { var d = document.getElementById('own').contentDocument;"
+                                        " return d.location.pathname + ' ' + d.readyState; })()"_s)
+                         .toString(),
+                     u"/velmora/frame complete"_s);
         QCOMPARE(evaluate(p.page(), u"typeof jsFunctionIsShowADDFabuDel"_s).toString(), u"function"_s);
         QCOMPARE(evaluate(p.page(), u"typeof document.getElementById('own').contentWindow.jsFunctionIsShowADDFabuDel"_s)
                      .toString(),
