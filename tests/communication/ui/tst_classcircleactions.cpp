@@ -709,6 +709,8 @@ private Q_SLOTS:
         QCOMPARE(browser->geometry(), f.screen->rect());
         QCOMPARE(backdrop->geometry(), f.screen->rect());
 
+        // A tap while it still fades in goes nowhere: she taps it once seen.
+        QTRY_VERIFY(!InputGate::isComingIn(browser));
         QPointer<YMShowImageView> guard(browser);
         screen_test::tapAt(browser, QPoint(40, 40));
         QTRY_VERIFY(!guard);
