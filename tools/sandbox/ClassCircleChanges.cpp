@@ -1,5 +1,6 @@
 #include "ClassCircleChanges.h"
 
+#include "IdCounters.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
 
@@ -73,20 +74,18 @@ QJsonObject comment(SandboxServer::Call &call)
     if (!post || text.isEmpty() || call.param(QStringLiteral("targetUserId")) != QLatin1String("0"))
         return SandboxServer::reply("10002");
     qint64 newId = 0;
-    // One transaction holds the store, so the new id is this insert's.
+    // The id is counted in the transaction that stores the comment.
     const bool ok = call.store.transaction([&] {
         // After every comment the post has (demo comments may lie ahead of now).
         const auto latest =
             call.store.one("SELECT COALESCE(MAX(created_at), 0) AS t FROM cc_comment WHERE post_id = ?", {idOf(*post)});
         const qint64 at = std::max(QDateTime::currentSecsSinceEpoch(),
                                    (latest ? latest->value(QStringLiteral("t")).toLongLong() : 0) + 1);
-        if (call.store.exec("INSERT INTO cc_comment (post_id, user_id, user_name, target_id, target_name, comment, "
-                            "created_at) VALUES (?, ?, ?, '0', '', ?, ?)",
-                            {idOf(*post), call.teacherId, teacherName(call), text, at}) != 1)
-            return false;
-        const auto row = call.store.one("SELECT last_insert_rowid() AS id");
-        newId = row ? idOf(*row) : 0;
-        return true;
+        newId = IdCounters::next(call.store, IdCounters::Kind::Comment);
+        return newId > 0 &&
+               call.store.exec("INSERT INTO cc_comment (id, post_id, user_id, user_name, target_id, target_name, "
+                               "comment, created_at) VALUES (?, ?, ?, ?, '0', '', ?, ?)",
+                               {newId, idOf(*post), call.teacherId, teacherName(call), text, at}) == 1;
     });
     if (!ok)
         return SandboxServer::reply("10001");

@@ -1,6 +1,7 @@
 #include "ComposerActions.h"
 
 #include "NoticePages.h"
+#include "IdCounters.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
 #include "UploadedPackage.h"
@@ -63,8 +64,7 @@ QJsonObject sendPost(SandboxServer::Call &call)
     bool stored = true;
     const bool ok = call.store.transaction([&] {
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const auto next = call.store.one("SELECT COALESCE(MAX(id), 5000) + 1 AS id FROM cc_post");
-        const qint64 id = next ? next->value(QStringLiteral("id")).toLongLong() : 0;
+        const qint64 id = IdCounters::next(call.store, IdCounters::Kind::Post);
         if (id <= 0 ||
             call.store.exec(
                 "INSERT INTO cc_post (id, class_id, creator_id, creator_name, portrait_file, content, "

@@ -1,5 +1,6 @@
 #include "NewAssignmentPage.h"
 
+#include "IdCounters.h"
 #include "QuestionPackages.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
@@ -172,8 +173,10 @@ QString NewAssignmentPage::create(SandboxStore &store, const QString &dataDir, c
                 return true;
             }
         }
-        const auto row = store.one("SELECT MAX(CAST(id AS INTEGER)) AS top FROM assignment");
-        id = QString::number(std::max<qint64>(6000, row ? row->value(QStringLiteral("top")).toLongLong() + 1 : 6000));
+        const qint64 next = IdCounters::next(store, IdCounters::Kind::Assignment);
+        if (next <= 0)
+            return false;
+        id = QString::number(next);
         const qint64 start = publishLater ? now + 3 * kDay : now;
         if (store.exec("INSERT INTO assignment (id, class_id, name, type, task_text, create_time, start_time, "
                        "finish_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",

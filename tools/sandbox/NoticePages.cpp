@@ -1,5 +1,6 @@
 #include "NoticePages.h"
 
+#include "IdCounters.h"
 #include "SandboxServer.h"
 #include "SandboxStore.h"
 
@@ -218,8 +219,7 @@ qint64 NoticePages::store(SandboxStore &store, const SandboxServer &server, cons
     QDir().mkpath(folder.path());
     qint64 id = 0;
     const bool ok = store.transaction([&] {
-        const auto next = store.one("SELECT COALESCE(MAX(id), 7000) + 1 AS id FROM notice");
-        id = next ? next->value(u"id"_s).toLongLong() : 0;
+        id = IdCounters::next(store, IdCounters::Kind::Notice);
         if (id <= 0 || store.exec("INSERT INTO notice (id, teacher_id, title, content, created_at) VALUES "
                                   "(?, ?, ?, ?, ?)",
                                   {id, teacherId, title, content, QDateTime::currentSecsSinceEpoch()}) != 1)

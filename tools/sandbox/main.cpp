@@ -25,6 +25,7 @@
 #include "ComposerActions.h"
 #include "DemoData.h"
 #include "HandInActions.h"
+#include "IdCounters.h"
 #include "NoticePages.h"
 #include "LibraryActions.h"
 #include "Portraits.h"
@@ -153,6 +154,11 @@ int main(int argc, char *argv[])
     ClassCircleChanges::install(server);
     if (!NoticePages::install(server, store) || !ComposerActions::install(server, store)) {
         std::fprintf(stderr, "tc-sandbox: cannot set up the notices: %s\n", qPrintable(store.lastError()));
+        return 1;
+    }
+    // Every table that ids are given for exists from here on.
+    if (!IdCounters::install(store, dataDir)) {
+        std::fprintf(stderr, "tc-sandbox: cannot set up the id counters: %s\n", qPrintable(store.lastError()));
         return 1;
     }
     AdministrationActions::install(server);

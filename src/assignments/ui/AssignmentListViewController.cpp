@@ -103,11 +103,13 @@ void AssignmentListViewController::RefreshTable()
 
 void AssignmentListViewController::RequestData()
 {
-    if (m_startTime.isEmpty()) {
-        const auto window = AsmList::queryWindow(QDateTime::currentDateTime());
+    // The window starts where it started at the screen's first request and
+    // ends now, so that an assignment made since (on the new-assignment page,
+    // say) is in every later answer.
+    const auto window = AsmList::queryWindow(QDateTime::currentDateTime());
+    if (m_startTime.isEmpty())
         m_startTime = window.first;
-        m_endTime = window.second;
-    }
+    m_endTime = window.second;
     QPointer<AssignmentListViewController> self(this);
     RequestOperation::get(AsmList::listUrl(ModifyMode::shared().selectedClassId, m_startTime, m_endTime))
         ->setOwner(this)

@@ -12,7 +12,8 @@ class TableView;
 
 // The selected class's assignments ("我的任务"): one row per assignment,
 // requested whenever the screen comes into view and on a pull, within a
-// query window fixed at the screen's first request. A row's download
+// query window from the start fixed at the screen's first request to the
+// moment of each request. A row's download
 // button fetches and unpacks the question package; a downloaded row opens
 // the assignment; the right bar button opens the new-assignment page.
 //

@@ -6,6 +6,7 @@
 #include "platform/ui/DownloadRingView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/RefreshControl.h"
+#include "support/ui/Pointer.h"
 
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -54,7 +55,7 @@ class TestAssignmentList : public QObject
 
 private slots:
     void initTestCase();
-    void queryWindowIsFixedAtTheFirstRequest();
+    void queryWindowKeepsItsStartAndEndsNow();
     void rowsShowTypeCountsAndPrePublishing();
     void refusedRepliesKeepTheList();
     void downloadUnpacksStoresAndOpens();
@@ -73,36 +74,61 @@ void TestAssignmentList::initTestCase()
     ReplyHandlerUi::install();
 }
 
-void TestAssignmentList::queryWindowIsFixedAtTheFirstRequest()
+void TestAssignmentList::queryWindowKeepsItsStartAndEndsNow()
 {
     Fixture f;
     f.server->route(kList, listReply({assignment(u"88"_s, u"5"_s)}));
+    // The window the last list request sent: its start, and its end in
+    // whole seconds (-1 unless it is ten digits followed by "000").
+    struct Sent
+    {
+        QString start;
+        qint64 endSecs = -1;
+    };
+    const auto lastSent = [&f] {
+        const auto request = *f.server->last(kList);
+        const QString end = request.queryValue(u"endTime"_s);
+        Sent sent{request.queryValue(u"startTime"_s), -1};
+        if (QRegularExpression(u"^\\d{10}000$"_s).match(end).hasMatch())
+            sent.endSecs = end.chopped(3).toLongLong();
+        return sent;
+    };
+    qint64 before = QDateTime::currentSecsSinceEpoch();
     AssignmentListViewController *list = f.pushList();
     QTRY_COMPARE(f.server->count(kList), 1);
-    const auto first = *f.server->last(kList);
-    QCOMPARE(first.queryValue(u"tokenId"_s), kToken);
-    QCOMPARE(first.queryValue(u"classId"_s), u"5"_s);
-    QCOMPARE(first.queryValue(u"startTime"_s), u"1293811200000"_s);
-    const QString end = first.queryValue(u"endTime"_s);
-    QVERIFY2(QRegularExpression(u"^\\d{10}000$"_s).match(end).hasMatch(), qPrintable(end));
-    QVERIFY(qAbs(end.chopped(3).toLongLong() - QDateTime::currentSecsSinceEpoch()) < 60);
+    Sent sent = lastSent();
+    QCOMPARE(sent.start, u"1293811200000"_s);
+    QVERIFY(sent.endSecs >= before && sent.endSecs <= QDateTime::currentSecsSinceEpoch());
+    QCOMPARE(f.server->last(kList)->queryValue(u"tokenId"_s), kToken);
+    QCOMPARE(f.server->last(kList)->queryValue(u"classId"_s), u"5"_s);
     QTRY_COMPARE(list->AsmListTable()->numberOfRows(), 1);
 
-    // A later moment: a pull and a return from the new-assignment page send
-    // the very same window.
-    QTest::qWait(1100);
+    // Each later request, once the clock has passed the second the last one
+    // ended at, ends at its own moment: a pull, and the return from the
+    // new-assignment page.
+    QTRY_VERIFY(QDateTime::currentSecsSinceEpoch() > sent.endSecs);
+    before = QDateTime::currentSecsSinceEpoch();
     Fixture::pull(list);
     QTRY_COMPARE(f.server->count(kList), 2);
-    QCOMPARE(f.server->last(kList)->queryValue(u"startTime"_s), u"1293811200000"_s);
-    QCOMPARE(f.server->last(kList)->queryValue(u"endTime"_s), end);
+    sent = lastSent();
+    QCOMPARE(sent.start, u"1293811200000"_s);
+    QVERIFY2(sent.endSecs >= before && sent.endSecs <= QDateTime::currentSecsSinceEpoch(),
+             qPrintable(QString::number(sent.endSecs)));
 
-    Fixture::tap(f.nav->navigationBar()->rightWidget());
+    QWidget *newTask = f.nav->navigationBar()->rightWidget();
+    screen_test::tapAt(newTask, newTask->rect().center());
     QTRY_VERIFY(qobject_cast<NewTaskViewController *>(f.nav->topViewController()));
-    auto *page = static_cast<NewTaskViewController *>(f.nav->topViewController());
-    page->CloseWeb();
+    QTRY_VERIFY(QDateTime::currentSecsSinceEpoch() > sent.endSecs);
+    before = QDateTime::currentSecsSinceEpoch();
+    QWidget *close = f.nav->navigationBar()->rightWidget();
+    QVERIFY(close != newTask);
+    screen_test::tapAt(close, close->rect().center());
     QTRY_COMPARE(f.server->count(kList), 3);
-    QCOMPARE(f.server->last(kList)->queryValue(u"startTime"_s), u"1293811200000"_s);
-    QCOMPARE(f.server->last(kList)->queryValue(u"endTime"_s), end);
+    sent = lastSent();
+    QCOMPARE(sent.start, u"1293811200000"_s);
+    QVERIFY2(sent.endSecs >= before && sent.endSecs <= QDateTime::currentSecsSinceEpoch(),
+             qPrintable(QString::number(sent.endSecs)));
+    QCOMPARE(f.nav->topViewController(), static_cast<BaseViewController *>(list));
 }
 
 void TestAssignmentList::rowsShowTypeCountsAndPrePublishing()

@@ -1,6 +1,7 @@
 // The assignment screens against the sandbox server, as the run command
 // shows them: the list of a demo class, a package downloaded and opened, an
-// assignment created on the new-assignment page, and the children's answers
+// assignment created on the new-assignment page in the list she returns to
+// (and one made elsewhere in a pull), and the children's answers
 // fetched, marked and sent back from the hub.
 #include "assignments/QuestionPackage.h"
 #include "assignments/ui/AsmListFixture.h"
@@ -33,6 +34,7 @@
 #include <QJsonDocument>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -88,6 +90,24 @@ bool workIn201(const Sandbox &sandbox)
     ModifyMode::shared().getClassListFromInfoPlist();
     ModifyMode::shared().changeClass(u"201"_s);
     return true;
+}
+
+// Loads the new-assignment form and sends it filled in, as the page does
+// when 发布 is tapped; true once the sandbox has confirmed it.
+bool publishOnTheSandbox(const Sandbox &sandbox, const QString &classId, const QString &name)
+{
+    httplib::Client client("127.0.0.1", sandbox.port());
+    sandbox_test::waitLong(client);
+    const auto form = client.Get(("/velmora/vlteacreateasmaction?tokenId=" + sandbox.token().toStdString()).c_str());
+    if (!form || form->status != 200)
+        return false;
+    httplib::Params fields{{"name", name.toStdString()}, {"classId", classId.toStdString()}, {"type", "5"}};
+    static const QRegularExpression hidden(u"<input type=\"hidden\" name=\"(\\w+)\" value=\"([^\"]*)\">"_s);
+    for (const auto &match : hidden.globalMatch(QString::fromStdString(form->body)))
+        fields.emplace(match.captured(1).toStdString(), match.captured(2).toStdString());
+    const auto sent = client.Post("/velmora/vlteacreateasmaction?createasm", fields);
+    return sent && sent->status == 303 &&
+           sent->get_header_value("Location") == "vlteacreateasmaction?getcreateasmmsgpage";
 }
 
 QStringList names(AssignmentListViewController *list)
@@ -223,19 +243,25 @@ void TestSandboxAssignments::listDownloadOpenAndCreate()
                                 "document.getElementById('text').value = '找一找家里红色的东西。';"
                                 "document.forms[0].submit();"_s);
     QTRY_COMPARE_WITH_TIMEOUT(page->bridge()->messageCount(), 1, 10000);
-    // The page closes itself and the list asks again with its own window:
-    // the new assignment is not in it yet.
-    const int shown = int(list->AsmListArr().size());
+    // The page closes itself and the list she returns to asks again, up to
+    // now: the new assignment is the first row.
     QTRY_COMPARE_WITH_TIMEOUT(f.nav->topViewController(), static_cast<BaseViewController *>(list), 10000);
-    QTest::qWait(300);
-    QCOMPARE(list->AsmListArr().size(), shown);
+    QTRY_COMPARE(names(list).value(0), u"认识颜色"_s);
+    QCOMPARE(list->AsmListArr().at(0)->assignmentType.text(), u"6"_s);
+    QCOMPARE(list->AsmListArr().at(0)->classId.text(), u"201"_s);
+    QCOMPARE(Fixture::cell(list, 0)->nameLabel->text(), u"认识颜色"_s);
 
-    // Opened anew from home, the list shows it first.
+    // One made meanwhile elsewhere (the page sent from another device)
+    // comes with a pull.
+    QVERIFY(publishOnTheSandbox(sandbox, u"201"_s, u"找影子"_s));
+    Fixture::pull(list);
+    QTRY_COMPARE(names(list).mid(0, 2), (QStringList{u"找影子"_s, u"认识颜色"_s}));
+    QCOMPARE(Fixture::cell(list, 0)->nameLabel->text(), u"找影子"_s);
+
+    // Opened anew from home, the list shows both as well.
     f.nav->popViewController(false);
     AssignmentListViewController *again = f.pushList();
-    QTRY_COMPARE(names(again).value(0), u"认识颜色"_s);
-    QCOMPARE(again->AsmListArr().at(0)->assignmentType.text(), u"6"_s);
-    QCOMPARE(again->AsmListArr().at(0)->classId.text(), u"201"_s);
+    QTRY_COMPARE(names(again).mid(0, 2), (QStringList{u"找影子"_s, u"认识颜色"_s}));
 }
 
 void TestSandboxAssignments::handInListAndDeletion()
