@@ -24,6 +24,8 @@ private Q_SLOTS:
     void signedInElsewhereShowsOneAlertPerReply_data();
     void signedInElsewhereShowsOneAlertPerReply();
     void refusalsInABunchAskOnce();
+    void oneQuestionWithTheChatService_data();
+    void oneQuestionWithTheChatService();
     void refusalOfAnOldTokenLeavesTheSession_data();
     void refusalOfAnOldTokenLeavesTheSession();
     void serverErrorShowsItsText();
@@ -139,6 +141,75 @@ void TestReplyHandler::refusalsInABunchAskOnce()
     QVERIFY(AlertView::openAlerts().first()->clickButton(QStringLiteral("否")));
     QCOMPARE(refused(), 1);
     QCOMPARE(center.postCount(QStringLiteral("Relogin")), 1);
+}
+
+void TestReplyHandler::oneQuestionWithTheChatService_data()
+{
+    QTest::addColumn<bool>("chatFirst");
+    QTest::addColumn<QString>("when");   // the second asker: "asked", "after yes" (是), "signed in again"
+    QTest::addColumn<QString>("button"); // her answer to the question up
+    QTest::addColumn<int>("alerts");     // open when the second has asked
+    QTest::addColumn<int>("relogins");
+    QTest::addColumn<int>("chatLogouts");
+    QTest::newRow("a call, the chat, 是") << false << "asked"
+                                          << "是" << 1 << 1 << 1;
+    QTest::newRow("the chat, a call, 是") << true << "asked"
+                                          << "是" << 1 << 1 << 1;
+    QTest::newRow("a call, the chat, 否") << false << "asked"
+                                          << "否" << 1 << 0 << 0;
+    QTest::newRow("the chat, a call, 否") << true << "asked"
+                                          << "否" << 1 << 0 << 0;
+    QTest::newRow("a call, 是, the chat") << false << "after yes"
+                                          << "是" << 0 << 1 << 1;
+    QTest::newRow("the chat, 是, a call") << true << "after yes"
+                                          << "是" << 0 << 1 << 1;
+    QTest::newRow("the chat, signed in again, a call") << true << "signed in again"
+                                                       << "否" << 1 << 0 << 0;
+}
+
+// The chat service says what a refused call says (its 是 also logs the chat
+// client out): one question between them, whoever asks first, and 是 does
+// each asker's part once; after 是, a later asker asks nothing but has its
+// part done. A question of a session she has replaced closes unanswered,
+// and the new session is asked.
+void TestReplyHandler::oneQuestionWithTheChatService()
+{
+    QFETCH(bool, chatFirst);
+    QFETCH(QString, when);
+    QFETCH(QString, button);
+    QFETCH(int, alerts);
+    QFETCH(int, relogins);
+    QFETCH(int, chatLogouts);
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    Helper::shareHelper().tokenId = QStringLiteral("tok-") + tag;
+    center.post(QStringLiteral("__loginSuccess_not"));
+    int logouts = 0;
+    const auto chat = [&logouts] {
+        ReplyHandler::showSignedInElsewhere(ReplyHandler::Wording::Login, [&logouts] { ++logouts; });
+    };
+    const auto call = [] { ReplyHandler::showSignedInElsewhere(); };
+    const auto first = chatFirst ? std::function<void()>(chat) : std::function<void()>(call);
+    const auto second = chatFirst ? std::function<void()>(call) : std::function<void()>(chat);
+
+    first();
+    QCOMPARE(AlertView::openAlerts().size(), 1);
+    if (when == QLatin1String("after yes")) {
+        QVERIFY(AlertView::openAlerts().first()->clickButton(button));
+        QTRY_COMPARE(AlertView::openAlerts().size(), 0);
+    }
+    if (when == QLatin1String("signed in again")) {
+        Helper::shareHelper().tokenId = QStringLiteral("tok-new-") + tag;
+        center.post(QStringLiteral("__loginSuccess_not"));
+        QTRY_COMPARE(AlertView::openAlerts().size(), 0);
+    }
+    second();
+    QCOMPARE(AlertView::openAlerts().size(), alerts);
+    if (alerts == 1)
+        QVERIFY(AlertView::openAlerts().first()->clickButton(button));
+    QTRY_COMPARE(AlertView::openAlerts().size(), 0);
+    QCOMPARE(center.postCount(QStringLiteral("Relogin")), relogins);
+    QCOMPARE(logouts, chatLogouts);
 }
 
 void TestReplyHandler::refusalOfAnOldTokenLeavesTheSession_data()
