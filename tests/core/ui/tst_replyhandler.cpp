@@ -10,6 +10,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ProgressHUD.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -238,8 +239,16 @@ void TestReplyHandler::refusalOfAnOldTokenLeavesTheSession()
                     Action::heldUntil(gate, Action::json(refused)));
     m_server->clearRequests();
     Helper::shareHelper().tokenId = QStringLiteral("tok1");
+    // The answer is held at the server until the test has signed her in
+    // again; the form post's short time-out (300 ms here) must not end the
+    // call first, however long a busy machine takes to get there.
+    AppSettings &settings = AppSettings::instance();
+    const auto restoreTimeout =
+        qScopeGuard([&settings, shortMs = settings.shortTimeoutMs] { settings.shortTimeoutMs = shortMs; });
+    settings.shortTimeoutMs = settings.defaultTimeoutMs;
 
     std::optional<ReplyHandler::Outcome> outcome;
+    std::optional<QString> failure; // the call ended without an answer
     RequestOperation *op =
         form ? RequestOperation::postForm(
                    QUrl(ApiUrl::page(QStringLiteral("mobile/TeacherAssignment.action?deleteAssignment"))),
@@ -248,12 +257,15 @@ void TestReplyHandler::refusalOfAnOldTokenLeavesTheSession()
              : RequestOperation::get(ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getCameraList")).url());
     op->onSuccess([&](RequestOperation *op, const QByteArray &body) {
           outcome = ReplyHandler::check(Reply::textJson(body, op->contentType()));
-      })->start();
+      })
+        ->onFailure([&](RequestOperation *, const RequestError &error) { failure = error.localizedDescription; })
+        ->start();
     QVERIFY(m_server->waitForRequests(1));
     if (signedInAgain)
         Helper::shareHelper().tokenId = QStringLiteral("tok2");
     m_server->release(gate);
-    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value() || failure.has_value(), 5000);
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
 
     QCOMPARE(*outcome, ReplyHandler::Outcome::SignedInElsewhere);
     QCOMPARE(AlertView::openAlerts().size(), alerts);
