@@ -71,16 +71,18 @@ void showSignedInElsewhere(Wording wording, std::function<void()> beforeRelogin)
     const QString message = wording == Wording::Login
                                 ? QStringLiteral("您的账号在其他终端登录,您已下线,是否重新登录！")
                                 : QStringLiteral("您的账号在其他终端登陆,您已下线,是否重新登陆！");
-    auto relogin = [before = std::move(beforeRelogin)] {
-        qCInfo(lcReply) << "重新登录";
-        if (before)
-            before();
-        NotificationCenter::defaultCenter().post(QStringLiteral("Relogin"));
-    };
     if (g_sink)
-        g_sink->signedInElsewhere(message, session, std::move(relogin));
+        g_sink->signedInElsewhere(message, session, std::move(beforeRelogin));
     else
         qCWarning(lcReply) << "signed in elsewhere";
+}
+
+void relogin(const std::function<void()> &beforeRelogin)
+{
+    qCInfo(lcReply) << "重新登录";
+    if (beforeRelogin)
+        beforeRelogin();
+    NotificationCenter::defaultCenter().post(QStringLiteral("Relogin"));
 }
 
 void showTransportFailure(const RequestError &error)

@@ -31,9 +31,13 @@ Outcome checkText0(const std::optional<QJsonValue> &reply, Wording wording = Wor
 
 // The signed-in-elsewhere alert: "是" posts "Relogin" (after `beforeRelogin`,
 // when given), "否" does nothing. Not while reading the answer to a call
-// sent with a token the session no longer holds (AnswerScope). The sink
-// asks one such question at a time (see Sink::signedInElsewhere).
+// sent with a token the session no longer holds (AnswerScope). Whoever
+// raises it (a refused call, the chat service), the sink asks one such
+// question at a time (see Sink::signedInElsewhere).
 void showSignedInElsewhere(Wording wording = Wording::Login, std::function<void()> beforeRelogin = {});
+// The answer 是: logs "重新登录", runs `beforeRelogin` (when given) and
+// posts "Relogin" once.
+void relogin(const std::function<void()> &beforeRelogin);
 
 // Reading the answer to a call that carried the session token `sentToken`
 // (empty: a call that carried none). While one is open, a "10005" speaks
@@ -73,11 +77,14 @@ class Sink
 public:
     virtual ~Sink() = default;
     // The question for the session of `token` (the session's token when it
-    // was asked). Refusals come in bunches (every call under way meets
-    // one): a sink that shows it asks once while the question is up, asks
-    // nothing more of a session she has agreed to leave, and lets a
-    // question go unanswered once she has signed in again.
-    virtual void signedInElsewhere(const QString &message, const QString &token, std::function<void()> onRelogin) = 0;
+    // was asked); its 是 is relogin(beforeRelogin). Refusals come in
+    // bunches (every call under way meets one), and the chat service may
+    // say the same at the same time: a sink that shows it asks once while
+    // the question is up (what a later asker needs done before "Relogin"
+    // joins the answer), asks nothing more of a session she has agreed to
+    // leave, and lets a question go unanswered once she has signed in again.
+    virtual void signedInElsewhere(const QString &message, const QString &token,
+                                   std::function<void()> beforeRelogin) = 0;
     virtual void failureAlert(const QString &title) = 0;
     virtual void error(const QString &text) = 0;
     virtual void success(const QString &text) = 0;

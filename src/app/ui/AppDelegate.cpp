@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "app/ui/ViewController.h"
+#include "core/ReplyHandler.h"
 #include "core/RequestOperation.h"
 #include "core/StringHelper.h"
 #include "core/ui/Common.h"
@@ -27,7 +28,6 @@ Q_LOGGING_CATEGORY(lcApp, "tc.app")
 
 namespace {
 constexpr int kLaunchWaitMs = 1000;
-constexpr int kSignedInElsewhereTag = 1;
 } // namespace
 
 int AppDelegate::run(int argc, char **argv)
@@ -146,28 +146,16 @@ void AppDelegate::onConnectionStatusChanged(int status)
 {
     if (status != ImConnectionStatus::KickedOffByOtherClient)
         return;
-    // The kit reports on the main thread, where the alert belongs.
-    auto *alert =
-        new AlertView(QStringLiteral("提示"), QStringLiteral("您的账号在其他终端登录,您已下线,是否重新登录！"), this,
-                      QStringLiteral("否"), {QStringLiteral("是")});
-    alert->setTag(kSignedInElsewhereTag);
-    alert->show();
+    // The kit reports on the main thread, where the question belongs. It is
+    // the one question a refused call asks too: 是 signs her in again once,
+    // and logs the chat client out first.
+    ReplyHandler::showSignedInElsewhere(ReplyHandler::Wording::Login, [] {
+        qCInfo(lcApp) << "the chat client logs out";
+        ImKit::shared().logout();
+    });
 }
 
 void AppDelegate::applicationDidBecomeActive()
 {
     PushRegistration::shared().setApplicationIconBadgeNumber(0);
-}
-
-void AppDelegate::alertViewClickedButtonAtIndex(AlertView *alert, int buttonIndex)
-{
-    if (alert->tag() != kSignedInElsewhereTag)
-        return;
-    if (buttonIndex == 0) {
-        qCInfo(lcApp) << "登出";
-        return;
-    }
-    qCInfo(lcApp) << "重新登录";
-    ImKit::shared().logout();
-    NotificationCenter::defaultCenter().post(QStringLiteral("Relogin"));
 }

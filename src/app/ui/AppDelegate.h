@@ -1,7 +1,6 @@
 #pragma once
 #include "platform/ImKit.h"
 #include "platform/PushRegistration.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/AppWindow.h"
 #include "platform/ui/NavigationController.h"
 
@@ -11,10 +10,7 @@
 
 // The application delegate: the launch sequence, push registration, the
 // app badge and the instant-messaging kit's connection status.
-class AppDelegate : public QObject,
-                    public AlertViewDelegate,
-                    public ImConnectionStatusDelegate,
-                    public PushRegistrationDelegate
+class AppDelegate : public QObject, public ImConnectionStatusDelegate, public PushRegistrationDelegate
 {
     Q_OBJECT
 public:
@@ -34,10 +30,11 @@ public:
     bool didFinishLaunchingWithOptions(const QVariantMap &launchOptions = {});
     void didRegisterUserNotificationSettings(int types) override;
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token) override;
+    // Status 6 (signed in on another device) asks the signed-in-elsewhere
+    // question; its 是 logs the chat client out and signs her in again.
     void onConnectionStatusChanged(int status) override;
     // Sets the app icon's badge number to 0.
     void applicationDidBecomeActive();
-    void alertViewClickedButtonAtIndex(AlertView *alert, int buttonIndex) override;
 
     // The app's only window.
     AppWindow *window() const { return m_window; }

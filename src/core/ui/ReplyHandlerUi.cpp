@@ -8,6 +8,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <optional>
+#include <utility>
+#include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcReply)
 
@@ -43,26 +45,41 @@ public:
                                                         [this] { signedIn(); });
     }
 
-    // Two calls refused at once would stack two questions, and 是 on the
-    // second would sign her in a second time and end the session she had
-    // just got. So: one question at a time, none for the session she has
-    // agreed to leave, and none left over a new session.
-    void signedInElsewhere(const QString &message, const QString &token, std::function<void()> onRelogin) override
+    // Two calls refused at once would stack two questions, and so would a
+    // refused call and the chat service saying the same; 是 on the second
+    // would sign her in a second time and end the session she had just
+    // got. So: one question at a time, whoever asks, none for the session
+    // she has agreed to leave, and none left over a new session. Each
+    // asker's part of 是 (the chat service's: logging the chat client out)
+    // is kept: it joins the question up, or is done at once when she has
+    // already said 是 for that session.
+    void signedInElsewhere(const QString &message, const QString &token, std::function<void()> beforeRelogin) override
     {
         if (m_question && m_question->isOpen()) {
             qCInfo(lcReply) << "signed in elsewhere: already asked";
+            if (beforeRelogin)
+                m_beforeRelogin.push_back(std::move(beforeRelogin));
             return;
         }
         if (m_leaving == token) {
             qCInfo(lcReply) << "signed in elsewhere: already signing in again";
+            if (beforeRelogin)
+                beforeRelogin();
             return;
         }
+        m_beforeRelogin.clear();
+        if (beforeRelogin)
+            m_beforeRelogin.push_back(std::move(beforeRelogin));
         auto *alert =
             new AlertView(QStringLiteral("提示"), message, nullptr, QStringLiteral("否"), {QStringLiteral("是")});
         alert->setDelegate(new ReloginDelegate(
-            [this, token, relogin = std::move(onRelogin)] {
+            [this, token] {
                 m_leaving = token;
-                relogin();
+                const std::vector<std::function<void()>> before = std::exchange(m_beforeRelogin, {});
+                ReplyHandler::relogin([&before] {
+                    for (const auto &step : before)
+                        step();
+                });
             },
             alert));
         alert->setTag(1);
@@ -102,7 +119,8 @@ private:
     QObject m_observer;
     QPointer<AlertView> m_question;
     QString m_questionToken;
-    std::optional<QString> m_leaving; // the session she said 是 for
+    std::vector<std::function<void()>> m_beforeRelogin; // what 是 on the question up does first
+    std::optional<QString> m_leaving;                   // the session she said 是 for
 };
 
 } // namespace

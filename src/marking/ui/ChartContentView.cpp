@@ -2,6 +2,7 @@
 
 #include "marking/ui/ActivityIndicatorView.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/LongPress.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -34,11 +35,7 @@ ChartContentView::ChartContentView(const QRect &frame, QWidget *parent)
     for (QWidget *child :
          {static_cast<QWidget *>(m_label), static_cast<QWidget *>(m_media), static_cast<QWidget *>(m_duration)})
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_press.setSingleShot(true);
-    connect(&m_press, &QTimer::timeout, this, [this] {
-        m_long = true;
-        longTap();
-    });
+    m_press = new LongPress([this] { longTap(); }, this);
     setFrame(frame);
 }
 
@@ -74,17 +71,17 @@ void ChartContentView::longTap()
 
 void ChartContentView::mousePressEvent(QMouseEvent *event)
 {
-    m_long = false;
     if (event->button() == Qt::LeftButton)
-        m_press.start(Dispatch::scaled(longPressMs));
+        m_press->press(event->timestamp());
     event->accept();
 }
 
 void ChartContentView::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_press.stop();
-    if (event->button() == Qt::LeftButton && !m_long && rect().contains(event->position().toPoint()))
+    // A tap or a long press by when she lifted her finger, not by when the
+    // app got round to it.
+    if (event->button() == Qt::LeftButton && !m_press->release(event->timestamp()) &&
+        rect().contains(event->position().toPoint()))
         tapPress();
-    m_long = false;
     event->accept();
 }

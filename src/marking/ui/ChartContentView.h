@@ -2,11 +2,11 @@
 #include "marking/ChartMessage.h"
 #include "platform/WeakDelegate.h"
 
-#include <QTimer>
 #include <QWidget>
 
 class ActivityIndicatorView;
 class ChartContentView;
+class LongPress;
 class QLabel;
 
 // What an answer bubble tells its row.
@@ -44,7 +44,6 @@ public:
     void tapPress();
     void longTap();
 
-    static constexpr int longPressMs = 1000;
     static constexpr int tapPauseMs = 300;
 
 protected:
@@ -59,6 +58,5 @@ private:
     QLabel *m_media;
     ActivityIndicatorView *m_indicator;
     QLabel *m_duration;
-    QTimer m_press;
-    bool m_long = false;
+    LongPress *m_press;
 };

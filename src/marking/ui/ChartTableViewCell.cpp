@@ -11,6 +11,7 @@
 #include "marking/ui/MarkingImages.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/LongPress.h"
 #include "core/ui/Common.h"
 
 #include <QDateTime>
@@ -177,12 +178,13 @@ ChartTableViewCell::ChartTableViewCell(bool pad, const QString &reuseIdentifier,
                   m_symbolHeight);
     });
 
-    m_press.setSingleShot(true);
-    connect(&m_press, &QTimer::timeout, this, [this] {
-        m_longPressed = true;
-        if (ChartTabelCellDelegate *d = m_delegate.get())
-            d->LongPress(this);
-    });
+    // A finger held on the row or its bubble for a second (Leave ends it).
+    m_press = new LongPress(
+        [this] {
+            if (ChartTabelCellDelegate *d = m_delegate.get())
+                d->LongPress(this);
+        },
+        this);
     installEventFilter(this);
     m_contentBtn->installEventFilter(this);
 }
@@ -383,17 +385,6 @@ void ChartTableViewCell::stopAudioPlayAnimation()
                   m_symbolHeight);
 }
 
-void ChartTableViewCell::beginPress()
-{
-    m_longPressed = false;
-    m_press.start(Dispatch::scaled(longPressMs));
-}
-
-void ChartTableViewCell::endPress()
-{
-    m_press.stop();
-}
-
 // The conversation's grey from edge to edge, without the separator line of a
 // plain table row: the white bubbles stand out on it.
 void ChartTableViewCell::paintEvent(QPaintEvent *)
@@ -407,13 +398,18 @@ bool ChartTableViewCell::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::MouseButtonPress:
             if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-                beginPress();
+                m_press->press(static_cast<QMouseEvent *>(event)->timestamp());
             break;
         case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+                // Judged by when she lifted her finger; the bubble's click
+                // follows this release only when it was a tap.
+                const bool longPress = m_press->release(static_cast<QMouseEvent *>(event)->timestamp());
+                m_longPressed = watched == m_contentBtn && longPress;
+            }
+            break;
         case QEvent::Leave:
-            endPress();
-            if (watched == this && event->type() == QEvent::MouseButtonRelease)
-                m_longPressed = false;
+            m_press->cancel();
             break;
         default:
             break;

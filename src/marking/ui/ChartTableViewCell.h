@@ -8,6 +8,7 @@
 
 class ActivityIndicatorView;
 class BubbleTextView;
+class LongPress;
 class QLabel;
 class QPushButton;
 
@@ -72,8 +73,6 @@ public:
     // The voice length text " %.f'".
     static QString lengthText(double seconds);
 
-    static constexpr int longPressMs = 1000;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -82,8 +81,6 @@ private:
     ChartTableViewCell(bool pad, const QString &reuseIdentifier, ChartTabelCellDelegate *delegate);
     void layoutEntry(const ChartMessage &message, int tag);
     void setSymbol(const QString &name, double height);
-    void beginPress();
-    void endPress();
 
     bool m_pad;
     double m_s;
@@ -101,6 +98,6 @@ private:
     double m_symbolHeight = 0;
     QTimer m_animation;
     int m_frame = 0;
-    QTimer m_press;
-    bool m_longPressed = false;
+    LongPress *m_press;
+    bool m_longPressed = false; // the bubble's press just released was a long one: no click
 };

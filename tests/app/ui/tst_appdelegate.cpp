@@ -11,6 +11,7 @@
 #include "platform/MemoryCredentialStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationBar.h"
 
 #include <QProcess>
@@ -149,6 +150,8 @@ void TestAppDelegate::signedInElsewhereStatus()
     QFETCH(bool, alert);
     QFETCH(int, relogins);
 
+    // A session of its own: once she has said 是, her session asks no more.
+    Helper::shareHelper().tokenId = QStringLiteral("tok-") + QString::fromUtf8(QTest::currentDataTag());
     launch();
     QSignalSpy loggedOut(&ImKit::shared(), &ImKit::loggedOut);
     const int openBefore = int(AlertView::openAlerts().size());

@@ -620,8 +620,8 @@ void TestChatScreens::signedInElsewhere()
     QCOMPARE(elsewhere.connectWith(m_chat->tokenFor(QStringLiteral("100001"))), QStringLiteral("success:100001"));
     QTRY_COMPARE(ImKit::shared().connectionStatus(), int(ImConnectionStatus::KickedOffByOtherClient));
     AlertView *appAlert = openAlert();
-    QVERIFY(appAlert); // the application's own
-    QCOMPARE(appAlert->delegate(), static_cast<AlertViewDelegate *>(&app));
+    QVERIFY(appAlert); // the application's own, the one question up
+    QCOMPARE(AlertView::openAlerts(), QList<AlertView *>{appAlert});
 
     // Each appearance of the list or a conversation asks again; "否" keeps
     // the screen.

@@ -10,6 +10,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ProgressHUD.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void signedInElsewhereShowsOneAlertPerReply_data();
     void signedInElsewhereShowsOneAlertPerReply();
     void refusalsInABunchAskOnce();
+    void oneQuestionWithTheChatService_data();
+    void oneQuestionWithTheChatService();
     void refusalOfAnOldTokenLeavesTheSession_data();
     void refusalOfAnOldTokenLeavesTheSession();
     void serverErrorShowsItsText();
@@ -141,6 +144,75 @@ void TestReplyHandler::refusalsInABunchAskOnce()
     QCOMPARE(center.postCount(QStringLiteral("Relogin")), 1);
 }
 
+void TestReplyHandler::oneQuestionWithTheChatService_data()
+{
+    QTest::addColumn<bool>("chatFirst");
+    QTest::addColumn<QString>("when");   // the second asker: "asked", "after yes" (是), "signed in again"
+    QTest::addColumn<QString>("button"); // her answer to the question up
+    QTest::addColumn<int>("alerts");     // open when the second has asked
+    QTest::addColumn<int>("relogins");
+    QTest::addColumn<int>("chatLogouts");
+    QTest::newRow("a call, the chat, 是") << false << "asked"
+                                          << "是" << 1 << 1 << 1;
+    QTest::newRow("the chat, a call, 是") << true << "asked"
+                                          << "是" << 1 << 1 << 1;
+    QTest::newRow("a call, the chat, 否") << false << "asked"
+                                          << "否" << 1 << 0 << 0;
+    QTest::newRow("the chat, a call, 否") << true << "asked"
+                                          << "否" << 1 << 0 << 0;
+    QTest::newRow("a call, 是, the chat") << false << "after yes"
+                                          << "是" << 0 << 1 << 1;
+    QTest::newRow("the chat, 是, a call") << true << "after yes"
+                                          << "是" << 0 << 1 << 1;
+    QTest::newRow("the chat, signed in again, a call") << true << "signed in again"
+                                                       << "否" << 1 << 0 << 0;
+}
+
+// The chat service says what a refused call says (its 是 also logs the chat
+// client out): one question between them, whoever asks first, and 是 does
+// each asker's part once; after 是, a later asker asks nothing but has its
+// part done. A question of a session she has replaced closes unanswered,
+// and the new session is asked.
+void TestReplyHandler::oneQuestionWithTheChatService()
+{
+    QFETCH(bool, chatFirst);
+    QFETCH(QString, when);
+    QFETCH(QString, button);
+    QFETCH(int, alerts);
+    QFETCH(int, relogins);
+    QFETCH(int, chatLogouts);
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    Helper::shareHelper().tokenId = QStringLiteral("tok-") + tag;
+    center.post(QStringLiteral("__loginSuccess_not"));
+    int logouts = 0;
+    const auto chat = [&logouts] {
+        ReplyHandler::showSignedInElsewhere(ReplyHandler::Wording::Login, [&logouts] { ++logouts; });
+    };
+    const auto call = [] { ReplyHandler::showSignedInElsewhere(); };
+    const auto first = chatFirst ? std::function<void()>(chat) : std::function<void()>(call);
+    const auto second = chatFirst ? std::function<void()>(call) : std::function<void()>(chat);
+
+    first();
+    QCOMPARE(AlertView::openAlerts().size(), 1);
+    if (when == QLatin1String("after yes")) {
+        QVERIFY(AlertView::openAlerts().first()->clickButton(button));
+        QTRY_COMPARE(AlertView::openAlerts().size(), 0);
+    }
+    if (when == QLatin1String("signed in again")) {
+        Helper::shareHelper().tokenId = QStringLiteral("tok-new-") + tag;
+        center.post(QStringLiteral("__loginSuccess_not"));
+        QTRY_COMPARE(AlertView::openAlerts().size(), 0);
+    }
+    second();
+    QCOMPARE(AlertView::openAlerts().size(), alerts);
+    if (alerts == 1)
+        QVERIFY(AlertView::openAlerts().first()->clickButton(button));
+    QTRY_COMPARE(AlertView::openAlerts().size(), 0);
+    QCOMPARE(center.postCount(QStringLiteral("Relogin")), relogins);
+    QCOMPARE(logouts, chatLogouts);
+}
+
 void TestReplyHandler::refusalOfAnOldTokenLeavesTheSession_data()
 {
     QTest::addColumn<bool>("form");          // the token goes in a form, else in the address
@@ -167,8 +239,16 @@ void TestReplyHandler::refusalOfAnOldTokenLeavesTheSession()
                     Action::heldUntil(gate, Action::json(refused)));
     m_server->clearRequests();
     Helper::shareHelper().tokenId = QStringLiteral("tok1");
+    // The answer is held at the server until the test has signed her in
+    // again; the form post's short time-out (300 ms here) must not end the
+    // call first, however long a busy machine takes to get there.
+    AppSettings &settings = AppSettings::instance();
+    const auto restoreTimeout =
+        qScopeGuard([&settings, shortMs = settings.shortTimeoutMs] { settings.shortTimeoutMs = shortMs; });
+    settings.shortTimeoutMs = settings.defaultTimeoutMs;
 
     std::optional<ReplyHandler::Outcome> outcome;
+    std::optional<QString> failure; // the call ended without an answer
     RequestOperation *op =
         form ? RequestOperation::postForm(
                    QUrl(ApiUrl::page(QStringLiteral("mobile/TeacherAssignment.action?deleteAssignment"))),
@@ -177,12 +257,15 @@ void TestReplyHandler::refusalOfAnOldTokenLeavesTheSession()
              : RequestOperation::get(ApiUrl::action(QStringLiteral("Common"), QStringLiteral("getCameraList")).url());
     op->onSuccess([&](RequestOperation *op, const QByteArray &body) {
           outcome = ReplyHandler::check(Reply::textJson(body, op->contentType()));
-      })->start();
+      })
+        ->onFailure([&](RequestOperation *, const RequestError &error) { failure = error.localizedDescription; })
+        ->start();
     QVERIFY(m_server->waitForRequests(1));
     if (signedInAgain)
         Helper::shareHelper().tokenId = QStringLiteral("tok2");
     m_server->release(gate);
-    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value() || failure.has_value(), 5000);
+    QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
 
     QCOMPARE(*outcome, ReplyHandler::Outcome::SignedInElsewhere);
     QCOMPARE(AlertView::openAlerts().size(), alerts);

@@ -10,6 +10,7 @@
 #include "marking/ui/ChartContentView.h"
 #include "platform/PhotoLibrary.h"
 #include "support/VideoFixture.h"
+#include "support/ui/Pointer.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -142,6 +143,41 @@ private Q_SLOTS:
         QVERIFY(!effect->isEnabled());
         QTest::mouseClick(bubble, Qt::LeftButton, {}, bubble->rect().center());
         QTRY_COMPARE(owner.taps.size(), 2);
+    }
+
+    // A tap on the teacher's bubble, stamped 40 ms, is a tap however late the
+    // app gets round to it (its own waits run a hundred times faster here
+    // than her hand): the owner hears of it and no delete menu comes. Held
+    // for a second, it brings the menu as she holds it, and no tap follows.
+    void aTapIsNoLongPress_data()
+    {
+        QTest::addColumn<bool>("held"); // until the menu shows, else 40 ms
+        QTest::newRow("a quick tap") << false;
+        QTest::newRow("held a second") << true;
+    }
+    void aTapIsNoLongPress()
+    {
+        QFETCH(bool, held);
+        Fixture f;
+        Owner owner;
+        auto *cell = new ChartCell(u"row"_qs, f.window.get());
+        cell->setDelegate(&owner);
+        ChartCellFrame teacher;
+        teacher.setChartMessage(message(1, 1, u"好"_qs));
+        cell->setCellFrame(teacher);
+        cell->show();
+        ChartContentView *bubble = cell->chartView();
+        QWidget *window = f.window.get();
+        const QPoint at = bubble->mapTo(window, bubble->rect().center());
+        if (held) {
+            screen_test::holdUntil(window, at, QTest::lastMouseTimestamp + 50,
+                                   [cell] { return cell->menu() && cell->menu()->isVisible(); });
+            QVERIFY(owner.taps.isEmpty());
+            return;
+        }
+        screen_test::stampedTap(window, at, QTest::lastMouseTimestamp + 50);
+        QCOMPARE(owner.taps, (QStringList{u"好"_qs}));
+        QVERIFY(!cell->menu());
     }
 
     // A picture entry that names a photo-library address shows that photo,

@@ -732,6 +732,50 @@ private Q_SLOTS:
         QVERIFY(!Keyboard::shared().isVisible());
     }
 
+    // Her tap on the child's video plays it, however late the app gets
+    // round to it: the app's own waits run a hundred times faster here than
+    // her hand, and a tap stamped 40 ms is a tap, not a long press. A finger
+    // she holds on it for a second is a long press as she holds it: the
+    // child's item cannot be edited, and nothing plays.
+    void aTapOnTheChildsVideoIsNoLongPress_data()
+    {
+        QTest::addColumn<bool>("held"); // until the long press has acted, else 40 ms
+        QTest::newRow("a quick tap") << false;
+        QTest::newRow("held a second") << true;
+    }
+    void aTapOnTheChildsVideoIsNoLongPress()
+    {
+        QFETCH(bool, held);
+        Fixture f;
+        QVERIFY(QDir().mkpath(f.childFolder() + u"/q1"_qs));
+        QVERIFY(Fixtures::writeVideo(f.childFolder() + u"/q1/v.mp4"_qs));
+        const QList<DataBase::Row> rows{row(u"q1/v.mp4"_qs, 1, 4, 1700000100, false)};
+        f.addRows(rows);
+        f.fileLists(rows);
+        auto *screen = f.openScreen();
+        ChartTableViewCell *cell = cellFor(screen, 1);
+        QVERIFY(cell);
+        QCOMPARE(cell->GetMessage().content, u"q1/v.mp4"_qs);
+        HudLog hud;
+        QWidget *window = f.window.get();
+        QWidget *item = cell->ContentBtn();
+        const QPoint at = item->mapTo(window, item->rect().center());
+        const QString refused = u"学生提交信息无权编辑"_qs;
+
+        if (held) {
+            screen_test::holdUntil(window, at, QTest::lastMouseTimestamp + 50,
+                                   [&] { return hud.contains(ProgressHUD::Kind::Error, refused); });
+            QVERIFY(!screen->presentedViewController());
+            return;
+        }
+        screen_test::stampedTap(window, at, QTest::lastMouseTimestamp + 50);
+        auto *player = qobject_cast<MoviePlayerViewController *>(screen->presentedViewController());
+        QVERIFY(player);
+        QVERIFY(!hud.contains(ProgressHUD::Kind::Error, refused));
+        player->done();
+        QTRY_VERIFY(!screen->presentedViewController());
+    }
+
     // While she types, one tap on the child's picture, voice or video opens
     // it (the picture viewer, the voice's playing, the movie player) and
     // ends the typing.
