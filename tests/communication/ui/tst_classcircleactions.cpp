@@ -207,6 +207,55 @@ private Q_SLOTS:
         f.settle();
     }
 
+    // 发表 tapped twice: the first tap sends and the bar goes; the second
+    // lands where the bar was, on an older comment under her post, and goes
+    // nowhere: one comment, no 删除评论？. A tap of hers after that is taken.
+    void sendTappedTwiceMakesOneComment_data()
+    {
+        QTest::addColumn<int>("gap");
+        QTest::newRow("60 ms apart") << 60;
+        QTest::newRow("250 ms apart") << 250;
+    }
+    void sendTappedTwiceMakesOneComment()
+    {
+        QFETCH(int, gap);
+        Fixture f;
+        routeActions(f);
+        Post p{u"61"_s, u"今天做了手工"_s, kTeacher};
+        for (int i = 1; i <= 16; ++i)
+            p.comments.append({u"王妈妈"_s, u"第%1条"_s.arg(i)});
+        f.server.route(kFeed, f.page({p}));
+        f.open(1);
+        tap(openPopOver(f, 0)->replyButton());
+        YMReplyInputView *bar = f.screen->replyView();
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->textView()->hasFocus());
+        typeText(bar->textView(), u"好的"_s);
+        QTRY_COMPARE(bar->lift(), bar->keyboardHeight());
+        QWidget *window = f.window.get();
+        QPushButton *send = bar->sendButton();
+        const QPoint point = send->mapTo(window, send->rect().center());
+
+        screen_test::quickTaps(window, {point, point}, gap);
+        QTRY_COMPARE(f.server.count(kComment), 1);
+        QVERIFY(!f.screen->replyView());
+        QCOMPARE(f.server.last(kComment)->queryValue(u"comment"_s), u"好的"_s);
+        QVERIFY(ActionSheet::openSheets().isEmpty());
+        // Where the second tap landed: a comment line of her post.
+        QWidget *under = window->childAt(point);
+        while (under && !qobject_cast<WFTextView *>(under))
+            under = under->parentWidget();
+        QVERIFY(under);
+
+        screen_test::stampedTap(window, point, QTest::lastMouseTimestamp + 1);
+        ActionSheet *sheet = ActionSheet::findOpen(u"删除评论？"_s);
+        QVERIFY(sheet);
+        QVERIFY(sheet->clickButton(u"取消"_s));
+        QCOMPARE(f.server.count(kDeleteComment), 0);
+        QCOMPARE(commentsOf(f.screen, 0).size(), 17);
+        f.settle();
+    }
+
     // While she writes a comment, a tap on the navigation bar's + or on its
     // title ends the comment's typing first: the keyboard goes down and the
     // bar back to the bottom before the composer or the type chooser opens,
