@@ -461,13 +461,16 @@ private:
         stu->portraitUrl = QString();
         return stu;
     }
-    // The app window at another size (the pad's), with the routes of init().
+    // The app window at another size, with the routes of init(); a window
+    // wider than the phone's is a pad's.
     void reopenWindow(QSize size)
     {
         if (f->window->size() == size)
             return;
         f.reset();
         f = std::make_unique<Fixture>(size);
+        if (size.width() > 360)
+            AppSettings::instance().idiom = AppSettings::Idiom::Pad;
         f->server.route(kLoad, record501());
         f->server.route(kSave, reply(u"0"_s));
     }
