@@ -207,17 +207,21 @@ private Q_SLOTS:
         f.settle();
     }
 
-    // 发表 tapped twice: the first tap sends and the bar goes; the second
-    // lands where the bar was, on an older comment under her post, and goes
-    // nowhere: one comment, no 删除评论？. A tap of hers after that is taken.
-    void sendTappedTwiceMakesOneComment_data()
+    // The bar closed by a double tap, on 发表 or on the dimmed area: the first
+    // tap closes it (sending her text from 发表); the second lands on the
+    // feed the bar uncovered, on an older comment under her post, and goes
+    // nowhere: no 删除评论？. A tap of hers after that is taken.
+    void doubleTapThatClosesTheBarReachesNothing_data()
     {
+        QTest::addColumn<bool>("send"); // else the dimmed area
         QTest::addColumn<int>("gap");
-        QTest::newRow("60 ms apart") << 60;
-        QTest::newRow("250 ms apart") << 250;
+        QTest::newRow("发表, 60 ms apart") << true << 60;
+        QTest::newRow("发表, 250 ms apart") << true << 250;
+        QTest::newRow("dimmed area, 60 ms apart") << false << 60;
     }
-    void sendTappedTwiceMakesOneComment()
+    void doubleTapThatClosesTheBarReachesNothing()
     {
+        QFETCH(bool, send);
         QFETCH(int, gap);
         Fixture f;
         routeActions(f);
@@ -233,13 +237,22 @@ private Q_SLOTS:
         typeText(bar->textView(), u"好的"_s);
         QTRY_COMPARE(bar->lift(), bar->keyboardHeight());
         QWidget *window = f.window.get();
-        QPushButton *send = bar->sendButton();
-        const QPoint point = send->mapTo(window, send->rect().center());
+        QPoint point;
+        if (send) {
+            QPushButton *button = bar->sendButton();
+            point = button->mapTo(window, button->rect().center());
+        } else {
+            WFTextView *line = f.cell(0)->ymTextArray().at(1);
+            point = line->mapTo(window, QPoint(line->width() - 4, int(line->height() / 2)));
+            QVERIFY(screen_test::landsOn(window, point, bar->tapView()));
+        }
 
         screen_test::quickTaps(window, {point, point}, gap);
-        QTRY_COMPARE(f.server.count(kComment), 1);
-        QVERIFY(!f.screen->replyView());
-        QCOMPARE(f.server.last(kComment)->queryValue(u"comment"_s), u"好的"_s);
+        QTRY_VERIFY(!f.screen->replyView());
+        if (send) {
+            QTRY_COMPARE(f.server.count(kComment), 1);
+            QCOMPARE(f.server.last(kComment)->queryValue(u"comment"_s), u"好的"_s);
+        }
         QVERIFY(ActionSheet::openSheets().isEmpty());
         // Where the second tap landed: a comment line of her post.
         QWidget *under = window->childAt(point);
@@ -252,7 +265,8 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QVERIFY(sheet->clickButton(u"取消"_s));
         QCOMPARE(f.server.count(kDeleteComment), 0);
-        QCOMPARE(commentsOf(f.screen, 0).size(), 17);
+        QCOMPARE(commentsOf(f.screen, 0).size(), send ? 17 : 16);
+        QCOMPARE(f.server.count(kComment), send ? 1 : 0);
         f.settle();
     }
 
