@@ -13,6 +13,7 @@
 #include "core/RequestOperation.h"
 #include "core/ui/Common.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QLabel>
@@ -28,6 +29,10 @@ Q_LOGGING_CATEGORY(lcEditStudent, "tc.administration.edit")
 
 // The phone's keyboard height the form makes room for.
 constexpr int kKeyboardHeight = 216;
+
+// A move of the form by no more than this leaves the field she tapped under
+// her fingertip.
+constexpr int kStillUnderTheFinger = 8;
 
 } // namespace
 
@@ -225,7 +230,12 @@ void EditStuDetailViewController::PickDate(const QString &date)
 
 void EditStuDetailViewController::moveView(int y)
 {
+    const int from = this->y();
     move(x(), y);
+    // Another row now lies where she tapped: the rest of that tap and its
+    // double click go nowhere, as for anything that has just come in.
+    if (qAbs(y - from) > kStillUnderTheFinger)
+        InputGate::cameIn(this);
 }
 
 void EditStuDetailViewController::MakeSure()

@@ -522,10 +522,13 @@ void WXViewController::YMReplyInputWithReply(const QString &reply, int)
 
 void WXViewController::destorySelf()
 {
-    // The bar is still reporting: it goes once it has returned.
+    // The bar is still reporting: it goes once it has returned. Gone, it
+    // shows the feed where it was: the rest of the tap that closed it, and
+    // its double click, reach nothing there.
     if (m_replyView) {
         m_replyView->hide();
         m_replyView->deleteLater();
+        InputGate::cameIn(this);
     }
     m_replyView = nullptr;
     m_replyTarget = {};

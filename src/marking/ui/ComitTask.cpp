@@ -27,6 +27,8 @@ Q_LOGGING_CATEGORY(lcAnswerUpload, "tc.marking.upload")
 namespace {
 
 constexpr int kUploadHideDelayMs = 1000;
+// How long the window stays after a run in which a child failed.
+constexpr int kFailureReadMs = 4000;
 
 bool onMainThread()
 {
@@ -81,8 +83,16 @@ AnswerItems::Item ComitTask::getCheckIteWithMark(const QString &mark, const Answ
 
 void ComitTask::report(const QString &text)
 {
+    m_lastTextFailed = false;
     if (comitTaskDelegate *d = delegate())
         d->showComitStatus(text);
+}
+
+void ComitTask::reportFailure(const QString &name, const QString &text)
+{
+    report(text);
+    m_failedInRun.append(name);
+    m_lastTextFailed = true;
 }
 
 void ComitTask::uploadZipFile(const QString &asmId, const QSharedPointer<StuAsmMode> &stu)
@@ -166,7 +176,7 @@ void ComitTask::start(const QString &asmId, const QSharedPointer<StuAsmMode> &st
     if (!lists) {
         // Never a package without the child's answers: the teacher is told.
         qCWarning(lcAnswerUpload) << "no answers of" << stu->stuId.text() << "on the device; not sent";
-        refuse(QStringLiteral("学生%1上传失败!-没有找到该学生的答案").arg(upload.name));
+        refuse(upload.name, QStringLiteral("学生%1上传失败!-没有找到该学生的答案").arg(upload.name));
         return;
     }
     job.workingList = lists->value(0);
@@ -198,11 +208,11 @@ void ComitTask::start(const QString &asmId, const QSharedPointer<StuAsmMode> &st
     });
 }
 
-void ComitTask::refuse(const QString &text)
+void ComitTask::refuse(const QString &name, const QString &text)
 {
     ++m_hideGeneration;
     ++m_uploadCount;
-    report(text);
+    reportFailure(name, text);
     judgeQueueIsFinish();
 }
 
@@ -215,7 +225,7 @@ void ComitTask::packed(quint64 id, bool ok, const QStringList &entries)
     }
     // Nothing worth sending: the child stays as it is and is named.
     const Upload upload = m_uploads.take(id);
-    report(QStringLiteral("学生%1上传失败!").arg(upload.name));
+    reportFailure(upload.name, QStringLiteral("学生%1上传失败!").arg(upload.name));
     judgeQueueIsFinish();
 }
 
@@ -276,7 +286,7 @@ void ComitTask::answered(quint64 id, const QByteArray &body)
         report(saved ? QStringLiteral("学生%1上成功!").arg(upload.name)
                      : QStringLiteral("学生%1上成功!-保存失败").arg(upload.name));
     } else {
-        report(QStringLiteral("学生%1上传失败!").arg(upload.name));
+        reportFailure(upload.name, QStringLiteral("学生%1上传失败!").arg(upload.name));
     }
     judgeQueueIsFinish();
 }
@@ -284,8 +294,11 @@ void ComitTask::answered(quint64 id, const QByteArray &body)
 void ComitTask::failed(quint64 id, const RequestError &error)
 {
     const Upload upload = m_uploads.take(id);
-    judgeQueueIsFinish();
-    report(QStringLiteral("学生%1上传失败!-%2").arg(upload.name, error.localizedDescription));
+    // The run's end goes out before the failure, which then stands to the last.
+    const bool last = endOneUpload();
+    reportFailure(upload.name, QStringLiteral("学生%1上传失败!-%2").arg(upload.name, error.localizedDescription));
+    if (last)
+        endRun();
 }
 
 bool ComitTask::updataMemoryStuAnswer(const QString &asmId, const QString &stuId, const AnswerItems::Item &item)
@@ -303,15 +316,32 @@ bool ComitTask::updataMemoryStuAnswer(const QString &asmId, const QString &stuId
 
 void ComitTask::judgeQueueIsFinish()
 {
+    if (endOneUpload())
+        endRun();
+}
+
+bool ComitTask::endOneUpload()
+{
     if (m_uploadCount > 0)
         --m_uploadCount;
     if (m_uploadCount != 0)
-        return;
+        return false;
     if (comitTaskDelegate *d = delegate())
         d->comitFinish();
+    return true;
+}
+
+void ComitTask::endRun()
+{
+    // The next child's progress takes the line at once, so a failure before
+    // the last text went by unread: every child that failed is named again.
+    if (m_failedInRun.size() > 1 || (m_failedInRun.size() == 1 && !m_lastTextFailed))
+        report(QStringLiteral("学生%1上传失败!").arg(m_failedInRun.join(QStringLiteral("、"))));
+    const int delay = m_failedInRun.isEmpty() ? kUploadHideDelayMs : kFailureReadMs;
+    m_failedInRun.clear();
     const quint64 generation = m_hideGeneration;
     Dispatch::after(
-        kUploadHideDelayMs,
+        delay,
         [this, generation] {
             if (generation == m_hideGeneration)
                 CommonStatusBar::shareStatusBar()->hide();

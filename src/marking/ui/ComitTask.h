@@ -97,12 +97,20 @@ private:
                                                        const QString &answerFolder);
     static bool hasItems(const AnswerItems::Lists &lists);
     // An upload that ends before it is sent: its text, then the end check.
-    void refuse(const QString &text);
+    void refuse(const QString &name, const QString &text);
     void packed(quint64 id, bool ok, const QStringList &entries);
     void commitOneTask(quint64 id);
     void answered(quint64 id, const QByteArray &body);
     void failed(quint64 id, const RequestError &error);
     void judgeQueueIsFinish();
+    // One upload has ended: true when it was the last, and `comitFinish` has
+    // gone out.
+    bool endOneUpload();
+    // The queue ran empty: the failures that later texts replaced are named
+    // again, and the window stays long enough to read them before it hides.
+    void endRun();
+    // The text of a child whose upload failed.
+    void reportFailure(const QString &name, const QString &text);
     // Appends an accepted remark to the child's working list of the
     // assignment and saves the lists in its answers file (false when that
     // write failed).
@@ -120,4 +128,8 @@ private:
     // Counts up whenever an upload is queued: a pending hide that sees
     // another value is withdrawn.
     quint64 m_hideGeneration = 0;
+    // The children whose upload failed since the queue last ran empty, in
+    // order, and whether the last text was such a failure.
+    QStringList m_failedInRun;
+    bool m_lastTextFailed = false;
 };

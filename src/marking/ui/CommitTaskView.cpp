@@ -9,7 +9,6 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -169,18 +168,16 @@ void CommitTaskView::removeSelf()
     if (m_closing)
         return;
     m_closing = true;
-    setEnabled(false);
-    const QRect from = geometry();
-    QRect to(0, 0, qMax(1, from.width() / 10), qMax(1, from.height() / 10));
-    to.moveCenter(from.center());
-    auto *shrink = new QPropertyAnimation(this, "geometry", this);
-    shrink->setDuration(Dispatch::scaled(kCloseMs));
-    shrink->setStartValue(from);
-    shrink->setEndValue(to);
-    connect(shrink, &QPropertyAnimation::finished, this, [this] {
-        hide();
+    // As every chooser of its kind goes: taking no taps, which reach what
+    // it uncovers once the rest of the tap that closed it has gone by.
+    shrinkAway(kCloseMs);
+}
+
+void CommitTaskView::hideEvent(QHideEvent *event)
+{
+    PopupPanelView::hideEvent(event);
+    if (m_closing && !m_closedSent) {
+        m_closedSent = true;
         Q_EMIT closed();
-        deleteLater();
-    });
-    shrink->start();
+    }
 }

@@ -52,6 +52,9 @@ Q_SIGNALS:
     // The chooser has left the screen.
     void closed();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QPushButton *makeButton(int tag, double x, const QString &title, QLabel **label);
     void reloadData();
@@ -67,4 +70,5 @@ private:
     QLabel *m_btnStartDownLoadText = nullptr;
     QLabel *m_btnCancelText = nullptr;
     bool m_closing = false;
+    bool m_closedSent = false;
 };

@@ -140,7 +140,10 @@ void RecoderShowView::hide()
     if (m_fade)
         m_fade->stop();
     setAlpha(1.0);
-    // Fading away it takes no taps: 下一个 and back work at once.
+    // Fading away it takes no taps: 下一个 and back work at once. Its going
+    // brings nothing in: the screen showed through it the whole time and
+    // nothing beneath moved, and it goes at the end of a held press, which
+    // no double click follows; so her next tap is hers at once.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *fade = new QPropertyAnimation(m_opacity, "opacity", this);
     fade->setDuration(500);

@@ -25,6 +25,9 @@ namespace {
 const QString kLoad = u"TeacherCommon.action?editClsUser"_s;
 const QString kSave = u"TeacherCommon.action?saveUserInfo"_s;
 const QString kReset = u"TeacherCommon.action?reSetPassword"_s;
+// The save's key of each row, in row order.
+const QStringList kKeys{u"birthDay"_s,     u"fatherPhone"_s,  u"motherPhone"_s,  u"fFatherPhone"_s,
+                        u"fMotherPhone"_s, u"mFatherPhone"_s, u"mMotherPhone"_s, u"other"_s};
 
 // The record of child 501: no father's number, numbers and null where texts
 // are expected.
@@ -334,6 +337,73 @@ private slots:
         QCOMPARE(screen->y(), rest);
     }
 
+    // A double tap on a row, then a key and 确定: the first tap moves the
+    // form for the keyboard, so the second lands where another row (or the
+    // birthday) now lies; it goes nowhere, and the key reaches the row she
+    // tapped. Only that row is sent. Phone and pad lay the form out alike at
+    // their own widths, and so move it by other amounts.
+    void doubleTapOnARowTypesIntoThatRow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("gap");
+        const QSize phone(360, 640), pad(768, 1024);
+        QTest::newRow("phone, 爸爸 (moves 6, stays under the finger)") << phone << 1 << 60;
+        QTest::newRow("phone, 妈妈, 60 ms") << phone << 2 << 60;
+        QTest::newRow("phone, 爷爷, 250 ms") << phone << 3 << 250;
+        QTest::newRow("phone, 奶奶, 60 ms") << phone << 4 << 60;
+        QTest::newRow("phone, 外公, 250 ms") << phone << 5 << 250;
+        QTest::newRow("phone, 其他, 60 ms") << phone << 7 << 60;
+        QTest::newRow("pad, 妈妈, 60 ms") << pad << 2 << 60;
+        QTest::newRow("pad, 奶奶, 250 ms") << pad << 4 << 250;
+        QTest::newRow("pad, 爸爸, 250 ms") << pad << 1 << 250;
+    }
+    void doubleTapOnARowTypesIntoThatRow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, row);
+        QFETCH(int, gap);
+        reopenWindow(window);
+        EditStuDetailViewController *screen = open();
+        QTRY_COMPARE(content(screen, 2), u"13900000002"_s);
+        const QString before = content(screen, row);
+        QLineEdit *field = screen->cellAt(row)->ItemText();
+        const QPoint point = field->mapTo(f->window.get(), field->rect().center());
+        screen_test::quickTaps(f->window.get(), {point, point}, gap);
+
+        QCOMPARE(QApplication::focusWidget(), field);
+        QVERIFY(screen->findChildren<DatePickerView *>().isEmpty());
+        QTest::keyClicks(field, u"1"_s);
+        screen_test::stampedTap(f->window.get(), screen->makeSureButton()->mapTo(f->window.get(), QPoint(30, 10)),
+                                QTest::lastMouseTimestamp + 1);
+        QTRY_COMPARE(f->server.count(kSave), 1);
+        const auto request = f->server.last(kSave);
+        QCOMPARE(queryKeys(*request), (QStringList{u"saveUserInfo"_s, u"tokenId"_s, u"userId"_s, kKeys.at(row)}));
+        QCOMPARE(request->queryValue(kKeys.at(row)), before + u"1"_s);
+        QCOMPARE(f->server.count(kReset), 0);
+    }
+
+    // A double click on the row being edited, which does not move, selects
+    // its number: the next key replaces it.
+    void doubleClickOnTheRowBeingEditedSelectsItsNumber()
+    {
+        EditStuDetailViewController *screen = open();
+        QTRY_COMPARE(content(screen, 3), u"13900000003"_s);
+        QLineEdit *field = screen->cellAt(3)->ItemText();
+        const QPoint point = field->mapTo(f->window.get(), field->rect().center());
+        screen_test::stampedTap(f->window.get(), point, QTest::lastMouseTimestamp + 1);
+        QCOMPARE(QApplication::focusWidget(), field);
+        const int moved = screen->y();
+        QVERIFY(moved < -8);
+
+        const QPoint now = field->mapTo(f->window.get(), field->rect().center());
+        screen_test::quickTaps(f->window.get(), {now, now}, 60);
+        QCOMPARE(screen->y(), moved);
+        QCOMPARE(field->selectedText(), u"13900000003"_s);
+        QTest::keyClicks(field, u"1"_s);
+        QCOMPARE(field->text(), u"1"_s);
+    }
+
     // "重置密码" sends at once, asking nothing and showing no overlay; it is
     // off while its request runs (a second tap sends nothing), and the
     // answer shows the new password or its message.
@@ -390,6 +460,19 @@ private:
         stu->studentName = u"王小明"_s;
         stu->portraitUrl = QString();
         return stu;
+    }
+    // The app window at another size, with the routes of init(); a window
+    // wider than the phone's is a pad's.
+    void reopenWindow(QSize size)
+    {
+        if (f->window->size() == size)
+            return;
+        f.reset();
+        f = std::make_unique<Fixture>(size);
+        if (size.width() > 360)
+            AppSettings::instance().idiom = AppSettings::Idiom::Pad;
+        f->server.route(kLoad, record501());
+        f->server.route(kSave, reply(u"0"_s));
     }
     EditStuDetailViewController *open()
     {

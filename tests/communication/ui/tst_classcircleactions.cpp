@@ -207,6 +207,69 @@ private Q_SLOTS:
         f.settle();
     }
 
+    // The bar closed by a double tap, on 发表 or on the dimmed area: the first
+    // tap closes it (sending her text from 发表); the second lands on the
+    // feed the bar uncovered, on an older comment under her post, and goes
+    // nowhere: no 删除评论？. A tap of hers after that is taken.
+    void doubleTapThatClosesTheBarReachesNothing_data()
+    {
+        QTest::addColumn<bool>("send"); // else the dimmed area
+        QTest::addColumn<int>("gap");
+        QTest::newRow("发表, 60 ms apart") << true << 60;
+        QTest::newRow("发表, 250 ms apart") << true << 250;
+        QTest::newRow("dimmed area, 60 ms apart") << false << 60;
+    }
+    void doubleTapThatClosesTheBarReachesNothing()
+    {
+        QFETCH(bool, send);
+        QFETCH(int, gap);
+        Fixture f;
+        routeActions(f);
+        Post p{u"61"_s, u"今天做了手工"_s, kTeacher};
+        for (int i = 1; i <= 16; ++i)
+            p.comments.append({u"王妈妈"_s, u"第%1条"_s.arg(i)});
+        f.server.route(kFeed, f.page({p}));
+        f.open(1);
+        tap(openPopOver(f, 0)->replyButton());
+        YMReplyInputView *bar = f.screen->replyView();
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->textView()->hasFocus());
+        typeText(bar->textView(), u"好的"_s);
+        QTRY_COMPARE(bar->lift(), bar->keyboardHeight());
+        QWidget *window = f.window.get();
+        QPoint point;
+        if (send) {
+            QPushButton *button = bar->sendButton();
+            point = button->mapTo(window, button->rect().center());
+        } else {
+            WFTextView *line = f.cell(0)->ymTextArray().at(1);
+            point = line->mapTo(window, QPoint(line->width() - 4, int(line->height() / 2)));
+            QVERIFY(screen_test::landsOn(window, point, bar->tapView()));
+        }
+
+        screen_test::quickTaps(window, {point, point}, gap);
+        QTRY_VERIFY(!f.screen->replyView());
+        if (send) {
+            QTRY_COMPARE(f.server.count(kComment), 1);
+            QCOMPARE(f.server.last(kComment)->queryValue(u"comment"_s), u"好的"_s);
+        }
+        QVERIFY(ActionSheet::openSheets().isEmpty());
+        // Where the second tap landed: a comment line of her post.
+        QWidget *under = window->childAt(point);
+        while (under && !qobject_cast<WFTextView *>(under))
+            under = under->parentWidget();
+        QVERIFY(under);
+
+        screen_test::stampedTap(window, point, QTest::lastMouseTimestamp + 1);
+        ActionSheet *sheet = ActionSheet::findOpen(u"删除评论？"_s);
+        QVERIFY(sheet);
+        QVERIFY(sheet->clickButton(u"取消"_s));
+        QCOMPARE(f.server.count(kDeleteComment), 0);
+        QCOMPARE(commentsOf(f.screen, 0).size(), send ? 17 : 16);
+        QCOMPARE(f.server.count(kComment), send ? 1 : 0);
+        f.settle();
+    }
+
     // While she writes a comment, a tap on the navigation bar's + or on its
     // title ends the comment's typing first: the keyboard goes down and the
     // bar back to the bottom before the composer or the type chooser opens,

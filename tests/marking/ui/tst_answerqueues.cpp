@@ -592,8 +592,9 @@ private Q_SLOTS:
         uploadFromWorker(first);
         uploadFromWorker(second);
         QTRY_COMPARE_WITH_TIMEOUT(m_hub->finishes.size(), 1, 10000);
-        QCOMPARE(m_hub->outline(u"正在上传"_s),
-                 QStringList({u"P:一号"_s, u"学生一号上传失败!"_s, u"P:二号"_s, u"学生二号上成功!"_s}));
+        // The refusal that 二号's progress replaced is named again at the end.
+        QCOMPARE(m_hub->outline(u"正在上传"_s), QStringList({u"P:一号"_s, u"学生一号上传失败!"_s, u"P:二号"_s,
+                                                             u"学生二号上成功!"_s, u"学生一号上传失败!"_s}));
         QVERIFY(m_hub->texts.contains(u"正在上传一号作业:100%！剩余2个学生待上传！"_s) ||
                 m_hub->texts.filter(u"正在上传一号"_s).first().endsWith(u"剩余2个学生待上传！"_s));
         QCOMPARE(first->statusId.text(), u"7"_s);
@@ -601,6 +602,43 @@ private Q_SLOTS:
         QTRY_VERIFY(CommonStatusBar::shareStatusBar()->isHidden());
         QTest::qWait(Dispatch::scaled(1500));
         QCOMPARE(m_hub->finishes.size(), 1);
+    }
+
+    // A batch whose first children fail: each failure is replaced at once by
+    // the next child's progress, so the run ends naming every child that
+    // failed, and the window stays for her to read it rather than the
+    // usual second.
+    void batchEndsNamingEveryFailedChild()
+    {
+        QList<QSharedPointer<StuAsmMode>> batch{markedChild(u"411"_s, u"一号"_s), markedChild(u"412"_s, u"二号"_s),
+                                                markedChild(u"413"_s, u"三号"_s)};
+        for (const auto &stu : batch)
+            stu->statusId = u"5"_s;
+        m_server->routeSequence(kSubmit, {TestServer::Action::status(502, "gateway"),
+                                          TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"10002"_s}}),
+                                          TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})});
+        QSignalSpy shown(CommonStatusBar::shareStatusBar(), &CommonStatusBar::textShown);
+        ComitTask &task = ComitTask::shareComit();
+        std::thread([&task, batch] {
+            for (const auto &stu : batch)
+                task.commitBatchJobs(kAsm, stu, u"3"_s, u"很好"_s);
+        }).join();
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->finishes.size(), 1, 10000);
+        const QString summary = u"学生一号、二号上传失败!"_s;
+        QTRY_COMPARE(m_hub->texts.last(), summary);
+        QStringList outline = m_hub->outline(u"正在上传"_s);
+        outline[1] = outline.at(1).section(u'-', 0, 0); // the transport's own words
+        QCOMPARE(outline, (QStringList{u"P:一号"_s, u"学生一号上传失败!"_s, u"P:二号"_s, u"学生二号上传失败!"_s,
+                                       u"P:三号"_s, u"学生三号上成功!"_s, summary}));
+        QTRY_VERIFY(CommonStatusBar::shareStatusBar()->isHidden());
+        QVERIFY(m_hub->clock.elapsed() - m_hub->timeOf(summary) >= Dispatch::scaled(4000));
+        bool read = false;
+        for (const QList<QVariant> &text : std::as_const(shown))
+            read = read || text.value(0).toString() == summary;
+        QVERIFY(read);
+        QCOMPARE(batch.at(0)->statusId.text(), u"5"_s);
+        QCOMPARE(batch.at(1)->statusId.text(), u"5"_s);
+        QCOMPARE(batch.at(2)->statusId.text(), u"8"_s);
     }
 
     void batchRemarkIsStoredOnlyOnAcceptance()

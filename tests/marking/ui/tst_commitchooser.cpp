@@ -12,12 +12,16 @@
 #include "marking/ui/comitTaskDelegate.h"
 #include "platform/AppSettings.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/InputGate.h"
 #include "session/ModifyMode.h"
 #include "support/TestServer.h"
+#include "support/ui/Pointer.h"
 
+#include <QAnimationDriver>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,6 +32,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kSubmit = u"TeacherAssignment.action?submitAnswerZip"_s;
+
+// Holds every animation where it stands while it lives: what shrinks away
+// stays under way for as long as the test looks at it.
+class HeldAnimations : public QAnimationDriver
+{
+public:
+    HeldAnimations() { install(); }
+    ~HeldAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return 0; }
+};
 
 class EndCounter : public comitTaskDelegate
 {
@@ -218,6 +232,39 @@ private Q_SLOTS:
         // Closing keeps the ticks as they were.
         for (const auto &stu : list)
             QCOMPARE(stu->Selected, how != u"upload"_s);
+    }
+
+    // Closing, the chooser takes no tap: the rest of 取消's tap and its
+    // double click go nowhere, and a later tap reaches what lies beneath,
+    // also while the chooser is still shrinking away.
+    void closingTakesNoTaps_data()
+    {
+        QTest::addColumn<int>("gap");
+        QTest::newRow("60 ms apart") << 60;
+        QTest::newRow("250 ms apart") << 250;
+    }
+    void closingTakesNoTaps()
+    {
+        QFETCH(int, gap);
+        InputGate::watchTaps();
+        auto *beneath = new QPushButton(m_screen.get());
+        beneath->setGeometry(m_screen->rect());
+        beneath->show();
+        QSignalSpy taps(beneath, &QPushButton::clicked);
+        QPointer<CommitTaskView> view = open(u"5"_s, makeChildren(2));
+        QWidget *window = m_screen.get();
+        const QPoint cancel = view->BtnCancel()->mapTo(window, view->BtnCancel()->rect().center());
+        {
+            HeldAnimations held;
+            screen_test::quickTaps(window, {cancel, cancel}, gap);
+            QVERIFY(view && view->isClosing());
+            QCOMPARE(taps.count(), 0);
+            screen_test::stampedTap(window, cancel, QTest::lastMouseTimestamp + 1);
+            QCOMPARE(taps.count(), 1);
+            QVERIFY(view);
+        }
+        QTRY_VERIFY(view.isNull());
+        QCOMPARE(m_server->count(kSubmit), 0);
     }
 
     void batchTileAndChooserRows()
