@@ -92,7 +92,9 @@ private slots:
         QWidget *landed = window->childAt(point);
         QVERIFY(landed && (landed == cell->ContentBtn() || cell->ContentBtn()->isAncestorOf(landed)));
 
-        screen_test::tapAt(landed, landed->mapFrom(window, point));
+        // A tap, however long a busy machine takes over the press: the
+        // video's long press does something else.
+        screen_test::tapBeforeLongPress(landed, landed->mapFrom(window, point));
         MoviePlayerViewController *player = nullptr;
         QTRY_VERIFY((player = qobject_cast<MoviePlayerViewController *>(f.nav->presentedViewController())));
         QCOMPARE(stored(u"2"_s), u"7/4"_s);
