@@ -186,6 +186,7 @@ private Q_SLOTS:
         screen_test::stampedTap(window, point, release + late + gap);
 
         QCOMPARE(p.f.stackTitles(), (QStringList{u"home"_s, u"通知"_s}));
+        QPointer<QWidget> shown = p.screen->navigationItem()->rightBarButton();
         p.f.server.release(u"list"_s);
         p.waitForLoads(2);
         QTRY_VERIFY(!composer || Lifetime::holds(composer) == 0);
@@ -194,6 +195,9 @@ private Q_SLOTS:
         QCOMPARE(sent.json.value(u"title"_s).toString(), u"放假"_s);
         QCOMPARE(sent.json.value(u"content"_s).toString(), u"明天放假"_s);
 
+        // Once the list has come again and shown its pencil anew.
+        QTRY_VERIFY(!shown);
+        QCOMPARE(p.screen->rightButton(), NoticeMViewController::RightButton::Add);
         screen_test::stampedTap(window, point, QTest::lastMouseTimestamp + 1);
         auto *again = qobject_cast<AddNotiViewController *>(p.f.nav->topViewController());
         QVERIFY(again && again != composer);

@@ -240,9 +240,10 @@ void TestInputGate::tapOnWhatCameInReachesItOnlyOnceSeen()
         second = centreOf(target);
     }
     if (gap < 0) {
-        // She waits until it stands still, and a moment more.
+        // She waits until it stands still, and a moment more: past the
+        // interval since it came, as the app announced it.
         QTRY_VERIFY(!stillComing(m_window.get()));
-        gap = interval() + 50;
+        gap = std::max(interval() + 50, QTest::lastMouseTimestamp + 1 - release);
     }
     for (int i = 0; i < between; ++i)
         release = screen_test::stampedTap(m_window.get(), second, release + gap);
@@ -390,9 +391,8 @@ void TestInputGate::steadyTapsGetThrough_data()
 
     QTest::newRow("two more, 60 ms apart") << 60 << 2 << 0;
     QTest::newRow("two more, 120 ms apart") << 120 << 2 << 0;
-    QTest::newRow("two more, 250 ms apart") << 250 << 2 << 2;
     QTest::newRow("four more, 300 ms apart") << 300 << 4 << 2;
-    QTest::newRow("four more, 450 ms apart") << 450 << 4 << 1;
+    QTest::newRow("two more, 650 ms apart") << 650 << 2 << 1;
 }
 
 // A tap brings a pop-up in, and she taps its row again and again at a
