@@ -2,6 +2,7 @@
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSet>
@@ -9,14 +10,18 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 // What came into one window, and since when its presses wait.
 struct Arrival
 {
     QPointer<QWidget> window;
+    bool stamped = false;
+    qint64 stamp = 0; // when it came in, on the events' clock
     bool releaseKnown = false;
-    quint64 release = 0; // the release that brought it
+    qint64 release = 0; // the release that brought it
     QList<QPointer<QAbstractAnimation>> coming;
 
     bool stillComing()
@@ -26,19 +31,24 @@ struct Arrival
         return !coming.isEmpty();
     }
 
-    bool keepsOff(quint64 timestamp)
+    // The first stamp on which a press is hers again.
+    qint64 heldUntil() const { return stamp + doubleClickInterval(); }
+
+    bool keepsOff(qint64 timestamp)
     {
         if (stillComing())
             return true;
-        if (!releaseKnown)
+        if (!stamped)
             return false;
-        // Either way round: an event stamped a little before the release was
-        // made before the thing came, and a clock that started again is no
-        // reason to keep taps off for good.
-        const qint64 interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-        const qint64 since = qint64(timestamp - release);
-        return since > -interval && since < interval;
+        // A press made before it came, even one handled late by a busy app,
+        // was not aimed at it. One stamped long before the release that
+        // brought it comes from a clock that started again, and is no reason
+        // to keep taps off for good.
+        const qint64 from = (releaseKnown ? std::min(release, stamp) : stamp) - doubleClickInterval();
+        return timestamp > from && timestamp < heldUntil();
     }
+
+    static qint64 doubleClickInterval() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
 };
 
 bool isMouse(QEvent::Type type)
@@ -70,6 +80,14 @@ bool isInput(QEvent::Type type)
     }
 }
 
+// Whoever wants to know until when presses are held (see
+// InputGate::setHoldObserver).
+std::function<void(quint64)> &holdObserver()
+{
+    static std::function<void(quint64)> observer;
+    return observer;
+}
+
 class Gate : public QObject
 {
 public:
@@ -95,8 +113,13 @@ public:
         Arrival *arrival = arrivalIn(view->window(), true);
         arrival->releaseKnown = m_releaseKnown;
         arrival->release = m_lastRelease;
+        // It is on screen now: its wait starts here, or at the release that
+        // brought it if the events' clock is not known closer than that.
+        arrival->stamped = m_clockKnown || m_releaseKnown;
+        arrival->stamp = std::max(m_clockKnown ? eventsNow() : m_lastRelease, m_releaseKnown ? m_lastRelease : 0);
         if (animation && animation->state() != QAbstractAnimation::Stopped)
             arrival->coming.append(animation);
+        tellHold(*arrival);
     }
 
     bool stillComing(const QWidget *view)
@@ -121,6 +144,8 @@ protected:
         const QEvent::Type type = event->type();
         if (!isInput(type))
             return false;
+        if (event->spontaneous())
+            followClock(static_cast<const QInputEvent *>(event)->timestamp());
         if (isMouse(type) && keptOff(watched, static_cast<QMouseEvent *>(event))) {
             event->accept();
             return true;
@@ -137,6 +162,32 @@ protected:
     }
 
 private:
+    Gate() { m_wall.start(); }
+
+    // The events' clock runs on the window system's time, which the app
+    // reads only off the events themselves: "now" on it is the time of the
+    // last event handled, plus the time the app has taken since it handled
+    // it. An event is never handled before the time it bears, so this is
+    // never ahead of the truth, and it follows a clock that started again.
+    // An event is read once, where it first comes; events the app makes
+    // itself bear no time.
+    void followClock(quint64 timestamp)
+    {
+        if (timestamp == 0 || (m_clockKnown && timestamp == m_clockRead))
+            return;
+        m_clockRead = timestamp;
+        m_lead = qint64(timestamp) - m_wall.elapsed();
+        m_clockKnown = true;
+    }
+
+    qint64 eventsNow() const { return m_wall.elapsed() + m_lead; }
+
+    void tellHold(const Arrival &arrival) const
+    {
+        if (arrival.stamped && holdObserver())
+            holdObserver()(quint64(std::max<qint64>(0, arrival.heldUntil())));
+    }
+
     Arrival *arrivalIn(QWidget *window, bool make)
     {
         m_arrivals.removeIf([](const Arrival &a) { return !a.window; });
@@ -183,20 +234,16 @@ private:
         if (m_dropping) {
             // A tap kept off goes on until its release; a new press or a
             // move without a button means that the release went elsewhere.
+            // Its release holds nothing more: the next tap is judged by
+            // what came in alone.
             const bool fresh = pressing && timestamp != m_judgedPress;
             const bool released =
                 mouse->buttons() == Qt::NoButton && (type == QEvent::MouseButtonRelease || type == QEvent::MouseMove);
             if (!fresh) {
                 if (released) {
                     m_dropping = false;
-                    if (type == QEvent::MouseButtonRelease) {
+                    if (type == QEvent::MouseButtonRelease)
                         noteRelease(timestamp);
-                        // The next tap waits as long after this one.
-                        if (Arrival *arrival = arrivalIn(m_droppingIn, false)) {
-                            arrival->releaseKnown = true;
-                            arrival->release = timestamp;
-                        }
-                    }
                 }
                 return true;
             }
@@ -209,7 +256,10 @@ private:
             if (mouse->buttons() == Qt::NoButton) {
                 if (Arrival *arrival = arrivalFor(watched)) {
                     arrival->releaseKnown = true;
-                    arrival->release = timestamp;
+                    arrival->release = qint64(timestamp);
+                    arrival->stamp = arrival->stamped ? std::max(arrival->stamp, qint64(timestamp)) : qint64(timestamp);
+                    arrival->stamped = true;
+                    tellHold(*arrival);
                 }
             }
             return false;
@@ -223,7 +273,7 @@ private:
             return false; // judged when it reaches a widget
         m_judged = true;
         m_judgedPress = timestamp;
-        m_judgedDropped = arrival && arrival->keepsOff(timestamp);
+        m_judgedDropped = arrival && arrival->keepsOff(qint64(timestamp));
         if (!m_judgedDropped) {
             // Seen long enough: this tap and every later one are hers.
             if (arrival)
@@ -231,14 +281,13 @@ private:
             return false;
         }
         m_dropping = true;
-        m_droppingIn = arrival->window;
         return true;
     }
 
     void noteRelease(quint64 timestamp)
     {
         m_releaseKnown = true;
-        m_lastRelease = timestamp;
+        m_lastRelease = qint64(timestamp);
     }
 
     bool isLocked(QObject *watched) const
@@ -252,13 +301,16 @@ private:
     }
 
     bool m_started = false;
+    QElapsedTimer m_wall;
+    bool m_clockKnown = false;
+    quint64 m_clockRead = 0; // the time of the last event handled
+    qint64 m_lead = 0;       // the events' clock minus the app's
     bool m_releaseKnown = false;
-    quint64 m_lastRelease = 0;
+    qint64 m_lastRelease = 0;
     bool m_judged = false;
     quint64 m_judgedPress = 0;
     bool m_judgedDropped = false;
     bool m_dropping = false;
-    QPointer<QWidget> m_droppingIn;
     QList<Arrival> m_arrivals;
     QSet<const QWidget *> m_locked;
 };
@@ -312,4 +364,9 @@ void InputGate::followShowing(QWidget *popup)
 void InputGate::setLocked(const QWidget *screen, bool locked)
 {
     Gate::instance().lock(screen, locked);
+}
+
+void InputGate::setHoldObserver(std::function<void(quint64 until)> observer)
+{
+    holdObserver() = std::move(observer);
 }

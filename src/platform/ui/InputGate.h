@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QtGlobal>
+
+#include <functional>
+
 class QAbstractAnimation;
 class QWidget;
 
@@ -8,18 +12,22 @@ class QWidget;
 // Whatever comes into a window (a screen pushed or popped to, a screen
 // presented or taken away, a pop-up or chooser, an alert, a sheet, a picture
 // viewer) takes no press until it has finished coming in and the
-// double-click interval since the release that brought it has passed. Such a
-// press, and the rest of its tap (its double click, moves and release), go
-// nowhere: neither to what came in nor to what lies beneath, the navigation
-// bar included. A tap that follows a kept-off one within the interval is kept
-// off too, so a triple tap counts as one. While something is still coming
-// in, the wheel turns nothing either. A press after that is taken at once,
-// however soon what came in arrived; the keys are never held.
+// double-click interval has passed since it came in on screen, whoever
+// brought it: her tap, an answer of the server, a timer or the chat
+// service. Such a press, and the rest of its tap (its double click, moves
+// and release), go nowhere: neither to what came in nor to what lies
+// beneath, the navigation bar included. A press made before it came is kept
+// off the same way. A kept-off tap holds nothing more itself, so a triple
+// tap within the interval counts as one, and a teacher who taps again at a
+// steady pace gets through once the interval is over. While something is
+// still coming in, the wheel turns nothing either. The keys are never held.
 //
 // Time is the window system's clock of the events themselves: a busy app
-// that handles her taps late judges them as she made them. The release that
-// brought something is the last one before it came, or, when it came during
-// a press (a long press), the release of that press.
+// that handles her taps late judges them as she made them. The moment
+// something came in is read on that clock (the app follows it from the
+// events it has handled), and is never earlier than the release that
+// brought it: the last one before it came, or, when it came during a press
+// (a long press), the release of that press.
 //
 // The same filter keeps the screens' touch lock (BaseViewController::
 // setUserInteractionEnabled): mouse and key input to a locked screen, and to
@@ -48,4 +56,11 @@ public:
 
     // The touch lock of `screen` (its content, not the bar).
     static void setLocked(const QWidget *screen, bool locked);
+
+    // `observer` (one at a time; none by default) is told, each time
+    // something comes in, the first stamp on the events' clock at which a
+    // press is taken again (unless it is still coming in). A synthetic
+    // clock of events (a test's) follows it, so that its next tap comes
+    // after the wait, as from someone who has seen what came.
+    static void setHoldObserver(std::function<void(quint64 until)> observer);
 };

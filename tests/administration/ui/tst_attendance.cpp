@@ -10,6 +10,7 @@
 #include "administration/ui/TileGridView.h"
 #include "administration/ui/WebViewViewController.h"
 #include "core/RequestOperation.h"
+#include "core/ui/PopupShrink.h"
 #include "platform/Lifetime.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/RefreshControl.h"
@@ -189,6 +190,40 @@ private slots:
         QCOMPARE(f->server.count(kSingle), 1);
         QCOMPARE(f->server.last(kSingle)->queryValue(u"userId"_s), u"506"_s);
         QCOMPARE(f->server.last(kSingle)->queryValue(u"status"_s), u"2"_s);
+    }
+
+    // A tile tapped, then 到园 tapped again and again, 300 ms from each
+    // release to the next press, as she does when nothing seems to happen:
+    // the tap right after the pop-up came is kept off, the next one gets
+    // through and marks the child once.
+    void steadyTapsOnAChoiceGetThrough()
+    {
+        AttendanceViewController *screen = open();
+        TileGridView *grid = screen->CollectionView();
+        QTRY_COMPARE(grid->count(), 5);
+        QWidget *window = f->window.get();
+        const QPoint tile = grid->widget()->mapTo(window, grid->frameAt(1).center().toPoint());
+        int release = screen_test::stampedTap(window, tile, QTest::lastMouseTimestamp + 1);
+        const QList<ATStatusView *> popups = screen->findChildren<ATStatusView *>();
+        QCOMPARE(popups.size(), 1);
+        QPointer<ATStatusView> popup = popups.first();
+        QTableWidget *rows = popup->ATStatusTableView();
+        QCOMPARE(static_cast<ATChoiceRow *>(rows->cellWidget(0, 0))->text(), u"到园"_s);
+        const QPoint choice = rows->viewport()->mapTo(window, rows->visualRect(rows->model()->index(0, 0)).center());
+
+        // She stops once the pop-up goes.
+        int taps = 1;
+        while (taps < 5 && popup && !PopupShrink::isClosing(popup)) {
+            release = screen_test::stampedTap(window, choice, release + 300);
+            ++taps;
+        }
+        QCOMPARE(taps, 3);
+        QTRY_COMPARE(f->server.count(kSingle), 1);
+        QCOMPARE(f->server.last(kSingle)->queryValue(u"userId"_s), u"502"_s);
+        QCOMPARE(f->server.last(kSingle)->queryValue(u"status"_s), u"1"_s);
+        QTRY_VERIFY(!screen->findChild<ATStatusView *>());
+        QTRY_COMPARE(RequestOperation::running(), 0);
+        QCOMPARE(f->server.count(kSingle), 1);
     }
 
     void oneChildAnswers_data()

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void refusalsTogetherAskOnce();
     void teacherInfoRefusedForAToken_data();
     void teacherInfoRefusedForAToken();
+    void questionOfASlowAnswerWaitsToBeSeen();
 
 private:
     // Types into whatever has the keys, as a keyboard does.
@@ -208,6 +209,55 @@ void TestSignedInElsewhere::teacherInfoRefusedForAToken()
     QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), 1);
     QCOMPARE(m_nav->viewControllers().size(), 1);
     QVERIFY(m_vc->isUserInteractionEnabled());
+}
+
+// 个人信息 opened, and its lookup refused 1.5 s later: the question comes
+// long after her last tap, and a tap where 是 stands 0.1 s after it came
+// answers nothing and signs nobody in; a tap once she has seen it does.
+void TestSignedInElsewhere::questionOfASlowAnswerWaitsToBeSeen()
+{
+    constexpr int kLate = 1500;
+    m_server->route(kLookup, Action::delayed(kLate, Action::json(refusal())));
+    m_server->routeSequence(kSignIn, {signedIn(QStringLiteral("tok1")), signedIn(QStringLiteral("tok2"))});
+    UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));
+    startApp();
+    signIn();
+    auto *store = static_cast<MemoryCredentialStore *>(&CredentialStore::shared());
+    QTRY_COMPARE(store->storedPassword(), QStringLiteral("secret"));
+    screen_test::tapAt(m_vc->PersonalCenterBtn(), m_vc->PersonalCenterBtn()->rect().center());
+    auto *settings = qobject_cast<SettingViewController *>(m_nav->topViewController());
+    QVERIFY(settings);
+    QTableWidget *rows = settings->STableView();
+    QPoint info;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QWidget *cell = rows->cellWidget(row, 0);
+        const auto *text = cell ? cell->findChild<QLabel *>(QStringLiteral("textLabel")) : nullptr;
+        const QTableWidgetItem *item = rows->item(row, 0);
+        if ((text && text->text() == s("个人信息")) || (item && item->text() == s("个人信息")))
+            info = rows->viewport()->mapTo(m_window, rows->visualRect(rows->model()->index(row, 0)).center());
+    }
+    QVERIFY(!info.isNull());
+    const int release = screen_test::stampedTap(m_window, info, QTest::lastMouseTimestamp + 1);
+    QVERIFY(qobject_cast<PersonalInfoViewController *>(m_nav->topViewController()));
+
+    QTRY_VERIFY(AlertView::findOpen(question()));
+    const int signIns = m_server->count(kSignIn);
+    const int relogins = NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin"));
+    QPushButton *yes = nullptr;
+    for (QPushButton *button : AlertView::findOpen(question())->findChildren<QPushButton *>())
+        if (button->text() == s("是"))
+            yes = button;
+    QVERIFY(yes);
+    const QPoint at = yes->mapTo(m_window, yes->rect().center());
+    // It came no sooner than kLate after her release.
+    screen_test::stampedTap(m_window, at, release + kLate + 100);
+    QVERIFY(AlertView::findOpen(question()));
+    QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), relogins);
+
+    screen_test::stampedTap(m_window, at, QTest::lastMouseTimestamp + 1);
+    QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), relogins + 1);
+    QTRY_COMPARE(m_server->count(kSignIn), signIns + 1);
+    QTRY_COMPARE(m_nav->viewControllers().size(), 1);
 }
 
 QTEST_MAIN(TestSignedInElsewhere)

@@ -92,7 +92,9 @@ private slots:
         QWidget *landed = window->childAt(point);
         QVERIFY(landed && (landed == cell->ContentBtn() || cell->ContentBtn()->isAncestorOf(landed)));
 
-        screen_test::tapAt(landed, landed->mapFrom(window, point));
+        // A tap, however long a busy machine takes over the press: the
+        // video's long press does something else.
+        screen_test::tapBeforeLongPress(landed, landed->mapFrom(window, point));
         MoviePlayerViewController *player = nullptr;
         QTRY_VERIFY((player = qobject_cast<MoviePlayerViewController *>(f.nav->presentedViewController())));
         QCOMPARE(stored(u"2"_s), u"7/4"_s);
@@ -101,8 +103,9 @@ private slots:
     }
 
     // 李欣怡's marking screen, with 张浩然 and 刘诗琪 after her at "5":
-    // 下一个 tapped quickly twice (or more, or 下一个 and then back) opens
-    // 张浩然's screen and nothing more. He stays at "5" and is not offered
+    // 下一个 tapped quickly twice (or three times within the double-click
+    // interval, or 下一个 and then back) opens 张浩然's screen and nothing
+    // more. He stays at "5" and is not offered
     // for upload; she is marked, as she was seen and left. A tap after a
     // moment moves on and marks him.
     void quickSecondTapOnNextOpensOneChild_data()
@@ -112,7 +115,7 @@ private slots:
         QTest::addColumn<int>("gap");
         QTest::newRow("下一个 twice, 100 ms apart") << u"next"_s << 2 << 100;
         QTest::newRow("下一个 twice, 250 ms apart") << u"next"_s << 2 << 250;
-        QTest::newRow("下一个 three times, 250 ms apart") << u"next"_s << 3 << 250;
+        QTest::newRow("下一个 three times, 100 ms apart") << u"next"_s << 3 << 100;
         QTest::newRow("下一个, back 250 ms later") << u"back"_s << 2 << 250;
     }
     void quickSecondTapOnNextOpensOneChild()

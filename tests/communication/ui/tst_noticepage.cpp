@@ -144,18 +144,22 @@ private Q_SLOTS:
     // 发布 of a written notice tapped twice: the notice goes and the
     // composer closes; the second tap lands where the list shows its
     // pencil. She is left on the list, one notice sent, with no new, empty
-    // composer.
+    // composer, also when the answer comes late and she taps just after it
+    // came. A tap once she has seen the list opens a new composer.
     void doubleTapOnPublishSendsOnceAndLeavesHerOnTheList_data()
     {
-        QTest::addColumn<int>("gap");
-        QTest::newRow("80 ms apart") << 80;
-        QTest::newRow("250 ms apart") << 250;
+        QTest::addColumn<int>("late"); // how long the answer takes
+        QTest::addColumn<int>("gap");  // from her release to the second press, after the answer
+        QTest::newRow("80 ms apart") << 0 << 80;
+        QTest::newRow("250 ms apart") << 0 << 250;
+        QTest::newRow("250 ms after an answer 1.5 s late") << 1500 << 250;
     }
     void doubleTapOnPublishSendsOnceAndLeavesHerOnTheList()
     {
+        QFETCH(int, late);
         QFETCH(int, gap);
         NoticePage p;
-        p.f.server.route(kSend, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}}));
+        p.f.server.route(kSend, Action::delayed(late, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})));
         QTRY_COMPARE(p.screen->rightButton(), NoticeMViewController::RightButton::Add);
         QWidget *window = p.f.window.get();
         // Where 发布 will cover the pencil.
@@ -175,12 +179,14 @@ private Q_SLOTS:
         p.f.server.routePath(kList, Action::heldUntil(u"list"_s, listPage()));
         const int release = screen_test::stampedTap(window, point, QTest::lastMouseTimestamp + 1);
         // However long the notice takes, her second tap is handled once the
-        // composer has closed, stamped `gap` ms after the first.
+        // composer has closed, stamped `gap` ms after the first, or after
+        // the answer came (no sooner than `late` after her release).
         QTRY_COMPARE(p.f.nav->topViewController(), p.screen.data());
         QVERIFY(screen_test::landsOn(window, point, p.screen->navigationItem()->rightBarButton()));
-        screen_test::stampedTap(window, point, release + gap);
+        screen_test::stampedTap(window, point, release + late + gap);
 
         QCOMPARE(p.f.stackTitles(), (QStringList{u"home"_s, u"通知"_s}));
+        QPointer<QWidget> shown = p.screen->navigationItem()->rightBarButton();
         p.f.server.release(u"list"_s);
         p.waitForLoads(2);
         QTRY_VERIFY(!composer || Lifetime::holds(composer) == 0);
@@ -188,6 +194,14 @@ private Q_SLOTS:
         const composer_test::Package sent = composer_test::readPackage(*p.f.server.last(kSend));
         QCOMPARE(sent.json.value(u"title"_s).toString(), u"放假"_s);
         QCOMPARE(sent.json.value(u"content"_s).toString(), u"明天放假"_s);
+
+        // Once the list has come again and shown its pencil anew.
+        QTRY_VERIFY(!shown);
+        QCOMPARE(p.screen->rightButton(), NoticeMViewController::RightButton::Add);
+        screen_test::stampedTap(window, point, QTest::lastMouseTimestamp + 1);
+        auto *again = qobject_cast<AddNotiViewController *>(p.f.nav->topViewController());
+        QVERIFY(again && again != composer);
+        QVERIFY(again->NAdTitle()->text().isEmpty());
     }
 
     // The page's calls, each argument read as a 32-bit integer (missing: 0).

@@ -131,18 +131,23 @@ private Q_SLOTS:
 
     // 发布 with a text, tapped twice: the post goes and the composer closes;
     // the second tap lands where the feed shows its +. She is left on the
-    // feed, one post sent, with no new, empty composer.
+    // feed, one post sent, with no new, empty composer, also when the answer
+    // comes late and she taps just after it came. A tap once she has seen
+    // the feed opens a new composer.
     void doubleTapOnPublishSendsOnceAndLeavesHerOnTheFeed_data()
     {
-        QTest::addColumn<int>("gap");
-        QTest::newRow("80 ms apart") << 80;
-        QTest::newRow("250 ms apart") << 250;
+        QTest::addColumn<int>("late"); // how long the answer takes
+        QTest::addColumn<int>("gap");  // from her release to the second press, after the answer
+        QTest::newRow("80 ms apart") << 0 << 80;
+        QTest::newRow("250 ms apart") << 0 << 250;
+        QTest::newRow("250 ms after an answer 1.5 s late") << 1500 << 250;
     }
     void doubleTapOnPublishSendsOnceAndLeavesHerOnTheFeed()
     {
+        QFETCH(int, late);
         QFETCH(int, gap);
         Composer c;
-        c.f.server.route(kSend, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}}));
+        c.f.server.route(kSend, Action::delayed(late, Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})));
         c.type(u"春游"_s);
         QWidget *window = c.f.window.get();
         // At the right end of 发布, where the feed shows its +.
@@ -150,10 +155,11 @@ private Q_SLOTS:
         const QPoint point = publish->mapTo(window, QPoint(publish->width() - 10, publish->height() / 2));
         const int release = screen_test::stampedTap(window, point, QTest::lastMouseTimestamp + 1);
         // However long the post takes, her second tap is handled once the
-        // composer has closed, stamped `gap` ms after the first.
+        // composer has closed, stamped `gap` ms after the first, or after
+        // the answer came (no sooner than `late` after her release).
         QTRY_VERIFY(!c.isOpen());
         QVERIFY(screen_test::landsOn(window, point, c.f.screen->navigationItem()->rightBarButton()));
-        screen_test::stampedTap(window, point, release + gap);
+        screen_test::stampedTap(window, point, release + late + gap);
 
         QCOMPARE(c.f.nav->topViewController(), c.f.screen.data());
         QCOMPARE(c.f.nav->viewControllers().size(), 2);
@@ -161,6 +167,10 @@ private Q_SLOTS:
         c.f.settle();
         QCOMPARE(c.f.server.count(kSend), 1);
         QCOMPARE(readPackage(*c.f.server.last(kSend)).json.value(u"content"_s).toString(), u"春游"_s);
+
+        screen_test::stampedTap(window, point, QTest::lastMouseTimestamp + 1);
+        auto *again = qobject_cast<ReleaseNewTitleViewController *>(c.f.nav->topViewController());
+        QVERIFY(again && again != c.screen);
     }
 
     // "食谱", a text and two photos go as one upload of "/2.zip" holding

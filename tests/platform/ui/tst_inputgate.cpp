@@ -16,7 +16,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleHints>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -71,6 +74,10 @@ private Q_SLOTS:
     void tapOnWhatCameInReachesItOnlyOnceSeen_data();
     void tapOnWhatCameInReachesItOnlyOnceSeen();
     void tapWhileTheSheetRisesGoesNowhere();
+    void whatComesByItselfWaitsFromWhenItCame_data();
+    void whatComesByItselfWaitsFromWhenItCame();
+    void steadyTapsGetThrough_data();
+    void steadyTapsGetThrough();
     void keptOffPressGivesNoFocusAndKeysAreNotHeld();
     void doubleClickOnAShownScreenStaysADoubleClick();
 
@@ -120,8 +127,8 @@ void TestInputGate::tapOnWhatCameInReachesItOnlyOnceSeen_data()
             QTest::addRow("%s, %d ms", qPrintable(kind), gap) << kind << gap << 0 << false;
         QTest::addRow("%s, after the interval", qPrintable(kind)) << kind << -1 << 0 << true;
     }
-    // Each tap waits as long after the one kept off: a triple tap is one.
-    QTest::newRow("push, three taps 250 ms apart") << "push" << 250 << 1 << false;
+    // A triple tap within the interval counts as one.
+    QTest::newRow("push, three taps 60 ms apart") << "push" << 60 << 1 << false;
 }
 
 // The first tap brings something in (or takes it away, showing what lies
@@ -233,9 +240,10 @@ void TestInputGate::tapOnWhatCameInReachesItOnlyOnceSeen()
         second = centreOf(target);
     }
     if (gap < 0) {
-        // She waits until it stands still, and a moment more.
+        // She waits until it stands still, and a moment more: past the
+        // interval since it came, as the app announced it.
         QTRY_VERIFY(!stillComing(m_window.get()));
-        gap = interval() + 50;
+        gap = std::max(interval() + 50, QTest::lastMouseTimestamp + 1 - release);
     }
     for (int i = 0; i < between; ++i)
         release = screen_test::stampedTap(m_window.get(), second, release + gap);
@@ -277,6 +285,148 @@ void TestInputGate::tapWhileTheSheetRisesGoesNowhere()
     QVERIFY(!stillComing(m_window.get()));
     screen_test::stampedTap(m_window.get(), yes, release + interval() + 50);
     QCOMPARE(m_root->answers, QList<int>{0});
+}
+
+void TestInputGate::whatComesByItselfWaitsFromWhenItCame_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"push", "pop", "present", "dismiss", "pop-up", "pop-up closed", "alert"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// Something comes in long after her last tap (an answer, a timer, the chat
+// service brings it): a tap a quarter of a second after it came reaches
+// nothing, however long ago the last release was; a tap once she has seen
+// it reaches it.
+void TestInputGate::whatComesByItselfWaitsFromWhenItCame()
+{
+    QFETCH(QString, kind);
+    constexpr int kLater = 600; // from her last release to what comes
+
+    // What comes, the control of it (or beneath it) she taps, and how it is
+    // brought.
+    QPointer<QPushButton> target = buttonIn(m_root, QStringLiteral("确定"));
+    std::function<void()> bring;
+    if (kind == QLatin1String("push")) {
+        auto *screen = new Screen;
+        target = buttonIn(screen, QStringLiteral("确定"));
+        bring = [this, screen] { m_nav->pushViewController(screen); };
+    } else if (kind == QLatin1String("pop")) {
+        auto *screen = new Screen;
+        buttonIn(screen, QStringLiteral("关闭"));
+        m_nav->pushViewController(screen, false);
+        bring = [this] { m_nav->popViewController(); };
+    } else if (kind == QLatin1String("present") || kind == QLatin1String("dismiss")) {
+        auto *screen = new Screen;
+        // At the same place of the window as the root's control.
+        const QPoint at = centreOf(target) - QPoint(0, AppWindow::statusBarHeight());
+        QPushButton *own = buttonIn(screen, QStringLiteral("好"), QRect(at - QPoint(50, 20), QSize(100, 40)));
+        if (kind == QLatin1String("present")) {
+            target = own;
+            bring = [this, screen] { m_root->presentViewController(screen); };
+        } else {
+            m_root->presentViewController(screen, false);
+            bring = [screen] { screen->dismissViewController(); };
+        }
+    } else if (kind.startsWith(QLatin1String("pop-up"))) {
+        auto *popup = new QWidget(m_root);
+        popup->setGeometry(m_root->rect());
+        QPushButton *row = buttonIn(popup, QStringLiteral("大班"));
+        InputGate::followShowing(popup);
+        if (kind == QLatin1String("pop-up")) {
+            popup->hide();
+            target = row;
+            bring = [popup] { popup->show(); };
+        } else {
+            popup->show();
+            popup->raise();
+            bring = [popup] { popup->hide(); };
+        }
+    } else if (kind == QLatin1String("alert")) {
+        auto *alert = new AlertView(QStringLiteral("提示"), QStringLiteral("您已下线,是否重新登录？"), m_root,
+                                    QStringLiteral("否"), {QStringLiteral("是")});
+        target = nullptr;
+        bring = [alert] { alert->show(); };
+    }
+    QVERIFY(bring);
+
+    // Her last tap, on nothing.
+    const int release = screen_test::stampedTap(m_window.get(), QPoint(20, 600), QTest::lastMouseTimestamp + 1);
+    bool came = false;
+    QTimer::singleShot(kLater, this, [&] {
+        bring();
+        came = true;
+    });
+    QTRY_VERIFY(came);
+
+    QPoint at;
+    if (target) {
+        QVERIFY(target->isVisible());
+        at = centreOf(target);
+    } else {
+        AlertView *alert = AlertView::findOpen(QStringLiteral("您已下线,是否重新登录？"));
+        QVERIFY(alert);
+        for (QPushButton *b : alert->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("是"))
+                target = b;
+        QVERIFY(target);
+        at = centreOf(target);
+    }
+    QSignalSpy pressed(target.data(), &QPushButton::pressed);
+    // It came at least kLater after her release: a tap 250 ms after that.
+    screen_test::stampedTap(m_window.get(), at, release + kLater + 250);
+    QCOMPARE(pressed.count(), 0);
+    QVERIFY(m_root->answers.isEmpty());
+
+    // Once she has seen it.
+    screen_test::stampedTap(m_window.get(), at, QTest::lastMouseTimestamp + 1);
+    QCOMPARE(pressed.count(), 1);
+}
+
+void TestInputGate::steadyTapsGetThrough_data()
+{
+    QTest::addColumn<int>("gap"); // from each release to the next press
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<int>("through"); // the first of them taken, counted from 1; 0: none
+
+    QTest::newRow("two more, 60 ms apart") << 60 << 2 << 0;
+    QTest::newRow("two more, 120 ms apart") << 120 << 2 << 0;
+    QTest::newRow("four more, 300 ms apart") << 300 << 4 << 2;
+    QTest::newRow("two more, 650 ms apart") << 650 << 2 << 1;
+}
+
+// A tap brings a pop-up in, and she taps its row again and again at a
+// steady pace because nothing seems to happen: a tap kept off holds the
+// next one only while that one still falls within the interval since the
+// pop-up came, so the second or third gets through, and every one after it.
+void TestInputGate::steadyTapsGetThrough()
+{
+    QFETCH(int, gap);
+    QFETCH(int, taps);
+    QFETCH(int, through);
+
+    QPushButton *open = buttonIn(m_root, QStringLiteral("考勤"));
+    auto *popup = new QWidget(m_root);
+    popup->setGeometry(m_root->rect());
+    QPushButton *row = buttonIn(popup, QStringLiteral("到园"));
+    InputGate::followShowing(popup);
+    popup->hide();
+    connect(open, &QPushButton::clicked, popup, &QWidget::show);
+    // A tap that follows a kept-off one closely is also a double click to
+    // the window system: it is still one tap on the row.
+    QSignalSpy chosen(row, &QPushButton::clicked);
+
+    int release = screen_test::stampedTap(m_window.get(), centreOf(open), QTest::lastMouseTimestamp + 1);
+    QVERIFY(popup->isVisible());
+    QList<int> presses;
+    for (int i = 0; i < taps; ++i) {
+        release = screen_test::stampedTap(m_window.get(), centreOf(row), release + gap);
+        presses << int(chosen.count());
+    }
+    QList<int> expected;
+    for (int i = 1; i <= taps; ++i)
+        expected << (through == 0 || i < through ? 0 : i - through + 1);
+    QCOMPARE(presses, expected);
 }
 
 // A kept-off press on a field of the screen that came gives it no focus (a
