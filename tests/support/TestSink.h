@@ -11,12 +11,12 @@ class TestSink : public ReplyHandler::Sink
 public:
     QStringList errors;
     QStringList alerts;
-    std::function<void()> relogin;
+    std::function<void()> relogin; // the question's 是
 
-    void signedInElsewhere(const QString &message, const QString &, std::function<void()> onRelogin) override
+    void signedInElsewhere(const QString &message, const QString &, std::function<void()> beforeRelogin) override
     {
         alerts.append(message);
-        relogin = std::move(onRelogin);
+        relogin = [before = std::move(beforeRelogin)] { ReplyHandler::relogin(before); };
     }
     void failureAlert(const QString &title) override { alerts.append(title); }
     void error(const QString &text) override { errors.append(text); }
