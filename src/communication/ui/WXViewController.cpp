@@ -661,10 +661,8 @@ void WXViewController::showImageViewWithImageViews(const QStringList &urls, int 
         weakBrowser->setProperty("closing", true);
         // Fading, neither it nor its backdrop takes a tap: they reach the
         // feed once the rest of the tap that closed it has gone by.
-        weakBrowser->setAttribute(Qt::WA_TransparentForMouseEvents);
-        if (weakBackdrop)
-            weakBackdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
-        InputGate::cameIn(weakBrowser);
+        InputGate::goesAway(weakBrowser);
+        InputGate::goesAway(weakBackdrop);
         InputFocus::uncover(weakBrowser); // the keys go back as it fades
         auto *fade = new QParallelAnimationGroup(weakBrowser);
         auto *browserFade = new QPropertyAnimation(weakBrowser, "opacity", fade);

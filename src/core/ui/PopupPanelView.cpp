@@ -92,8 +92,7 @@ void PopupPanelView::shrinkAway(int ms)
     m_snapshot = grab();
     for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         child->hide();
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    InputGate::cameIn(this);
+    InputGate::goesAway(this);
     auto *shrink = new QVariantAnimation(this);
     shrink->setStartValue(1.0);
     shrink->setEndValue(0.1);

@@ -36,10 +36,9 @@ void removeWithShrink(QWidget *popup, Look look)
         picture->setGeometry(popup->rect());
         picture->show();
     }
-    popup->setAttribute(Qt::WA_TransparentForMouseEvents);
     // What lies beneath shows again: the rest of a double tap that closed
     // the pop-up goes nowhere.
-    InputGate::cameIn(popup);
+    InputGate::goesAway(popup);
 
     const QRect from = popup->geometry();
     QRect to(0, 0, qMax(1, from.width() / 10), qMax(1, from.height() / 10));

@@ -194,9 +194,8 @@ void ScanImageView::tap()
 // the rest of the tap that closed it has gone by.
 void ScanImageView::goingAway()
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pressed = m_panning = false;
-    InputGate::cameIn(this);
+    InputGate::goesAway(this);
 }
 
 void ScanImageView::pinchGesture(Qt::GestureState state, qreal scale)

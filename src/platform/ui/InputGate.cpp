@@ -361,6 +361,14 @@ void InputGate::followShowing(QWidget *popup)
     new ShowingFollower(popup);
 }
 
+void InputGate::goesAway(QWidget *view)
+{
+    if (!view)
+        return;
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    cameIn(view);
+}
+
 void InputGate::setLocked(const QWidget *screen, bool locked)
 {
     Gate::instance().lock(screen, locked);

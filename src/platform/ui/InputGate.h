@@ -54,6 +54,12 @@ public:
     // `popup` is shown, and each time it is hidden, it counts as come in.
     static void followShowing(QWidget *popup);
 
+    // `view` has started going away (sliding, fading or shrinking out): it
+    // takes no more taps, which reach what it uncovers, and what it uncovers
+    // counts as come in, so the rest of the tap that sent it away and its
+    // double click go nowhere.
+    static void goesAway(QWidget *view);
+
     // The touch lock of `screen` (its content, not the bar).
     static void setLocked(const QWidget *screen, bool locked);
 
