@@ -744,6 +744,15 @@ void TestRequest::hostileReplyEndsTheCall_data()
     QTest::newRow("announced too large") << Action::bytes(QByteArray(300 * 1024, ' '), "application/json")
                                          << int(RequestSetting::Default) << 600000 << kSmall
                                          << QStringLiteral("数据过大") << 1;
+    // A head that never ends, in one header line or in header lines
+    // without end: the network layer keeps a head whole however long it
+    // grows, and the call breaks off as a connection that failed.
+    QTest::newRow("endless header line") << Action::endlessHead("HTTP/1.1 200 OK\r\nX-Long: ", "a")
+                                         << int(RequestSetting::Default) << 600000 << kSmall
+                                         << QStringLiteral("未能连接到服务器。") << 1;
+    QTest::newRow("header lines without end")
+        << Action::endlessHead("HTTP/1.1 200 OK\r\n", "X-Many: 1\r\n") << int(RequestSetting::Default) << 600000
+        << kSmall << QStringLiteral("未能连接到服务器。") << 1;
     // Packed 1,000 to 1: the network layer refuses to inflate it.
     QTest::newRow("gzip bomb")
         << Action::bytes(Fixtures::gzipBomb(16), "application/json").withHeader("Content-Encoding", "gzip")
