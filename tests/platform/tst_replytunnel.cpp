@@ -102,6 +102,8 @@ private Q_SLOTS:
     void initTestCase();
     void passesRequestsAndAnswers_data();
     void passesRequestsAndAnswers();
+    void boundsEveryAnswersHead_data();
+    void boundsEveryAnswersHead();
     void rewritesTheTarget_data();
     void rewritesTheTarget();
     void refusesWhatIsNotItsOwn_data();
@@ -169,6 +171,74 @@ void TestReplyTunnel::passesRequestsAndAnswers()
     QCOMPARE(origin.accepted, 1);
 
     client.disconnectFromHost();
+    QTRY_COMPARE(origin.closed, 1);
+    QTRY_COMPARE(m_tunnel->connectionCount(), 0);
+}
+
+// The host's answers on one connection, each followed by its framing: what
+// the first request is answered with goes on whole, however its body is
+// framed, and a head (or a chunk's size line, or the lines after the last
+// chunk) that goes on past the tunnel's limit ends the connection, the
+// client having got no more than the limit of it.
+void TestReplyTunnel::boundsEveryAnswersHead_data()
+{
+    QTest::addColumn<QByteArray>("method"); // of the first request; the second is a GET
+    QTest::addColumn<QByteArray>("first");  // goes on whole
+    QTest::addColumn<QByteArray>("start");  // then this,
+    QTest::addColumn<QByteArray>("more");   // and this over and over
+    const QByteArray body = patternOf(200000);
+    const QByteArray line(70000, 'c'); // longer than any head, as a chunk's data
+    const QByteArray longHead = "HTTP/1.1 200 OK\r\nX-Long: ";
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray sized = "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    const auto row = [](const char *name, const QByteArray &method, const QByteArray &first, const QByteArray &start,
+                        const QByteArray &more) { QTest::newRow(name) << method << first << start << more; };
+    row("one header line without end", "GET", {}, longHead, "a");
+    row("header lines without end", "GET", {}, "HTTP/1.1 200 OK\r\n", "X-Many: 1\r\n");
+    row("a status line without end", "GET", {}, "HTTP/1.1 200 ", "O");
+    row("after a body of its length", "GET", "HTTP/1.1 200 OK\r\n" + sized + body, longHead, "a");
+    row("after an empty body of its length", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", longHead, "a");
+    row("after chunks with extensions and trailers", "GET",
+        chunked + "10000;name=\"v\"\r\n" + body.left(0x10000) + "\r\n11170 \r\n" + line + // 70,000 bytes in one line
+            "\r\n0\r\nX-Sum: 1\r\n\r\n",
+        longHead, "a");
+    row("after chunks, named among other codings", "GET",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip,\r\n Chunked\r\n\r\n11170\r\n" + line + "\r\n0\r\n\r\n", longHead,
+        "a");
+    row("after a head asked for alone", "HEAD", "HTTP/1.1 200 OK\r\n" + sized, longHead, "a");
+    row("after no content", "GET", "HTTP/1.1 204 No Content\r\n" + sized, longHead, "a");
+    row("after not modified", "GET", "HTTP/1.1 304 Not Modified\r\n" + sized, longHead, "a");
+    row("after an interim answer", "GET", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n" + sized + body, longHead,
+        "a");
+    row("after bare line feeds and a line end left over", "GET", "\r\nHTTP/1.1 200 OK\nContent-Length: 5\n\nhello",
+        longHead, "a");
+    row("a chunk size line without end", "GET", chunked + "5\r\nhello\r\n", {}, "1");
+    row("lines after the last chunk without end", "GET", chunked + "0\r\n", {}, "X-Trailer: 1\r\n");
+}
+
+void TestReplyTunnel::boundsEveryAnswersHead()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, more);
+    RawHost origin;
+    QVERIFY(origin.listen(QHostAddress::LocalHost));
+    const QByteArray authority = "127.0.0.1:" + QByteArray::number(origin.serverPort());
+    const QByteArray host = "Host: " + authority + "\r\n\r\n";
+    origin.answer = first + start;
+    while (origin.answer.size() < first.size() + 16 * ReplyTunnel::kHeadLimit)
+        origin.answer += more;
+    origin.answerAfter = (method + " /a HTTP/1.1\r\n" + host + "GET /b HTTP/1.1\r\n" + host).size();
+
+    QTcpSocket client;
+    QByteArray received;
+    connect(&client, &QTcpSocket::readyRead, this, [&] { received += client.readAll(); });
+    client.connectToHost(QHostAddress::LocalHost, m_tunnel->port());
+    client.write(method + " http://" + authority + "/a HTTP/1.1\r\n" + host + getThrough(authority + "/b", authority));
+    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY2(received.size() <= first.size() + ReplyTunnel::kHeadLimit, qPrintable(QString::number(received.size())));
+    QVERIFY(received.left(first.size()) == first);
     QTRY_COMPARE(origin.closed, 1);
     QTRY_COMPARE(m_tunnel->connectionCount(), 0);
 }
