@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -21,6 +22,8 @@
 
 #ifdef Q_OS_LINUX
 #include <dirent.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #endif
@@ -474,6 +477,7 @@ public:
                 end();
         });
         qCDebug(lcTunnel) << "accepted" << m_client->peerPort();
+        watchForHangUp();
         if (!tunnelFromThisProcess(m_client)) {
             qCWarning(lcTunnel) << "refused a connection from another process";
             refuse(403, "Forbidden");
@@ -488,8 +492,39 @@ public:
         serveRequests();
     }
 
+    ~TunnelConnection() override
+    {
+#ifdef Q_OS_LINUX
+        delete m_hangUpNotifier;
+        if (m_hangUpWatch >= 0)
+            ::close(m_hangUpWatch);
+#endif
+    }
+
 private:
     enum class Phase { Head, Connecting, Body, Refused, Ended };
+
+    // The client's leaving, seen also while the tunnel reads nothing of it
+    // (its socket's buffer full, the host not taking what it sends), when
+    // the socket itself tells nothing.
+    void watchForHangUp()
+    {
+#ifdef Q_OS_LINUX
+        m_hangUpWatch = epoll_create1(EPOLL_CLOEXEC);
+        epoll_event event{};
+        event.events = EPOLLRDHUP;
+        if (m_hangUpWatch < 0 ||
+            epoll_ctl(m_hangUpWatch, EPOLL_CTL_ADD, int(m_client->socketDescriptor()), &event) != 0) {
+            qCWarning(lcTunnel) << "cannot watch a connection for its client's leaving";
+            return;
+        }
+        m_hangUpNotifier = new QSocketNotifier(m_hangUpWatch, QSocketNotifier::Read, this);
+        connect(m_hangUpNotifier, &QSocketNotifier::activated, this, [this] {
+            qCDebug(lcTunnel) << "client left" << m_client->peerPort();
+            end();
+        });
+#endif
+    }
 
     // Client to host: each request head read whole, checked and rewritten,
     // then its body, while the host's side has room.
@@ -607,16 +642,15 @@ private:
 
     void sideClosed(QTcpSocket *side)
     {
-        if (!m_upstream || m_phase == Phase::Connecting || m_phase == Phase::Refused) {
+        // A client that has gone takes no answer: the host's side ends at
+        // once, whatever it still has to write (a host that has stopped
+        // reading would hold the connection for good).
+        if (side == m_client || !m_upstream || m_phase == Phase::Connecting || m_phase == Phase::Refused) {
             end();
             return;
         }
-        if (side == m_client)
-            m_upstream->disconnectFromHost(); // once what it still has to write has gone
-        else
-            passAnswers();
-        if (m_client->state() == QAbstractSocket::UnconnectedState &&
-            m_upstream->state() == QAbstractSocket::UnconnectedState)
+        passAnswers();
+        if (m_client->state() == QAbstractSocket::UnconnectedState)
             end();
     }
 
@@ -666,6 +700,8 @@ private:
             return;
         m_phase = Phase::Ended;
         m_headTimer.stop();
+        if (m_hangUpNotifier)
+            m_hangUpNotifier->setEnabled(false);
         // Nothing of either socket reaches this connection any more.
         m_client->disconnect(this);
         m_client->abort();
@@ -684,6 +720,8 @@ private:
     qint64 m_bodyLeft = 0;
     TunnelAnswers m_answers;
     QTimer m_headTimer;
+    QSocketNotifier *m_hangUpNotifier = nullptr;
+    int m_hangUpWatch = -1; // an epoll set holding the client's socket
     Phase m_phase = Phase::Head;
 };
 

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+#include <sys/socket.h>
+
 using Action = TestServer::Action;
 
 namespace {
@@ -58,6 +60,15 @@ QByteArray answerTo(quint16 port, const QByteArray &bytes, bool hangUp = false)
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(tc_test::kWaitMs))
         answer += socket.readAll();
     return answer + socket.readAll();
+}
+
+// The most the system lets a socket hold of what it sends.
+qint64 tcpSendBufferMax()
+{
+    QFile f(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
+    const QList<QByteArray> fields =
+        f.open(QIODevice::ReadOnly) ? f.readAll().simplified().split(' ') : QList<QByteArray>();
+    return fields.size() == 3 ? fields.last().toLongLong() : 4 * 1024 * 1024;
 }
 
 // A host on the test's thread that keeps what each connection sends and
@@ -113,6 +124,7 @@ private Q_SLOTS:
     void networkLayerSeesTheServer();
     void closingSideClosesTheOther();
     void holdsNoMoreThanItsBound();
+    void letsGoOfAClientThatLeft();
     void endsWithItsOwner();
 
 private:
@@ -456,6 +468,44 @@ void TestReplyTunnel::holdsNoMoreThanItsBound()
     QVERIFY(read > 8 * 1024 * 1024);
     client.abort();
     QTRY_COMPARE(server.endlessBodiesCut(), 1);
+}
+
+// A client that leaves while the host has stopped reading what it sends
+// (an upload given up at its time-out): its connection goes, both sides,
+// though the host never takes what the tunnel still has for it.
+void TestReplyTunnel::letsGoOfAClientThatLeft()
+{
+    // A host that never reads: its system takes the connection in and
+    // holds what comes, up to its small receive buffer.
+    QTcpServer origin;
+    QVERIFY(origin.listen(QHostAddress::LocalHost));
+    origin.pauseAccepting();
+    const int small = 16 * 1024;
+    QVERIFY(setsockopt(int(origin.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small) == 0);
+    const QByteArray authority = "127.0.0.1:" + QByteArray::number(origin.serverPort());
+    QTcpSocket client;
+    qint64 handed = 0;
+    connect(&client, &QTcpSocket::bytesWritten, this, [&](qint64 bytes) { handed += bytes; });
+    client.connectToHost(QHostAddress::LocalHost, m_tunnel->port());
+    client.write("POST http://" + authority + "/up HTTP/1.1\r\nHost: " + authority +
+                 "\r\nContent-Length: 1073741824\r\n\r\n");
+    client.write(QByteArray(16 * 1024 * 1024, 'u'));
+    // Until the client has sent more than the host's side can ever take
+    // (its small buffer, the largest the tunnel's socket holds, the
+    // tunnel's own bound): the tunnel never reads up to the client's
+    // leaving, and learns of it only by watching for it.
+    QTRY_VERIFY(handed > small * 2 + tcpSendBufferMax() + 2 * ReplyTunnel::kHeldPerDirection);
+    // It leaves with a reset, so that the tunnel learns of it now: a close
+    // would wait behind what the client's system still has to send.
+    const linger atOnce{1, 0};
+    QVERIFY(setsockopt(int(client.socketDescriptor()), SOL_SOCKET, SO_LINGER, &atOnce, sizeof atOnce) == 0);
+    client.abort();
+    QTRY_COMPARE(m_tunnel->connectionCount(), 0);
+    // The host's connection is closed too.
+    origin.resumeAccepting();
+    QVERIFY(origin.waitForNewConnection(tc_test::kWaitMs));
+    std::unique_ptr<QTcpSocket> hostSide(origin.nextPendingConnection());
+    QTRY_COMPARE(hostSide->state(), QAbstractSocket::UnconnectedState);
 }
 
 // The tunnel ended with a connection standing: both of its sides are
