@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -55,14 +56,14 @@ quint16 tunnelPortOf(const sockaddr_storage &address)
 // process: one open here whose two ends are the connection's, the other
 // way round. (A loopback connection tells nothing of its owner; the system
 // allows each pair of ends once.)
-bool tunnelFromThisProcess(const QTcpSocket *socket)
+bool tunnelFromThisProcess(const QTcpSocket *socket, const QByteArray &descriptorFolder)
 {
 #ifdef Q_OS_LINUX
     const QHostAddress peer = socket->peerAddress();
     const QHostAddress own = socket->localAddress();
     const quint16 peerPort = socket->peerPort();
     const quint16 ownPort = socket->localPort();
-    DIR *descriptors = opendir("/proc/self/fd");
+    DIR *descriptors = opendir(descriptorFolder.constData());
     if (!descriptors)
         return false;
     bool found = false;
@@ -87,6 +88,7 @@ bool tunnelFromThisProcess(const QTcpSocket *socket)
     return found;
 #else
     Q_UNUSED(socket);
+    Q_UNUSED(descriptorFolder);
     return false;
 #endif
 }
@@ -460,7 +462,8 @@ private:
 class TunnelConnection : public QObject
 {
 public:
-    TunnelConnection(QTcpSocket *client, int headTimeoutMs, QObject *parent) : QObject(parent), m_client(client)
+    TunnelConnection(QTcpSocket *client, int headTimeoutMs, const QByteArray &descriptorFolder, QObject *parent)
+        : QObject(parent), m_client(client)
     {
         m_client->setParent(this);
         m_client->setReadBufferSize(kTunnelPiece);
@@ -478,7 +481,7 @@ public:
         });
         qCDebug(lcTunnel) << "accepted" << m_client->peerPort();
         watchForHangUp();
-        if (!tunnelFromThisProcess(m_client)) {
+        if (!tunnelFromThisProcess(m_client, descriptorFolder)) {
             qCWarning(lcTunnel) << "refused a connection from another process";
             refuse(403, "Forbidden");
             return;
@@ -729,16 +732,40 @@ private:
 class TunnelServer : public QObject
 {
 public:
-    explicit TunnelServer(int headTimeoutMs) : m_server(new QTcpServer(this)), m_headTimeoutMs(headTimeoutMs)
+    TunnelServer(int headTimeoutMs, const QByteArray &descriptorFolder)
+        : m_server(new QTcpServer(this)), m_headTimeoutMs(headTimeoutMs), m_descriptorFolder(descriptorFolder)
     {
         m_server->setProxy(QNetworkProxy::NoProxy);
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *client = m_server->nextPendingConnection())
-                new TunnelConnection(client, m_headTimeoutMs, this);
-        });
     }
 
-    quint16 listen() { return m_server->listen(QHostAddress::LocalHost) ? m_server->serverPort() : 0; }
+    // Its port, once it listens and knows a connection of this process for
+    // one (0 and why not, else).
+    std::pair<quint16, const char *> listen()
+    {
+        if (!m_server->listen(QHostAddress::LocalHost))
+            return {0, "it cannot listen"};
+        // A connection to itself: it refuses every connection of this
+        // process alike when it cannot tell this one for its own.
+        constexpr int kWaitMs = 5000; // both are there at once on loopback
+        QTcpSocket probe;
+        probe.setProxy(QNetworkProxy::NoProxy);
+        probe.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+        bool own = false;
+        if (probe.waitForConnected(kWaitMs) && m_server->waitForNewConnection(kWaitMs)) {
+            const std::unique_ptr<QTcpSocket> accepted(m_server->nextPendingConnection());
+            own = tunnelFromThisProcess(accepted.get(), m_descriptorFolder);
+        }
+        if (!own) {
+            m_server->close();
+            return {0, "it cannot tell this process's connections from others' (its open files cannot be listed)"};
+        }
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = m_server->nextPendingConnection())
+                new TunnelConnection(client, m_headTimeoutMs, m_descriptorFolder, this);
+        });
+        return {m_server->serverPort(), nullptr};
+    }
+
     int connectionCount() const
     {
         const QObjectList &children = this->children();
@@ -749,6 +776,7 @@ public:
 private:
     QTcpServer *m_server;
     int m_headTimeoutMs;
+    QByteArray m_descriptorFolder;
 };
 
 // Plain HTTP through the tunnel as through a proxy that forwards (never
@@ -775,26 +803,29 @@ private:
 
 } // namespace
 
-ReplyTunnel::ReplyTunnel(int headTimeoutMs)
+ReplyTunnel::ReplyTunnel(int headTimeoutMs, const QByteArray &descriptorFolder)
 {
 #ifndef Q_OS_LINUX
     // It tells its own process's connections from others' on Linux only.
     Q_UNUSED(headTimeoutMs);
+    Q_UNUSED(descriptorFolder);
     qCWarning(lcTunnel) << "no reply tunnel on this system: replies are read without its bound";
     return;
 #else
-    auto *server = new TunnelServer(headTimeoutMs);
+    auto *server = new TunnelServer(headTimeoutMs, descriptorFolder);
     m_server = server;
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("reply tunnel"));
     server->moveToThread(m_thread);
     m_thread->start();
-    quint16 port = 0;
+    std::pair<quint16, const char *> listening{0, nullptr};
     QMetaObject::invokeMethod(
-        server, [server, &port] { port = server->listen(); }, Qt::BlockingQueuedConnection);
-    m_port = port;
+        server, [server, &listening] { listening = server->listen(); }, Qt::BlockingQueuedConnection);
+    m_port = listening.first;
+    // The app then talks to its server directly.
     if (m_port == 0)
-        qCWarning(lcTunnel) << "reply tunnel not listening: replies are read without its bound";
+        qCWarning(lcTunnel).noquote() << "no reply tunnel:" << listening.second
+                                      << "- replies are read without its bound";
 #endif
 }
 

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -120,6 +121,8 @@ private Q_SLOTS:
     void refusesWhatIsNotItsOwn_data();
     void refusesWhatIsNotItsOwn();
     void refusesOtherProcesses();
+    void standsAsideWhenBlindToItsOwn_data();
+    void standsAsideWhenBlindToItsOwn();
     void networkLayerSeesTheServer_data();
     void networkLayerSeesTheServer();
     void closingSideClosesTheOther();
@@ -368,6 +371,40 @@ void TestReplyTunnel::refusesOtherProcesses()
     QVERIFY(other.waitForFinished(tc_test::kWaitMs));
     QCOMPARE(statusLine(other.readAllStandardOutput()), QByteArray("HTTP/1.1 403 Forbidden"));
     QTRY_COMPARE(m_tunnel->connectionCount(), 0);
+}
+
+// A tunnel that cannot find its own connections among the process's open
+// files would refuse every call as another process's: it says why and
+// routes nothing, and the network manager reaches the server directly.
+void TestReplyTunnel::standsAsideWhenBlindToItsOwn_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("the list of open files cannot be read") << false;
+    QTest::newRow("the list holds none of its sockets") << true;
+}
+
+void TestReplyTunnel::standsAsideWhenBlindToItsOwn()
+{
+    QFETCH(bool, folderExists);
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    const QByteArray folder = QFile::encodeName(folderExists ? empty.path() : empty.filePath(QStringLiteral("none")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no reply tunnel: .*open files")));
+    ReplyTunnel blind(ReplyTunnel::kHeadTimeoutMs, folder);
+    QCOMPARE(blind.port(), quint16(0));
+
+    TestServer server;
+    const QByteArray json = R"({"errorCode":"0"})";
+    server.routePath(QStringLiteral("/a.json"), Action::json(json));
+    QNetworkAccessManager network;
+    blind.route(&network);
+    std::unique_ptr<QNetworkReply> reply(
+        network.get(QNetworkRequest(QUrl(server.baseUrl() + QStringLiteral("/a.json")))));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(reply->isFinished() || finished.wait(tc_test::kWaitMs));
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(reply->readAll(), json);
+    QCOMPARE(server.requests().size(), 1);
 }
 
 // A network manager routed through the tunnel: a reply as the server gave
