@@ -125,6 +125,8 @@ private Q_SLOTS:
     void standsAsideWhenBlindToItsOwn();
     void networkLayerSeesTheServer_data();
     void networkLayerSeesTheServer();
+    void passesWhatServersSend_data();
+    void passesWhatServersSend();
     void closingSideClosesTheOther();
     void holdsNoMoreThanItsBound();
     void letsGoOfAClientThatLeft();
@@ -452,6 +454,75 @@ void TestReplyTunnel::networkLayerSeesTheServer()
         QCOMPARE(server.requests().first().rawQuery, QStringLiteral("x=1"));
         QVERIFY(!server.requests().first().headers.contains("proxy-connection"));
     }
+}
+
+// What servers send, through the tunnel to the network layer as it would
+// have met it directly: a challenge answered with the credentials in the
+// address, a cookie set and sent back, a redirect followed, a body in
+// chunks that trickles in byte by byte, and one larger than any buffer.
+void TestReplyTunnel::passesWhatServersSend_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("lastPath");      // of the request that got the answer
+    QTest::addColumn<QByteArray>("lastHeader"); // a header that request carried
+    QTest::addColumn<QByteArray>("headerValue");
+    const QByteArray big = patternOf(3 * 1024 * 1024 + 1);
+    QTest::newRow("credentials in the address")
+        << QStringLiteral("/auth") << QByteArray("in") << QStringLiteral("/auth") << QByteArray("authorization")
+        << QByteArray("Basic dTpw");
+    QTest::newRow("a cookie") << QStringLiteral("/cookie") << QByteArray("again") << QStringLiteral("/cookie")
+                              << QByteArray("cookie") << QByteArray("k=v");
+    QTest::newRow("a redirect") << QStringLiteral("/moved") << QByteArray("here") << QStringLiteral("/target")
+                                << QByteArray() << QByteArray();
+    QTest::newRow("a trickle in chunks") << QStringLiteral("/trickle") << QByteArray("slowly, byte by byte")
+                                         << QStringLiteral("/trickle") << QByteArray() << QByteArray();
+    QTest::newRow("larger than any buffer")
+        << QStringLiteral("/big") << big << QStringLiteral("/big") << QByteArray() << QByteArray();
+}
+
+void TestReplyTunnel::passesWhatServersSend()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, lastPath);
+    QFETCH(QByteArray, lastHeader);
+    QFETCH(QByteArray, headerValue);
+    TestServer server;
+    server.routePathSequence(
+        QStringLiteral("/auth"),
+        {Action::status(401, "who?").withHeader("WWW-Authenticate", "Basic realm=\"r\""), Action::bytes("in")});
+    server.routePathSequence(QStringLiteral("/cookie"),
+                             {Action::bytes("first").withHeader("Set-Cookie", "k=v; Path=/"), Action::bytes("again")});
+    server.routePath(
+        QStringLiteral("/moved"),
+        Action::status(302).withHeader("Location", (server.baseUrl() + QStringLiteral("/target")).toUtf8()));
+    server.routePath(QStringLiteral("/target"), Action::bytes("here"));
+    server.routePath(QStringLiteral("/trickle"), Action::trickle(1, "slowly, byte by byte"));
+    server.routePath(QStringLiteral("/big"), Action::bytes(patternOf(3 * 1024 * 1024 + 1)));
+
+    QNetworkAccessManager network;
+    m_tunnel->route(&network);
+    QUrl url(server.baseUrl() + path);
+    url.setUserInfo(QStringLiteral("u:p"));
+    const auto get = [&] {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished() && !finished.wait(tc_test::kWaitMs))
+            return QByteArray("not finished");
+        return reply->error() == QNetworkReply::NoError ? reply->readAll() : reply->errorString().toUtf8();
+    };
+    QByteArray answer = get();
+    if (path == QStringLiteral("/cookie"))
+        answer = get(); // the cookie goes back with the second call
+    QVERIFY2(answer == expected, answer.left(200).constData());
+    const TestServer::RecordedRequest last = server.requests().constLast();
+    QCOMPARE(last.path, lastPath);
+    QVERIFY(!last.headers.contains("proxy-authorization"));
+    if (!lastHeader.isEmpty())
+        QCOMPARE(last.headers.value(lastHeader), headerValue);
 }
 
 // A host that closes after its answer: the client gets all of it, far more
