@@ -1,4 +1,5 @@
 #include "ReplyTunnel.h"
+#include "ReplyTunnelAnswers.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -14,10 +15,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 #include <memory>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -91,17 +90,6 @@ bool tunnelFromThisProcess(const QTcpSocket *socket, const QByteArray &descripto
     Q_UNUSED(descriptorFolder);
     return false;
 #endif
-}
-
-bool tunnelTokenChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           (c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
-}
-
-bool tunnelToken(const QByteArray &text)
-{
-    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), tunnelTokenChar);
 }
 
 bool tunnelDigits(const QByteArray &text, qsizetype most)
@@ -203,7 +191,7 @@ TunnelRequest tunnelRequest(const QByteArray &head)
     if (!lines)
         return bad;
     const QList<QByteArray> parts = lines->first().split(' ');
-    if (parts.size() != 3 || !tunnelToken(parts.at(0)) || (parts.at(2) != "HTTP/1.1" && parts.at(2) != "HTTP/1.0"))
+    if (parts.size() != 3 || !httpToken(parts.at(0)) || (parts.at(2) != "HTTP/1.1" && parts.at(2) != "HTTP/1.0"))
         return bad;
     const QByteArray &method = parts.at(0);
     const QByteArray &target = parts.at(1);
@@ -234,7 +222,7 @@ TunnelRequest tunnelRequest(const QByteArray &head)
     for (qsizetype i = 1; i < lines->size(); ++i) {
         const QByteArray &line = lines->at(i);
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !tunnelToken(line.left(colon)))
+        if (colon <= 0 || !httpToken(line.left(colon)))
             return bad;
         const QByteArray name = line.left(colon).toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
@@ -253,209 +241,6 @@ TunnelRequest tunnelRequest(const QByteArray &head)
     request.head += "\r\n";
     return request;
 }
-
-// The host's answers on one connection, followed as the network layer
-// reads them: where each head ends, and how much body comes after it (none,
-// a length, chunks, or all up to the close). The network layer keeps a
-// head, a chunk's size line and the lines after the last chunk whole and
-// without a limit of its own; here none of them may pass kHeadLimit.
-class TunnelAnswers
-{
-public:
-    // A request went on to the host; `head`: it asked for the head only.
-    void expect(bool head) { m_headOnly.append(head); }
-
-    // Takes the next bytes of the host's answers as they come; false once
-    // they break the bound (nothing of them should then go on).
-    bool take(QByteArrayView data)
-    {
-        qsizetype at = 0;
-        while (at < data.size()) {
-            switch (m_state) {
-            case State::ToClose:
-                return true;
-            case State::Body:
-            case State::ChunkData:
-            case State::ChunkEnd: {
-                const qsizetype step = qsizetype(std::min<qint64>(m_left, data.size() - at));
-                at += step;
-                m_left -= step;
-                if (m_left == 0)
-                    m_state == State::ChunkData ? enter(State::ChunkEnd, 2)
-                    : m_state == State::Body    ? enter(State::Status)
-                                                : enter(State::ChunkLine);
-                break;
-            }
-            default:
-                if (++m_lineBytes > ReplyTunnel::kHeadLimit)
-                    return false;
-                takeLineByte(data.at(at++));
-                break;
-            }
-        }
-        return true;
-    }
-
-private:
-    // Status, Headers: an answer's head. Body: a body of known length.
-    // ChunkLine, ChunkData, ChunkEnd: a chunk's size line, its data, the
-    // two bytes after it. Trailer: the lines after the last chunk.
-    // ToClose: a body that ends with the connection, or bytes the network
-    // layer takes for no answer (it fails on them and closes).
-    enum class State { Status, Headers, Body, ChunkLine, ChunkData, ChunkEnd, Trailer, ToClose };
-
-    void enter(State state, qint64 left = 0)
-    {
-        m_state = state;
-        m_left = left;
-        m_line.clear();
-        m_lineBytes = 0;
-    }
-
-    void takeLineByte(char c)
-    {
-        if (m_state == State::Status && m_line.isEmpty() &&
-            (c == '\n' || c == '\r' || c == ' ' || c == '\x0b' || c == '\x1f'))
-            return; // what an earlier answer left over, skipped by the network layer too
-        m_line.append(c);
-        if (m_state == State::Status && m_line.size() == 5 && m_line != "HTTP/") {
-            enter(State::ToClose);
-            return;
-        }
-        if (c != '\n')
-            return;
-        switch (m_state) {
-        case State::Status: {
-            const std::optional<int> status = statusOf(m_line);
-            if (!status) {
-                enter(State::ToClose);
-                return;
-            }
-            m_status = *status;
-            m_state = State::Headers;
-            m_line.clear(); // the head's bytes go on counting
-            return;
-        }
-        case State::Headers:
-            if (m_line == "\n" || m_line == "\r\n" || m_line.endsWith("\n\n") || m_line.endsWith("\n\r\n"))
-                headEnded();
-            return;
-        case State::ChunkLine: {
-            const QByteArray line = m_line.trimmed();
-            if (line.isEmpty())
-                return; // a blank line before a size, skipped by the network layer
-            const qsizetype extension = line.indexOf(';');
-            bool ok = false;
-            const qint64 size = (extension < 0 ? line : line.left(extension)).trimmed().toLongLong(&ok, 16);
-            // A size the network layer cannot read it takes for the last chunk.
-            if (!ok || size == 0)
-                enter(State::Trailer);
-            else if (size > 0)
-                enter(State::ChunkData, size);
-            else
-                enter(State::ToClose); // the network layer gives up on it
-            return;
-        }
-        case State::Trailer:
-            if (m_line == "\n" || m_line == "\r\n")
-                enter(State::Status);
-            else
-                m_line.clear(); // the lines' bytes go on counting
-            return;
-        default:
-            return;
-        }
-    }
-
-    // "HTTP/d.d code reason", as the network layer reads it.
-    static std::optional<int> statusOf(QByteArray line)
-    {
-        line.chop(line.endsWith("\r\n") ? 2 : 1);
-        if (line.size() < 11 || !line.startsWith("HTTP/") || line.at(6) != '.' || line.at(8) != ' ' ||
-            !std::isdigit(uchar(line.at(5))) || !std::isdigit(uchar(line.at(7))))
-            return std::nullopt;
-        const qsizetype space = line.indexOf(' ', 9);
-        bool ok = false;
-        const int code = line.mid(9, space < 0 ? -1 : space - 9).toInt(&ok);
-        return ok ? std::optional<int>(code) : std::nullopt;
-    }
-
-    // The head's fields, as the network layer splits them (a line that
-    // begins with a blank goes on the one before); none when it cannot.
-    static std::optional<QList<QPair<QByteArray, QByteArray>>> fieldsOf(QByteArrayView head)
-    {
-        const auto blankStart = [](QByteArrayView text) { return text.startsWith(' ') || text.startsWith('\t'); };
-        if (blankStart(head))
-            return std::nullopt;
-        while (const int tail = head.endsWith("\n\r\n") ? 2 : head.endsWith("\n\n") ? 1 : 0)
-            head.chop(tail);
-        QList<QPair<QByteArray, QByteArray>> fields;
-        while (!head.isEmpty()) {
-            const qsizetype colon = head.indexOf(':');
-            if (colon < 0) {
-                if (fields.isEmpty() && (head == "\n" || head == "\r\n"))
-                    return fields;
-                return std::nullopt;
-            }
-            const QByteArray name = head.first(colon).toByteArray();
-            if (!tunnelToken(name))
-                return std::nullopt;
-            head = head.sliced(colon + 1);
-            QByteArray value;
-            do {
-                const qsizetype lf = head.indexOf('\n');
-                const QByteArray part = head.first(lf).toByteArray().trimmed();
-                if (!part.isEmpty())
-                    value += (value.isEmpty() ? QByteArray() : QByteArray(" ")) + part;
-                head = head.sliced(lf + 1);
-            } while (blankStart(head));
-            fields.append({name.toLower(), value});
-        }
-        return fields;
-    }
-
-    // What follows a head: nothing, its length, chunks or all up to the
-    // close, in the order the network layer decides it.
-    void headEnded()
-    {
-        const QByteArray head = std::exchange(m_line, QByteArray());
-        if (m_status == 100) {
-            enter(State::Status); // the answer itself comes next
-            return;
-        }
-        const bool headOnly = !m_headOnly.isEmpty() && m_headOnly.takeFirst();
-        if ((m_status >= 100 && m_status < 200) || m_status == 204 || m_status == 304 || headOnly) {
-            enter(State::Status);
-            return;
-        }
-        const std::optional<QList<QPair<QByteArray, QByteArray>>> fields = fieldsOf(head);
-        QByteArray codings;
-        std::optional<QByteArray> length;
-        for (const auto &[name, value] : fields.value_or(QList<QPair<QByteArray, QByteArray>>())) {
-            if (name == "transfer-encoding")
-                codings += (codings.isEmpty() ? QByteArray() : QByteArray(", ")) + value;
-            else if (name == "content-length" && !length)
-                length = value; // the first one counts
-        }
-        bool ok = false;
-        const qulonglong size = length.value_or(QByteArray()).toULongLong(&ok);
-        if (ok && size == 0)
-            enter(State::Status);
-        else if (codings.toLower().contains("chunked"))
-            enter(State::ChunkLine);
-        else if (ok && size <= qulonglong(std::numeric_limits<qint64>::max()))
-            enter(State::Body, qint64(size));
-        else
-            enter(State::ToClose);
-    }
-
-    State m_state = State::Status;
-    QByteArray m_line;         // of a head: the whole head after its status line
-    qsizetype m_lineBytes = 0; // of the head, size line or lines after the last chunk so far
-    qint64 m_left = 0;
-    int m_status = 0;
-    QList<bool> m_headOnly; // of the requests still to be answered
-};
 
 // One client connection: its requests passed on to the one host they
 // name, and the host's answers passed back.
@@ -721,7 +506,7 @@ private:
     QByteArray m_in;                      // read from the client, not yet passed on
     QByteArray m_waitingHead;             // the first head, until the host's connection stands
     qint64 m_bodyLeft = 0;
-    TunnelAnswers m_answers;
+    ReplyTunnelAnswers m_answers{ReplyTunnel::kHeadLimit};
     QTimer m_headTimer;
     QSocketNotifier *m_hangUpNotifier = nullptr;
     int m_hangUpWatch = -1; // an epoll set holding the client's socket
