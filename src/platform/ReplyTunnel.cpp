@@ -7,7 +7,6 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -21,8 +20,6 @@
 
 #ifdef Q_OS_LINUX
 #include <dirent.h>
-#include <sys/epoll.h>
-#include <unistd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #endif
@@ -36,6 +33,8 @@ namespace {
 // one direction each.
 constexpr qint64 kTunnelPiece = ReplyTunnel::kHeldPerDirection / 2;
 constexpr char kTunnelFailureHeader[] = "X-Reply-Tunnel-Failure";
+// How often a client held back by its host is looked for.
+constexpr int kClientCheckMs = 1000;
 
 ReplyTunnel *g_sharedTunnel = nullptr;
 
@@ -247,7 +246,7 @@ class TunnelConnection : public QObject
 {
 public:
     TunnelConnection(QTcpSocket *client, int headTimeoutMs, const QByteArray &descriptorFolder, QObject *parent)
-        : QObject(parent), m_client(client)
+        : QObject(parent), m_client(client), m_descriptorFolder(descriptorFolder)
     {
         m_client->setParent(this);
         m_client->setReadBufferSize(kTunnelPiece);
@@ -264,8 +263,7 @@ public:
                 end();
         });
         qCDebug(lcTunnel) << "accepted" << m_client->peerPort();
-        watchForHangUp();
-        if (!tunnelFromThisProcess(m_client, descriptorFolder)) {
+        if (!tunnelFromThisProcess(m_client, m_descriptorFolder)) {
             qCWarning(lcTunnel) << "refused a connection from another process";
             refuse(403, "Forbidden");
             return;
@@ -276,46 +274,38 @@ public:
                 refuse(408, "Request Timeout");
         });
         m_headTimer.start(headTimeoutMs);
+        m_clientCheck.setInterval(kClientCheckMs);
+        connect(&m_clientCheck, &QTimer::timeout, this, [this] {
+            if (tunnelFromThisProcess(m_client, m_descriptorFolder))
+                return;
+            qCDebug(lcTunnel) << "client left" << m_client->peerPort();
+            end();
+        });
         serveRequests();
-    }
-
-    ~TunnelConnection() override
-    {
-#ifdef Q_OS_LINUX
-        delete m_hangUpNotifier;
-        if (m_hangUpWatch >= 0)
-            ::close(m_hangUpWatch);
-#endif
     }
 
 private:
     enum class Phase { Head, Connecting, Body, Refused, Ended };
 
-    // The client's leaving, seen also while the tunnel reads nothing of it
-    // (its socket's buffer full, the host not taking what it sends), when
-    // the socket itself tells nothing.
-    void watchForHangUp()
+    // Client to host, and the client watched while the host holds it back.
+    void serveRequests()
     {
-#ifdef Q_OS_LINUX
-        m_hangUpWatch = epoll_create1(EPOLL_CLOEXEC);
-        epoll_event event{};
-        event.events = EPOLLRDHUP;
-        if (m_hangUpWatch < 0 ||
-            epoll_ctl(m_hangUpWatch, EPOLL_CTL_ADD, int(m_client->socketDescriptor()), &event) != 0) {
-            qCWarning(lcTunnel) << "cannot watch a connection for its client's leaving";
-            return;
-        }
-        m_hangUpNotifier = new QSocketNotifier(m_hangUpWatch, QSocketNotifier::Read, this);
-        connect(m_hangUpNotifier, &QSocketNotifier::activated, this, [this] {
-            qCDebug(lcTunnel) << "client left" << m_client->peerPort();
-            end();
-        });
-#endif
+        takeRequests();
+        // While the host takes nothing more, the tunnel reads nothing of
+        // the client, and its socket tells nothing of the client's leaving
+        // (the close waits behind what the client's system still has to
+        // send): whether the client's end is still open in this process is
+        // looked at now and then instead.
+        const bool held = m_phase != Phase::Ended && m_upstream && m_upstream->bytesToWrite() >= kTunnelPiece;
+        if (!held)
+            m_clientCheck.stop();
+        else if (!m_clientCheck.isActive())
+            m_clientCheck.start();
     }
 
-    // Client to host: each request head read whole, checked and rewritten,
-    // then its body, while the host's side has room.
-    void serveRequests()
+    // Each request head read whole, checked and rewritten, then its body,
+    // while the host's side has room.
+    void takeRequests()
     {
         for (;;) {
             if (m_phase != Phase::Head && m_phase != Phase::Body)
@@ -487,8 +477,7 @@ private:
             return;
         m_phase = Phase::Ended;
         m_headTimer.stop();
-        if (m_hangUpNotifier)
-            m_hangUpNotifier->setEnabled(false);
+        m_clientCheck.stop();
         // Nothing of either socket reaches this connection any more.
         m_client->disconnect(this);
         m_client->abort();
@@ -500,6 +489,7 @@ private:
     }
 
     QTcpSocket *m_client;
+    const QByteArray m_descriptorFolder;
     QTcpSocket *m_upstream = nullptr;
     std::optional<TunnelOrigin> m_origin; // the host of its first request
     QByteArray m_in;                      // read from the client, not yet passed on
@@ -507,8 +497,7 @@ private:
     qint64 m_bodyLeft = 0;
     ReplyTunnelAnswers m_answers{ReplyTunnel::kHeadLimit};
     QTimer m_headTimer;
-    QSocketNotifier *m_hangUpNotifier = nullptr;
-    int m_hangUpWatch = -1; // an epoll set holding the client's socket
+    QTimer m_clientCheck; // while the host holds the client back
     Phase m_phase = Phase::Head;
 };
 

@@ -40,7 +40,9 @@ class QThread;
 // other half, so that it never holds more than that of one direction (a
 // request head up to kHeadLimit besides). A host that closes closes the
 // client once what it sent has gone on; a client that leaves, or a side
-// that fails, ends both at once.
+// that fails, ends both at once. (A client its host holds back is looked
+// for among the process's open files now and then: its close waits behind
+// what it still had to send, and never reaches the tunnel.)
 //
 // Anything else is answered with an HTTP error and closed: another
 // process's connection, a CONNECT, a request for another scheme or

@@ -129,6 +129,7 @@ private Q_SLOTS:
     void passesWhatServersSend();
     void closingSideClosesTheOther();
     void holdsNoMoreThanItsBound();
+    void letsGoOfAClientThatLeft_data();
     void letsGoOfAClientThatLeft();
     void endsWithItsOwner();
 
@@ -580,9 +581,19 @@ void TestReplyTunnel::holdsNoMoreThanItsBound()
 
 // A client that leaves while the host has stopped reading what it sends
 // (an upload given up at its time-out): its connection goes, both sides,
-// though the host never takes what the tunnel still has for it.
+// though the host never takes what the tunnel still has for it, and though
+// the client's close never reaches the tunnel (it waits behind what the
+// client's system still has to send); a reset does reach it.
+void TestReplyTunnel::letsGoOfAClientThatLeft_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("closed, as the network layer gives a call up") << false;
+    QTest::newRow("reset") << true;
+}
+
 void TestReplyTunnel::letsGoOfAClientThatLeft()
 {
+    QFETCH(bool, reset);
     // A host that never reads: its system takes the connection in and
     // holds what comes, up to its small receive buffer.
     QTcpServer origin;
@@ -601,12 +612,11 @@ void TestReplyTunnel::letsGoOfAClientThatLeft()
     // Until the client has sent more than the host's side can ever take
     // (its small buffer, the largest the tunnel's socket holds, the
     // tunnel's own bound): the tunnel never reads up to the client's
-    // leaving, and learns of it only by watching for it.
+    // leaving, nor then learns of it from the client's socket.
     QTRY_VERIFY(handed > small * 2 + tcpSendBufferMax() + 2 * ReplyTunnel::kHeldPerDirection);
-    // It leaves with a reset, so that the tunnel learns of it now: a close
-    // would wait behind what the client's system still has to send.
     const linger atOnce{1, 0};
-    QVERIFY(setsockopt(int(client.socketDescriptor()), SOL_SOCKET, SO_LINGER, &atOnce, sizeof atOnce) == 0);
+    if (reset)
+        QVERIFY(setsockopt(int(client.socketDescriptor()), SOL_SOCKET, SO_LINGER, &atOnce, sizeof atOnce) == 0);
     client.abort();
     QTRY_COMPARE(m_tunnel->connectionCount(), 0);
     // The host's connection is closed too.
