@@ -18,10 +18,13 @@
 #include <QJsonDocument>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <limits>
+
+#include <sys/socket.h>
 
 using Action = TestServer::Action;
 Q_DECLARE_METATYPE(TestServer::Action)
@@ -61,6 +64,7 @@ private Q_SLOTS:
     void replyUpToTheCeilingArrivesWhole();
     void hostileReplyEndsTheCall_data();
     void hostileReplyEndsTheCall();
+    void uploadGivenUpLeavesNoConnection();
     void redirectStaysOnTheServer_data();
     void redirectStaysOnTheServer();
 
@@ -841,6 +845,33 @@ void TestRequest::hostileReplyEndsTheCall()
             QVERIFY2(clock.elapsed() >= deadlineMs - 50, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(failures, 1);
     }
+}
+
+// An upload to a server that has stopped reading ends at its time-out, and
+// the connection it leaves behind goes too, though the server never takes
+// what is still on its way.
+void TestRequest::uploadGivenUpLeavesNoConnection()
+{
+    QTcpServer host; // takes the connection in, and never reads from it
+    QVERIFY(host.listen(QHostAddress::LocalHost));
+    host.pauseAccepting();
+    const int small = 16 * 1024;
+    QVERIFY(setsockopt(int(host.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small) == 0);
+    AppSettings &s = AppSettings::instance();
+    const QString savedServer = s.server;
+    auto restore = qScopeGuard([&] { s.server = savedServer; });
+    s.server = QStringLiteral("http://127.0.0.1:%1").arg(host.serverPort());
+
+    std::optional<RequestError> error;
+    RequestOperation::postRaw(ApiUrl::action(QStringLiteral("TeacherAssignment"), QStringLiteral("submitAnswerZip"))
+                                  .literal(QStringLiteral("&useUploadFile=0"))
+                                  .url(),
+                              QByteArray(16 * 1024 * 1024, 'z'), QStringLiteral("application/x-zip-compressed"))
+        ->onFailure([&](RequestOperation *, const RequestError &e) { error = e; })
+        ->start();
+    QTRY_VERIFY(error.has_value());
+    QCOMPARE(error->localizedDescription, QStringLiteral("请求超时。"));
+    QTRY_COMPARE(ReplyTunnel::shared().connectionCount(), 0);
 }
 
 // A redirect is followed on the server's own origin only: another host or
