@@ -1,9 +1,10 @@
 // The proxy the request layer's plain HTTP goes through, as a client meets
 // it on the wire: requests of this process passed on to their host as the
 // client would have sent them directly, and the host's answers passed back
-// whole; anything else refused cleanly; no more held of a side that does not
-// read than its bound; one side closed with the other, and every connection
-// with its owner. The network layer uses it as it would the server itself.
+// whole, each answer's head bounded; anything else refused cleanly; no more
+// held of a side that does not read than its bound; one side closed with the
+// other, a client that has gone let go of, and every connection with its
+// owner. The network layer uses it as it would the server itself.
 #include "platform/ReplyTunnel.h"
 #include "support/TestServer.h"
 
