@@ -1,4 +1,5 @@
 #include "ReplyTunnel.h"
+#include "ReplyTunnelAnswers.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -13,7 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -32,6 +33,8 @@ namespace {
 // one direction each.
 constexpr qint64 kTunnelPiece = ReplyTunnel::kHeldPerDirection / 2;
 constexpr char kTunnelFailureHeader[] = "X-Reply-Tunnel-Failure";
+// How often a client held back by its host is looked for.
+constexpr int kClientCheckMs = 1000;
 
 ReplyTunnel *g_sharedTunnel = nullptr;
 
@@ -50,14 +53,14 @@ quint16 tunnelPortOf(const sockaddr_storage &address)
 // process: one open here whose two ends are the connection's, the other
 // way round. (A loopback connection tells nothing of its owner; the system
 // allows each pair of ends once.)
-bool tunnelFromThisProcess(const QTcpSocket *socket)
+bool tunnelFromThisProcess(const QTcpSocket *socket, const QByteArray &descriptorFolder)
 {
 #ifdef Q_OS_LINUX
     const QHostAddress peer = socket->peerAddress();
     const QHostAddress own = socket->localAddress();
     const quint16 peerPort = socket->peerPort();
     const quint16 ownPort = socket->localPort();
-    DIR *descriptors = opendir("/proc/self/fd");
+    DIR *descriptors = opendir(descriptorFolder.constData());
     if (!descriptors)
         return false;
     bool found = false;
@@ -82,19 +85,9 @@ bool tunnelFromThisProcess(const QTcpSocket *socket)
     return found;
 #else
     Q_UNUSED(socket);
+    Q_UNUSED(descriptorFolder);
     return false;
 #endif
-}
-
-bool tunnelTokenChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           (c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
-}
-
-bool tunnelToken(const QByteArray &text)
-{
-    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), tunnelTokenChar);
 }
 
 bool tunnelDigits(const QByteArray &text, qsizetype most)
@@ -176,6 +169,7 @@ struct TunnelRequest
     const char *reason = nullptr;
     QByteArray head; // in origin form, without the proxy's headers
     qint64 bodyLength = 0;
+    bool headOnly = false; // its answer has no body
     TunnelOrigin origin;
 };
 
@@ -195,7 +189,7 @@ TunnelRequest tunnelRequest(const QByteArray &head)
     if (!lines)
         return bad;
     const QList<QByteArray> parts = lines->first().split(' ');
-    if (parts.size() != 3 || !tunnelToken(parts.at(0)) || (parts.at(2) != "HTTP/1.1" && parts.at(2) != "HTTP/1.0"))
+    if (parts.size() != 3 || !httpToken(parts.at(0)) || (parts.at(2) != "HTTP/1.1" && parts.at(2) != "HTTP/1.0"))
         return bad;
     const QByteArray &method = parts.at(0);
     const QByteArray &target = parts.at(1);
@@ -220,12 +214,13 @@ TunnelRequest tunnelRequest(const QByteArray &head)
 
     TunnelRequest request;
     request.origin = *origin;
+    request.headOnly = method == "HEAD";
     request.head = method + ' ' + path + ' ' + parts.at(2) + "\r\n";
     bool lengthSeen = false;
     for (qsizetype i = 1; i < lines->size(); ++i) {
         const QByteArray &line = lines->at(i);
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !tunnelToken(line.left(colon)))
+        if (colon <= 0 || !httpToken(line.left(colon)))
             return bad;
         const QByteArray name = line.left(colon).toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
@@ -250,7 +245,8 @@ TunnelRequest tunnelRequest(const QByteArray &head)
 class TunnelConnection : public QObject
 {
 public:
-    TunnelConnection(QTcpSocket *client, int headTimeoutMs, QObject *parent) : QObject(parent), m_client(client)
+    TunnelConnection(QTcpSocket *client, int headTimeoutMs, const QByteArray &descriptorFolder, QObject *parent)
+        : QObject(parent), m_client(client), m_descriptorFolder(descriptorFolder)
     {
         m_client->setParent(this);
         m_client->setReadBufferSize(kTunnelPiece);
@@ -267,7 +263,7 @@ public:
                 end();
         });
         qCDebug(lcTunnel) << "accepted" << m_client->peerPort();
-        if (!tunnelFromThisProcess(m_client)) {
+        if (!tunnelFromThisProcess(m_client, m_descriptorFolder)) {
             qCWarning(lcTunnel) << "refused a connection from another process";
             refuse(403, "Forbidden");
             return;
@@ -278,15 +274,38 @@ public:
                 refuse(408, "Request Timeout");
         });
         m_headTimer.start(headTimeoutMs);
+        m_clientCheck.setInterval(kClientCheckMs);
+        connect(&m_clientCheck, &QTimer::timeout, this, [this] {
+            if (tunnelFromThisProcess(m_client, m_descriptorFolder))
+                return;
+            qCDebug(lcTunnel) << "client left" << m_client->peerPort();
+            end();
+        });
         serveRequests();
     }
 
 private:
     enum class Phase { Head, Connecting, Body, Refused, Ended };
 
-    // Client to host: each request head read whole, checked and rewritten,
-    // then its body, while the host's side has room.
+    // Client to host, and the client watched while the host holds it back.
     void serveRequests()
+    {
+        takeRequests();
+        // While the host takes nothing more, the tunnel reads nothing of
+        // the client, and its socket tells nothing of the client's leaving
+        // (the close waits behind what the client's system still has to
+        // send): whether the client's end is still open in this process is
+        // looked at now and then instead.
+        const bool held = m_phase != Phase::Ended && m_upstream && m_upstream->bytesToWrite() >= kTunnelPiece;
+        if (!held)
+            m_clientCheck.stop();
+        else if (!m_clientCheck.isActive())
+            m_clientCheck.start();
+    }
+
+    // Each request head read whole, checked and rewritten, then its body,
+    // while the host's side has room.
+    void takeRequests()
     {
         for (;;) {
             if (m_phase != Phase::Head && m_phase != Phase::Body)
@@ -310,6 +329,7 @@ private:
                     return;
                 }
                 m_bodyLeft = request.bodyLength;
+                m_answers.expect(request.headOnly);
                 if (!m_origin) {
                     m_headTimer.stop();
                     m_origin = request.origin;
@@ -383,6 +403,14 @@ private:
             const QByteArray data = m_upstream->read(kTunnelPiece - m_client->bytesToWrite());
             if (data.isEmpty())
                 break;
+            if (!m_answers.take(data)) {
+                // Read on, the network layer would keep the head whole
+                // however long it grows: the call fails now instead.
+                qCWarning(lcTunnel) << "an answer's head ran past" << ReplyTunnel::kHeadLimit
+                                    << "bytes: its connection ended";
+                end();
+                return;
+            }
             m_client->write(data);
         }
         if (m_upstream->state() == QAbstractSocket::UnconnectedState && m_upstream->bytesAvailable() == 0)
@@ -391,16 +419,15 @@ private:
 
     void sideClosed(QTcpSocket *side)
     {
-        if (!m_upstream || m_phase == Phase::Connecting || m_phase == Phase::Refused) {
+        // A client that has gone takes no answer: the host's side ends at
+        // once, whatever it still has to write (a host that has stopped
+        // reading would hold the connection for good).
+        if (side == m_client || !m_upstream || m_phase == Phase::Connecting || m_phase == Phase::Refused) {
             end();
             return;
         }
-        if (side == m_client)
-            m_upstream->disconnectFromHost(); // once what it still has to write has gone
-        else
-            passAnswers();
-        if (m_client->state() == QAbstractSocket::UnconnectedState &&
-            m_upstream->state() == QAbstractSocket::UnconnectedState)
+        passAnswers();
+        if (m_client->state() == QAbstractSocket::UnconnectedState)
             end();
     }
 
@@ -450,6 +477,7 @@ private:
             return;
         m_phase = Phase::Ended;
         m_headTimer.stop();
+        m_clientCheck.stop();
         // Nothing of either socket reaches this connection any more.
         m_client->disconnect(this);
         m_client->abort();
@@ -461,12 +489,15 @@ private:
     }
 
     QTcpSocket *m_client;
+    const QByteArray m_descriptorFolder;
     QTcpSocket *m_upstream = nullptr;
     std::optional<TunnelOrigin> m_origin; // the host of its first request
     QByteArray m_in;                      // read from the client, not yet passed on
     QByteArray m_waitingHead;             // the first head, until the host's connection stands
     qint64 m_bodyLeft = 0;
+    ReplyTunnelAnswers m_answers{ReplyTunnel::kHeadLimit};
     QTimer m_headTimer;
+    QTimer m_clientCheck; // while the host holds the client back
     Phase m_phase = Phase::Head;
 };
 
@@ -474,16 +505,40 @@ private:
 class TunnelServer : public QObject
 {
 public:
-    explicit TunnelServer(int headTimeoutMs) : m_server(new QTcpServer(this)), m_headTimeoutMs(headTimeoutMs)
+    TunnelServer(int headTimeoutMs, const QByteArray &descriptorFolder)
+        : m_server(new QTcpServer(this)), m_headTimeoutMs(headTimeoutMs), m_descriptorFolder(descriptorFolder)
     {
         m_server->setProxy(QNetworkProxy::NoProxy);
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *client = m_server->nextPendingConnection())
-                new TunnelConnection(client, m_headTimeoutMs, this);
-        });
     }
 
-    quint16 listen() { return m_server->listen(QHostAddress::LocalHost) ? m_server->serverPort() : 0; }
+    // Its port, once it listens and knows a connection of this process for
+    // one (0 and why not, else).
+    std::pair<quint16, const char *> listen()
+    {
+        if (!m_server->listen(QHostAddress::LocalHost))
+            return {0, "it cannot listen"};
+        // A connection to itself: it refuses every connection of this
+        // process alike when it cannot tell this one for its own.
+        constexpr int kWaitMs = 5000; // both are there at once on loopback
+        QTcpSocket probe;
+        probe.setProxy(QNetworkProxy::NoProxy);
+        probe.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+        bool own = false;
+        if (probe.waitForConnected(kWaitMs) && m_server->waitForNewConnection(kWaitMs)) {
+            const std::unique_ptr<QTcpSocket> accepted(m_server->nextPendingConnection());
+            own = tunnelFromThisProcess(accepted.get(), m_descriptorFolder);
+        }
+        if (!own) {
+            m_server->close();
+            return {0, "it cannot tell this process's connections from others' (its open files cannot be listed)"};
+        }
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = m_server->nextPendingConnection())
+                new TunnelConnection(client, m_headTimeoutMs, m_descriptorFolder, this);
+        });
+        return {m_server->serverPort(), nullptr};
+    }
+
     int connectionCount() const
     {
         const QObjectList &children = this->children();
@@ -494,6 +549,7 @@ public:
 private:
     QTcpServer *m_server;
     int m_headTimeoutMs;
+    QByteArray m_descriptorFolder;
 };
 
 // Plain HTTP through the tunnel as through a proxy that forwards (never
@@ -520,26 +576,29 @@ private:
 
 } // namespace
 
-ReplyTunnel::ReplyTunnel(int headTimeoutMs)
+ReplyTunnel::ReplyTunnel(int headTimeoutMs, const QByteArray &descriptorFolder)
 {
 #ifndef Q_OS_LINUX
     // It tells its own process's connections from others' on Linux only.
     Q_UNUSED(headTimeoutMs);
+    Q_UNUSED(descriptorFolder);
     qCWarning(lcTunnel) << "no reply tunnel on this system: replies are read without its bound";
     return;
 #else
-    auto *server = new TunnelServer(headTimeoutMs);
+    auto *server = new TunnelServer(headTimeoutMs, descriptorFolder);
     m_server = server;
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("reply tunnel"));
     server->moveToThread(m_thread);
     m_thread->start();
-    quint16 port = 0;
+    std::pair<quint16, const char *> listening{0, nullptr};
     QMetaObject::invokeMethod(
-        server, [server, &port] { port = server->listen(); }, Qt::BlockingQueuedConnection);
-    m_port = port;
+        server, [server, &listening] { listening = server->listen(); }, Qt::BlockingQueuedConnection);
+    m_port = listening.first;
+    // The app then talks to its server directly.
     if (m_port == 0)
-        qCWarning(lcTunnel) << "reply tunnel not listening: replies are read without its bound";
+        qCWarning(lcTunnel).noquote() << "no reply tunnel:" << listening.second
+                                      << "- replies are read without its bound";
 #endif
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QNetworkReply>
 #include <QtGlobal>
 
@@ -28,12 +29,20 @@ class QThread;
 // port the first one names (a name it resolves itself), and passes each on
 // as the network layer would have sent it directly: in origin form, without
 // the proxy's own headers, its body by its Content-Length. The answers it
-// passes back as they come. Both ways it reads from one side only while the
-// other has less than half of kHeldPerDirection unwritten, from a socket
-// that buffers no more than the other half, so that it never holds more
-// than that of one direction (a request head up to kHeadLimit besides). A
-// side that closes closes the other once what it sent has gone on; one that
-// fails ends both at once.
+// passes back as they come, following each one's framing as the network
+// layer reads it (a body of its length, in chunks, or up to the close;
+// none after HEAD, 1xx, 204, 304), since the network layer keeps an
+// answer's head whole without a limit of its own: a head, a chunk's size
+// line or the lines after the last chunk that run past kHeadLimit end the
+// connection at once, and the call fails as on a broken connection. Both
+// ways it reads from one side only while the other has less than half of
+// kHeldPerDirection unwritten, from a socket that buffers no more than the
+// other half, so that it never holds more than that of one direction (a
+// request head up to kHeadLimit besides). A host that closes closes the
+// client once what it sent has gone on; a client that leaves, or a side
+// that fails, ends both at once. (A client its host holds back is looked
+// for among the process's open files now and then: its close waits behind
+// what it still had to send, and never reaches the tunnel.)
 //
 // Anything else is answered with an HTTP error and closed: another
 // process's connection, a CONNECT, a request for another scheme or
@@ -53,7 +62,12 @@ public:
     static constexpr qsizetype kHeadLimit = 64 * 1024;
     static constexpr int kHeadTimeoutMs = 10000;
 
-    explicit ReplyTunnel(int headTimeoutMs = kHeadTimeoutMs);
+    // `descriptorFolder`: where the system lists this process's open files,
+    // among which the tunnel finds the other end of each connection it
+    // takes. Should it not find a connection it makes to itself there, it
+    // routes nothing (port() is 0).
+    explicit ReplyTunnel(int headTimeoutMs = kHeadTimeoutMs,
+                         const QByteArray &descriptorFolder = QByteArrayLiteral("/proc/self/fd"));
     ~ReplyTunnel();
     ReplyTunnel(const ReplyTunnel &) = delete;
     ReplyTunnel &operator=(const ReplyTunnel &) = delete;
@@ -61,7 +75,7 @@ public:
     // The app's tunnel, made on first use and ended with the application.
     static ReplyTunnel &shared();
 
-    // 0 when it could not listen.
+    // 0 when it could not listen, or not tell its own connections.
     quint16 port() const { return m_port; }
     // Sends the manager's plain HTTP requests through the tunnel, and the
     // rest directly; leaves it as it is when the tunnel could not listen.

@@ -18,10 +18,13 @@
 #include <QJsonDocument>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <limits>
+
+#include <sys/socket.h>
 
 using Action = TestServer::Action;
 Q_DECLARE_METATYPE(TestServer::Action)
@@ -61,6 +64,7 @@ private Q_SLOTS:
     void replyUpToTheCeilingArrivesWhole();
     void hostileReplyEndsTheCall_data();
     void hostileReplyEndsTheCall();
+    void uploadGivenUpLeavesNoConnection();
     void redirectStaysOnTheServer_data();
     void redirectStaysOnTheServer();
 
@@ -744,6 +748,15 @@ void TestRequest::hostileReplyEndsTheCall_data()
     QTest::newRow("announced too large") << Action::bytes(QByteArray(300 * 1024, ' '), "application/json")
                                          << int(RequestSetting::Default) << 600000 << kSmall
                                          << QStringLiteral("数据过大") << 1;
+    // A head that never ends, in one header line or in header lines
+    // without end: the network layer keeps a head whole however long it
+    // grows, and the call breaks off as a connection that failed.
+    QTest::newRow("endless header line") << Action::endlessHead("HTTP/1.1 200 OK\r\nX-Long: ", "a")
+                                         << int(RequestSetting::Default) << 600000 << kSmall
+                                         << QStringLiteral("未能连接到服务器。") << 1;
+    QTest::newRow("header lines without end")
+        << Action::endlessHead("HTTP/1.1 200 OK\r\n", "X-Many: 1\r\n") << int(RequestSetting::Default) << 600000
+        << kSmall << QStringLiteral("未能连接到服务器。") << 1;
     // Packed 1,000 to 1: the network layer refuses to inflate it.
     QTest::newRow("gzip bomb")
         << Action::bytes(Fixtures::gzipBomb(16), "application/json").withHeader("Content-Encoding", "gzip")
@@ -832,6 +845,33 @@ void TestRequest::hostileReplyEndsTheCall()
             QVERIFY2(clock.elapsed() >= deadlineMs - 50, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(failures, 1);
     }
+}
+
+// An upload to a server that has stopped reading ends at its time-out, and
+// the connection it leaves behind goes too, though the server never takes
+// what is still on its way.
+void TestRequest::uploadGivenUpLeavesNoConnection()
+{
+    QTcpServer host; // takes the connection in, and never reads from it
+    QVERIFY(host.listen(QHostAddress::LocalHost));
+    host.pauseAccepting();
+    const int small = 16 * 1024;
+    QVERIFY(setsockopt(int(host.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small) == 0);
+    AppSettings &s = AppSettings::instance();
+    const QString savedServer = s.server;
+    auto restore = qScopeGuard([&] { s.server = savedServer; });
+    s.server = QStringLiteral("http://127.0.0.1:%1").arg(host.serverPort());
+
+    std::optional<RequestError> error;
+    RequestOperation::postRaw(ApiUrl::action(QStringLiteral("TeacherAssignment"), QStringLiteral("submitAnswerZip"))
+                                  .literal(QStringLiteral("&useUploadFile=0"))
+                                  .url(),
+                              QByteArray(16 * 1024 * 1024, 'z'), QStringLiteral("application/x-zip-compressed"))
+        ->onFailure([&](RequestOperation *, const RequestError &e) { error = e; })
+        ->start();
+    QTRY_VERIFY(error.has_value());
+    QCOMPARE(error->localizedDescription, QStringLiteral("请求超时。"));
+    QTRY_COMPARE(ReplyTunnel::shared().connectionCount(), 0);
 }
 
 // A redirect is followed on the server's own origin only: another host or

@@ -648,7 +648,8 @@ void TestImKit::serviceAddressSettingInstallsTheWebSocketService()
 }
 
 // A portrait comes whole and small; a server that never stops sending, in
-// many chunks or in one that announces two gigabytes, is cut at the ceiling
+// many chunks or in one that announces two gigabytes, or whose answer's head
+// never ends (kept whole by the network layer), is cut at the ceiling
 // (no further than it and what the sockets and the tunnel between them
 // hold, the process never holding much more than the ceiling), even while
 // the main thread is busy, and no portrait comes of it; one the network layer
@@ -670,7 +671,10 @@ void TestImKit::portraitsArriveOrAreCutAtTheirCeiling()
     // asked for once): a network layer that reads on while data is waiting
     // stops as soon as it once catches up with the server, which it does in
     // about one call in ten on a quiet machine.
-    QStringList hostile{server.baseUrl() + QStringLiteral("/p/endless.png")};
+    server.routePath(QStringLiteral("/p/head.png"),
+                     TestServer::Action::endlessHead("HTTP/1.1 200 OK\r\nX-Long: ", "a"));
+    QStringList hostile{server.baseUrl() + QStringLiteral("/p/endless.png"),
+                        server.baseUrl() + QStringLiteral("/p/head.png")};
     for (int i = 0; i < 4; ++i) {
         const QString path = QStringLiteral("/p/chunk%1.png").arg(i);
         server.routePath(path, TestServer::Action::endlessChunk(QByteArray(8 * 1024 * 1024, 'x'), "image/png"));

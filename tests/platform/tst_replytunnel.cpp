@@ -1,9 +1,10 @@
 // The proxy the request layer's plain HTTP goes through, as a client meets
 // it on the wire: requests of this process passed on to their host as the
 // client would have sent them directly, and the host's answers passed back
-// whole; anything else refused cleanly; no more held of a side that does not
-// read than its bound; one side closed with the other, and every connection
-// with its owner. The network layer uses it as it would the server itself.
+// whole, each answer's head bounded; anything else refused cleanly; no more
+// held of a side that does not read than its bound; one side closed with the
+// other, a client that has gone let go of, and every connection with its
+// owner. The network layer uses it as it would the server itself.
 #include "platform/ReplyTunnel.h"
 #include "support/TestServer.h"
 
@@ -14,9 +15,12 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/socket.h>
 
 using Action = TestServer::Action;
 
@@ -58,6 +62,15 @@ QByteArray answerTo(quint16 port, const QByteArray &bytes, bool hangUp = false)
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(tc_test::kWaitMs))
         answer += socket.readAll();
     return answer + socket.readAll();
+}
+
+// The most the system lets a socket hold of what it sends.
+qint64 tcpSendBufferMax()
+{
+    QFile f(QStringLiteral("/proc/sys/net/ipv4/tcp_wmem"));
+    const QList<QByteArray> fields =
+        f.open(QIODevice::ReadOnly) ? f.readAll().simplified().split(' ') : QList<QByteArray>();
+    return fields.size() == 3 ? fields.last().toLongLong() : 4 * 1024 * 1024;
 }
 
 // A host on the test's thread that keeps what each connection sends and
@@ -102,15 +115,23 @@ private Q_SLOTS:
     void initTestCase();
     void passesRequestsAndAnswers_data();
     void passesRequestsAndAnswers();
+    void boundsEveryAnswersHead_data();
+    void boundsEveryAnswersHead();
     void rewritesTheTarget_data();
     void rewritesTheTarget();
     void refusesWhatIsNotItsOwn_data();
     void refusesWhatIsNotItsOwn();
     void refusesOtherProcesses();
+    void standsAsideWhenBlindToItsOwn_data();
+    void standsAsideWhenBlindToItsOwn();
     void networkLayerSeesTheServer_data();
     void networkLayerSeesTheServer();
+    void passesWhatServersSend_data();
+    void passesWhatServersSend();
     void closingSideClosesTheOther();
     void holdsNoMoreThanItsBound();
+    void letsGoOfAClientThatLeft_data();
+    void letsGoOfAClientThatLeft();
     void endsWithItsOwner();
 
 private:
@@ -169,6 +190,74 @@ void TestReplyTunnel::passesRequestsAndAnswers()
     QCOMPARE(origin.accepted, 1);
 
     client.disconnectFromHost();
+    QTRY_COMPARE(origin.closed, 1);
+    QTRY_COMPARE(m_tunnel->connectionCount(), 0);
+}
+
+// The host's answers on one connection, each followed by its framing: what
+// the first request is answered with goes on whole, however its body is
+// framed, and a head (or a chunk's size line, or the lines after the last
+// chunk) that goes on past the tunnel's limit ends the connection, the
+// client having got no more than the limit of it.
+void TestReplyTunnel::boundsEveryAnswersHead_data()
+{
+    QTest::addColumn<QByteArray>("method"); // of the first request; the second is a GET
+    QTest::addColumn<QByteArray>("first");  // goes on whole
+    QTest::addColumn<QByteArray>("start");  // then this,
+    QTest::addColumn<QByteArray>("more");   // and this over and over
+    const QByteArray body = patternOf(200000);
+    const QByteArray line(70000, 'c'); // longer than any head, as a chunk's data
+    const QByteArray longHead = "HTTP/1.1 200 OK\r\nX-Long: ";
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray sized = "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    const auto row = [](const char *name, const QByteArray &method, const QByteArray &first, const QByteArray &start,
+                        const QByteArray &more) { QTest::newRow(name) << method << first << start << more; };
+    row("one header line without end", "GET", {}, longHead, "a");
+    row("header lines without end", "GET", {}, "HTTP/1.1 200 OK\r\n", "X-Many: 1\r\n");
+    row("a status line without end", "GET", {}, "HTTP/1.1 200 ", "O");
+    row("after a body of its length", "GET", "HTTP/1.1 200 OK\r\n" + sized + body, longHead, "a");
+    row("after an empty body of its length", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", longHead, "a");
+    row("after chunks with extensions and trailers", "GET",
+        chunked + "10000;name=\"v\"\r\n" + body.left(0x10000) + "\r\n11170 \r\n" + line + // 70,000 bytes in one line
+            "\r\n0\r\nX-Sum: 1\r\n\r\n",
+        longHead, "a");
+    row("after chunks, named among other codings", "GET",
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip,\r\n Chunked\r\n\r\n11170\r\n" + line + "\r\n0\r\n\r\n", longHead,
+        "a");
+    row("after a head asked for alone", "HEAD", "HTTP/1.1 200 OK\r\n" + sized, longHead, "a");
+    row("after no content", "GET", "HTTP/1.1 204 No Content\r\n" + sized, longHead, "a");
+    row("after not modified", "GET", "HTTP/1.1 304 Not Modified\r\n" + sized, longHead, "a");
+    row("after an interim answer", "GET", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n" + sized + body, longHead,
+        "a");
+    row("after bare line feeds and a line end left over", "GET", "\r\nHTTP/1.1 200 OK\nContent-Length: 5\n\nhello",
+        longHead, "a");
+    row("a chunk size line without end", "GET", chunked + "5\r\nhello\r\n", {}, "1");
+    row("lines after the last chunk without end", "GET", chunked + "0\r\n", {}, "X-Trailer: 1\r\n");
+}
+
+void TestReplyTunnel::boundsEveryAnswersHead()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, more);
+    RawHost origin;
+    QVERIFY(origin.listen(QHostAddress::LocalHost));
+    const QByteArray authority = "127.0.0.1:" + QByteArray::number(origin.serverPort());
+    const QByteArray host = "Host: " + authority + "\r\n\r\n";
+    origin.answer = first + start;
+    while (origin.answer.size() < first.size() + 16 * ReplyTunnel::kHeadLimit)
+        origin.answer += more;
+    origin.answerAfter = (method + " /a HTTP/1.1\r\n" + host + "GET /b HTTP/1.1\r\n" + host).size();
+
+    QTcpSocket client;
+    QByteArray received;
+    connect(&client, &QTcpSocket::readyRead, this, [&] { received += client.readAll(); });
+    client.connectToHost(QHostAddress::LocalHost, m_tunnel->port());
+    client.write(method + " http://" + authority + "/a HTTP/1.1\r\n" + host + getThrough(authority + "/b", authority));
+    QTRY_COMPARE(client.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY2(received.size() <= first.size() + ReplyTunnel::kHeadLimit, qPrintable(QString::number(received.size())));
+    QVERIFY(received.left(first.size()) == first);
     QTRY_COMPARE(origin.closed, 1);
     QTRY_COMPARE(m_tunnel->connectionCount(), 0);
 }
@@ -288,6 +377,40 @@ void TestReplyTunnel::refusesOtherProcesses()
     QTRY_COMPARE(m_tunnel->connectionCount(), 0);
 }
 
+// A tunnel that cannot find its own connections among the process's open
+// files would refuse every call as another process's: it says why and
+// routes nothing, and the network manager reaches the server directly.
+void TestReplyTunnel::standsAsideWhenBlindToItsOwn_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("the list of open files cannot be read") << false;
+    QTest::newRow("the list holds none of its sockets") << true;
+}
+
+void TestReplyTunnel::standsAsideWhenBlindToItsOwn()
+{
+    QFETCH(bool, folderExists);
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    const QByteArray folder = QFile::encodeName(folderExists ? empty.path() : empty.filePath(QStringLiteral("none")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^no reply tunnel: .*open files")));
+    ReplyTunnel blind(ReplyTunnel::kHeadTimeoutMs, folder);
+    QCOMPARE(blind.port(), quint16(0));
+
+    TestServer server;
+    const QByteArray json = R"({"errorCode":"0"})";
+    server.routePath(QStringLiteral("/a.json"), Action::json(json));
+    QNetworkAccessManager network;
+    blind.route(&network);
+    std::unique_ptr<QNetworkReply> reply(
+        network.get(QNetworkRequest(QUrl(server.baseUrl() + QStringLiteral("/a.json")))));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    QVERIFY(reply->isFinished() || finished.wait(tc_test::kWaitMs));
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(reply->readAll(), json);
+    QCOMPARE(server.requests().size(), 1);
+}
+
 // A network manager routed through the tunnel: a reply as the server gave
 // it, its request in the form a direct one takes; a server that refuses the
 // connection reported as refused; https asked directly.
@@ -333,6 +456,75 @@ void TestReplyTunnel::networkLayerSeesTheServer()
         QCOMPARE(server.requests().first().rawQuery, QStringLiteral("x=1"));
         QVERIFY(!server.requests().first().headers.contains("proxy-connection"));
     }
+}
+
+// What servers send, through the tunnel to the network layer as it would
+// have met it directly: a challenge answered with the credentials in the
+// address, a cookie set and sent back, a redirect followed, a body in
+// chunks that trickles in byte by byte, and one larger than any buffer.
+void TestReplyTunnel::passesWhatServersSend_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("lastPath");      // of the request that got the answer
+    QTest::addColumn<QByteArray>("lastHeader"); // a header that request carried
+    QTest::addColumn<QByteArray>("headerValue");
+    const QByteArray big = patternOf(3 * 1024 * 1024 + 1);
+    QTest::newRow("credentials in the address")
+        << QStringLiteral("/auth") << QByteArray("in") << QStringLiteral("/auth") << QByteArray("authorization")
+        << QByteArray("Basic dTpw");
+    QTest::newRow("a cookie") << QStringLiteral("/cookie") << QByteArray("again") << QStringLiteral("/cookie")
+                              << QByteArray("cookie") << QByteArray("k=v");
+    QTest::newRow("a redirect") << QStringLiteral("/moved") << QByteArray("here") << QStringLiteral("/target")
+                                << QByteArray() << QByteArray();
+    QTest::newRow("a trickle in chunks") << QStringLiteral("/trickle") << QByteArray("slowly, byte by byte")
+                                         << QStringLiteral("/trickle") << QByteArray() << QByteArray();
+    QTest::newRow("larger than any buffer")
+        << QStringLiteral("/big") << big << QStringLiteral("/big") << QByteArray() << QByteArray();
+}
+
+void TestReplyTunnel::passesWhatServersSend()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, lastPath);
+    QFETCH(QByteArray, lastHeader);
+    QFETCH(QByteArray, headerValue);
+    TestServer server;
+    server.routePathSequence(
+        QStringLiteral("/auth"),
+        {Action::status(401, "who?").withHeader("WWW-Authenticate", "Basic realm=\"r\""), Action::bytes("in")});
+    server.routePathSequence(QStringLiteral("/cookie"),
+                             {Action::bytes("first").withHeader("Set-Cookie", "k=v; Path=/"), Action::bytes("again")});
+    server.routePath(
+        QStringLiteral("/moved"),
+        Action::status(302).withHeader("Location", (server.baseUrl() + QStringLiteral("/target")).toUtf8()));
+    server.routePath(QStringLiteral("/target"), Action::bytes("here"));
+    server.routePath(QStringLiteral("/trickle"), Action::trickle(1, "slowly, byte by byte"));
+    server.routePath(QStringLiteral("/big"), Action::bytes(patternOf(3 * 1024 * 1024 + 1)));
+
+    QNetworkAccessManager network;
+    m_tunnel->route(&network);
+    QUrl url(server.baseUrl() + path);
+    url.setUserInfo(QStringLiteral("u:p"));
+    const auto get = [&] {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished() && !finished.wait(tc_test::kWaitMs))
+            return QByteArray("not finished");
+        return reply->error() == QNetworkReply::NoError ? reply->readAll() : reply->errorString().toUtf8();
+    };
+    QByteArray answer = get();
+    if (path == QStringLiteral("/cookie"))
+        answer = get(); // the cookie goes back with the second call
+    QVERIFY2(answer == expected, answer.left(200).constData());
+    const TestServer::RecordedRequest last = server.requests().constLast();
+    QCOMPARE(last.path, lastPath);
+    QVERIFY(!last.headers.contains("proxy-authorization"));
+    if (!lastHeader.isEmpty())
+        QCOMPARE(last.headers.value(lastHeader), headerValue);
 }
 
 // A host that closes after its answer: the client gets all of it, far more
@@ -386,6 +578,53 @@ void TestReplyTunnel::holdsNoMoreThanItsBound()
     QVERIFY(read > 8 * 1024 * 1024);
     client.abort();
     QTRY_COMPARE(server.endlessBodiesCut(), 1);
+}
+
+// A client that leaves while the host has stopped reading what it sends
+// (an upload given up at its time-out): its connection goes, both sides,
+// though the host never takes what the tunnel still has for it, and though
+// the client's close never reaches the tunnel (it waits behind what the
+// client's system still has to send); a reset does reach it.
+void TestReplyTunnel::letsGoOfAClientThatLeft_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("closed, as the network layer gives a call up") << false;
+    QTest::newRow("reset") << true;
+}
+
+void TestReplyTunnel::letsGoOfAClientThatLeft()
+{
+    QFETCH(bool, reset);
+    // A host that never reads: its system takes the connection in and
+    // holds what comes, up to its small receive buffer.
+    QTcpServer origin;
+    QVERIFY(origin.listen(QHostAddress::LocalHost));
+    origin.pauseAccepting();
+    const int small = 16 * 1024;
+    QVERIFY(setsockopt(int(origin.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small) == 0);
+    const QByteArray authority = "127.0.0.1:" + QByteArray::number(origin.serverPort());
+    QTcpSocket client;
+    qint64 handed = 0;
+    connect(&client, &QTcpSocket::bytesWritten, this, [&](qint64 bytes) { handed += bytes; });
+    client.connectToHost(QHostAddress::LocalHost, m_tunnel->port());
+    client.write("POST http://" + authority + "/up HTTP/1.1\r\nHost: " + authority +
+                 "\r\nContent-Length: 1073741824\r\n\r\n");
+    client.write(QByteArray(16 * 1024 * 1024, 'u'));
+    // Until the client has sent more than the host's side can ever take
+    // (its small buffer, the largest the tunnel's socket holds, the
+    // tunnel's own bound): the tunnel never reads up to the client's
+    // leaving, nor then learns of it from the client's socket.
+    QTRY_VERIFY(handed > small * 2 + tcpSendBufferMax() + 2 * ReplyTunnel::kHeldPerDirection);
+    const linger atOnce{1, 0};
+    if (reset)
+        QVERIFY(setsockopt(int(client.socketDescriptor()), SOL_SOCKET, SO_LINGER, &atOnce, sizeof atOnce) == 0);
+    client.abort();
+    QTRY_COMPARE(m_tunnel->connectionCount(), 0);
+    // The host's connection is closed too.
+    origin.resumeAccepting();
+    QVERIFY(origin.waitForNewConnection(tc_test::kWaitMs));
+    std::unique_ptr<QTcpSocket> hostSide(origin.nextPendingConnection());
+    QTRY_COMPARE(hostSide->state(), QAbstractSocket::UnconnectedState);
 }
 
 // The tunnel ended with a connection standing: both of its sides are

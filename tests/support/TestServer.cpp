@@ -11,6 +11,13 @@
 #include <chrono>
 #include <utility>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 namespace {
 
 QByteArray compactJson(const QJsonObject &object)
@@ -139,6 +146,13 @@ TestServer::Action TestServer::Action::endlessChunk(const QByteArray &data, cons
     // the wire alone, and the data alone after that.
     Action a = endlessBody(kHugeChunkLine + (data.isEmpty() ? QByteArrayLiteral(" ") : data), contentType);
     a.oneChunk = true;
+    return a;
+}
+
+TestServer::Action TestServer::Action::endlessHead(const QByteArray &head, const QByteArray &more)
+{
+    Action a = endlessBody(more);
+    a.headByHand = head.isEmpty() ? QByteArrayLiteral("HTTP/1.1 200 OK\r\n") : head;
     return a;
 }
 
@@ -356,7 +370,74 @@ void TestServer::handle(const httplib::Request &req, httplib::Response &res)
     QMetaObject::invokeMethod(
         this, [this, path, verb] { Q_EMIT requestReceived(path, verb); }, Qt::QueuedConnection);
 
+    if (!action.headByHand.isEmpty()) {
+        writeByHand(req, action);
+        res.status = 503; // whatever still reaches the client after that
+        return;
+    }
     answer(action, res);
+}
+
+namespace {
+
+// The server's end of a connection: the socket of this process whose own
+// port is the server's and whose peer's is the client's.
+int serverSocketOf(quint16 serverPort, int clientPort)
+{
+    DIR *descriptors = opendir("/proc/self/fd");
+    if (!descriptors)
+        return -1;
+    int found = -1;
+    while (const dirent *entry = readdir(descriptors)) {
+        char *end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0')
+            continue;
+        sockaddr_in near{}, far{};
+        socklen_t nearSize = sizeof near, farSize = sizeof far;
+        if (getsockname(int(fd), reinterpret_cast<sockaddr *>(&near), &nearSize) == 0 &&
+            getpeername(int(fd), reinterpret_cast<sockaddr *>(&far), &farSize) == 0 && near.sin_family == AF_INET &&
+            far.sin_family == AF_INET && ntohs(near.sin_port) == serverPort && ntohs(far.sin_port) == clientPort) {
+            found = int(fd);
+            break;
+        }
+    }
+    closedir(descriptors);
+    return found;
+}
+
+} // namespace
+
+void TestServer::writeByHand(const httplib::Request &req, const Action &a)
+{
+    const int fd = serverSocketOf(m_port, req.remote_port);
+    if (fd < 0)
+        qFatal("TestServer: no socket of the connection to answer by hand");
+    QByteArray more;
+    while (more.size() < 64 * 1024)
+        more += a.body;
+    QByteArray pending = a.headByHand;
+    qsizetype from = 0;
+    while (waitUnlessStopping(0)) {
+        pollfd writable{fd, POLLOUT, 0};
+        // Now and then the stop is looked at, however long the client waits.
+        if (poll(&writable, 1, 100) <= 0)
+            continue;
+        const ssize_t written =
+            send(fd, pending.constData() + from, size_t(pending.size() - from), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        if (written <= 0) {
+            ++m_endlessCut;
+            return;
+        }
+        m_endlessBytes += written;
+        from += written;
+        if (from == pending.size()) {
+            pending = more;
+            from = 0;
+        }
+    }
 }
 
 TestServer::Action TestServer::takeAction(const RecordedRequest &rec)

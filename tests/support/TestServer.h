@@ -55,6 +55,7 @@ public:
         qsizetype cutAfter = -1;                      // the connection dropped once this much of the body went
         bool endless = false;                         // the body sent again and again until the client leaves
         bool oneChunk = false;                        // endless within one announced chunk of 0x7fffffff bytes
+        QByteArray headByHand;                        // endless: written on the connection, then `body` over and over
         QList<QPair<QByteArray, QByteArray>> headers; // extra reply headers
 
         // The same action with one more reply header.
@@ -101,6 +102,12 @@ public:
         // until the client closes the connection or the server stops.
         static Action endlessChunk(const QByteArray &data,
                                    const QByteArray &contentType = QByteArrayLiteral("application/json"));
+        // An answer whose head never ends, written on the connection by
+        // hand: `head` (say a status line and the start of a header), then
+        // `more` over and over (the header's value, or whole header lines),
+        // as fast as the client takes it, until the client closes the
+        // connection or the server stops. Counted as an endless body.
+        static Action endlessHead(const QByteArray &head, const QByteArray &more);
     };
 
     // One request as the server saw it.
@@ -180,6 +187,8 @@ private:
 
     void handle(const httplib::Request &req, httplib::Response &res);
     Action takeAction(const RecordedRequest &rec);
+    // Writes an endlessHead answer on the request's connection.
+    void writeByHand(const httplib::Request &req, const Action &a);
     void answer(const Action &a, httplib::Response &res);
     // Waits up to ms (forever with -1); false once the server is stopping.
     bool waitUnlessStopping(int ms);
