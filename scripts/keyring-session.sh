@@ -66,7 +66,9 @@ trap 'exit 143' TERM
 start_service() {
   local data=${1:-$keyring/data} deadline=$((SECONDS + 60)) waiter ended="" status=0
   : >"$work/address"
-  dbus-daemon --session --nofork --address="unix:path=$work/bus" --print-address=1 >"$work/address" 2>/dev/null &
+  # (Its runtime folder the script's own: the bus makes a folder there.)
+  XDG_RUNTIME_DIR="$work" dbus-daemon --session --nofork --address="unix:path=$work/bus" --print-address=1 \
+    >"$work/address" 2>/dev/null &
   bus_pid=$!
   # Its address, once it listens.
   until [ -s "$work/address" ]; do
