@@ -1,7 +1,8 @@
 // The run command's private Secret Service (scripts/keyring-session.sh) on
 // a machine without a desktop session: a keyring that no longer opens whole
 // is replaced by a new one and said so, before the app could be asked to
-// unlock it; and however the run is stopped, nothing it started stays.
+// unlock it; a daemon slow to start is waited for; and however the run is
+// stopped, nothing it started stays.
 #include "support/Processes.h"
 
 #include <QDir>
