@@ -309,7 +309,12 @@ void TestRunCommand::secondRunIsRefused()
     QCOMPARE(second.process.exitCode(), 1);
     QVERIFY2(tc_test::processesWith(second.mark).isEmpty(),
              qPrintable(tc_test::describe(tc_test::processesWith(second.mark))));
-    QCOMPARE(readFile(clone + u"/build/sandbox-data/sandbox.log"_s), log);
+    // The first run's sandbox may still be adding to its log (the demo
+    // files it makes once it listens); a second sandbox would have started
+    // it anew.
+    const QByteArray logNow = readFile(clone + u"/build/sandbox-data/sandbox.log"_s);
+    QVERIFY2(logNow.startsWith(log), logNow.constData());
+    QCOMPARE(logNow.count("listening on"), 1);
     QCOMPARE(readFile(clone + u"/build/sandbox-data/port"_s), QByteArray::number(port) + '\n');
     QCOMPARE(readFile(clone + u"/apps"_s), first.mark.mid(first.mark.indexOf('=') + 1) + '\n');
     QCOMPARE(tc_test::listenersOn(port), 1);
