@@ -46,14 +46,28 @@ start_group() {
   groups+=("$started")
   echo "$started" >>"$run_tmp/groups"
 }
-# Each group whole, with SIGTERM; one that is still there 30 s later is
-# killed.
+# Whether a process of the group runs still (one that has ended, waiting
+# for its parent, or for init, to collect its status, does not count).
+group_runs() {
+  ps -e -o pgid=,stat= | awk -v group="$1" '$1 == group && $2 !~ /^Z/ { found = 1 } END { exit !found }'
+}
+# Each group whole, with SIGTERM, until it is gone; one still there 15 s
+# later is killed (an app that hangs, say). What even that does not end
+# within 15 s more is named, and left.
 end_groups() {
-  local group signal=TERM deadline=$((SECONDS + 30)) left
+  local group signal=TERM deadline=$((SECONDS + 15)) left
   while ((${#groups[@]})); do
+    if ((SECONDS >= deadline + 15)); then
+      echo "run.sh: these processes of the run did not end:" >&2
+      ps -e -o pgid=,pid=,args= | awk -v groups=" ${groups[*]} " 'index(groups, " " $1 " ")' >&2 || true
+      break
+    fi
+    for group in "${groups[@]}"; do
+      kill -"$signal" -- "-$group" 2>/dev/null || true
+    done
     left=()
     for group in "${groups[@]}"; do
-      kill -"$signal" -- "-$group" 2>/dev/null && left+=("$group")
+      group_runs "$group" && left+=("$group")
     done
     groups=(${left[@]+"${left[@]}"})
     ((${#groups[@]})) || break
@@ -99,11 +113,9 @@ setsid bash -c '
   tail --pid="$starter" -s 0.2 -f /dev/null {lock}>&-
   deadline=$((SECONDS + 60))
   while ((SECONDS < deadline)); do
-    running=""
-    for group in $(cat "$folder/groups" 2>/dev/null); do
-      ! kill -0 -- "-$group" 2>/dev/null || running=1
-    done
-    [ -n "$running" ] || break
+    groups=$(tr "\n" " " <"$folder/groups" 2>/dev/null) || break
+    ps -e -o pgid=,stat= {lock}>&- | awk -v groups=" $groups" '\''
+      index(groups, " " $1 " ") && $2 !~ /^Z/ { found = 1 } END { exit !found }'\'' {lock}>&- || break
     sleep 0.2 {lock}>&-
   done
   rm -rf "$folder"

@@ -126,9 +126,10 @@ private:
     // A clone named `name` to run in; false when it could not be made. Its
     // app says "app: " with its arguments and adds the run's mark to the
     // file "apps" in the clone; its build says "building" and, in a run
-    // given TC_TEST_BUILD_HOLDS, runs on until it is ended.
+    // given TC_TEST_BUILD_HOLDS, runs on until it is ended. In a run given
+    // TC_TEST_APP_IGNORES_TERM, the app ignores SIGTERM.
     bool makeClone(const QString &name);
-    void start(Run &run, const QString &clone, bool buildHolds = false);
+    void start(Run &run, const QString &clone, bool buildHolds = false, bool appIgnoresTerm = false);
 
     QString m_scripts;
     QTemporaryDir m_dir;
@@ -166,11 +167,11 @@ bool TestRunCommand::makeClone(const QString &name)
                      "#!/bin/sh\necho building\n[ -z \"$TC_TEST_BUILD_HOLDS\" ] || sleep 100000\n", true) &&
            writeFile(clone + u"/build/teacher-client"_s,
                      "#!/bin/sh\necho \"app: $*\"\necho \"$TC_RUN_TEST\" >>'" + QFile::encodeName(clone) +
-                         "/apps'\nexec sleep 100000\n",
+                         "/apps'\n[ -z \"$TC_TEST_APP_IGNORES_TERM\" ] || trap '' TERM\nexec sleep 100000\n",
                      true);
 }
 
-void TestRunCommand::start(Run &run, const QString &clone, bool buildHolds)
+void TestRunCommand::start(Run &run, const QString &clone, bool buildHolds, bool appIgnoresTerm)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No display, no desktop session, no sound server.
@@ -182,6 +183,8 @@ void TestRunCommand::start(Run &run, const QString &clone, bool buildHolds)
     env.insert(u"XDG_RUNTIME_DIR"_s, m_dir.filePath(u"runtime"_s));
     if (buildHolds)
         env.insert(u"TC_TEST_BUILD_HOLDS"_s, u"1"_s);
+    if (appIgnoresTerm)
+        env.insert(u"TC_TEST_APP_IGNORES_TERM"_s, u"1"_s);
     const int equals = int(run.mark.indexOf('='));
     env.insert(QString::fromLatin1(run.mark.left(equals)), QString::fromLatin1(run.mark.mid(equals + 1)));
     run.process.setProcessEnvironment(env);
@@ -200,24 +203,29 @@ void TestRunCommand::start(Run &run, const QString &clone, bool buildHolds)
 // started at once in the same clone comes up on a port no process of the
 // stopped run still holds. A group of the run killed on its own (its first
 // process killed with -9) ends whole with the run: at once where the run
-// waits for it (the build, the app), at Ctrl-C otherwise.
+// waits for it (the build, the app), at Ctrl-C otherwise. An app that
+// ignores SIGTERM is killed once it has had its time, before the run ends.
 void TestRunCommand::stoppedRunLeavesNothing_data()
 {
     QTest::addColumn<QString>("stage");   // what the run says when it is stopped
     QTest::addColumn<QString>("killed");  // the group whose first process is killed with -9 first, by its command
     QTest::addColumn<int>("signal");      // then sent to the run (0: none, it ends by itself)
     QTest::addColumn<bool>("toTheGroup"); // to the run's whole process group, as from its terminal
-    QTest::newRow("killed while the app runs") << u"app: "_s << QString() << int(SIGKILL) << false;
-    QTest::newRow("killed during the build") << u"building"_s << QString() << int(SIGKILL) << false;
-    QTest::newRow("SIGTERM during the build") << u"building"_s << QString() << int(SIGTERM) << false;
-    QTest::newRow("SIGTERM while the app runs") << u"app: "_s << QString() << int(SIGTERM) << false;
-    QTest::newRow("Ctrl-C while the app runs") << u"app: "_s << QString() << int(SIGINT) << true;
-    QTest::newRow("terminal closed while the app runs") << u"app: "_s << QString() << int(SIGHUP) << true;
-    QTest::newRow("the build's group killed") << u"building"_s << u"scripts/build.sh"_s << 0 << false;
-    QTest::newRow("the app's group killed") << u"app: "_s << u"scripts/keyring-session.sh"_s << 0 << false;
-    QTest::newRow("the sandbox's group killed, then Ctrl-C") << u"app: "_s << u"tc-sandbox"_s << int(SIGINT) << true;
+    QTest::addColumn<bool>("appIgnoresTerm");
+    QTest::newRow("killed while the app runs") << u"app: "_s << QString() << int(SIGKILL) << false << false;
+    QTest::newRow("killed during the build") << u"building"_s << QString() << int(SIGKILL) << false << false;
+    QTest::newRow("SIGTERM during the build") << u"building"_s << QString() << int(SIGTERM) << false << false;
+    QTest::newRow("SIGTERM while the app runs") << u"app: "_s << QString() << int(SIGTERM) << false << false;
+    QTest::newRow("Ctrl-C while the app runs") << u"app: "_s << QString() << int(SIGINT) << true << false;
+    QTest::newRow("terminal closed while the app runs") << u"app: "_s << QString() << int(SIGHUP) << true << false;
+    QTest::newRow("the build's group killed") << u"building"_s << u"scripts/build.sh"_s << 0 << false << false;
+    QTest::newRow("the app's group killed") << u"app: "_s << u"scripts/keyring-session.sh"_s << 0 << false << false;
+    QTest::newRow("the sandbox's group killed, then Ctrl-C")
+        << u"app: "_s << u"tc-sandbox"_s << int(SIGINT) << true << false;
     QTest::newRow("the sound server's group killed, then Ctrl-C")
-        << u"app: "_s << u"pulseaudio"_s << int(SIGINT) << true;
+        << u"app: "_s << u"pulseaudio"_s << int(SIGINT) << true << false;
+    // Ended all the same (killed, once it has had its time).
+    QTest::newRow("SIGTERM while the app ignores it") << u"app: "_s << QString() << int(SIGTERM) << false << true;
 }
 
 void TestRunCommand::stoppedRunLeavesNothing()
@@ -226,6 +234,7 @@ void TestRunCommand::stoppedRunLeavesNothing()
     QFETCH(QString, killed);
     QFETCH(int, signal);
     QFETCH(bool, toTheGroup);
+    QFETCH(bool, appIgnoresTerm);
     if (killed == u"pulseaudio"_s && (QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty() ||
                                       QStandardPaths::findExecutable(u"pactl"_s).isEmpty()))
         QSKIP("pulseaudio is not installed (scripts/install-deps.sh installs it)");
@@ -244,7 +253,7 @@ void TestRunCommand::stoppedRunLeavesNothing()
                 QFile::remove(entry);
         }
     });
-    start(first, m_dir.filePath(clone), stage == u"building"_s);
+    start(first, m_dir.filePath(clone), stage == u"building"_s, appIgnoresTerm);
     QTRY_VERIFY2_WITH_TIMEOUT(first.said(stage), qPrintable(first.printed), 60000);
     QVERIFY(!tc_test::processesWith(first.mark).isEmpty());
     if (!killed.isEmpty()) {
