@@ -9,7 +9,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libopencore-amrnb-dev
   gstreamer1.0-plugins-bad
   fonts-wqy-microhei fonts-urw-base35 gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav pulseaudio
-  gnome-keyring dbus libsecret-tools xvfb xauth x11vnc x11-utils
+  gnome-keyring dbus libglib2.0-bin libsecret-tools xvfb xauth x11vnc x11-utils
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui qt6-translations-l10n
   clang libclang-rt-14-dev lld
   # every thread's backtrace when a test is ended before its time-out (tests/support/TestDeadline.h)

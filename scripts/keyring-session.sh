@@ -60,30 +60,38 @@ trap 'exit 143' TERM
 
 # A bus and, on it, the keyring daemon unlocked with the kept password, on
 # the kept keyring or the one in the data folder given. Sets `address`;
-# fails when the daemon does not take the service's name within 30 s (a bus
-# without it would start another daemon, on another keyring), with status 2
-# when the daemon has ended.
+# fails when the daemon has not taken the service's name a minute after the
+# start, however busy the machine (a bus without it would start another
+# daemon, on another keyring), with status 2 when the daemon has ended.
 start_service() {
-  local data=${1:-$keyring/data}
+  local data=${1:-$keyring/data} deadline=$((SECONDS + 60)) waiter ended="" status=0
   : >"$work/address"
-  dbus-daemon --session --nofork --address="unix:path=$work/bus" --print-address=1 >"$work/address" 2>/dev/null &
+  # (Its runtime folder the script's own: the bus makes a folder there.)
+  XDG_RUNTIME_DIR="$work" dbus-daemon --session --nofork --address="unix:path=$work/bus" --print-address=1 \
+    >"$work/address" 2>/dev/null &
   bus_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/address" ] && break
-    sleep 0.1
+  # Its address, once it listens.
+  until [ -s "$work/address" ]; do
+    kill -0 "$bus_pid" 2>/dev/null && ((SECONDS < deadline)) || return 1
+    sleep 0.05
   done
   address=$(head -n1 "$work/address")
   [ -n "$address" ] || return 1
   DBUS_SESSION_BUS_ADDRESS="$address" XDG_RUNTIME_DIR="$work" XDG_DATA_HOME="$data" \
     gnome-keyring-daemon --foreground --unlock --components=secrets <"$keyring/password" >/dev/null 2>&1 &
   daemon_pid=$!
-  for _ in $(seq 300); do
-    service_call org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets |
-      grep -q 'boolean true' && return 0
-    kill -0 "$daemon_pid" 2>/dev/null || return 2
-    sleep 0.1
-  done
-  return 1
+  # The name taken, or the daemon ended, whichever comes first.
+  gdbus wait --address "$address" --timeout $((deadline > SECONDS ? deadline - SECONDS : 1)) \
+    org.freedesktop.secrets >/dev/null 2>&1 &
+  waiter=$!
+  wait -n -p ended "$waiter" "$daemon_pid" || status=$?
+  if [ "$ended" != "$waiter" ]; then
+    kill "$waiter" 2>/dev/null || true
+    wait "$waiter" 2>/dev/null || true
+    return 2
+  fi
+  [ "$status" = 0 ] || return 1
+  kill -0 "$daemon_pid" 2>/dev/null || return 2
 }
 service_call() {
   local dest=$1 path=$2 method=$3

@@ -35,37 +35,93 @@ echo $$ >"$lockfile"
 # Whatever this script starts for a while runs in a process group of its
 # own, which ends with this script however it ends (killed with -9 too): see
 # scripts/run-group.sh. `started` is the group's id, the pid of the group's
-# first process.
+# first process. `groups` holds every group started: this script ends each
+# as a whole, until it is gone, also once its first process has ended (killed
+# on its own, say) while the rest of the group runs on.
 started=""
+groups=()
 start_group() {
   setsid setpriv --pdeathsig TERM scripts/run-group.sh "$$" "$@" &
   started=$!
+  groups+=("$started")
+  echo "$started" >>"$run_tmp/groups"
+}
+# Whether a process of the group runs still (one that has ended, waiting
+# for its parent, or for init, to collect its status, does not count).
+group_runs() {
+  ps -e -o pgid=,stat= | awk -v group="$1" '$1 == group && $2 !~ /^Z/ { found = 1 } END { exit !found }'
+}
+# Each group whole, with SIGTERM, until it is gone; one still there 15 s
+# later is killed (an app that hangs, say). What even that does not end
+# within 15 s more is named, and left.
+end_groups() {
+  local group signal=TERM deadline=$((SECONDS + 15)) left
+  while ((${#groups[@]})); do
+    if ((SECONDS >= deadline + 15)); then
+      echo "run.sh: these processes of the run did not end:" >&2
+      ps -e -o pgid=,pid=,args= | awk -v groups=" ${groups[*]} " 'index(groups, " " $1 " ")' >&2 || true
+      break
+    fi
+    for group in "${groups[@]}"; do
+      kill -"$signal" -- "-$group" 2>/dev/null || true
+    done
+    left=()
+    for group in "${groups[@]}"; do
+      group_runs "$group" && left+=("$group")
+    done
+    groups=(${left[@]+"${left[@]}"})
+    ((${#groups[@]})) || break
+    signal=0
+    ((SECONDS < deadline)) || signal=KILL
+    sleep 0.1
+  done
 }
 
-build=""
-sandbox=""
-pulse=""
-pulse_dir=""
-chain=""
+# The run's own temporary folder: everything it starts keeps its temporary
+# files there (TMPDIR; the virtual display's authority file, the private
+# sound server's and keyring's folders), and it goes with the run.
+run_tmp=""
+keeper=""
 # Whatever way the run stops (the app exits, Ctrl-C, its terminal closed,
-# a kill), it ends everything it started: each group, through its first
-# process. The app and what it runs under (virtual display, VNC server,
-# private bus and keyring daemon) form one group, which ends as one: some of
-# them take a SIGHUP for a reload and would stay.
+# a kill), it ends everything it started. The app and what it runs under
+# (virtual display, VNC server, private bus and keyring daemon) form one
+# group, which ends as one: some of them take a SIGHUP for a reload and
+# would stay.
 cleanup() {
+  trap '' HUP INT TERM
   # Ending: a run started now waits for what this one started to end.
   : >"$lockfile" 2>/dev/null || true
-  local group
-  for group in $chain $sandbox $pulse $build; do
-    kill -TERM "$group" 2>/dev/null || true
-  done
-  wait $chain $sandbox $pulse $build 2>/dev/null || true
-  [ -z "$pulse_dir" ] || rm -rf "$pulse_dir"
+  end_groups
+  [ -z "$run_tmp" ] || rm -rf "$run_tmp"
+  if [ -n "$keeper" ]; then
+    kill -KILL -- "-$keeper" 2>/dev/null || true
+    wait "$keeper" 2>/dev/null || true
+  fi
 }
 trap cleanup EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
+
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tc-run.XXXXXX")
+# Should this script be killed with -9, its keeper removes the folder once
+# every group the run started (listed in the folder's `groups`) has ended, a
+# minute at most. It holds the lock until then: a run started meanwhile
+# waits for it too.
+setsid bash -c '
+  starter=$1 folder=$2 lock=$3
+  tail --pid="$starter" -s 0.2 -f /dev/null {lock}>&-
+  deadline=$((SECONDS + 60))
+  while ((SECONDS < deadline)); do
+    groups=$(tr "\n" " " <"$folder/groups" 2>/dev/null) || break
+    ps -e -o pgid=,stat= {lock}>&- | awk -v groups=" $groups" '\''
+      index(groups, " " $1 " ") && $2 !~ /^Z/ { found = 1 } END { exit !found }'\'' {lock}>&- || break
+    sleep 0.2 {lock}>&-
+  done
+  rm -rf "$folder"
+' run-keeper "$$" "$run_tmp" "$lock" </dev/null >/dev/null 2>&1 &
+keeper=$!
+export TMPDIR="$run_tmp"
 
 # In the foreground, with the terminal for a password; not holding the lock,
 # should it start a system service.
@@ -74,7 +130,6 @@ status=0
 start_group scripts/build.sh
 build=$started
 wait "$build" || status=$?
-build=""
 [ "$status" = 0 ] || exit "$status"
 
 data="${TC_SANDBOX_DATA:-$PWD/build/sandbox-data}"
@@ -90,9 +145,18 @@ start_sandbox() {
   sandbox=$started
 }
 start_sandbox "$port"
+# Whether a sound server answers. Asking makes the folder the user's server
+# would have in the runtime folder; one this made is not left behind.
+sound_server_answers() {
+  local made="" answers=0
+  [ -z "${XDG_RUNTIME_DIR:-}" ] || [ -e "$XDG_RUNTIME_DIR/pulse" ] || made=1
+  pactl info >/dev/null 2>&1 {lock}>&- || answers=1
+  [ -z "$made" ] || rmdir "$XDG_RUNTIME_DIR/pulse" 2>/dev/null || true
+  return "$answers"
+}
 # No sound server answering: a private one with a silent microphone and a
 # speaker that plays nowhere, so the talk button records.
-if command -v pulseaudio >/dev/null && command -v pactl >/dev/null && ! pactl info >/dev/null 2>&1 {lock}>&-; then
+if command -v pulseaudio >/dev/null && command -v pactl >/dev/null && ! sound_server_answers; then
   pulse_dir=$(mktemp -d)
   chmod 700 "$pulse_dir"
   start_group env HOME="$pulse_dir" XDG_RUNTIME_DIR="$pulse_dir" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
@@ -162,5 +226,4 @@ fi
 start_group "${app[@]}"
 chain=$started
 wait "$chain" || status=$?
-chain=""
 exit "$status"

@@ -85,9 +85,12 @@ fi
 # The test keyring lives in the throw-away folder too.
 export XDG_RUNTIME_DIR="$runtime" XDG_DATA_HOME="$runtime/data" QT_QPA_PLATFORM=offscreen
 # A private session bus with an unlocked Secret Service for the credential store.
+# The stage has a budget of its own, half an hour (five times as long when
+# busy): a regression that hangs many tests ends it in time, naming the
+# tests that did not start (scripts/ctest-stage.sh).
 run_stage dbus-run-session -- sh -c '
   echo -n tc-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  TC_TEST_TIMEOUT=$0 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout "$0"
-' $((600 * scale))
+  TC_TEST_TIMEOUT=$0 scripts/ctest-stage.sh build "$1" --output-on-failure -j "$(nproc)" --timeout "$0"
+' $((600 * scale)) $((1800 * scale))
 run_stage scripts/sanitize.sh --test-timeout $((1200 * scale))
 run_stage scripts/bench.sh --quick --build build

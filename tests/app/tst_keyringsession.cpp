@@ -1,7 +1,8 @@
 // The run command's private Secret Service (scripts/keyring-session.sh) on
 // a machine without a desktop session: a keyring that no longer opens whole
 // is replaced by a new one and said so, before the app could be asked to
-// unlock it; and however the run is stopped, nothing it started stays.
+// unlock it; a daemon slow to start is waited for; and however the run is
+// stopped, nothing it started stays.
 #include "support/Processes.h"
 
 #include <QDir>
@@ -43,14 +44,17 @@ private Q_SLOTS:
     void stoppedRunLeavesNothing_data();
     void stoppedRunLeavesNothing();
     void folderNotPrivateRunsWithoutKeyring();
+    void slowDaemonIsWaitedFor();
 
 private:
     // Starts the script on `keyring` with a shell command, in a process
-    // group of its own; every process it starts carries `mark`.
-    void start(QProcess &run, const QString &keyring, const QString &command, const QByteArray &mark);
+    // group of its own; every process it starts carries `mark`. Commands in
+    // the folder `first` come before the system's.
+    void start(QProcess &run, const QString &keyring, const QString &command, const QByteArray &mark,
+               const QString &first = {});
     // Runs the script on `keyring` with a shell command to its end; what it
     // printed.
-    QString runToEnd(const QString &keyring, const QString &command);
+    QString runToEnd(const QString &keyring, const QString &command, const QString &first = {});
 
     QString m_scripts;
     QTemporaryDir m_dir;
@@ -68,9 +72,12 @@ void TestKeyringSession::initTestCase()
     QVERIFY(m_dir.isValid());
 }
 
-void TestKeyringSession::start(QProcess &run, const QString &keyring, const QString &command, const QByteArray &mark)
+void TestKeyringSession::start(QProcess &run, const QString &keyring, const QString &command, const QByteArray &mark,
+                               const QString &first)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!first.isEmpty())
+        env.insert(QStringLiteral("PATH"), first + u':' + env.value(QStringLiteral("PATH")));
     // No desktop session; the script's temporary files in the test's folder.
     for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"})
         env.remove(QString::fromLatin1(name));
@@ -87,11 +94,11 @@ void TestKeyringSession::start(QProcess &run, const QString &keyring, const QStr
               {keyring, QStringLiteral("sh"), QStringLiteral("-c"), command});
 }
 
-QString TestKeyringSession::runToEnd(const QString &keyring, const QString &command)
+QString TestKeyringSession::runToEnd(const QString &keyring, const QString &command, const QString &first)
 {
     QProcess run;
     const QByteArray mark = "TC_KEYRING_TEST=" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
-    start(run, keyring, command, mark);
+    start(run, keyring, command, mark, first);
     if (!run.waitForFinished(120000)) {
         ::kill(-pid_t(run.processId()), SIGKILL);
         return QStringLiteral("(did not end)");
@@ -248,6 +255,38 @@ void TestKeyringSession::folderNotPrivateRunsWithoutKeyring()
     QVERIFY2(printed.contains(QStringLiteral("keyring: %1 cannot be made open to you only").arg(keyring)),
              qPrintable(printed));
     QVERIFY2(printed.contains(QStringLiteral("nothing is remembered in this run")), qPrintable(printed));
+}
+
+// A keyring daemon that takes a while to take the service's name (ten
+// seconds here, as a busy machine may make it) is waited for, by the time
+// that has passed, not by how many times the script looked: here its
+// polling turns take no time (a `sleep` that returns at once).
+void TestKeyringSession::slowDaemonIsWaitedFor()
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    QVERIFY(!sleep.isEmpty());
+    const QString bin = m_dir.filePath(QStringLiteral("slow-bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QList<QPair<QString, QByteArray>> standIns{
+        {QStringLiteral("gnome-keyring-daemon"),
+         "#!/bin/sh\n'" + QFile::encodeName(sleep) + "' 10\nexec '" + QFile::encodeName(daemon) + "' \"$@\"\n"},
+        {QStringLiteral("sleep"), "#!/bin/sh\n"}};
+    for (const auto &[name, script] : standIns) {
+        QFile file(bin + u'/' + name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(script) == script.size());
+        file.close();
+        QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    }
+
+    const QString printed = runToEnd(
+        m_dir.filePath(QStringLiteral("slow")),
+        QStringLiteral("echo -n slow | secret-tool store --label='remembered with a slow daemon' app tc-test user "
+                       "teacher-of-the-slow-daemon; echo \"remembered: $(secret-tool lookup app tc-test user "
+                       "teacher-of-the-slow-daemon)\""),
+        bin);
+    QVERIFY2(!printed.contains(QStringLiteral("did not start")), qPrintable(printed));
+    QVERIFY2(printed.contains(QStringLiteral("remembered: slow")), qPrintable(printed));
 }
 
 QTEST_GUILESS_MAIN(TestKeyringSession)

@@ -3,7 +3,9 @@
 // later checks wait only what they name, so every failing function is named;
 // a program stuck in a call is ended before its time-out, naming the
 // function, with every thread's backtrace, later by what its checks waited
-// in vain. Shown on a small program whose checks fail (WaitProbe.cpp).
+// in vain; the backtrace is taken while the program is whole, also when its
+// main thread is busy and would end it by itself. Shown on a small program
+// whose checks fail (WaitProbe.cpp).
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -18,6 +20,8 @@ class TestWaits : public QObject
 
 private Q_SLOTS:
     void aRedProgramNamesEachFailureAndEndsBeforeItsTimeOut();
+    void aBusyProgramIsEndedWithItsBacktrace_data();
+    void aBusyProgramIsEndedWithItsBacktrace();
 };
 
 void TestWaits::aRedProgramNamesEachFailureAndEndsBeforeItsTimeOut()
@@ -57,6 +61,58 @@ void TestWaits::aRedProgramNamesEachFailureAndEndsBeforeItsTimeOut()
         QVERIFY2(trace >= 0, qPrintable(out));
         // The call it is stuck in.
         QVERIFY2(out.indexOf(u"QThread::sleep"_s, trace) > trace, qPrintable(out));
+    }
+}
+
+// A program whose main thread works on when the deadline strikes, and then
+// comes to its end by itself: until the fatal error is out, or just past the
+// deadline. It is ended by the deadline, with every thread's backtrace,
+// taken while the main thread still worked where it could.
+void TestWaits::aBusyProgramIsEndedWithItsBacktrace_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("frame"); // in the backtrace of the main thread; empty: any
+    QTest::newRow("works on until its fatal error") << u"worksOnUntilItsFatalError"_s << u"workUntilTheFatalError"_s;
+    QTest::newRow("works until just past its deadline") << u"worksUntilJustPastItsDeadline"_s << QString();
+}
+
+void TestWaits::aBusyProgramIsEndedWithItsBacktrace()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, frame);
+    if (QStandardPaths::findExecutable(u"gdb"_s).isEmpty())
+        QSKIP("gdb is not installed (scripts/install-deps.sh installs it)");
+    // 5 s for its work; QtTest's own watchdog out of the way.
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TC_TEST_TIMEOUT"_s, u"10"_s);
+    env.insert(u"QTEST_FUNCTION_TIMEOUT"_s, u"3600000"_s);
+    probe.setProcessEnvironment(env);
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QStringLiteral(TC_WAIT_PROBE_BIN), {function});
+    QVERIFY(probe.waitForStarted());
+    const qint64 pid = probe.processId();
+    const bool ended = probe.waitForFinished(150000);
+    if (!ended) {
+        probe.kill();
+        probe.waitForFinished(-1);
+    }
+    const QString out = QString::fromLocal8Bit(probe.readAll());
+    QVERIFY2(ended, qPrintable(out));
+    QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(QRegularExpression(u"ended after \\d+ s: half of its time-out of 10 s"_s).match(out).hasMatch(),
+             qPrintable(out));
+    // gdb's backtrace of each thread, the main thread's among them.
+    const QRegularExpressionMatch main =
+        QRegularExpression(u"^Thread \\d+ \\(Thread 0x[0-9a-f]+ \\(LWP %1\\)"_s.arg(pid),
+                           QRegularExpression::MultilineOption)
+            .match(out);
+    QVERIFY2(main.hasMatch(), qPrintable(out));
+    if (!frame.isEmpty()) {
+        // Its first frames, up to the next thread's or the end.
+        const qsizetype next = out.indexOf(u"\n\n"_s, main.capturedEnd());
+        const QString frames = out.mid(main.capturedEnd(), next < 0 ? -1 : next - main.capturedEnd());
+        QVERIFY2(frames.contains(frame), qPrintable(out));
     }
 }
 

@@ -1,11 +1,12 @@
 // The run command (scripts/run.sh) on a machine without a display or a
 // desktop session, in a clone of its own: the real scripts, the built
 // sandbox, and stand-ins for the install, the build and the app. However
-// the run ends (killed with -9 too, or during its build), nothing it started
-// stays, and a run started at once gets the sandbox's port to itself; a
-// second run in the same clone is refused and touches nothing of the first;
-// a port of the last run that another program holds now is said, and
-// another one taken.
+// the run ends (killed with -9 too, or during its build, or one of the
+// process groups it started killed with -9 on its own), nothing it started
+// stays, no folder of its own is left, and a run started at once gets the
+// sandbox's port to itself; a second run in the same clone is refused and
+// touches nothing of the first; a port of the last run that another program
+// holds now is said, and another one taken.
 #include "support/Processes.h"
 
 #include <QDir>
@@ -75,6 +76,34 @@ bool writeFile(const QString &path, const QByteArray &content, bool executable =
     return !executable || file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
 }
 
+// The first process of the run's group whose command names `command`
+// (scripts/run-group.sh STARTER COMMAND [ARGUMENT...]), 0 when there is
+// none.
+qint64 groupLeader(const QByteArray &mark, const QString &command)
+{
+    for (const tc_test::Process &process : tc_test::processesWith(mark)) {
+        const QStringList arguments = process.commandLine.split(u' ');
+        const qsizetype script = arguments.indexOf(QRegularExpression(u".*/run-group\\.sh"_s));
+        for (qsizetype i = script + 2; script >= 0 && i < arguments.size(); ++i) {
+            if (arguments.at(i).endsWith(command))
+                return process.pid;
+        }
+    }
+    return 0;
+}
+
+// What is in these folders, as "folder/name" lines.
+QStringList entriesIn(const QStringList &folders)
+{
+    QStringList found;
+    for (const QString &folder : folders) {
+        for (const QString &name :
+             QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            found.append(folder + u'/' + name);
+    }
+    return found;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -97,12 +126,14 @@ private:
     // A clone named `name` to run in; false when it could not be made. Its
     // app says "app: " with its arguments and adds the run's mark to the
     // file "apps" in the clone; its build says "building" and, in a run
-    // given TC_TEST_BUILD_HOLDS, runs on until it is ended.
+    // given TC_TEST_BUILD_HOLDS, runs on until it is ended. In a run given
+    // TC_TEST_APP_IGNORES_TERM, the app ignores SIGTERM.
     bool makeClone(const QString &name);
-    void start(Run &run, const QString &clone, bool buildHolds = false);
+    void start(Run &run, const QString &clone, bool buildHolds = false, bool appIgnoresTerm = false);
 
     QString m_scripts;
     QTemporaryDir m_dir;
+    int m_clones = 0;
 };
 
 void TestRunCommand::initTestCase()
@@ -136,11 +167,11 @@ bool TestRunCommand::makeClone(const QString &name)
                      "#!/bin/sh\necho building\n[ -z \"$TC_TEST_BUILD_HOLDS\" ] || sleep 100000\n", true) &&
            writeFile(clone + u"/build/teacher-client"_s,
                      "#!/bin/sh\necho \"app: $*\"\necho \"$TC_RUN_TEST\" >>'" + QFile::encodeName(clone) +
-                         "/apps'\nexec sleep 100000\n",
+                         "/apps'\n[ -z \"$TC_TEST_APP_IGNORES_TERM\" ] || trap '' TERM\nexec sleep 100000\n",
                      true);
 }
 
-void TestRunCommand::start(Run &run, const QString &clone, bool buildHolds)
+void TestRunCommand::start(Run &run, const QString &clone, bool buildHolds, bool appIgnoresTerm)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No display, no desktop session, no sound server.
@@ -152,6 +183,8 @@ void TestRunCommand::start(Run &run, const QString &clone, bool buildHolds)
     env.insert(u"XDG_RUNTIME_DIR"_s, m_dir.filePath(u"runtime"_s));
     if (buildHolds)
         env.insert(u"TC_TEST_BUILD_HOLDS"_s, u"1"_s);
+    if (appIgnoresTerm)
+        env.insert(u"TC_TEST_APP_IGNORES_TERM"_s, u"1"_s);
     const int equals = int(run.mark.indexOf('='));
     env.insert(QString::fromLatin1(run.mark.left(equals)), QString::fromLatin1(run.mark.mid(equals + 1)));
     run.process.setProcessEnvironment(env);
@@ -164,44 +197,89 @@ void TestRunCommand::start(Run &run, const QString &clone, bool buildHolds)
     run.process.start(clone + u"/scripts/run.sh"_s, {});
 }
 
-// However a run is stopped, whatever it started ends with it, and a run
+// However a run is stopped, whatever it started ends with it, as do its
+// temporary files (of the virtual display, the sound server, the keyring)
+// and what asking for a sound server made in the runtime folder; a run
 // started at once in the same clone comes up on a port no process of the
-// stopped run still holds.
+// stopped run still holds. A group of the run killed on its own (its first
+// process killed with -9) ends whole with the run: at once where the run
+// waits for it (the build, the app), at Ctrl-C otherwise. An app that
+// ignores SIGTERM is killed once it has had its time, before the run ends.
 void TestRunCommand::stoppedRunLeavesNothing_data()
 {
-    QTest::addColumn<QString>("clone");
-    QTest::addColumn<QString>("stage"); // what the run says when it is stopped
-    QTest::addColumn<int>("signal");
-    QTest::newRow("killed while the app runs") << u"killed-app"_s << u"app: "_s << int(SIGKILL);
-    QTest::newRow("killed during the build") << u"killed-build"_s << u"building"_s << int(SIGKILL);
-    QTest::newRow("SIGTERM during the build") << u"stopped-build"_s << u"building"_s << int(SIGTERM);
+    QTest::addColumn<QString>("stage");   // what the run says when it is stopped
+    QTest::addColumn<QString>("killed");  // the group whose first process is killed with -9 first, by its command
+    QTest::addColumn<int>("signal");      // then sent to the run (0: none, it ends by itself)
+    QTest::addColumn<bool>("toTheGroup"); // to the run's whole process group, as from its terminal
+    QTest::addColumn<bool>("appIgnoresTerm");
+    QTest::newRow("killed while the app runs") << u"app: "_s << QString() << int(SIGKILL) << false << false;
+    QTest::newRow("killed during the build") << u"building"_s << QString() << int(SIGKILL) << false << false;
+    QTest::newRow("SIGTERM during the build") << u"building"_s << QString() << int(SIGTERM) << false << false;
+    QTest::newRow("SIGTERM while the app runs") << u"app: "_s << QString() << int(SIGTERM) << false << false;
+    QTest::newRow("Ctrl-C while the app runs") << u"app: "_s << QString() << int(SIGINT) << true << false;
+    QTest::newRow("terminal closed while the app runs") << u"app: "_s << QString() << int(SIGHUP) << true << false;
+    QTest::newRow("the build's group killed") << u"building"_s << u"scripts/build.sh"_s << 0 << false << false;
+    QTest::newRow("the app's group killed") << u"app: "_s << u"scripts/keyring-session.sh"_s << 0 << false << false;
+    QTest::newRow("the sandbox's group killed, then Ctrl-C")
+        << u"app: "_s << u"tc-sandbox"_s << int(SIGINT) << true << false;
+    QTest::newRow("the sound server's group killed, then Ctrl-C")
+        << u"app: "_s << u"pulseaudio"_s << int(SIGINT) << true << false;
+    // Ended all the same (killed, once it has had its time).
+    QTest::newRow("SIGTERM while the app ignores it") << u"app: "_s << QString() << int(SIGTERM) << false << true;
 }
 
 void TestRunCommand::stoppedRunLeavesNothing()
 {
-    QFETCH(QString, clone);
     QFETCH(QString, stage);
+    QFETCH(QString, killed);
     QFETCH(int, signal);
+    QFETCH(bool, toTheGroup);
+    QFETCH(bool, appIgnoresTerm);
+    if (killed == u"pulseaudio"_s && (QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty() ||
+                                      QStandardPaths::findExecutable(u"pactl"_s).isEmpty()))
+        QSKIP("pulseaudio is not installed (scripts/install-deps.sh installs it)");
+    const QString clone = u"clone-%1"_s.arg(++m_clones);
     QVERIFY(makeClone(clone));
+    // The run's temporary files and runtime folder: nothing of the tests' own.
+    const QStringList folders{m_dir.filePath(u"tmp"_s), m_dir.filePath(u"runtime"_s)};
+    QVERIFY2(entriesIn(folders).isEmpty(), qPrintable(entriesIn(folders).join(u'\n')));
     Run first;
     Run next;
     auto cleanup = qScopeGuard([&] {
         first.killAll();
         next.killAll();
+        for (const QString &entry : entriesIn(folders)) {
+            if (!QDir(entry).removeRecursively())
+                QFile::remove(entry);
+        }
     });
-    start(first, m_dir.filePath(clone), stage == u"building"_s);
+    start(first, m_dir.filePath(clone), stage == u"building"_s, appIgnoresTerm);
     QTRY_VERIFY2_WITH_TIMEOUT(first.said(stage), qPrintable(first.printed), 60000);
     QVERIFY(!tc_test::processesWith(first.mark).isEmpty());
-    QVERIFY(::kill(pid_t(first.process.processId()), signal) == 0);
-    // The next run right after: after a stop the script answers, once it
-    // has ended (as a terminal's prompt comes back); after a kill, at once,
-    // while what the killed run started may still be ending.
-    if (signal != SIGKILL)
+    if (!killed.isEmpty()) {
+        const qint64 leader = groupLeader(first.mark, killed);
+        QVERIFY2(leader != 0, qPrintable(tc_test::describe(tc_test::processesWith(first.mark))));
+        QVERIFY(::kill(pid_t(leader), SIGKILL) == 0);
+    }
+    const pid_t run = pid_t(first.process.processId());
+    if (signal != 0)
+        QVERIFY(::kill(toTheGroup ? -run : run, signal) == 0);
+    // After a stop the script answers once everything it started has ended
+    // (as a terminal's prompt comes back), and the next run starts at once.
+    // After a kill, the next run right away, while what the killed run
+    // started may still be ending.
+    if (signal != SIGKILL) {
         QTRY_VERIFY(first.ended());
+        QVERIFY2(tc_test::processesWith(first.mark).isEmpty(),
+                 qPrintable(tc_test::describe(tc_test::processesWith(first.mark))));
+        QVERIFY2(entriesIn(folders).isEmpty(), qPrintable(entriesIn(folders).join(u'\n')));
+    }
 
     start(next, m_dir.filePath(clone));
     QTRY_VERIFY2_WITH_TIMEOUT(next.said(u"app: "_s) || next.ended(), qPrintable(next.printed), 120000);
     QVERIFY2(next.said(u"app: "_s), qPrintable(next.printed));
+    if (signal != SIGKILL)
+        QVERIFY2(!next.printed.contains(u"waiting for what the last run"_s), qPrintable(next.printed));
     const quint16 port = next.sandboxPort();
     QVERIFY2(port != 0, qPrintable(next.printed));
     QCOMPARE(tc_test::listenersOn(port), 1);
@@ -213,6 +291,8 @@ void TestRunCommand::stoppedRunLeavesNothing()
                               qPrintable(tc_test::describe(tc_test::processesWith(next.mark))), 30000);
     QTRY_VERIFY(next.ended());
     QCOMPARE(next.process.exitCode(), 143);
+    // Neither run left a folder of its own.
+    QVERIFY2(entriesIn(folders).isEmpty(), qPrintable(entriesIn(folders).join(u'\n')));
 }
 
 // A second run while the first runs says so and ends, having started
@@ -238,7 +318,12 @@ void TestRunCommand::secondRunIsRefused()
     QCOMPARE(second.process.exitCode(), 1);
     QVERIFY2(tc_test::processesWith(second.mark).isEmpty(),
              qPrintable(tc_test::describe(tc_test::processesWith(second.mark))));
-    QCOMPARE(readFile(clone + u"/build/sandbox-data/sandbox.log"_s), log);
+    // The first run's sandbox may still be adding to its log (the demo
+    // files it makes once it listens); a second sandbox would have started
+    // it anew.
+    const QByteArray logNow = readFile(clone + u"/build/sandbox-data/sandbox.log"_s);
+    QVERIFY2(logNow.startsWith(log), logNow.constData());
+    QCOMPARE(logNow.count("listening on"), 1);
     QCOMPARE(readFile(clone + u"/build/sandbox-data/port"_s), QByteArray::number(port) + '\n');
     QCOMPARE(readFile(clone + u"/apps"_s), first.mark.mid(first.mark.indexOf('=') + 1) + '\n');
     QCOMPARE(tc_test::listenersOn(port), 1);

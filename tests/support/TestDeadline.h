@@ -5,11 +5,12 @@
 // for states that never came (see Waits.h): one stuck in a call is ended
 // after half its time-out, one that fails many checks runs on through all
 // its functions, and either ends at the latest a tenth (at least 30 s)
-// before ctest's time-out. Then a fatal error names the function under way,
-// and QtTest's crash handler prints every thread's backtrace (with gdb,
-// where it is installed); ctest's own time-out kills a program without a
-// word. Started once in every program that includes Waits.h; without
-// TC_TEST_TIMEOUT it does nothing.
+// before ctest's time-out. Then it prints every thread's backtrace (with
+// gdb, where it is installed), taken while the program is still whole, and a
+// fatal error names the function under way; ctest's own time-out kills a
+// program without a word. A program that comes to its end past its deadline
+// (slow rather than stuck) waits there for that. Started once in every
+// program that includes Waits.h; without TC_TEST_TIMEOUT it does nothing.
 //
 // It also keeps QtTest's own watchdog (QTEST_FUNCTION_TIMEOUT, five minutes
 // by default) from firing first: in Qt 6.4 that one measures from whichever
@@ -27,6 +28,9 @@ public:
     // Gives the program `ms` more, up to its latest end: the time a check
     // waited for a state that never came.
     static void extend(int ms);
+
+    // Whether the program is past its deadline (then it is being ended).
+    static bool passed();
 
     // For a time-out of `seconds`: the time for the program's own work, and
     // its latest end.
