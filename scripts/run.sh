@@ -166,8 +166,10 @@ if command -v pulseaudio >/dev/null && command -v pactl >/dev/null && ! sound_se
     >"$data/pulseaudio.log" 2>&1
   pulse=$started
   export PULSE_SERVER="unix:$pulse_dir/native"
-  for _ in $(seq 50); do
-    pactl info >/dev/null 2>&1 && break
+  # Until it answers or has ended, within a minute however busy the machine.
+  deadline=$((SECONDS + 60))
+  until pactl info >/dev/null 2>&1; do
+    kill -0 "$pulse" 2>/dev/null && ((SECONDS < deadline)) || break
     sleep 0.1
   done
   pactl set-default-source microphone >/dev/null 2>&1 || true

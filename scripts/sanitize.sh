@@ -14,17 +14,21 @@
 #   --build-only       only builds what the tests and the fuzz targets need
 #   --test-timeout S   each test's time-out in seconds (1200; a test has half
 #                      of it for its work, see tests/support/TestDeadline.h)
+#   --budget S         the tests' stage ends after S seconds (1800), naming
+#                      the tests it did not start (scripts/ctest-stage.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes=
 build_only=0
 test_timeout=1200
+budget=1800
 while (($#)); do
   case "$1" in
     --fuzz-minutes) minutes=$2; shift ;;
     --build-only) build_only=1 ;;
     --test-timeout) test_timeout=$2; shift ;;
-    *) echo "usage: scripts/sanitize.sh [--fuzz-minutes N] [--build-only] [--test-timeout S]" >&2; exit 2 ;;
+    --budget) budget=$2; shift ;;
+    *) echo "usage: scripts/sanitize.sh [--fuzz-minutes N] [--build-only] [--test-timeout S] [--budget S]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -81,8 +85,8 @@ fi
 export LSAN_OPTIONS="suppressions=$quote$suppressions$quote:print_suppressions=0"
 dbus-run-session -- sh -c '
   echo -n tc-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  TC_TEST_TIMEOUT=$2 ctest --test-dir "$0" -R "$1" --output-on-failure -j "$(nproc)" --timeout "$2"
-' "$dir" "$tests" "$test_timeout"
+  TC_TEST_TIMEOUT=$2 scripts/ctest-stage.sh "$0" "$3" -R "$1" --output-on-failure -j "$(nproc)" --timeout "$2"
+' "$dir" "$tests" "$test_timeout" "$budget"
 
 [ "$minutes" != 0 ] || exit 0
 seed=1

@@ -92,5 +92,5 @@ run_stage dbus-run-session -- sh -c '
   echo -n tc-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
   TC_TEST_TIMEOUT=$0 scripts/ctest-stage.sh build "$1" --output-on-failure -j "$(nproc)" --timeout "$0"
 ' $((600 * scale)) $((1800 * scale))
-run_stage scripts/sanitize.sh --test-timeout $((1200 * scale))
+run_stage scripts/sanitize.sh --test-timeout $((1200 * scale)) --budget $((1800 * scale))
 run_stage scripts/bench.sh --quick --build build

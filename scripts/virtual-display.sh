@@ -19,10 +19,14 @@ exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
     x11vnc -storepasswd "$pw" "$pwfile" >/dev/null 2>&1
     x11vnc -display "$DISPLAY" -localhost -noipv6 -rfbauth "$pwfile" -forever -shared -autoport 5900 \
       >"$log" 2>&1 &
+    vnc=$!
     port=""
-    for _ in $(seq 100); do
+    # Until it says its port or has ended, within a minute however busy the
+    # machine.
+    deadline=$(($(date +%s) + 60))
+    while :; do
       port=$(grep -o "PORT=[0-9]*" "$log" | head -n1 | cut -d= -f2)
-      [ -n "$port" ] && break
+      [ -z "$port" ] && kill -0 "$vnc" 2>/dev/null && [ "$(date +%s)" -lt "$deadline" ] || break
       sleep 0.1
     done
     rm -f "$pwfile"
