@@ -5,6 +5,7 @@
 // navigation stack starts with the home screen under the sign-in screen.
 #pragma once
 #include "support/TestServer.h"
+#include "support/ui/Pointer.h"
 #include "administration/ui/ManageClassView.h"
 #include "administration/ui/ManageClassViewController.h"
 #include "administration/ui/MCTableViewCell.h"
@@ -105,6 +106,42 @@ inline QString s(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
+// An accepted sign-in that gives `token`.
+inline Action signedIn(const QString &token)
+{
+    return Action::json(QJsonObject{{QStringLiteral("resultCode"), 1},
+                                    {QStringLiteral("msg"), QStringLiteral("ok")},
+                                    {QStringLiteral("tokenId"), token},
+                                    {QStringLiteral("userId"), QStringLiteral("100001")},
+                                    {QStringLiteral("userName"), QStringLiteral("t01")},
+                                    {QStringLiteral("portraitUrl"), QString()},
+                                    {QStringLiteral("thumbPortraitUrl"), QString()}});
+}
+
+// What she is asked once she has signed in elsewhere.
+inline QString signedInElsewhereQuestion()
+{
+    return s("您的账号在其他终端登录,您已下线,是否重新登录！");
+}
+
+// A call refused because she signed in elsewhere.
+inline QJsonObject refusal()
+{
+    return QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("10005")}};
+}
+
+// Taps the button `title` of `alert` where she sees it.
+inline void tapButton(AlertView *alert, const QString &title)
+{
+    QVERIFY(alert);
+    QPushButton *found = nullptr;
+    for (QPushButton *button : alert->findChildren<QPushButton *>())
+        if (button->text() == title)
+            found = button;
+    QVERIFY(found);
+    screen_test::tapAt(found, found->rect().center());
+}
+
 class HomeScreenFixture : public QObject
 {
 protected:
@@ -134,14 +171,7 @@ protected:
         CredentialStore::setShared(std::make_unique<MemoryCredentialStore>());
         freshProcess();
 
-        m_server->route(QStringLiteral("TeacherLogin.action?iosLogin"),
-                        Action::json(QJsonObject{{QStringLiteral("resultCode"), 1},
-                                                 {QStringLiteral("msg"), QStringLiteral("ok")},
-                                                 {QStringLiteral("tokenId"), QStringLiteral("tok1")},
-                                                 {QStringLiteral("userId"), QStringLiteral("100001")},
-                                                 {QStringLiteral("userName"), QStringLiteral("t01")},
-                                                 {QStringLiteral("portraitUrl"), QString()},
-                                                 {QStringLiteral("thumbPortraitUrl"), QString()}}));
+        m_server->route(QStringLiteral("TeacherLogin.action?iosLogin"), signedIn(QStringLiteral("tok1")));
         m_server->route(QStringLiteral("TeacherInfo.action?getTeacherInfoV2"), Action::gzipJson(teacherInfo()));
         m_server->route(QStringLiteral("Common.action?getInitAllMessageCount"),
                         Action::json(unread(QStringLiteral("0"), QStringLiteral("0"))));

@@ -17,40 +17,6 @@ namespace {
 const QString kSignIn = QStringLiteral("TeacherLogin.action?iosLogin");
 const QString kAssignments = QStringLiteral("TeacherAssignment.action?iosgetTeaAsmList");
 
-QString question()
-{
-    return s("您的账号在其他终端登录,您已下线,是否重新登录！");
-}
-
-QJsonObject refusal()
-{
-    return QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("10005")}};
-}
-
-// An accepted sign-in that gives `token`.
-Action signedIn(const QString &token)
-{
-    return Action::json(QJsonObject{{QStringLiteral("resultCode"), 1},
-                                    {QStringLiteral("msg"), QStringLiteral("ok")},
-                                    {QStringLiteral("tokenId"), token},
-                                    {QStringLiteral("userId"), QStringLiteral("100001")},
-                                    {QStringLiteral("userName"), QStringLiteral("t01")},
-                                    {QStringLiteral("portraitUrl"), QString()},
-                                    {QStringLiteral("thumbPortraitUrl"), QString()}});
-}
-
-// Taps a button of the alert where she sees it.
-void tapButton(AlertView *alert, const QString &title)
-{
-    QVERIFY(alert);
-    QPushButton *found = nullptr;
-    for (QPushButton *button : alert->findChildren<QPushButton *>())
-        if (button->text() == title)
-            found = button;
-    QVERIFY(found);
-    screen_test::tapAt(found, found->rect().center());
-}
-
 } // namespace
 
 class TestChatSignedOut : public HomeScreenFixture
@@ -145,12 +111,12 @@ void TestChatSignedOut::oneQuestionWhoeverAsks()
     const auto second = [&] { chatFirst ? callRefused() : chatServiceSignsHerOut(); };
 
     first();
-    QTRY_VERIFY(AlertView::findOpen(question()));
+    QTRY_VERIFY(AlertView::findOpen(signedInElsewhereQuestion()));
     if (!secondAfterYes) {
         second();
         QCOMPARE(AlertView::openAlerts().size(), 1);
     }
-    tapButton(AlertView::findOpen(question()), s("是"));
+    tapButton(AlertView::findOpen(signedInElsewhereQuestion()), s("是"));
     if (QTest::currentTestFailed())
         return;
     if (remembered) {
@@ -198,7 +164,7 @@ void TestChatSignedOut::aQuestionOfAnEarlierSessionCloses()
     signIn();
     QSignalSpy chatLoggedOut(&ImKit::shared(), &ImKit::loggedOut);
     chatServiceSignsHerOut();
-    QTRY_VERIFY(AlertView::findOpen(question()));
+    QTRY_VERIFY(AlertView::findOpen(signedInElsewhereQuestion()));
 
     // Signed in again under the question (her remembered password).
     NotificationCenter::defaultCenter().post(QStringLiteral("Relogin"));
@@ -211,9 +177,9 @@ void TestChatSignedOut::aQuestionOfAnEarlierSessionCloses()
     // Her new session is asked when it is refused.
     openAssignments();
     callRefused();
-    QTRY_VERIFY(AlertView::findOpen(question()));
+    QTRY_VERIFY(AlertView::findOpen(signedInElsewhereQuestion()));
     QCOMPARE(AlertView::openAlerts().size(), 1);
-    tapButton(AlertView::findOpen(question()), s("否"));
+    tapButton(AlertView::findOpen(signedInElsewhereQuestion()), s("否"));
     QTRY_VERIFY(AlertView::openAlerts().isEmpty());
     QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), 1);
     QCOMPARE(chatLoggedOut.size(), 0);

@@ -946,15 +946,6 @@ void TestHomeScreen::signInAgainClosesTheQuestionOverIt()
     m_server->route(QStringLiteral("Common.action?deleteClsMsg"),
                     Action::json(QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("0")}}));
     // The second sign-in gives a new token.
-    const auto signedIn = [](const QString &token) {
-        return Action::json(QJsonObject{{QStringLiteral("resultCode"), 1},
-                                        {QStringLiteral("msg"), QStringLiteral("ok")},
-                                        {QStringLiteral("tokenId"), token},
-                                        {QStringLiteral("userId"), QStringLiteral("100001")},
-                                        {QStringLiteral("userName"), QStringLiteral("t01")},
-                                        {QStringLiteral("portraitUrl"), QString()},
-                                        {QStringLiteral("thumbPortraitUrl"), QString()}});
-    };
     m_server->routeSequence(QStringLiteral("TeacherLogin.action?iosLogin"),
                             {signedIn(QStringLiteral("tok1")), signedIn(QStringLiteral("tok2"))});
     UserDefaults::standard().setValue(QStringLiteral("choseclassId"), QStringLiteral("5"));

@@ -16,39 +16,6 @@ const QString kSignIn = QStringLiteral("TeacherLogin.action?iosLogin");
 const QString kTeacherInfo = QStringLiteral("TeacherInfo.action?getTeacherInfoV2");
 const QString kLookup = QStringLiteral("TeacherInfo.action?getCellPhone");
 
-QString question()
-{
-    return s("您的账号在其他终端登录,您已下线,是否重新登录！");
-}
-
-// An accepted sign-in that gives `token`.
-Action signedIn(const QString &token)
-{
-    return Action::json(QJsonObject{{QStringLiteral("resultCode"), 1},
-                                    {QStringLiteral("msg"), QStringLiteral("ok")},
-                                    {QStringLiteral("tokenId"), token},
-                                    {QStringLiteral("userId"), QStringLiteral("100001")},
-                                    {QStringLiteral("userName"), QStringLiteral("t01")},
-                                    {QStringLiteral("portraitUrl"), QString()},
-                                    {QStringLiteral("thumbPortraitUrl"), QString()}});
-}
-
-QJsonObject refusal()
-{
-    return QJsonObject{{QStringLiteral("errorCode"), QStringLiteral("10005")}};
-}
-
-// Taps a button of the alert where she sees it.
-void tapButton(AlertView *alert, const QString &title)
-{
-    QPushButton *found = nullptr;
-    for (QPushButton *button : alert->findChildren<QPushButton *>())
-        if (button->text() == title)
-            found = button;
-    QVERIFY(found);
-    screen_test::tapAt(found, found->rect().center());
-}
-
 } // namespace
 
 class TestSignedInElsewhere : public HomeScreenFixture
@@ -117,13 +84,13 @@ void TestSignedInElsewhere::refusalsTogetherAskOnce()
     QVERIFY(page);
     QTRY_COMPARE(m_server->count(kLookup), 2);
     m_server->release(QStringLiteral("first"));
-    QTRY_VERIFY(AlertView::findOpen(question()));
+    QTRY_VERIFY(AlertView::findOpen(signedInElsewhereQuestion()));
     if (!secondAfterYes)
         QTRY_COMPARE(Lifetime::holds(page), 0); // both refusals have been read
     QCOMPARE(AlertView::openAlerts().size(), 1);
     const int signIns = m_server->count(kSignIn);
 
-    tapButton(AlertView::findOpen(question()), s("是"));
+    tapButton(AlertView::findOpen(signedInElsewhereQuestion()), s("是"));
     if (QTest::currentTestFailed())
         return;
     if (secondAfterYes) {
@@ -199,7 +166,7 @@ void TestSignedInElsewhere::teacherInfoRefusedForAToken()
     QTRY_COMPARE(RequestOperation::running(), 0);
     QTRY_VERIFY(m_vc->findChildren<QFutureWatcherBase *>().isEmpty());
     if (asks) {
-        QTRY_VERIFY(AlertView::findOpen(question()));
+        QTRY_VERIFY(AlertView::findOpen(signedInElsewhereQuestion()));
         QCOMPARE(AlertView::openAlerts().size(), 1);
         QCOMPARE(Helper::shareHelper().tokenId.text(), token);
         return;
@@ -240,18 +207,18 @@ void TestSignedInElsewhere::questionOfASlowAnswerWaitsToBeSeen()
     const int release = screen_test::stampedTap(m_window, info, QTest::lastMouseTimestamp + 1);
     QVERIFY(qobject_cast<PersonalInfoViewController *>(m_nav->topViewController()));
 
-    QTRY_VERIFY(AlertView::findOpen(question()));
+    QTRY_VERIFY(AlertView::findOpen(signedInElsewhereQuestion()));
     const int signIns = m_server->count(kSignIn);
     const int relogins = NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin"));
     QPushButton *yes = nullptr;
-    for (QPushButton *button : AlertView::findOpen(question())->findChildren<QPushButton *>())
+    for (QPushButton *button : AlertView::findOpen(signedInElsewhereQuestion())->findChildren<QPushButton *>())
         if (button->text() == s("是"))
             yes = button;
     QVERIFY(yes);
     const QPoint at = yes->mapTo(m_window, yes->rect().center());
     // It came no sooner than kLate after her release.
     screen_test::stampedTap(m_window, at, release + kLate + 100);
-    QVERIFY(AlertView::findOpen(question()));
+    QVERIFY(AlertView::findOpen(signedInElsewhereQuestion()));
     QCOMPARE(NotificationCenter::defaultCenter().postCount(QStringLiteral("Relogin")), relogins);
 
     screen_test::stampedTap(m_window, at, QTest::lastMouseTimestamp + 1);
