@@ -4,6 +4,7 @@
 #include "communication/ui/WFCoretextDelegate.h"
 #include "communication/ui/WFHudView.h"
 #include "platform/Dispatch.h"
+#include "platform/ui/LongPress.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -15,13 +16,7 @@ WFTextView::WFTextView(const QRectF &frame, QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     setFrame(frame);
-    m_longPress.setSingleShot(true);
-    connect(&m_longPress, &QTimer::timeout, this, [this] {
-        if (!m_pressed)
-            return;
-        m_longPressed = true;
-        manageGesture(m_pressAt, 2);
-    });
+    m_longPress = new LongPress([this] { manageGesture(m_pressAt, 2); }, this, kLongPressMs);
 }
 
 WFTextView::~WFTextView() = default;
@@ -83,21 +78,20 @@ void WFTextView::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_pressed = true;
-    m_longPressed = false;
     m_handedOver = false;
     m_pressAt = event->position();
-    m_longPress.start(Dispatch::scaled(kLongPressMs));
+    m_longPress->press(event->timestamp());
     event->accept();
 }
 
 void WFTextView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_pressed || m_longPressed)
+    if (!m_pressed)
         return;
     // A press that moves is no tap and no long press (the list may scroll).
     if ((event->position() - m_pressAt).manhattanLength() > QGuiApplication::styleHints()->startDragDistance()) {
         m_pressed = false;
-        m_longPress.stop();
+        m_longPress->cancel();
     }
 }
 
@@ -105,10 +99,11 @@ void WFTextView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_longPress.stop();
-    const bool tapped = m_pressed && !m_longPressed;
-    const bool longPressed = m_longPressed;
-    m_pressed = m_longPressed = false;
+    // A tap or a long press by when she lifted her finger, not by when the
+    // app got round to it.
+    const bool longPressed = m_longPress->release(event->timestamp());
+    const bool tapped = m_pressed && !longPressed;
+    m_pressed = false;
     if (tapped)
         manageGesture(event->position(), 1);
     else if (longPressed)

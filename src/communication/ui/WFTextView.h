@@ -6,9 +6,9 @@
 #include <QColor>
 #include <QImage>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
+class LongPress;
 class WFCoretextDelegate;
 
 // Shows one block of class-circle rich text (a post's text, its favour
@@ -99,9 +99,8 @@ private:
     QPointer<QWidget> m_dimming;
 
     // The press being followed.
-    QTimer m_longPress;
+    LongPress *m_longPress;
     bool m_pressed = false;
-    bool m_longPressed = false;
     bool m_handedOver = false; // this long press reported the whole text
     QPointF m_pressAt;
 };

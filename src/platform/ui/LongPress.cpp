@@ -2,8 +2,8 @@
 
 #include <utility>
 
-LongPress::LongPress(std::function<void()> onLongPress, QObject *parent)
-    : QObject(parent), m_onLongPress(std::move(onLongPress))
+LongPress::LongPress(std::function<void()> onLongPress, QObject *parent, int holdMs)
+    : QObject(parent), m_onLongPress(std::move(onLongPress)), m_holdMs(holdMs)
 {
     m_wait.setSingleShot(true);
     m_wait.setTimerType(Qt::PreciseTimer);
@@ -18,7 +18,7 @@ void LongPress::press(quint64 timestamp)
     m_pressedAt = timestamp;
     m_held = true;
     m_acted = false;
-    m_wait.start(kHoldMs);
+    m_wait.start(m_holdMs);
 }
 
 bool LongPress::release(quint64 timestamp)
@@ -29,7 +29,7 @@ bool LongPress::release(quint64 timestamp)
         return true;
     // Stamps are milliseconds of the window system's clock; the difference
     // is read as signed so that a clock that wrapped reads as short.
-    if (!held || qint64(timestamp - m_pressedAt) < kHoldMs)
+    if (!held || qint64(timestamp - m_pressedAt) < m_holdMs)
         return false;
     if (m_onLongPress)
         m_onLongPress();

@@ -4,23 +4,24 @@
 
 #include <functional>
 
-// A press held for a second, counted on the clock of her events, as the
-// phone's long-press recogniser counts it. While the app knows the press to
-// be held, it counts as long once a second has gone by, and acts then, as
-// she holds it. Its release decides by the events' own stamps (release −
-// press): a quick tap is a tap however late a busy app gets round to it,
-// and a press she held for a second whose release is handled before the
-// app's own wait has run out is a long press all the same.
+// A press held for its time (a second unless said otherwise), counted on the
+// clock of her events, as the phone's long-press recogniser counts it. While
+// the app knows the press to be held, it counts as long once that time has
+// gone by, and acts then, as she holds it. Its release decides by the
+// events' own stamps (release − press): a quick tap is a tap however late a
+// busy app gets round to it, and a press she held long enough whose release
+// is handled before the app's own wait has run out is a long press all the
+// same.
 //
-// The wait is her second, not one of the app's timed waits: it is not
+// The wait is her time, not one of the app's timed waits: it is not
 // shortened with them (Dispatch::setDelayScale).
 class LongPress : public QObject
 {
 public:
     static constexpr int kHoldMs = 1000;
 
-    // `onLongPress` runs once per long press.
-    explicit LongPress(std::function<void()> onLongPress, QObject *parent = nullptr);
+    // `onLongPress` runs once per long press, a press held `holdMs`.
+    explicit LongPress(std::function<void()> onLongPress, QObject *parent = nullptr, int holdMs = kHoldMs);
 
     // A press begins; `timestamp` is its event's (QInputEvent::timestamp).
     void press(quint64 timestamp);
@@ -38,6 +39,7 @@ private:
     void act();
 
     std::function<void()> m_onLongPress;
+    int m_holdMs;
     QTimer m_wait;
     quint64 m_pressedAt = 0;
     bool m_held = false;

@@ -286,8 +286,7 @@ private Q_SLOTS:
         const RangeEntry link = body->attributedData().first();
         const QPoint onLink = body->layout().rectsForRange(link.range).first().center().toPoint();
         QTest::mousePress(body, Qt::LeftButton, {}, onLink);
-        QTest::qWait(Dispatch::scaled(WFTextView::kLongPressMs) * 3); // the app's own wait, shortened
-        QTest::mouseRelease(body, Qt::LeftButton, {}, onLink);
+        QTest::mouseRelease(body, Qt::LeftButton, {}, onLink, WFTextView::kLongPressMs * 2); // held that long
         QVERIFY(!window->findChild<WFHudView *>());
         QCOMPARE(QGuiApplication::clipboard()->text(), QString());
     }

@@ -164,9 +164,16 @@ private Q_SLOTS:
         recorder.calls.clear();
         QTest::mousePress(body, Qt::LeftButton, {}, QPoint(3, 8));
         QTest::mouseMove(body, QPoint(3, 40));
-        QTest::qWait(Dispatch::scaled(WFTextView::kLongPressMs) * 3);
-        QTest::mouseRelease(body, Qt::LeftButton, {}, QPoint(3, 40));
+        QTest::mouseRelease(body, Qt::LeftButton, {}, QPoint(3, 40), WFTextView::kLongPressMs * 2);
         QVERIFY(recorder.calls.isEmpty());
+
+        // A quick tap that a busy app handles late is a tap: her stamps
+        // decide, not the app's own waits (shortened here, so that one would
+        // have run out before the release is handled).
+        QTest::mousePress(body, Qt::LeftButton, {}, QPoint(3, 8));
+        QTest::qWait(Dispatch::scaled(WFTextView::kLongPressMs) * 3);
+        QTest::mouseRelease(body, Qt::LeftButton, {}, QPoint(3, 8), 40);
+        QCOMPARE(recorder.calls, QStringList{u"click  -1"_s});
     }
 
     void toastFitsTallMessages()
