@@ -168,10 +168,15 @@ private Q_SLOTS:
         QVERIFY(recorder.calls.isEmpty());
 
         // A quick tap that a busy app handles late is a tap: her stamps
-        // decide, not the app's own waits (shortened here, so that one would
-        // have run out before the release is handled).
+        // decide, not the app's own waits (shortened here). The release is
+        // handled once twice such a wait, started with the press, has run
+        // out.
         QTest::mousePress(body, Qt::LeftButton, {}, QPoint(3, 8));
-        QTest::qWait(Dispatch::scaled(WFTextView::kLongPressMs) * 3);
+        bool appWaitRanOut = false;
+        const int appWait = Dispatch::scaled(WFTextView::kLongPressMs);
+        Dispatch::after(
+            appWait * 2, [&appWaitRanOut] { appWaitRanOut = true; }, body);
+        QTRY_VERIFY(appWaitRanOut);
         QTest::mouseRelease(body, Qt::LeftButton, {}, QPoint(3, 8), 40);
         QCOMPARE(recorder.calls, QStringList{u"click  -1"_s});
     }
