@@ -14,6 +14,47 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+struct ProbeRun
+{
+    QString out;
+    qint64 pid = 0;
+    bool ended = false;
+    QProcess::ExitStatus exitStatus = QProcess::NormalExit;
+};
+
+// Runs the probe (`args`: the function to run, else all) with a time-out of
+// `timeout` s and QtTest's own watchdog at `functionTimeout` ms (empty: its
+// own), waiting long past the program's own end, which is what is checked:
+// a program that waits a minute per failure, or for ever, has not ended.
+ProbeRun runProbe(const QString &timeout, const QString &functionTimeout, const QStringList &args = {})
+{
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TC_TEST_TIMEOUT"_s, timeout);
+    if (functionTimeout.isEmpty())
+        env.remove(u"QTEST_FUNCTION_TIMEOUT"_s);
+    else
+        env.insert(u"QTEST_FUNCTION_TIMEOUT"_s, functionTimeout);
+    probe.setProcessEnvironment(env);
+    probe.setProcessChannelMode(QProcess::MergedChannels);
+    probe.start(QStringLiteral(TC_WAIT_PROBE_BIN), args);
+    ProbeRun run;
+    if (probe.waitForStarted())
+        run.pid = probe.processId();
+    run.ended = probe.waitForFinished(150000);
+    if (!run.ended) {
+        probe.kill();
+        probe.waitForFinished(-1);
+    }
+    run.out = QString::fromLocal8Bit(probe.readAll());
+    run.exitStatus = probe.exitStatus();
+    return run;
+}
+
+} // namespace
+
 class TestWaits : public QObject
 {
     Q_OBJECT
@@ -27,23 +68,10 @@ private Q_SLOTS:
 void TestWaits::aRedProgramNamesEachFailureAndEndsBeforeItsTimeOut()
 {
     // 40 s for its work and at most 10 s more for failed waits, of 80 s.
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"TC_TEST_TIMEOUT"_s, u"80"_s);
-    env.remove(u"QTEST_FUNCTION_TIMEOUT"_s);
-    probe.setProcessEnvironment(env);
-    probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start(QStringLiteral(TC_WAIT_PROBE_BIN));
-    // Long past the program's own end, which is what is checked: a program
-    // that waits a minute per failure, or for ever, fails here.
-    const bool ended = probe.waitForFinished(150000);
-    if (!ended) {
-        probe.kill();
-        probe.waitForFinished(-1);
-    }
-    const QString out = QString::fromLocal8Bit(probe.readAll());
-    QVERIFY2(ended, qPrintable(out));
-    QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+    const ProbeRun run = runProbe(u"80"_s, QString());
+    const QString &out = run.out;
+    QVERIFY2(run.ended, qPrintable(out));
+    QCOMPARE(run.exitStatus, QProcess::CrashExit);
 
     QVERIFY2(out.contains(u"FAIL!  : WaitProbe::failsAtOnce() the first failure"_s), qPrintable(out));
     QVERIFY2(out.contains(u"FAIL!  : WaitProbe::failsAfterItsNamedWait() 'never' returned FALSE"_s), qPrintable(out));
@@ -83,28 +111,15 @@ void TestWaits::aBusyProgramIsEndedWithItsBacktrace()
     if (QStandardPaths::findExecutable(u"gdb"_s).isEmpty())
         QSKIP("gdb is not installed (scripts/install-deps.sh installs it)");
     // 5 s for its work; QtTest's own watchdog out of the way.
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"TC_TEST_TIMEOUT"_s, u"10"_s);
-    env.insert(u"QTEST_FUNCTION_TIMEOUT"_s, u"3600000"_s);
-    probe.setProcessEnvironment(env);
-    probe.setProcessChannelMode(QProcess::MergedChannels);
-    probe.start(QStringLiteral(TC_WAIT_PROBE_BIN), {function});
-    QVERIFY(probe.waitForStarted());
-    const qint64 pid = probe.processId();
-    const bool ended = probe.waitForFinished(150000);
-    if (!ended) {
-        probe.kill();
-        probe.waitForFinished(-1);
-    }
-    const QString out = QString::fromLocal8Bit(probe.readAll());
-    QVERIFY2(ended, qPrintable(out));
-    QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
+    const ProbeRun run = runProbe(u"10"_s, u"3600000"_s, {function});
+    const QString &out = run.out;
+    QVERIFY2(run.ended, qPrintable(out));
+    QCOMPARE(run.exitStatus, QProcess::CrashExit);
     QVERIFY2(QRegularExpression(u"ended after \\d+ s: half of its time-out of 10 s"_s).match(out).hasMatch(),
              qPrintable(out));
     // gdb's backtrace of each thread, the main thread's among them.
     const QRegularExpressionMatch main =
-        QRegularExpression(u"^Thread \\d+ \\(Thread 0x[0-9a-f]+ \\(LWP %1\\)"_s.arg(pid),
+        QRegularExpression(u"^Thread \\d+ \\(Thread 0x[0-9a-f]+ \\(LWP %1\\)"_s.arg(run.pid),
                            QRegularExpression::MultilineOption)
             .match(out);
     QVERIFY2(main.hasMatch(), qPrintable(out));

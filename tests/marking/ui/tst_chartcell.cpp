@@ -43,6 +43,18 @@ public:
     QStringList taps, deleted;
 };
 
+// The teacher's text bubble 好, shown in the fixture's window.
+ChartCell *shownTeacherBubble(Fixture &f, Owner &owner)
+{
+    auto *cell = new ChartCell(u"row"_qs, f.window.get());
+    cell->setDelegate(&owner);
+    ChartCellFrame teacher;
+    teacher.setChartMessage(message(1, 1, u"好"_qs));
+    cell->setCellFrame(teacher);
+    cell->show();
+    return cell;
+}
+
 } // namespace
 
 class TestChartCell : public QObject
@@ -123,12 +135,7 @@ private Q_SLOTS:
     {
         Fixture f;
         Owner owner;
-        auto *cell = new ChartCell(u"row"_qs, f.window.get());
-        cell->setDelegate(&owner);
-        ChartCellFrame teacher;
-        teacher.setChartMessage(message(1, 1, u"好"_qs));
-        cell->setCellFrame(teacher);
-        cell->show();
+        ChartCell *cell = shownTeacherBubble(f, owner);
         ChartContentView *bubble = cell->chartView();
         QTest::mouseClick(bubble, Qt::LeftButton, {}, bubble->rect().center());
         QCOMPARE(owner.taps, (QStringList{u"好"_qs}));
@@ -160,12 +167,7 @@ private Q_SLOTS:
         QFETCH(bool, held);
         Fixture f;
         Owner owner;
-        auto *cell = new ChartCell(u"row"_qs, f.window.get());
-        cell->setDelegate(&owner);
-        ChartCellFrame teacher;
-        teacher.setChartMessage(message(1, 1, u"好"_qs));
-        cell->setCellFrame(teacher);
-        cell->show();
+        ChartCell *cell = shownTeacherBubble(f, owner);
         ChartContentView *bubble = cell->chartView();
         QWidget *window = f.window.get();
         const QPoint at = bubble->mapTo(window, bubble->rect().center());
