@@ -5,7 +5,6 @@
 #include "marking/TickedChildren.h"
 #include "marking/ui/ComitTask.h"
 #include "marking/ui/comitTaskDelegate.h"
-#include "platform/Dispatch.h"
 
 #include <QHeaderView>
 #include <QLabel>
