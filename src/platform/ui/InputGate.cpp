@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -14,10 +15,32 @@
 
 namespace {
 
-// What came into one window, and since when its presses wait.
+qint64 tapInterval()
+{
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+QString describeView(const QWidget *view)
+{
+    if (!view)
+        return QStringLiteral("nothing");
+    const QString name = view->objectName();
+    return QString::fromLatin1(view->metaObject()->className()) +
+           (name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name));
+}
+
+bool liesIn(const QWidget *inner, const QWidget *outer)
+{
+    return inner && outer && (inner == outer || outer->isAncestorOf(inner));
+}
+
+// What came into one window (or moved inside one list of it), and since
+// when its presses wait.
 struct Arrival
 {
     QPointer<QWidget> window;
+    QPointer<QWidget> area; // the list whose rows moved; null for the whole window
+    QString what;
     bool stamped = false;
     qint64 stamp = 0; // when it came in, on the events' clock
     bool releaseKnown = false;
@@ -32,7 +55,7 @@ struct Arrival
     }
 
     // The first stamp on which a press is hers again.
-    qint64 heldUntil() const { return stamp + doubleClickInterval(); }
+    qint64 heldUntil() const { return stamp + tapInterval(); }
 
     bool keepsOff(qint64 timestamp)
     {
@@ -44,11 +67,18 @@ struct Arrival
         // was not aimed at it. One stamped long before the release that
         // brought it comes from a clock that started again, and is no reason
         // to keep taps off for good.
-        const qint64 from = (releaseKnown ? std::min(release, stamp) : stamp) - doubleClickInterval();
+        const qint64 from = (releaseKnown ? std::min(release, stamp) : stamp) - tapInterval();
         return timestamp > from && timestamp < heldUntil();
     }
 
-    static qint64 doubleClickInterval() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
+    InputGate::Hold hold()
+    {
+        InputGate::Hold h;
+        h.from = quint64(std::max<qint64>(0, stamp));
+        h.until = stillComing() ? 0 : quint64(std::max<qint64>(0, heldUntil()));
+        h.what = what;
+        return h;
+    }
 };
 
 bool isMouse(QEvent::Type type)
@@ -80,13 +110,26 @@ bool isInput(QEvent::Type type)
     }
 }
 
-// Whoever wants to know until when presses are held (see
-// InputGate::setHoldObserver).
-std::function<void(quint64)> &holdObserver()
+// Whoever wants to know of the holds (see InputGate::setHoldObserver).
+struct Observers
 {
-    static std::function<void(quint64)> observer;
-    return observer;
+    std::function<void(const InputGate::Hold &)> held;
+    std::function<void(quint64, const InputGate::Hold &)> keptOff;
+};
+
+Observers &observers()
+{
+    static Observers o;
+    return o;
 }
+
+// A change of a list's rows that waits for her finger to be off the list.
+struct Waiter
+{
+    QPointer<QWidget> list;
+    QPointer<const QObject> context;
+    std::function<void()> change;
+};
 
 class Gate : public QObject
 {
@@ -105,12 +148,13 @@ public:
         m_started = true;
     }
 
-    void arrive(const QWidget *view, QAbstractAnimation *animation)
+    void arrive(const QWidget *view, QAbstractAnimation *animation, const QString &what, const QWidget *area = nullptr)
     {
         if (!view)
             return;
         start();
-        Arrival *arrival = arrivalIn(view->window(), true);
+        Arrival *arrival = area ? areaArrival(area, true) : arrivalIn(view->window(), true);
+        arrival->what = what;
         arrival->releaseKnown = m_releaseKnown;
         arrival->release = m_lastRelease;
         // It is on screen now: its wait starts here, or at the release that
@@ -138,6 +182,29 @@ public:
         }
     }
 
+    // Whether rows of `list` keep their places now: her finger is on it, or
+    // was lifted from it less than the interval ago.
+    bool holdsStill(const QWidget *list) const
+    {
+        if (!list || !list->isVisible() || m_inTap)
+            return false;
+        if (fingerDown())
+            return liesIn(m_pressedOn, list);
+        return liesIn(m_pressedOn, list) && stillFor() > 0;
+    }
+
+    void whenStill(const QWidget *list, const QObject *context, std::function<void()> change)
+    {
+        start();
+        if (!holdsStill(list)) {
+            runWaiting(list);
+            change();
+            return;
+        }
+        m_waiting.append(Waiter{const_cast<QWidget *>(list), context, std::move(change)});
+        armStill();
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -146,9 +213,13 @@ protected:
             return false;
         if (event->spontaneous())
             followClock(static_cast<const QInputEvent *>(event)->timestamp());
-        if (isMouse(type) && keptOff(watched, static_cast<QMouseEvent *>(event))) {
-            event->accept();
-            return true;
+        if (isMouse(type)) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            followFinger(watched, mouse);
+            if (keptOff(watched, mouse)) {
+                event->accept();
+                return true;
+            }
         }
         // Nothing scrolls under what is still coming in.
         if (type == QEvent::Wheel) {
@@ -162,7 +233,12 @@ protected:
     }
 
 private:
-    Gate() { m_wall.start(); }
+    Gate()
+    {
+        m_wall.start();
+        m_stillTimer.setSingleShot(true);
+        connect(&m_stillTimer, &QTimer::timeout, this, &Gate::settle);
+    }
 
     // The events' clock runs on the window system's time, which the app
     // reads only off the events themselves: "now" on it is the time of the
@@ -182,10 +258,118 @@ private:
 
     qint64 eventsNow() const { return m_wall.elapsed() + m_lead; }
 
-    void tellHold(const Arrival &arrival) const
+    void tellHold(Arrival &arrival) const
     {
-        if (arrival.stamped && holdObserver())
-            holdObserver()(quint64(std::max<qint64>(0, arrival.heldUntil())));
+        if (arrival.stamped && observers().held)
+            observers().held(arrival.hold());
+    }
+
+    // Where her finger is: what each press landed on (what lies on top
+    // there, whether or not the press is kept off), and when she lifted it.
+    // A press or release is read once, where it first comes.
+    void followFinger(QObject *watched, const QMouseEvent *mouse)
+    {
+        const QEvent::Type type = mouse->type();
+        const quint64 timestamp = mouse->timestamp();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            if (m_down && timestamp == m_fingerPress)
+                return;
+            m_down = true;
+            m_fingerPress = timestamp;
+            m_pressedOn = targetOf(watched, mouse);
+            noteTap();
+        } else if (type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) {
+            if (!m_down)
+                return;
+            m_down = false;
+            m_liftedAt = m_clockKnown ? qint64(timestamp) : m_wall.elapsed();
+            m_liftedOnClock = m_clockKnown;
+            noteTap();
+            armStill();
+        }
+    }
+
+    // While a tap of hers is being handled, what it changes is hers.
+    void noteTap()
+    {
+        if (m_inTap)
+            return;
+        m_inTap = true;
+        QTimer::singleShot(0, this, [this] { m_inTap = false; });
+    }
+
+    bool fingerDown() const
+    {
+        // A release that never came (it went to another window, or the
+        // window system lost the grab) keeps nothing still.
+        return m_down && QGuiApplication::mouseButtons() != Qt::NoButton;
+    }
+
+    // How long (ms) after her last release rows keep still.
+    qint64 stillFor() const
+    {
+        const qint64 now = m_liftedOnClock ? eventsNow() : m_wall.elapsed();
+        return m_liftedAt + tapInterval() - now;
+    }
+
+    static QWidget *targetOf(QObject *watched, const QMouseEvent *mouse)
+    {
+        if (watched->isWidgetType())
+            return static_cast<QWidget *>(watched);
+        auto *handle = qobject_cast<QWindow *>(watched);
+        if (!handle)
+            return nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() != handle)
+                continue;
+            QWidget *under = top->childAt(mouse->position().toPoint());
+            return under ? under : top;
+        }
+        return nullptr;
+    }
+
+    void armStill()
+    {
+        qint64 soonest = -1;
+        for (const Waiter &w : std::as_const(m_waiting)) {
+            if (!holdsStill(w.list)) {
+                soonest = 0;
+                break;
+            }
+            if (!fingerDown())
+                soonest = soonest < 0 ? stillFor() : std::min(soonest, stillFor());
+        }
+        // With her finger down, its release arms it again.
+        if (soonest >= 0)
+            m_stillTimer.start(int(std::clamp<qint64>(soonest + 1, 0, tapInterval() + 1)));
+    }
+
+    void settle()
+    {
+        QList<QWidget *> lists;
+        for (const Waiter &w : std::as_const(m_waiting))
+            if (!lists.contains(w.list.data()))
+                lists.append(w.list.data());
+        for (QWidget *list : std::as_const(lists))
+            if (!holdsStill(list))
+                runWaiting(list);
+        armStill();
+    }
+
+    // Runs the changes waiting for `list` (or for a list that has gone), in
+    // the order they came.
+    void runWaiting(const QWidget *list)
+    {
+        for (qsizetype i = 0; i < m_waiting.size();) {
+            if (m_waiting.at(i).list != list && m_waiting.at(i).list) {
+                ++i;
+                continue;
+            }
+            const Waiter waiter = m_waiting.takeAt(i);
+            if (waiter.context)
+                waiter.change();
+            i = 0; // a change may have changed what waits
+        }
     }
 
     Arrival *arrivalIn(QWidget *window, bool make)
@@ -200,6 +384,21 @@ private:
         arrival.window = window;
         m_arrivals.append(arrival);
         return &m_arrivals.last();
+    }
+
+    Arrival *areaArrival(const QWidget *list, bool make)
+    {
+        m_areas.removeIf([](const Arrival &a) { return !a.area; });
+        for (Arrival &a : m_areas)
+            if (a.area == list)
+                return &a;
+        if (!make)
+            return nullptr;
+        Arrival arrival;
+        arrival.window = const_cast<QWidget *>(list)->window();
+        arrival.area = const_cast<QWidget *>(list);
+        m_areas.append(arrival);
+        return &m_areas.last();
     }
 
     // The window an event goes to: the window system hands it to a QWindow,
@@ -217,9 +416,21 @@ private:
         return nullptr;
     }
 
+    // The lists whose rows moved under the press she made last.
+    QList<Arrival *> areasUnderFinger()
+    {
+        QList<Arrival *> found;
+        m_areas.removeIf([](const Arrival &a) { return !a.area; });
+        for (Arrival &a : m_areas)
+            if (liesIn(m_pressedOn, a.area))
+                found.append(&a);
+        return found;
+    }
+
     void forget(const Arrival *arrival)
     {
         m_arrivals.removeIf([arrival](const Arrival &a) { return &a == arrival; });
+        m_areas.removeIf([arrival](const Arrival &a) { return &a == arrival; });
     }
 
     // Whether the event is part of a tap that goes nowhere. A press is seen
@@ -269,17 +480,26 @@ private:
         if (m_judged && timestamp == m_judgedPress)
             return m_judgedDropped; // the same press on its way, or its double click
         Arrival *arrival = arrivalFor(watched);
-        if (!arrival && !watched->isWidgetType())
+        const QList<Arrival *> areas = areasUnderFinger();
+        if (!arrival && areas.isEmpty() && !watched->isWidgetType())
             return false; // judged when it reaches a widget
         m_judged = true;
         m_judgedPress = timestamp;
-        m_judgedDropped = arrival && arrival->keepsOff(qint64(timestamp));
+        Arrival *keeping = arrival && arrival->keepsOff(qint64(timestamp)) ? arrival : nullptr;
+        for (Arrival *area : areas)
+            if (!keeping && area->keepsOff(qint64(timestamp)))
+                keeping = area;
+        m_judgedDropped = keeping != nullptr;
         if (!m_judgedDropped) {
             // Seen long enough: this tap and every later one are hers.
+            for (Arrival *area : areas)
+                forget(area);
             if (arrival)
                 forget(arrival);
             return false;
         }
+        if (observers().keptOff)
+            observers().keptOff(timestamp, keeping->hold());
         m_dropping = true;
         return true;
     }
@@ -311,8 +531,19 @@ private:
     quint64 m_judgedPress = 0;
     bool m_judgedDropped = false;
     bool m_dropping = false;
-    QList<Arrival> m_arrivals;
+    QList<Arrival> m_arrivals; // one per window
+    QList<Arrival> m_areas;    // one per list whose rows moved
     QSet<const QWidget *> m_locked;
+
+    // Her finger.
+    bool m_down = false;
+    quint64 m_fingerPress = 0;
+    QPointer<QWidget> m_pressedOn; // what her last press landed on
+    qint64 m_liftedAt = 0;         // when she lifted it
+    bool m_liftedOnClock = false;  // on the events' clock, else the app's
+    bool m_inTap = false;
+    QList<Waiter> m_waiting;
+    QTimer m_stillTimer;
 };
 
 // Counts each showing and hiding of one pop-up as something come in.
@@ -322,13 +553,25 @@ public:
     explicit ShowingFollower(QWidget *popup) : QObject(popup) { popup->installEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched == parent())
-            InputGate::cameIn(static_cast<QWidget *>(watched));
-        return false;
-    }
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
+
+const char *const kWentAway = "tcInputGateWentAway";
+
+bool ShowingFollower::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != parent())
+        return false;
+    auto *popup = static_cast<QWidget *>(watched);
+    if (event->type() == QEvent::Show) {
+        popup->setProperty(kWentAway, QVariant());
+        InputGate::cameIn(popup);
+    } else if (event->type() == QEvent::Hide && !popup->property(kWentAway).toBool()) {
+        // One that went away was counted when it started to go.
+        InputGate::cameIn(popup);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -339,12 +582,12 @@ void InputGate::watchTaps()
 
 void InputGate::cameIn(const QWidget *view)
 {
-    Gate::instance().arrive(view, nullptr);
+    Gate::instance().arrive(view, nullptr, describeView(view));
 }
 
 void InputGate::comesIn(const QWidget *view, QAbstractAnimation *animation)
 {
-    Gate::instance().arrive(view, animation);
+    Gate::instance().arrive(view, animation, describeView(view));
 }
 
 bool InputGate::isComingIn(const QWidget *view)
@@ -366,7 +609,26 @@ void InputGate::goesAway(QWidget *view)
     if (!view)
         return;
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    cameIn(view);
+    view->setProperty(kWentAway, true);
+    Gate::instance().arrive(view, nullptr, describeView(view) + QStringLiteral(" going away"));
+}
+
+void InputGate::rowsMoved(const QWidget *list)
+{
+    if (!list || !list->isVisible())
+        return;
+    Gate::instance().arrive(list, nullptr, QStringLiteral("rows moved in ") + describeView(list), list);
+}
+
+void InputGate::whenStill(const QWidget *list, const QObject *context, std::function<void()> change)
+{
+    if (change)
+        Gate::instance().whenStill(list, context, std::move(change));
+}
+
+bool InputGate::isHeldStill(const QWidget *list)
+{
+    return Gate::instance().holdsStill(list);
 }
 
 void InputGate::setLocked(const QWidget *screen, bool locked)
@@ -374,7 +636,9 @@ void InputGate::setLocked(const QWidget *screen, bool locked)
     Gate::instance().lock(screen, locked);
 }
 
-void InputGate::setHoldObserver(std::function<void(quint64 until)> observer)
+void InputGate::setHoldObserver(std::function<void(const Hold &)> held,
+                                std::function<void(quint64 press, const Hold &)> keptOff)
 {
-    holdObserver() = std::move(observer);
+    observers().held = std::move(held);
+    observers().keptOff = std::move(keptOff);
 }

@@ -1,0 +1,46 @@
+#pragma once
+#include "platform/RowKeyRole.h"
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QAbstractItemView;
+class QWidget;
+
+// Which item a list (or grid) shows where: its rows or tiles in view, each
+// with a key that names its item (a child's id, a conversation, a post) and
+// its frame on screen, in the list's viewport. A list that lays its rows out
+// again compares the places before and after, and tells the tap rule
+// (InputGate::rowsMoved) when another item now lies where one was.
+struct RowPlace
+{
+    QString key;
+    QRect frame;
+};
+using RowPlaces = QList<RowPlace>;
+
+namespace RowPlacesCheck {
+
+// Whether an item of `before` lies elsewhere in `after`, or an item that was
+// not in `before` lies where one of `before` lay. What changes inside an item
+// that stays (its size, its text) is no move; rows taken away with nothing
+// in their place are none either.
+bool moved(const RowPlaces &before, const RowPlaces &after);
+
+// Tells the tap rule when the rows of `list` (on screen) moved.
+void report(const QWidget *list, const RowPlaces &before, const RowPlaces &after);
+
+// The places of an item view's rows in view, by their keys (kRowKeyRole;
+// a row without one is not followed).
+RowPlaces of(const QAbstractItemView *view);
+
+// Follows the model of `view` (set already, and again when it is replaced):
+// each reset, re-ordering and insertion or removal of rows is compared and
+// told (report). The rows of a model that changes by itself keep their
+// places under her finger only if it waits for that (InputGate::whenStill).
+void followItemView(QAbstractItemView *view);
+
+} // namespace RowPlacesCheck
