@@ -1,5 +1,7 @@
 #include "administration/ui/TileGridView.h"
 
+#include "platform/ui/InputGate.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -42,14 +44,38 @@ void TileGridView::setBackgroundColor(const QColor &color)
 
 void TileGridView::reloadData(int count)
 {
+    const RowPlaces before = rowPlaces();
     for (const QPointer<QWidget> &cell : std::as_const(m_cells))
         delete cell.data();
     m_cells.clear();
+    m_keys.clear();
     m_pressed = -1;
     // A reply may list many thousands of records: widgets are made for the
     // tiles in view only.
     m_cells.resize(std::max(0, count));
+    m_keys.resize(m_cells.size());
     relayout();
+    RowPlacesCheck::report(this, before, rowPlaces());
+}
+
+void TileGridView::whenStill(const QObject *context, std::function<void()> change)
+{
+    InputGate::whenStill(this, context, std::move(change));
+}
+
+RowPlaces TileGridView::rowPlaces() const
+{
+    RowPlaces places;
+    const QRect shown(QPoint(0, verticalScrollBar()->value()), viewport()->size());
+    const int width = viewport()->width();
+    for (int i = 0; i < m_cells.size(); ++i) {
+        if (!m_cells.at(i) || m_keys.value(i).isEmpty())
+            continue;
+        const QRect frame = m_layout.frame(width, i).toRect();
+        if (frame.intersects(shown))
+            places.append({m_keys.at(i), frame.translated(0, -shown.top())});
+    }
+    return places;
 }
 
 QWidget *TileGridView::makeCell(int index) const
@@ -62,6 +88,7 @@ QWidget *TileGridView::makeCell(int index) const
     cell->setGeometry(frame.toRect());
     cell->show();
     m_cells[index] = cell;
+    m_keys[index] = m_keyFactory ? m_keyFactory(index) : QString();
     return cell;
 }
 

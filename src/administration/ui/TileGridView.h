@@ -1,5 +1,6 @@
 #pragma once
 #include "administration/TileGridLayout.h"
+#include "platform/ui/RowPlaces.h"
 
 #include <QList>
 #include <QPointer>
@@ -11,12 +12,20 @@
 // camera grid). The owner says how many tiles there are and makes each
 // tile's widget; a tap (press and release on one tile, without a drag in
 // between, such as a pull to refresh) reports its index.
+//
+// A reload that puts another tile's item where one was on screen (the
+// owner names each tile's item, setKeyFactory) counts as come in for
+// presses on the grid (InputGate::rowsMoved); changes that come by
+// themselves go through whenStill, so that tiles keep their places under
+// her finger.
 class TileGridView : public QScrollArea
 {
     Q_OBJECT
 public:
     // Makes the widget of tile `index`, of the layout's item size.
     using CellFactory = std::function<QWidget *(int index)>;
+    // Names the item of tile `index` (an id).
+    using KeyFactory = std::function<QString(int index)>;
 
     explicit TileGridView(QWidget *parent = nullptr);
     ~TileGridView() override;
@@ -26,6 +35,7 @@ public:
     void setBackgroundColor(const QColor &color);
     TileGridLayout tileLayout() const { return m_layout; }
     void setCellFactory(CellFactory factory) { m_factory = std::move(factory); }
+    void setKeyFactory(KeyFactory factory) { m_keyFactory = std::move(factory); }
 
     // Throws the tiles away and takes `count` new ones. Only the tiles in
     // view (and a screen's height around it) are made; the others are made
@@ -38,6 +48,11 @@ public:
     int madeCount() const;
     // The tile's frame in the grid's content.
     QRectF frameAt(int index) const;
+    // Runs `change` (which changes the tiles and reloads) once her finger is
+    // off the grid (InputGate::whenStill); dropped with `context`.
+    void whenStill(const QObject *context, std::function<void()> change);
+    // The items of the tiles in view and where they lie.
+    RowPlaces rowPlaces() const;
 
 Q_SIGNALS:
     void didSelectItem(int index);
@@ -54,6 +69,8 @@ private:
 
     TileGridLayout m_layout;
     CellFactory m_factory;
+    KeyFactory m_keyFactory;
+    mutable QList<QString> m_keys; // the items of the tiles made
     QWidget *m_content;
     mutable QList<QPointer<QWidget>> m_cells; // null: not made yet
     int m_pressed = -1;

@@ -1,6 +1,7 @@
 #include "assignments/ui/StudentGridView.h"
 
 #include "assignments/ui/StudentTileDelegate.h"
+#include "platform/ui/RowPlaces.h"
 
 #include <QResizeEvent>
 
@@ -32,6 +33,12 @@ StudentGridView::StudentGridView(const QSize &tileSize, QWidget *parent)
     pal.setColor(QPalette::Base, Qt::white);
     setPalette(pal);
     updateGrid();
+}
+
+void StudentGridView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    RowPlacesCheck::followItemView(this);
 }
 
 QRect StudentGridView::tileRect(int row) const

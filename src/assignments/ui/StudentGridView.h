@@ -18,6 +18,11 @@ public:
     // The tile of a child, in the viewport's coordinates.
     QRect tileRect(int row) const;
 
+    // Its tiles are followed by their keys (kRowKeyRole): a
+    // change of the model that puts another child where one was on screen
+    // counts as come in for presses on the grid.
+    void setModel(QAbstractItemModel *model) override;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 

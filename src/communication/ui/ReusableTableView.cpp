@@ -1,5 +1,7 @@
 #include "communication/ui/ReusableTableView.h"
 
+#include "platform/ui/InputGate.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -53,11 +55,13 @@ QWidget *ReusableTableView::dequeueReusableCell(const QString &identifier)
 
 void ReusableTableView::reloadData()
 {
+    const RowPlaces before = rowPlaces();
     const QList<int> rows = m_visible.keys();
     for (int row : rows)
         recycle(row);
     m_offsets.resize(1);
-    appendRows();
+    layOutRowsFrom(0);
+    RowPlacesCheck::report(this, before, rowPlaces());
 }
 
 void ReusableTableView::appendRows()
@@ -69,6 +73,32 @@ void ReusableTableView::appendRows()
         reloadData();
         return;
     }
+    const RowPlaces before = rowPlaces();
+    layOutRowsFrom(known);
+    RowPlacesCheck::report(this, before, rowPlaces());
+}
+
+void ReusableTableView::whenStill(const QObject *context, std::function<void()> change)
+{
+    InputGate::whenStill(this, context, std::move(change));
+}
+
+RowPlaces ReusableTableView::rowPlaces() const
+{
+    RowPlaces places;
+    const int top = contentOffset();
+    for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it) {
+        const QRect row = rectForRow(it.key()).translated(0, -top).toAlignedRect();
+        if (!it.value().isEmpty() && row.intersects(viewport()->rect()))
+            places.append({it.value(), row});
+    }
+    return places;
+}
+
+void ReusableTableView::layOutRowsFrom(int known)
+{
+    ReusableTableViewDataSource *source = m_dataSource.get();
+    const int count = source ? std::max(0, source->numberOfRows(this)) : 0;
     m_offsets.resize(count + 1);
     m_offsets[0] = 0;
     for (int row = known; row < count; ++row)
@@ -138,6 +168,7 @@ void ReusableTableView::updateScrollRange()
 
 void ReusableTableView::recycle(int row)
 {
+    m_keys.remove(row);
     QPointer<QWidget> cell = m_visible.take(row);
     if (!cell)
         return;
@@ -177,6 +208,7 @@ void ReusableTableView::layoutCells()
             if (cell->parentWidget() != viewport())
                 cell->setParent(viewport());
             m_visible.insert(row, cell);
+            m_keys.insert(row, source->keyForRow(this, row));
             cell->setGeometry(0, y, width, height);
             cell->show();
         } else {

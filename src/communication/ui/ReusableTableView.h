@@ -1,11 +1,14 @@
 #pragma once
 #include "platform/WeakDelegate.h"
+#include "platform/ui/RowPlaces.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
+
+#include <functional>
 
 class ReusableTableView;
 
@@ -20,12 +23,20 @@ public:
     // The row's widget: a reused one from dequeueReusableCell() or a new one,
     // laid out for the row. The table takes it.
     virtual QWidget *cellForRow(ReusableTableView *table, int row) = 0;
+    // Names the row's item (an id), so that the list knows when a reload
+    // puts another item where one was; none: its reloads move nothing.
+    virtual QString keyForRow(ReusableTableView *table, int row) { return {}; }
 };
 
 // A list of rows of different heights whose row widgets exist only for the
 // rows in view and a screen either side, and are reused for other rows as
 // the list scrolls. One section; rows are as wide as the view. Scrolls with
 // the wheel and by dragging (mouse or finger) anywhere on it.
+//
+// A reload that puts another item where one was on screen (by the data
+// source's keys) counts as come in for presses on the list
+// (InputGate::rowsMoved); changes that come by themselves go through
+// whenStill, so that rows keep their places under her finger.
 class ReusableTableView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -41,6 +52,11 @@ public:
     // unchanged: only the new rows are asked for (their heights, and widgets
     // for those that come into view). Fewer rows than before reload all.
     void appendRows();
+    // Runs `change` (which changes the rows and reloads) once her finger is
+    // off the list (InputGate::whenStill); dropped with `context`.
+    void whenStill(const QObject *context, std::function<void()> change);
+    // The items in view and where they lie (by the data source's keys).
+    RowPlaces rowPlaces() const;
     // A widget that left the screen under this identifier, or null.
     QWidget *dequeueReusableCell(const QString &identifier);
     // Marks a new row widget as reusable under an identifier.
@@ -64,12 +80,15 @@ protected:
 
 private:
     void updateScrollRange();
+    // Measures the rows from `known` on and lays out the rows in view.
+    void layOutRowsFrom(int known);
     void layoutCells();
     void recycle(int row);
 
     WeakDelegate<ReusableTableViewDataSource> m_dataSource;
     QList<double> m_offsets{0}; // row tops, then the end
     QMap<int, QPointer<QWidget>> m_visible;
+    QMap<int, QString> m_keys; // the items of the rows with a widget
     QHash<QString, QList<QPointer<QWidget>>> m_pool;
     bool m_inLayout = false;
 

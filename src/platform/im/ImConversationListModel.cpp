@@ -1,6 +1,7 @@
 #include "ImConversationListModel.h"
 
 #include "platform/ImKit.h"
+#include "platform/RowKeyRole.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -30,11 +31,55 @@ void ImConversationListModel::scheduleReload()
     });
 }
 
+namespace {
+
+QString keyOf(const ImConversation &c)
+{
+    return QString::number(c.conversationType) + QLatin1Char(':') + c.targetId;
+}
+
+bool sameRows(const QList<ImConversation> &a, const QList<ImConversation> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const ImConversation &x, const ImConversation &y) { return keyOf(x) == keyOf(y); });
+}
+
+} // namespace
+
 void ImConversationListModel::reload()
 {
     m_reloadPending = false;
+    const QList<ImConversation> rows =
+        m_types.isEmpty() ? QList<ImConversation>() : ImKit::shared().getConversationList(m_types);
+    if (sameRows(rows, m_rows)) {
+        // Every conversation stays in its row: a row she presses is still
+        // the one she pressed when she lets go.
+        m_rows = rows;
+        if (!rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(rows.size()) - 1));
+        return;
+    }
+    if (!m_moveGate) {
+        resetTo(rows);
+        return;
+    }
+    if (m_moveWaiting)
+        return; // the waiting change reads them afresh
+    m_moveWaiting = true;
+    const QPointer<ImConversationListModel> self(this);
+    m_moveGate([self] {
+        if (!self)
+            return;
+        self->m_moveWaiting = false;
+        self->resetTo(self->m_types.isEmpty() ? QList<ImConversation>()
+                                              : ImKit::shared().getConversationList(self->m_types));
+    });
+}
+
+void ImConversationListModel::resetTo(const QList<ImConversation> &rows)
+{
     beginResetModel();
-    m_rows = m_types.isEmpty() ? QList<ImConversation>() : ImKit::shared().getConversationList(m_types);
+    m_rows = rows;
     endResetModel();
 }
 
@@ -110,6 +155,8 @@ QVariant ImConversationListModel::data(const QModelIndex &index, int role) const
         return c.sentTime;
     case UnreadRole:
         return c.unreadMessageCount;
+    case kRowKeyRole:
+        return keyOf(c);
     default:
         return {};
     }

@@ -3,6 +3,7 @@
 #include "platform/im/ImConversationListModel.h"
 #include "platform/im/ImPortraitCache.h"
 #include "platform/ui/ImConversationCell.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/ImTableView.h"
 
 #include <QLabel>
@@ -32,6 +33,10 @@ void ImConversationListView::viewDidLoad()
     m_table->setObjectName(QStringLiteral("conversationListTableView"));
     m_table->setModel(m_model);
     m_table->setItemDelegate(new ImConversationCell(m_table));
+    // A message, a read mark or the chat service re-orders the list by
+    // itself: the rows keep their places under her finger.
+    m_model->setMoveGate(
+        [table = m_table](std::function<void()> change) { InputGate::whenStill(table, table, std::move(change)); });
     m_table->setGeometry(rect());
     connect(m_table, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (!index.isValid())

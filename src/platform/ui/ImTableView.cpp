@@ -1,5 +1,7 @@
 #include "ImTableView.h"
 
+#include "platform/ui/RowPlaces.h"
+
 ImTableView::ImTableView(QWidget *parent) : QListView(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -23,6 +25,12 @@ void ImTableView::setTableFooterView(QWidget *footer)
         footer->show();
     }
     placeFooter();
+}
+
+void ImTableView::setModel(QAbstractItemModel *model)
+{
+    QListView::setModel(model);
+    RowPlacesCheck::followItemView(this);
 }
 
 QPoint ImTableView::rowCenter(int row) const

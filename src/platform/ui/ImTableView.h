@@ -17,6 +17,11 @@ public:
     // Taps on rows, for tests and screens: the row's centre in the viewport.
     QPoint rowCenter(int row) const;
 
+    // Its rows are followed by their keys (kRowKeyRole): a
+    // change of the model that puts another item where one was on screen
+    // counts as come in for presses on the list.
+    void setModel(QAbstractItemModel *model) override;
+
 protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;

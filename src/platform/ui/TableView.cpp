@@ -1,5 +1,6 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/InputGate.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <QMouseEvent>
@@ -35,6 +36,7 @@ TableViewCell *TableView::dequeueReusableCell(const QString &reuseIdentifier)
 
 void TableView::reloadData()
 {
+    const RowPlaces before = rowPlaces();
     for (int row : m_visible.keys())
         recycle(row);
     m_tops = {0};
@@ -45,6 +47,25 @@ void TableView::reloadData()
         m_tops.append(m_tops.last() + std::max(0, source->heightForRow(this, row)));
     updateScrollRange();
     layoutCells();
+    RowPlacesCheck::report(this, before, rowPlaces());
+}
+
+void TableView::whenStill(const QObject *context, std::function<void()> change)
+{
+    InputGate::whenStill(this, context, std::move(change));
+}
+
+RowPlaces TableView::rowPlaces() const
+{
+    RowPlaces places;
+    const int offset = contentOffset();
+    for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it) {
+        const int row = it.key();
+        if (!it.value().isEmpty() && row + 1 < m_tops.size())
+            places.append(
+                {it.value(), QRect(0, m_tops[row] - offset, viewport()->width(), m_tops[row + 1] - m_tops[row])});
+    }
+    return places;
 }
 
 int TableView::rowForCell(const TableViewCell *cell) const
@@ -108,6 +129,7 @@ int TableView::rowAt(int contentY) const
 
 void TableView::recycle(int row)
 {
+    m_keys.remove(row);
     TableViewCell *cell = m_visible.take(row);
     if (!cell)
         return;
@@ -143,6 +165,7 @@ void TableView::layoutCells()
             if (cell->parentWidget() != viewport())
                 cell->setParent(viewport());
             m_visible.insert(row, cell);
+            m_keys.insert(row, source->keyForRow(this, row));
         }
         cell->setGeometry(0, m_tops[row] - offset, viewport()->width(), m_tops[row + 1] - m_tops[row]);
         cell->show();

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/WeakDelegate.h"
+#include "platform/ui/RowPlaces.h"
 #include "platform/ui/TableViewDataSource.h"
 
 #include <QAbstractScrollArea>
@@ -16,6 +17,12 @@ class TableViewCell;
 // (dequeueReusableCell). Rows scroll with the wheel, the scroll bar and a
 // drag with the mouse; a tap (press and release without a drag) on a row
 // tells the delegate. No separators are drawn below the last row.
+//
+// A reload that puts another item where one was on screen (the data
+// source names its rows' items, keyForRow) counts as come in for presses on
+// the table (InputGate::rowsMoved). A change that the screen did not make on
+// her tap (an answer, a timer) goes through whenStill, so that rows keep
+// their places under her finger.
 class TableView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -30,6 +37,11 @@ public:
     TableViewCell *dequeueReusableCell(const QString &reuseIdentifier);
     // Asks the data source again for every row; cells in view are reused.
     void reloadData();
+    // Runs `change` (which changes the rows and reloads) once her finger is
+    // off the table (InputGate::whenStill); dropped with `context`.
+    void whenStill(const QObject *context, std::function<void()> change);
+    // The items in view and where they lie (by the data source's keys).
+    RowPlaces rowPlaces() const;
 
     int numberOfRows() const { return int(m_tops.size()) - 1; }
     // The cell showing the row, null when the row is out of view.
@@ -63,6 +75,7 @@ private:
     WeakDelegate<TableViewDelegate> m_delegate;
     QList<int> m_tops{0}; // m_tops[i] is row i's top; the last entry is the content height
     QMap<int, TableViewCell *> m_visible;
+    QMap<int, QString> m_keys; // the items of the rows in view
     QHash<QString, QList<TableViewCell *>> m_pool;
     bool m_pressed = false;
     bool m_dragging = false;

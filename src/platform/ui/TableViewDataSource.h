@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 
 class TableView;
 class TableViewCell;
@@ -14,6 +15,10 @@ public:
     // TableView::dequeueReusableCell, or a new one (the table takes it).
     virtual TableViewCell *cellForRow(TableView *tableView, int row) = 0;
     virtual int heightForRow(TableView *tableView, int row) { return 44; }
+    // Names the row's item (an id), so that the table knows when a reload
+    // puts another item where one was. A table whose rows give none is not
+    // followed: its reloads count as moving nothing.
+    virtual QString keyForRow(TableView *tableView, int row) { return {}; }
 };
 
 // What a tap on a row does. Held without ownership.
