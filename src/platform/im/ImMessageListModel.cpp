@@ -1,6 +1,7 @@
 #include "ImMessageListModel.h"
 
 #include "platform/ImKit.h"
+#include "platform/RowKeyRole.h"
 
 ImMessageListModel::ImMessageListModel(int conversationType, const QString &targetId, QObject *parent)
     : QAbstractListModel(parent), m_type(conversationType), m_target(targetId)
@@ -113,6 +114,10 @@ QVariant ImMessageListModel::data(const QModelIndex &index, int role) const
         return showsTime(index.row());
     case Qt::DisplayRole:
         return m_rows.at(index.row()).summary();
+    case kRowKeyRole: {
+        const qint64 id = m_rows.at(index.row()).messageId;
+        return id > 0 ? QString::number(id) : QString();
+    }
     default:
         return {};
     }

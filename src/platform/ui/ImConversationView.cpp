@@ -15,6 +15,8 @@
 #include "platform/ui/ImMessageCell.h"
 #include "platform/ui/ImPluginBoardView.h"
 #include "platform/ui/ImTableView.h"
+#include "platform/ui/RowPlaces.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/KeyboardTapDismiss.h"
 #include "platform/ui/ProgressHUD.h"
@@ -102,8 +104,10 @@ void ImConversationView::viewDidLoad()
                     m_followUpPending = false;
                     if (isOnScreen())
                         markRead();
+                    // The rows scroll up under her finger only once it is
+                    // off them.
                     if (scroll)
-                        scrollToLatest();
+                        InputGate::whenStill(m_list, this, [this] { scrollToLatest(); });
                 },
                 this);
         }
@@ -192,8 +196,12 @@ void ImConversationView::markRead()
 
 void ImConversationView::scrollToLatest()
 {
-    if (m_list)
-        m_list->scrollToBottom();
+    if (!m_list)
+        return;
+    // Other messages under her finger: a tap waits until she has seen them.
+    const RowPlaces before = RowPlacesCheck::of(m_list);
+    m_list->scrollToBottom();
+    RowPlacesCheck::report(m_list, before, RowPlacesCheck::of(m_list));
 }
 
 void ImConversationView::emojiButtonClicked()

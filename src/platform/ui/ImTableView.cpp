@@ -13,6 +13,9 @@ ImTableView::ImTableView(QWidget *parent) : QListView(parent)
     setUniformItemSizes(false);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(false);
+    // A press on a row cut off at an edge leaves the rows where they are (a
+    // list view would scroll the row into view under her finger).
+    setAutoScroll(false);
 }
 
 void ImTableView::setTableFooterView(QWidget *footer)

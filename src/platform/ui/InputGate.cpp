@@ -205,6 +205,11 @@ public:
         armStill();
     }
 
+    bool hasWaiting(const QWidget *list) const
+    {
+        return std::any_of(m_waiting.cbegin(), m_waiting.cend(), [list](const Waiter &w) { return w.list == list; });
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -629,6 +634,11 @@ void InputGate::whenStill(const QWidget *list, const QObject *context, std::func
 bool InputGate::isHeldStill(const QWidget *list)
 {
     return Gate::instance().holdsStill(list);
+}
+
+bool InputGate::hasWaitingChanges(const QWidget *list)
+{
+    return Gate::instance().hasWaiting(list);
 }
 
 void InputGate::setLocked(const QWidget *screen, bool locked)

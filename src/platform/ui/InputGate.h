@@ -83,8 +83,11 @@ public:
     // that is not on screen (or gone) takes them at once. With `context`
     // gone, its waiting changes are dropped.
     static void whenStill(const QWidget *list, const QObject *context, std::function<void()> change);
-    // Whether changes wait for her finger to be off `list`.
+    // Whether rows of `list` keep still now (her finger is on it, or was
+    // lifted from it less than the interval ago).
     static bool isHeldStill(const QWidget *list);
+    // Whether changes of `list` wait for that.
+    static bool hasWaitingChanges(const QWidget *list);
 
     // The touch lock of `screen` (its content, not the bar).
     static void setLocked(const QWidget *screen, bool locked);

@@ -73,8 +73,25 @@ public:
         m_model = model;
         if (!model)
             return;
-        const auto before = [this] { m_before = of(m_view); };
-        const auto after = [this] { report(m_view, m_before, of(m_view)); };
+        // One comparison for what one turn of the event loop does to the
+        // rows (rows put in above, then the view scrolled to keep its
+        // place): from before the first change to after the last.
+        const auto before = [this] {
+            if (!m_comparing)
+                m_before = of(m_view);
+        };
+        const auto after = [this] {
+            if (m_comparing)
+                return;
+            m_comparing = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_comparing = false;
+                    report(m_view, m_before, of(m_view));
+                },
+                Qt::QueuedConnection);
+        };
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, before);
         connect(model, &QAbstractItemModel::modelReset, this, after);
         connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, before);
@@ -91,6 +108,7 @@ private:
     QAbstractItemView *m_view;
     QPointer<QAbstractItemModel> m_model;
     RowPlaces m_before;
+    bool m_comparing = false;
 };
 
 } // namespace

@@ -1,19 +1,25 @@
-// The conversation list (家校联系) keeps the newest conversation on top, and
-// a parent's message re-orders it while the teacher looks at it. A row she
-// aims at is the conversation she saw there: a tap right after the rows
-// moved reaches nothing, a press held while a message comes stays with the
-// row it pressed, a message that moves nothing keeps her tap, and two
-// parents writing by turns never lock her out.
+// Rows of the chat screens that move by themselves. The conversation list
+// (家校联系) keeps the newest conversation on top, and a parent's message
+// re-orders it while the teacher looks at it; an open conversation scrolls
+// itself to a parent's newest message. A row she aims at is the one she
+// saw there: a tap right after the rows moved reaches nothing, a press held
+// while a message comes stays with the row it pressed, a message that
+// moves nothing keeps her tap, and two parents writing by turns never lock
+// her out.
 #include "app/ui/HomeScreenFixture.h"
 #include "support/ChatTestService.h"
 #include "support/ImTestClient.h"
 
 #include "communication/ui/ConversationViewController.h"
+#include "platform/im/ImMessageListModel.h"
+#include "platform/ui/ImImagePreviewController.h"
 #include "platform/im/ImConversationListModel.h"
 #include "platform/im/ImWebSocketService.h"
 #include "platform/ui/ImTableView.h"
 #include "support/ui/Pointer.h"
 
+#include <QBuffer>
+#include <QScrollBar>
 #include <QStyleHints>
 
 #include <memory>
@@ -50,7 +56,7 @@ QStringList kitOrder()
 
 } // namespace
 
-class TestChatListOrder : public HomeScreenFixture
+class TestChatRows : public HomeScreenFixture
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -63,12 +69,17 @@ private Q_SLOTS:
     void aPressedRowIsTheOneOpened_data();
     void aPressedRowIsTheOneOpened();
     void twoParentsByTurnsLetHerIn();
+    void aMessageScrollsTheConversationOnlyUnderNoFinger_data();
+    void aMessageScrollsTheConversationOnlyUnderNoFinger();
 
 private:
     // Signed in, three parents have written (601 last), the list open:
     // 601, 502, 501 from the top.
     void openListOfThree();
     QString openedTarget() const;
+    // The hold of the rows' move that `write` brings, once the list shows
+    // `order`.
+    InputGate::Hold moveBy(const std::function<void()> &write, const QStringList &order);
     QPoint rowInWindow(int row) const;
     void waitForOrder(const QStringList &ids);
 
@@ -77,7 +88,7 @@ private:
     ChatListViewController *m_list = nullptr;
 };
 
-void TestChatListOrder::init()
+void TestChatRows::init()
 {
     setUp();
     m_chat = std::make_unique<ChatTestService>();
@@ -89,7 +100,7 @@ void TestChatListOrder::init()
                                              {QStringLiteral("token"), m_chat->tokenFor(kTeacher)}}));
 }
 
-void TestChatListOrder::cleanup()
+void TestChatRows::cleanup()
 {
     m_list = nullptr;
     m_parents.clear();
@@ -97,7 +108,7 @@ void TestChatListOrder::cleanup()
     m_chat.reset();
 }
 
-void TestChatListOrder::openListOfThree()
+void TestChatRows::openListOfThree()
 {
     startApp();
     signIn();
@@ -118,7 +129,7 @@ void TestChatListOrder::openListOfThree()
     waitForOrder({QStringLiteral("601"), QStringLiteral("502"), QStringLiteral("501")});
 }
 
-void TestChatListOrder::waitForOrder(const QStringList &ids)
+void TestChatRows::waitForOrder(const QStringList &ids)
 {
     ImConversationListModel *rows = m_list->conversationListModel();
     QTRY_COMPARE(rows->rowCount(), int(ids.size()));
@@ -126,19 +137,35 @@ void TestChatListOrder::waitForOrder(const QStringList &ids)
         QTRY_COMPARE(rows->conversation(row).targetId, ids.at(row));
 }
 
-QString TestChatListOrder::openedTarget() const
+InputGate::Hold TestChatRows::moveBy(const std::function<void()> &write, const QStringList &order)
+{
+    const quint64 before = screen_test::lastHold().from;
+    write();
+    waitForOrder(order);
+    const auto moved = [before] {
+        const InputGate::Hold hold = screen_test::lastHold();
+        return hold.from != before && hold.what.contains(QStringLiteral("conversationListTableView"));
+    };
+    if (!QTest::qWaitFor(moved, tc_test::kWaitMs))
+        QTest::qFail(
+            qPrintable(QStringLiteral("no hold for the moved rows; the last: ") + screen_test::lastHold().what),
+            __FILE__, __LINE__);
+    return screen_test::lastHold();
+}
+
+QString TestChatRows::openedTarget() const
 {
     auto *chat = qobject_cast<ConversationViewController *>(m_nav->topViewController());
     return chat ? chat->targetId() : QString();
 }
 
-QPoint TestChatListOrder::rowInWindow(int row) const
+QPoint TestChatRows::rowInWindow(int row) const
 {
     ImTableView *table = m_list->conversationListTableView();
     return table->viewport()->mapTo(m_window, table->rowCenter(row));
 }
 
-void TestChatListOrder::rowsMovedByAMessageTakeNoTapBeforeSeen_data()
+void TestChatRows::rowsMovedByAMessageTakeNoTapBeforeSeen_data()
 {
     QTest::addColumn<int>("gap"); // from the rows' move to her press; -1: the interval and a little more
     QTest::addColumn<bool>("opens");
@@ -150,15 +177,15 @@ void TestChatListOrder::rowsMovedByAMessageTakeNoTapBeforeSeen_data()
 // 501's parent writes: 501 comes to the top and 601 now lies where 502 was.
 // A tap there right after reaches nothing; one once she has seen the rows
 // opens the conversation shown there.
-void TestChatListOrder::rowsMovedByAMessageTakeNoTapBeforeSeen()
+void TestChatRows::rowsMovedByAMessageTakeNoTapBeforeSeen()
 {
     QFETCH(int, gap);
     QFETCH(bool, opens);
     openListOfThree();
-    m_parents.at(0)->write(s("王小明今天请假"));
-    waitForOrder({QStringLiteral("501"), QStringLiteral("601"), QStringLiteral("502")});
-    const InputGate::Hold moved = screen_test::lastHold();
-    QVERIFY2(moved.what.contains(QStringLiteral("conversationListTableView")), qPrintable(moved.what));
+    const InputGate::Hold moved = moveBy([this] { m_parents.at(0)->write(s("王小明今天请假")); },
+                                         {QStringLiteral("501"), QStringLiteral("601"), QStringLiteral("502")});
+    if (QTest::currentTestFailed())
+        return;
     if (gap < 0)
         gap = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
     screen_test::stampedTap(m_window, rowInWindow(2), int(moved.from) + gap);
@@ -170,7 +197,7 @@ void TestChatListOrder::rowsMovedByAMessageTakeNoTapBeforeSeen()
     }
 }
 
-void TestChatListOrder::aPressedRowIsTheOneOpened_data()
+void TestChatRows::aPressedRowIsTheOneOpened_data()
 {
     QTest::addColumn<int>("writer"); // the parent who writes while she presses
     QTest::addColumn<QStringList>("after");
@@ -186,7 +213,7 @@ void TestChatListOrder::aPressedRowIsTheOneOpened_data()
 // She presses 502's row; while her finger is down a parent writes. Her
 // release opens 502, the row she pressed; the list takes the new order once
 // her finger is off it.
-void TestChatListOrder::aPressedRowIsTheOneOpened()
+void TestChatRows::aPressedRowIsTheOneOpened()
 {
     QFETCH(int, writer);
     QFETCH(QStringList, after);
@@ -212,13 +239,14 @@ void TestChatListOrder::aPressedRowIsTheOneOpened()
 // Two parents write by turns; each message re-orders the list. Her first
 // tap, right after a move, reaches nothing; her second, made while the
 // next message comes, opens the conversation she aimed at.
-void TestChatListOrder::twoParentsByTurnsLetHerIn()
+void TestChatRows::twoParentsByTurnsLetHerIn()
 {
     openListOfThree();
     ImConversationListModel *rows = m_list->conversationListModel();
-    m_parents.at(0)->write(s("一"));
-    waitForOrder({QStringLiteral("501"), QStringLiteral("601"), QStringLiteral("502")});
-    const InputGate::Hold moved = screen_test::lastHold();
+    const InputGate::Hold moved = moveBy([this] { m_parents.at(0)->write(s("一")); },
+                                         {QStringLiteral("501"), QStringLiteral("601"), QStringLiteral("502")});
+    if (QTest::currentTestFailed())
+        return;
     const int release = screen_test::stampedTap(m_window, rowInWindow(2), int(moved.from) + 150);
     QCoreApplication::processEvents();
     QCOMPARE(m_nav->topViewController(), m_list);
@@ -235,5 +263,83 @@ void TestChatListOrder::twoParentsByTurnsLetHerIn()
     waitForOrder({QStringLiteral("601"), QStringLiteral("501"), QStringLiteral("502")});
 }
 
-QTEST_MAIN(TestChatListOrder)
-#include "tst_chatlistorder.moc"
+void TestChatRows::aMessageScrollsTheConversationOnlyUnderNoFinger_data()
+{
+    QTest::addColumn<int>("gap"); // from the rows' move to her press on the picture; 0: pressed before
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("pressed while the message comes") << 0 << true;
+    QTest::newRow("150 ms after the scroll") << 150 << false;
+    QTest::newRow("after the interval") << -1 << true;
+}
+
+// 501's parent has written a page of messages and a picture, and writes
+// again while the teacher reads at the end of the conversation: the rows
+// scroll up to the new message. A press held on the picture while it comes
+// keeps the rows still and opens the picture; a tap on the picture right
+// after the rows scrolled reaches nothing, one a moment later opens it.
+void TestChatRows::aMessageScrollsTheConversationOnlyUnderNoFinger()
+{
+    QFETCH(int, gap);
+    QFETCH(bool, opens);
+    openListOfThree();
+    Parent &parent = *m_parents.at(0);
+    for (int i = 1; i <= 12; ++i)
+        parent.write(s("第%1条消息").arg(i));
+    QImage drawing(90, 60, QImage::Format_RGB32);
+    drawing.fill(QColor(200, 60, 40));
+    QBuffer png;
+    QVERIFY(png.open(QIODevice::WriteOnly) && drawing.save(&png, "PNG"));
+    ImMessage picture;
+    picture.conversationType = ImConversationType::Private;
+    picture.targetId = kTeacher;
+    picture.kind = ImMessageKind::Image;
+    picture.content = s("[图片]");
+    picture.media = png.data();
+    parent.client->send(picture);
+    parent.write(s("看看这张"));
+    QTRY_COMPARE(kitOrder().value(0), QStringLiteral("501"));
+    waitForOrder({QStringLiteral("501"), QStringLiteral("601"), QStringLiteral("502")});
+    screen_test::tapAt(m_window, rowInWindow(0));
+    auto *chat = qobject_cast<ConversationViewController *>(m_nav->topViewController());
+    QVERIFY(chat);
+    ImMessageListModel *messages = chat->conversationDataRepository();
+    ImTableView *list = chat->conversationMessageCollectionView();
+    QTRY_COMPARE(messages->rowCount(), 15);
+    const int pictureRow = 13;
+    QTRY_VERIFY(!messages->message(pictureRow).mediaPath.isEmpty());
+    QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+    QTRY_COMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    const auto pictureInWindow = [&] { return list->viewport()->mapTo(m_window, list->rowCenter(pictureRow)); };
+    const auto previewed = [chat] { return qobject_cast<ImImagePreviewController *>(chat->presentedViewController()); };
+
+    if (gap == 0) {
+        bool written = false;
+        screen_test::holdUntil(m_window, pictureInWindow(), QTest::lastMouseTimestamp + 1, [&] {
+            if (!written) {
+                written = true;
+                parent.write(s("还有一件事"));
+            }
+            return messages->rowCount() == 16 && InputGate::hasWaitingChanges(list);
+        });
+        QTRY_VERIFY(previewed());
+        return;
+    }
+    const quint64 before = screen_test::lastHold().from;
+    parent.write(s("还有一件事"));
+    QTRY_COMPARE(messages->rowCount(), 16);
+    QTRY_VERIFY(screen_test::lastHold().from != before &&
+                screen_test::lastHold().what.contains(QStringLiteral("conversationMessageCollectionView")));
+    QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    if (gap < 0)
+        gap = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
+    screen_test::stampedTap(m_window, pictureInWindow(), int(screen_test::lastHold().from) + gap);
+    if (opens) {
+        QTRY_VERIFY(previewed());
+    } else {
+        QCoreApplication::processEvents();
+        QVERIFY(!previewed());
+    }
+}
+
+QTEST_MAIN(TestChatRows)
+#include "tst_chatrows.moc"
