@@ -1,5 +1,6 @@
 #include "assignments/HandInList.h"
 
+#include "assignments/SentMarking.h"
 #include "core/CommonTools.h"
 #include "core/JsonValue.h"
 
@@ -82,7 +83,8 @@ int sortGroup(const QString &statusId)
     return 4;
 }
 
-MergedChild buildChild(const QJsonObject &entry, const StuModeList &classChildren, const QList<DataBase::Row> &rows)
+MergedChild buildChild(const QJsonObject &entry, const StuModeList &classChildren, const QList<DataBase::Row> &rows,
+                       const QSet<QString> &unsent)
 {
     auto stu = QSharedPointer<StuAsmMode>::create();
     for (const QString &name : entryFields()) {
@@ -105,9 +107,14 @@ MergedChild buildChild(const QJsonObject &entry, const StuModeList &classChildre
         if (row.value(QStringLiteral("stuId")) != stuId || !row.contains(QStringLiteral("stuId")))
             continue;
         merged.hasRow = true;
-        if (const auto status = rowValue(row, QStringLiteral("statusId"));
-            status && number(*status) > number(stu->statusId))
+        const auto status = rowValue(row, QStringLiteral("statusId"));
+        if (status && number(*status) > number(stu->statusId))
             stu->statusId = *status;
+        if (status && number(stu->statusId) >= 8 && number(*status) < 8 && unsent.contains(stuId)) {
+            // Her newer marking has not reached the server: it stays hers to send.
+            stu->statusId = *status;
+            merged.heldBack = true;
+        }
         for (const QString &name : {QStringLiteral("beginSubmitTime"), QStringLiteral("beginSendbackTime")}) {
             if (const auto v = rowValue(row, name))
                 stu->setValue(name, *v);
@@ -122,13 +129,13 @@ MergedChild buildChild(const QJsonObject &entry, const StuModeList &classChildre
 }
 
 QList<MergedChild> merge(const QJsonArray &assignList, const StuModeList &classChildren,
-                         const QList<DataBase::Row> &rows)
+                         const QList<DataBase::Row> &rows, const QSet<QString> &unsent)
 {
     QList<MergedChild> out;
     out.reserve(assignList.size());
     for (const QJsonValue &entry : assignList) {
         if (entry.isObject())
-            out.append(buildChild(entry.toObject(), classChildren, rows));
+            out.append(buildChild(entry.toObject(), classChildren, rows, unsent));
     }
     return out;
 }
@@ -158,8 +165,39 @@ QList<MergedChild> mergeWithDevice(const QJsonArray &assignList, const StuModeLi
                                    const QString &assignmentId)
 {
     DataBase &db = DataBase::sharedDataBase();
-    const QList<DataBase::Row> rows = db.selectAllItemInTable(tableName(assignmentId), StuAsmMode::staticFieldNames());
+    // The children's rows and what went out for them, read together.
+    DataBase::Batch read;
+    read.select(tableName(assignmentId), StuAsmMode::staticFieldNames());
+    SentMarking::selectRecords(read, assignmentId);
+    const DataBase::BatchResult stored = db.runBatch(read, DataBase::BatchMode::EachOnItsOwn);
+    const QList<DataBase::Row> rows = stored.selections.value(0);
     QList<MergedChild> merged = merge(assignList, classChildren, rows);
+    // Only a child the server takes past the row's "7" can lose marking:
+    // the answer tables of those alone are read.
+    QSet<QString> sentBack;
+    for (const MergedChild &child : std::as_const(merged)) {
+        if (child.hasRow && number(child.record->statusId) >= 8)
+            sentBack.insert(child.record->stuId);
+    }
+    QList<DataBase::Row> raised; // matched by id as text, as the merge does
+    for (const DataBase::Row &row : rows) {
+        const auto id = rowValue(row, QStringLiteral("stuId"));
+        if (id && sentBack.contains(*id) && number(row.value(QStringLiteral("statusId"))) == 7)
+            raised.append(row);
+    }
+    if (!raised.isEmpty()) {
+        const QSet<QString> unsent =
+            SentMarking::unsentChildren(db, assignmentId, raised, SentMarking::records(stored.selections.value(1)));
+        // Those children built again, in their places.
+        qsizetype at = 0;
+        for (const QJsonValue &entry : assignList) {
+            if (!entry.isObject())
+                continue;
+            if (unsent.contains(merged.at(at).record->stuId))
+                merged[at] = buildChild(entry.toObject(), classChildren, rows, unsent);
+            ++at;
+        }
+    }
     const DataBase::Batch updates = rowUpdates(merged, assignmentId);
     if (!updates.isEmpty())
         db.runBatch(updates, DataBase::BatchMode::EachOnItsOwn);

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 // The widget-free half of the task hub: reading the server's hand-in list
@@ -31,6 +32,9 @@ struct MergedChild
     QSharedPointer<StuAsmMode> record;
     bool hasRow = false; // the child has a row in the children table (written back)
     bool shown = false;  // the selected class names the child
+    // The server says sent back, but the device holds marking it was never
+    // sent: the child stays marked on the device ("7") with its own score.
+    bool heldBack = false;
 };
 
 // Builds one child from an "assignList" entry: the server's fields, the
@@ -40,12 +44,18 @@ struct MergedChild
 // the row's submit and send-back begin times replace the server's when it
 // has them, its score stands while the merged status is below 8, and its
 // answer table name is always taken.
-MergedChild buildChild(const QJsonObject &entry, const StuModeList &classChildren, const QList<DataBase::Row> &rows);
+//
+// `unsent` names the children (by their rows' ids) whose device holds
+// marking that has not gone out to the server (SentMarking): such a child
+// keeps its row's status and score however far the server has moved on,
+// so that the teacher's newer marking is sent rather than dropped.
+MergedChild buildChild(const QJsonObject &entry, const StuModeList &classChildren, const QList<DataBase::Row> &rows,
+                       const QSet<QString> &unsent = {});
 
 // The whole list answer, in the server's order; entries that are no object
 // are skipped.
 QList<MergedChild> merge(const QJsonArray &assignList, const StuModeList &classChildren,
-                         const QList<DataBase::Row> &rows);
+                         const QList<DataBase::Row> &rows, const QSet<QString> &unsent = {});
 
 // The children the grid shows: those the selected class names.
 StuAsmModeList shownChildren(const QList<MergedChild> &merged);
@@ -55,8 +65,9 @@ StuAsmModeList shownChildren(const QList<MergedChild> &merged);
 // no child has a row.
 DataBase::Batch rowUpdates(const QList<MergedChild> &merged, const QString &assignmentId);
 
-// Reads the children table once, merges, writes the rows back in one
-// transaction and returns the merged children.
+// Reads the children table once and what of each marked child's marking
+// has gone out (SentMarking::unsentChildren), merges, writes the rows back
+// in one transaction and returns the merged children.
 QList<MergedChild> mergeWithDevice(const QJsonArray &assignList, const StuModeList &classChildren,
                                    const QString &assignmentId);
 

@@ -2,6 +2,7 @@
 // the children table, the display order, the counts, what a tile shows and
 // the title row's lines.
 #include "assignments/HandInList.h"
+#include "assignments/SentMarking.h"
 #include "assignments/TaskTitle.h"
 #include "core/DataBase.h"
 #include "core/Helper.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using HandInList::TileLook;
@@ -52,6 +54,31 @@ QString statuses(const StuAsmModeList &list)
     return out.join(u',');
 }
 
+// A row of a child's answer table, as the marking screen stores one.
+#define ITEM_ROW_FIELDS(X) X(questionId) X(answerItem) X(answerNum) X(answerType) X(createTime) X(cycleNum) X(isPiGai)
+class ItemRow : public Record
+{
+    TC_RECORD(ItemRow, ITEM_ROW_FIELDS)
+};
+
+// The teacher's text items of a child: "T1,T2" numbers them 2, 3, … after
+// the child's own item 1, each a minute after the one before.
+QList<QVariantMap> teacherItems(const QString &texts)
+{
+    QList<QVariantMap> items;
+    int n = 1;
+    for (const QString &text : texts.split(u',', Qt::SkipEmptyParts)) {
+        ++n;
+        items.append({{u"answerItem"_s, text},
+                      {u"answerNum"_s, n}, // a number, as an answers file may hold it
+                      {u"answerType"_s, u"1"_s},
+                      {u"createTime"_s, QString::number(1700000000 + 60 * n)},
+                      {u"cycleNum"_s, u"0"_s},
+                      {u"isPiGai"_s, u"1"_s}});
+    }
+    return items;
+}
+
 StuAsmModeList childrenWithStatuses(const QString &statusList)
 {
     StuAsmModeList list;
@@ -78,6 +105,8 @@ private slots:
     void mergeKeepsTheLargerStatus();
     void namesComeFromTheClassAndStrangersAreLeftOut();
     void mergeWritesRowsBackInOneGo();
+    void mergeKeepsMarkingThatHasNotGoneOut_data();
+    void mergeKeepsMarkingThatHasNotGoneOut();
     void sortPutsEveryChildOnce_data();
     void sortPutsEveryChildOnce();
     void countsAndTiles_data();
@@ -206,6 +235,8 @@ void TestHandInList::mergeWritesRowsBackInOneGo()
     local.questionId = u"q1"_s;
     QVERIFY(db.createTableWithObject(local, table));
     db.insertWithObject(local, table);
+    // Its four flowers went out whole; the server's score stands since.
+    QVERIFY(SentMarking::store(db, u"88"_s, u"7"_s, SentMarking::of(QList<QVariantMap>(), u"4"_s)));
 
     const auto merged =
         HandInList::mergeWithDevice(QJsonArray{entry(u"7"_s, u"8"_s, u"3"_s), entry(u"9"_s, u"4"_s)},
@@ -224,6 +255,94 @@ void TestHandInList::mergeWritesRowsBackInOneGo()
         HandInList::mergeWithDevice(QJsonArray{entry(u"7"_s, u"4"_s)}, {classChild(u"7"_s, u"小明"_s)}, u"99"_s);
     QCOMPARE(none.size(), 1);
     QVERIFY(!none[0].hasRow);
+}
+
+// A child marked on the device ("7" in its row) whom the server reports as
+// sent back: the server's word stands when what the device holds of her
+// marking (her items in the answer table, the row's score) is what last
+// went out whole; otherwise the child stays marked on the device with its
+// own score, and its row says so.
+void TestHandInList::mergeKeepsMarkingThatHasNotGoneOut_data()
+{
+    QTest::addColumn<QString>("rowStatus");
+    QTest::addColumn<QString>("rowScore");
+    QTest::addColumn<QString>("onDevice"); // her comments in the answer table
+    QTest::addColumn<QString>("sent");     // "-": nothing went out; else "<comments>/<score>"
+    QTest::addColumn<QString>("serverStatus");
+    QTest::addColumn<QString>("serverScore");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("score");
+
+    QTest::newRow("all of it went out") << u"7"_s << u"3"_s << u"T1"_s << u"T1/3"_s << u"8"_s << u"3"_s << u"8"_s
+                                        << u"3"_s;
+    QTest::newRow("went out, the server changed the score")
+        << u"7"_s << u"4"_s << QString() << u"/4"_s << u"9"_s << u"2"_s << u"9"_s << u"2"_s;
+    QTest::newRow("a comment after the last package")
+        << u"7"_s << u"3"_s << u"T1,T2"_s << u"T1/3"_s << u"8"_s << u"3"_s << u"7"_s << u"3"_s;
+    QTest::newRow("other flowers after the last package")
+        << u"7"_s << u"5"_s << u"T1"_s << u"T1/3"_s << u"8"_s << u"3"_s << u"7"_s << u"5"_s;
+    QTest::newRow("a comment taken back")
+        << u"7"_s << u"3"_s << QString() << u"T1/3"_s << u"8"_s << u"3"_s << u"7"_s << u"3"_s;
+    QTest::newRow("nothing went out") << u"7"_s << u"3"_s << u"T1"_s << u"-"_s << u"10"_s << u"3"_s << u"7"_s << u"3"_s;
+    QTest::newRow("only flowers, none went out")
+        << u"7"_s << u"4"_s << QString() << u"-"_s << u"8"_s << u"3"_s << u"7"_s << u"4"_s;
+    QTest::newRow("the server is behind")
+        << u"7"_s << u"5"_s << u"T1,T2"_s << u"T1/3"_s << u"5"_s << u"0"_s << u"7"_s << u"5"_s;
+    QTest::newRow("fetched, not marked here")
+        << u"5"_s << u"0"_s << QString() << u"-"_s << u"8"_s << u"3"_s << u"8"_s << u"3"_s;
+}
+
+void TestHandInList::mergeKeepsMarkingThatHasNotGoneOut()
+{
+    QFETCH(QString, rowStatus);
+    QFETCH(QString, rowScore);
+    QFETCH(QString, onDevice);
+    QFETCH(QString, sent);
+    QFETCH(QString, serverStatus);
+    QFETCH(QString, serverScore);
+
+    QTemporaryDir home;
+    AppSettings::instance().home = home.path();
+    DataBase &db = DataBase::sharedDataBase();
+    db.createDataBaseWithUserName(u"t01"_s);
+    StuAsmMode local;
+    local.stuId = u"7"_s;
+    local.statusId = rowStatus;
+    local.score = rowScore;
+    local.AnsItemTableName = u"AnswerItemList_88_7"_s;
+    QVERIFY(db.createTableWithObject(local, HandInList::tableName(u"88"_s)));
+    db.insertWithObject(local, HandInList::tableName(u"88"_s));
+    // The child's own answer, then her comments (the table's order is hers).
+    ItemRow own;
+    own.answerItem = u"答案"_s;
+    own.answerNum = u"1"_s;
+    own.answerType = u"1"_s;
+    own.createTime = u"1700000000"_s;
+    own.isPiGai = u"0"_s;
+    QVERIFY(db.createTableWithObject(own, u"AnswerItemList_88_7"_s));
+    db.insertWithObject(own, u"AnswerItemList_88_7"_s);
+    QList<QVariantMap> comments = teacherItems(onDevice);
+    std::reverse(comments.begin(), comments.end());
+    for (const QVariantMap &item : std::as_const(comments)) {
+        ItemRow row;
+        row.fillFromMap(item);
+        row.questionId = u"q1"_s;
+        db.insertWithObject(row, u"AnswerItemList_88_7"_s);
+    }
+    if (sent != u"-"_s) {
+        const QStringList parts = sent.split(u'/');
+        QVERIFY(SentMarking::store(db, u"88"_s, u"7"_s, SentMarking::of(teacherItems(parts[0]), parts[1])));
+    }
+
+    const auto merged = HandInList::mergeWithDevice(QJsonArray{entry(u"7"_s, serverStatus, serverScore)},
+                                                    {classChild(u"7"_s, u"小明"_s)}, u"88"_s);
+    QCOMPARE(merged.size(), 1);
+    QTEST(merged[0].record->statusId.text(), "status");
+    QTEST(merged[0].record->score.text(), "score");
+    const QList<DataBase::Row> rows = db.selectAllItemInTable(HandInList::tableName(u"88"_s), StuAsmMode());
+    QCOMPARE(rows.size(), 1);
+    QTEST(rows[0].value(u"statusId"_s), "status");
+    QTEST(rows[0].value(u"score"_s), "score");
 }
 
 void TestHandInList::sortPutsEveryChildOnce_data()

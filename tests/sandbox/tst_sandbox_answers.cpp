@@ -193,6 +193,26 @@ private Q_SLOTS:
         QVERIFY(byName.contains(u"q5001/4.video"_s));
         QCOMPARE(byName.value(u"q5001/3.cmaud"_s), QByteArray("ID3 voice"));
         QCOMPARE(byName.value(u"5001.json"_s), markedJson(u"300103"_s, u"2"_s));
+
+        // Sent back again (a correction): the newer package takes the place
+        // of the first, files and all, and the child its score.
+        const QByteArray corrected = zip({Fixtures::ZipEntry::file(u"5001.json"_s, markedJson(u"300103"_s, u"5"_s)),
+                                          Fixtures::ZipEntry::file(u"/q5001/4.cmimg"_s, "PNG picture")});
+        QCOMPARE(submit(u"300103"_s, corrected), u"0"_s);
+        QCOMPARE(handIn().value(u"300103"_s), u"8/5"_s);
+        QCOMPARE(counts(), u"6/3"_s);
+        QVERIFY(!QFile::exists(m_data->filePath(u"marked/5001_300103/q5001/3.cmaud"_s)));
+        const auto latest = m_sandbox->client().Get(
+            action("downloadAnswerZip", "&assignmentId=5001&classId=201&studentId=300103&getFull=1"));
+        QVERIFY(latest && latest->status == 200);
+        const auto newer = ZipContents::read(QByteArray::fromStdString(latest->body));
+        QVERIFY(newer);
+        byName.clear();
+        for (const auto &entry : *newer)
+            byName.insert(entry.name, entry.data);
+        QCOMPARE(byName.value(u"5001.json"_s), markedJson(u"300103"_s, u"5"_s));
+        QCOMPARE(byName.value(u"q5001/4.cmimg"_s), QByteArray("PNG picture"));
+        QVERIFY(!byName.contains(u"q5001/3.cmaud"_s));
     }
 
     void badMarkedPackagesAreRefused_data()

@@ -264,6 +264,11 @@ void TaskViewController::listArrived(const QByteArray &body)
     ModifyMode &state = ModifyMode::shared();
     const QList<HandInList::MergedChild> merged =
         HandInList::mergeWithDevice(list.toArray(), state.SelectClassStudentList, assignmentId());
+    for (const HandInList::MergedChild &child : merged) {
+        if (child.heldBack)
+            qCInfo(lcHub) << "child" << child.record->stuId.text()
+                          << "sent back at the server; newer marking on the device stays waiting for upload";
+    }
     m_collection = HandInList::shownChildren(merged);
     if (holdsSharedState())
         state.stuAsmListArr = m_collection;

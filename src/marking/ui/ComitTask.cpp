@@ -95,6 +95,13 @@ void ComitTask::reportFailure(const QString &name, const QString &text)
     m_lastTextFailed = true;
 }
 
+void ComitTask::reportUnknown(const QString &name, const QString &text)
+{
+    report(text);
+    m_unknownInRun.append(name);
+    m_lastTextFailed = true;
+}
+
 void ComitTask::uploadZipFile(const QString &asmId, const QSharedPointer<StuAsmMode> &stu)
 {
     if (onMainThread())
@@ -194,6 +201,7 @@ void ComitTask::start(const QString &asmId, const QSharedPointer<StuAsmMode> &st
     } else {
         job.score = jsonInt(QJsonValue(stu->score.text())) != 0 ? stu->score.text() : QStringLiteral("0");
     }
+    upload.marking = SentMarking::of(job.workingList, job.score);
 
     const quint64 id = m_nextUpload++;
     m_uploads.insert(id, upload);
@@ -242,8 +250,10 @@ void ComitTask::commitOneTask(quint64 id)
         url, upload.package.packagePath, QStringLiteral("application/x-zip-compressed"), RequestSetting::ShortUncached);
     op->stuId = upload.stu->stuId;
     op->stName = upload.name;
-    op->onUploadProgress([this, op](qint64 sent, qint64 total) {
+    op->onUploadProgress([this, id, op](qint64 sent, qint64 total) {
         op->progress = total > 0 ? double(sent) / double(total) : 0.0;
+        if (total > 0 && sent >= total)
+            wentOutWhole(id);
         // Children still being packed are waiting too.
         report(progressText(op->stName, op->progress, int(m_uploadCount)));
     });
@@ -252,11 +262,25 @@ void ComitTask::commitOneTask(quint64 id)
     m_uploadQueue->addOperation(op);
 }
 
+void ComitTask::wentOutWhole(quint64 id)
+{
+    const auto it = m_uploads.find(id);
+    if (it == m_uploads.end() || it->whole)
+        return;
+    it->whole = true;
+    // Written at once: should the app end before the answer, the server may
+    // still hold this package.
+    SentMarking::store(m_shareDB, it->asmId, it->package.stuId, it->marking, &it->earlier);
+    qCInfo(lcAnswerUpload) << "package of" << it->package.stuId << "went out whole";
+}
+
 void ComitTask::answered(quint64 id, const QByteArray &body)
 {
     const Upload upload = m_uploads.take(id);
     StuAsmMode &stu = *upload.stu;
     if (Reply::isSuccessText0(Reply::bodyJson(body))) {
+        if (!upload.whole)
+            SentMarking::store(m_shareDB, upload.asmId, upload.package.stuId, upload.marking);
         stu.beginSendbackTime = QString::number(QDateTime::currentSecsSinceEpoch());
         stu.statusId = QStringLiteral("8");
         if (upload.score)
@@ -286,6 +310,9 @@ void ComitTask::answered(quint64 id, const QByteArray &body)
         report(saved ? QStringLiteral("学生%1上成功!").arg(upload.name)
                      : QStringLiteral("学生%1上成功!-保存失败").arg(upload.name));
     } else {
+        // The server has answered that it did not take this package.
+        if (upload.whole)
+            SentMarking::restore(m_shareDB, upload.asmId, upload.package.stuId, upload.earlier);
         reportFailure(upload.name, QStringLiteral("学生%1上传失败!").arg(upload.name));
     }
     judgeQueueIsFinish();
@@ -294,9 +321,26 @@ void ComitTask::answered(quint64 id, const QByteArray &body)
 void ComitTask::failed(quint64 id, const RequestError &error)
 {
     const Upload upload = m_uploads.take(id);
+    using E = QNetworkReply::NetworkError;
+    // An error status is the server's answer; a refused connection or an
+    // unknown host (what the reply tunnel reports of a server it could not
+    // reach) never let the package through.
+    const bool notTaken =
+        error.httpStatus > 0 || error.code == E::ConnectionRefusedError || error.code == E::HostNotFoundError;
+    if (upload.whole && notTaken)
+        SentMarking::restore(m_shareDB, upload.asmId, upload.package.stuId, upload.earlier);
+    // No answer in time to a package that went out whole: the server may
+    // well have taken it.
+    const bool unknown =
+        upload.whole && !notTaken && (error.code == E::TimeoutError || error.code == E::OperationCanceledError);
     // The run's end goes out before the failure, which then stands to the last.
     const bool last = endOneUpload();
-    reportFailure(upload.name, QStringLiteral("学生%1上传失败!-%2").arg(upload.name, error.localizedDescription));
+    if (unknown) {
+        qCInfo(lcAnswerUpload) << "no answer to the whole package of" << upload.package.stuId;
+        reportUnknown(upload.name, QStringLiteral("学生%1上传结果未知，请刷新").arg(upload.name));
+    } else {
+        reportFailure(upload.name, QStringLiteral("学生%1上传失败!-%2").arg(upload.name, error.localizedDescription));
+    }
     if (last)
         endRun();
 }
@@ -334,11 +378,20 @@ bool ComitTask::endOneUpload()
 void ComitTask::endRun()
 {
     // The next child's progress takes the line at once, so a failure before
-    // the last text went by unread: every child that failed is named again.
-    if (m_failedInRun.size() > 1 || (m_failedInRun.size() == 1 && !m_lastTextFailed))
-        report(QStringLiteral("学生%1上传失败!").arg(m_failedInRun.join(QStringLiteral("、"))));
-    const int delay = m_failedInRun.isEmpty() ? kUploadHideDelayMs : kFailureReadMs;
+    // the last text went by unread: every child that failed, and every one
+    // whose outcome is not known, is named again.
+    const qsizetype named = m_failedInRun.size() + m_unknownInRun.size();
+    if (named > 1 || (named == 1 && !m_lastTextFailed)) {
+        QString summary;
+        if (!m_failedInRun.isEmpty())
+            summary += QStringLiteral("学生%1上传失败!").arg(m_failedInRun.join(QStringLiteral("、")));
+        if (!m_unknownInRun.isEmpty())
+            summary += QStringLiteral("学生%1上传结果未知，请刷新").arg(m_unknownInRun.join(QStringLiteral("、")));
+        report(summary);
+    }
+    const int delay = named == 0 ? kUploadHideDelayMs : kFailureReadMs;
     m_failedInRun.clear();
+    m_unknownInRun.clear();
     const quint64 generation = m_hideGeneration;
     Dispatch::after(
         delay,

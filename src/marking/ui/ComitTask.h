@@ -1,4 +1,5 @@
 #pragma once
+#include "assignments/SentMarking.h"
 #include "assignments/StuAsmMode.h"
 #include "marking/AnswerItems.h"
 #include "marking/MarkedPackage.h"
@@ -23,6 +24,13 @@ struct RequestError;
 // texts go to the delegate; after the last upload has ended it sends
 // `comitFinish` and hides the status window one second later. An accepted
 // upload marks the child as sent back ("8") in its record and its row.
+//
+// Once the network layer has written the whole package, the server may
+// hold it: what it carried of the teacher's marking is recorded then
+// (SentMarking), and put back as it was when the server answers that it
+// did not take it. An upload that then times out without an answer is
+// told as not known ("学生%@上传结果未知，请刷新"), not as failed: the
+// hand-in list says what became of it.
 //
 // One instance for the process. The starting calls may come from any
 // thread: what a child's packing needs (its working list, the class, the
@@ -85,6 +93,12 @@ private:
         std::optional<AnswerItems::Item> remark;
         std::optional<QString> score;
         MarkedPackage::Job package;
+        // What the package carries of her marking.
+        SentMarking::Marking marking;
+        // Every byte of the package has been written, and the marking
+        // recorded as gone out; `earlier` is the record it replaced.
+        bool whole = false;
+        std::optional<SentMarking::Marking> earlier;
     };
 
     // Main thread: takes the snapshot and hands the packing to the worker.
@@ -100,6 +114,8 @@ private:
     void refuse(const QString &name, const QString &text);
     void packed(quint64 id, bool ok, const QStringList &entries);
     void commitOneTask(quint64 id);
+    // The network layer has written the whole package.
+    void wentOutWhole(quint64 id);
     void answered(quint64 id, const QByteArray &body);
     void failed(quint64 id, const RequestError &error);
     void judgeQueueIsFinish();
@@ -109,8 +125,9 @@ private:
     // The queue ran empty: the failures that later texts replaced are named
     // again, and the window stays long enough to read them before it hides.
     void endRun();
-    // The text of a child whose upload failed.
+    // The text of a child whose upload failed, or whose outcome is not known.
     void reportFailure(const QString &name, const QString &text);
+    void reportUnknown(const QString &name, const QString &text);
     // Appends an accepted remark to the child's working list of the
     // assignment and saves the lists in its answers file (false when that
     // write failed).
@@ -128,8 +145,10 @@ private:
     // Counts up whenever an upload is queued: a pending hide that sees
     // another value is withdrawn.
     quint64 m_hideGeneration = 0;
-    // The children whose upload failed since the queue last ran empty, in
-    // order, and whether the last text was such a failure.
+    // The children whose upload failed, and those whose upload's outcome is
+    // not known, since the queue last ran empty, in order; and whether the
+    // last text was one of theirs.
     QStringList m_failedInRun;
+    QStringList m_unknownInRun;
     bool m_lastTextFailed = false;
 };

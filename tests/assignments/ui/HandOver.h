@@ -4,6 +4,7 @@
 #pragma once
 #include "HubFixture.h"
 
+#include "core/ui/CommonStatusBar.h"
 #include "support/Fixtures.h"
 #include "support/ZipContents.h"
 
@@ -68,6 +69,23 @@ inline QStringList filedTexts(const QString &stuId)
         texts << item.toMap().value(u"answerItem"_s).toString();
     return texts;
 }
+
+// Every text the status window shows, in order, as the teacher sees them
+// come and go (each one as it is shown).
+class StatusLog : public QObject
+{
+public:
+    StatusLog()
+    {
+        connect(CommonStatusBar::shareStatusBar(), &CommonStatusBar::textShown, this,
+                [this](const QString &text) { texts << text; });
+    }
+    bool shown(const QString &prefix) const
+    {
+        return std::any_of(texts.cbegin(), texts.cend(), [&prefix](const QString &t) { return t.startsWith(prefix); });
+    }
+    QStringList texts;
+};
 
 inline QSharedPointer<StuAsmMode> shownChild(TaskViewController *hub, const QString &id, int *index = nullptr)
 {

@@ -58,23 +58,6 @@ QWidget *tapThrough(QWidget *window, QWidget *target)
     return top;
 }
 
-// Every text the status window shows, in order, as the teacher sees them
-// come and go (each one as it is shown).
-class StatusLog : public QObject
-{
-public:
-    StatusLog()
-    {
-        connect(CommonStatusBar::shareStatusBar(), &CommonStatusBar::textShown, this,
-                [this](const QString &text) { texts << text; });
-    }
-    bool shown(const QString &prefix) const
-    {
-        return std::any_of(texts.cbegin(), texts.cend(), [&prefix](const QString &t) { return t.startsWith(prefix); });
-    }
-    QStringList texts;
-};
-
 // Holds a picture back: its file becomes a pipe, so whoever reads it waits
 // until release() hands over the picture's bytes.
 class PictureGate

@@ -1,6 +1,7 @@
 // The task hub of assignment 88 of class 5 as a teacher uses it, against the
 // scripted server: the hand-in list and its merge with the device, the
 // order, the files and counts, the panel, the title row and deletion.
+#include "assignments/SentMarking.h"
 #include "assignments/ui/HubFixture.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/RefreshControl.h"
@@ -79,6 +80,10 @@ void TestTaskHub::listMergesWithTheDevice()
     HubFixture f;
     HubFixture::localRow(u"1"_s, u"7"_s, u"2"_s); // marked here, the server says 5
     HubFixture::localRow(u"2"_s, u"7"_s, u"4"_s); // the server sent it back with 3 flowers
+    // Its four flowers went out whole from here (the answer was lost): the
+    // server's word stands.
+    QVERIFY(
+        SentMarking::store(DataBase::sharedDataBase(), u"88"_s, u"2"_s, SentMarking::of(QList<QVariantMap>(), u"4"_s)));
     HubFixture::localRow(u"3"_s, u"5"_s, u"3"_s); // fetched with a score, the server says 4
     f.server->route(kHandIn, handInReply({handIn(u"1"_s, u"5"_s), handIn(u"2"_s, u"8"_s, u"3"_s),
                                           handIn(u"3"_s, u"4"_s), handIn(u"9"_s, u"4"_s), handIn(u"4"_s, u"4"_s),

@@ -604,18 +604,22 @@ private Q_SLOTS:
         QCOMPARE(m_hub->finishes.size(), 1);
     }
 
-    // A batch whose first children fail: each failure is replaced at once by
-    // the next child's progress, so the run ends naming every child that
-    // failed, and the window stays for her to read it rather than the
-    // usual second.
+    // A batch whose first children fail or get no answer: each such text is
+    // replaced at once by the next child's progress, so the run ends naming
+    // every child that failed and every one whose outcome is not known, and
+    // the window stays for her to read it rather than the usual second.
     void batchEndsNamingEveryFailedChild()
     {
         QList<QSharedPointer<StuAsmMode>> batch{markedChild(u"411"_s, u"一号"_s), markedChild(u"412"_s, u"二号"_s),
-                                                markedChild(u"413"_s, u"三号"_s)};
+                                                markedChild(u"414"_s, u"四号"_s), markedChild(u"413"_s, u"三号"_s)};
         for (const auto &stu : batch)
             stu->statusId = u"5"_s;
+        AppSettings &settings = AppSettings::instance();
+        const auto restore = qScopeGuard([&settings, was = settings.shortTimeoutMs] { settings.shortTimeoutMs = was; });
+        settings.shortTimeoutMs = 3000;
         m_server->routeSequence(kSubmit, {TestServer::Action::status(502, "gateway"),
                                           TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"10002"_s}}),
+                                          TestServer::Action::silence(),
                                           TestServer::Action::json(QJsonObject{{u"errorCode"_s, u"0"_s}})});
         QSignalSpy shown(CommonStatusBar::shareStatusBar(), &CommonStatusBar::textShown);
         ComitTask &task = ComitTask::shareComit();
@@ -623,13 +627,14 @@ private Q_SLOTS:
             for (const auto &stu : batch)
                 task.commitBatchJobs(kAsm, stu, u"3"_s, u"很好"_s);
         }).join();
-        QTRY_COMPARE_WITH_TIMEOUT(m_hub->finishes.size(), 1, 10000);
-        const QString summary = u"学生一号、二号上传失败!"_s;
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->finishes.size(), 1, 20000);
+        const QString summary = u"学生一号、二号上传失败!学生四号上传结果未知，请刷新"_s;
         QTRY_COMPARE(m_hub->texts.last(), summary);
         QStringList outline = m_hub->outline(u"正在上传"_s);
         outline[1] = outline.at(1).section(u'-', 0, 0); // the transport's own words
-        QCOMPARE(outline, (QStringList{u"P:一号"_s, u"学生一号上传失败!"_s, u"P:二号"_s, u"学生二号上传失败!"_s,
-                                       u"P:三号"_s, u"学生三号上成功!"_s, summary}));
+        QCOMPARE(outline,
+                 (QStringList{u"P:一号"_s, u"学生一号上传失败!"_s, u"P:二号"_s, u"学生二号上传失败!"_s, u"P:四号"_s,
+                              u"学生四号上传结果未知，请刷新"_s, u"P:三号"_s, u"学生三号上成功!"_s, summary}));
         QTRY_VERIFY(CommonStatusBar::shareStatusBar()->isHidden());
         QVERIFY(m_hub->clock.elapsed() - m_hub->timeOf(summary) >= Dispatch::scaled(4000));
         bool read = false;
@@ -638,7 +643,8 @@ private Q_SLOTS:
         QVERIFY(read);
         QCOMPARE(batch.at(0)->statusId.text(), u"5"_s);
         QCOMPARE(batch.at(1)->statusId.text(), u"5"_s);
-        QCOMPARE(batch.at(2)->statusId.text(), u"8"_s);
+        QCOMPARE(batch.at(2)->statusId.text(), u"5"_s);
+        QCOMPARE(batch.at(3)->statusId.text(), u"8"_s);
     }
 
     void batchRemarkIsStoredOnlyOnAcceptance()
