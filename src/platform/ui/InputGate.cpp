@@ -282,7 +282,6 @@ private:
             m_down = true;
             m_fingerPress = timestamp;
             m_pressedOn = targetOf(watched, mouse);
-            noteTap();
         } else if (type == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) {
             if (!m_down)
                 return;
@@ -294,7 +293,8 @@ private:
         }
     }
 
-    // While a tap of hers is being handled, what it changes is hers.
+    // While the release of a tap of hers is being handled, what it changes
+    // is hers.
     void noteTap()
     {
         if (m_inTap)

@@ -80,6 +80,11 @@ private Q_SLOTS:
     void steadyTapsGetThrough();
     void keptOffPressGivesNoFocusAndKeysAreNotHeld();
     void doubleClickOnAShownScreenStaysADoubleClick();
+    void rowsThatMovedHoldPressesOnTheirListAlone_data();
+    void rowsThatMovedHoldPressesOnTheirListAlone();
+    void rowsKeepStillUnderHerFinger();
+    void rowsChangeAtOnceWhereNoFingerIs_data();
+    void rowsChangeAtOnceWhereNoFingerIs();
 
 private:
     QPoint inWindow(QWidget *widget, QPoint at) const { return widget->mapTo(m_window.get(), at); }
@@ -464,6 +469,138 @@ void TestInputGate::doubleClickOnAShownScreenStaysADoubleClick()
     m_nav->pushViewController(screen, false);
     screen_test::quickTaps(m_window.get(), {centreOf(picture), centreOf(picture)}, 60);
     QCOMPARE(picture->doubleClicks, 1);
+}
+
+void TestInputGate::rowsThatMovedHoldPressesOnTheirListAlone_data()
+{
+    QTest::addColumn<bool>("onTheList"); // the press lands on the list, else beside it
+    QTest::addColumn<int>("gap");        // from the move to the press
+    QTest::addColumn<bool>("reaches");
+    QTest::newRow("on the list, 150 ms") << true << 150 << false;
+    QTest::newRow("on the list, 350 ms") << true << 350 << false;
+    QTest::newRow("on the list, after the interval") << true << -1 << true;
+    QTest::newRow("beside it, 150 ms") << false << 150 << true;
+}
+
+// Another item now lies where one was in a list: a press on the list waits
+// the interval, as for something come in; the rest of the window takes its
+// taps as before.
+void TestInputGate::rowsThatMovedHoldPressesOnTheirListAlone()
+{
+    QFETCH(bool, onTheList);
+    QFETCH(int, gap);
+    QFETCH(bool, reaches);
+    auto *list = new QWidget(m_root);
+    list->setObjectName(QStringLiteral("rows"));
+    list->setGeometry(0, 0, 360, 300);
+    list->show();
+    QPushButton *row = buttonIn(list, QStringLiteral("王小明"), QRect(0, 100, 360, 44));
+    QPushButton *beside = buttonIn(m_root, QStringLiteral("上传"), QRect(60, 400, 240, 44));
+    QPushButton *target = onTheList ? row : beside;
+    QSignalSpy pressed(target, &QPushButton::pressed);
+
+    screen_test::stampedTap(m_window.get(), QPoint(20, 600), QTest::lastMouseTimestamp + 1);
+    InputGate::rowsMoved(list);
+    const InputGate::Hold moved = screen_test::lastHold();
+    QVERIFY2(moved.what.contains(QStringLiteral("\"rows\"")), qPrintable(moved.what));
+    QCOMPARE(moved.until - moved.from, quint64(interval()));
+    if (gap < 0)
+        gap = interval() + 50;
+    screen_test::stampedTap(m_window.get(), centreOf(target), int(moved.from) + gap);
+    QCOMPARE(pressed.count(), reaches ? 1 : 0);
+}
+
+// Rows that change by themselves wait while her finger is on the list and
+// for the interval after she lifts it, then change in the order they came;
+// the list stays as she saw it for the tap she makes meanwhile.
+void TestInputGate::rowsKeepStillUnderHerFinger()
+{
+    auto *list = new QWidget(m_root);
+    list->setGeometry(0, 0, 360, 300);
+    list->show();
+    QPushButton *row = buttonIn(list, QStringLiteral("王小明"), QRect(0, 100, 360, 44));
+    QStringList changes;
+    QObject context; // what waits goes with it
+    int taps = 0;
+    connect(row, &QPushButton::clicked, &context, [&] {
+        QVERIFY(changes.isEmpty()); // on the rows she pressed
+        ++taps;
+    });
+    bool changed = false;
+    screen_test::holdUntil(m_window.get(), centreOf(row), QTest::lastMouseTimestamp + 1, [&] {
+        if (!changed) {
+            changed = true;
+            InputGate::whenStill(list, &context, [&] { changes << QStringLiteral("first"); });
+            InputGate::whenStill(list, &context, [&] { changes << QStringLiteral("second"); });
+        }
+        return InputGate::isHeldStill(list) && InputGate::hasWaitingChanges(list);
+    });
+    QCOMPARE(taps, 1);
+    // Lifted: still the interval.
+    QVERIFY(changes.isEmpty());
+    QVERIFY(InputGate::isHeldStill(list));
+    QTRY_COMPARE(changes, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    QVERIFY(!InputGate::isHeldStill(list));
+}
+
+void TestInputGate::rowsChangeAtOnceWhereNoFingerIs_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("her tap changes them") << "tap";
+    QTest::newRow("her finger is beside the list") << "beside";
+    QTest::newRow("the list is not on screen") << "hidden";
+    QTest::newRow("its screen has gone") << "gone";
+}
+
+// Nothing keeps rows still that she is not touching or that she changed
+// herself: her tap's own change, a press beside the list, a list she does
+// not see. A change of a screen that has gone is dropped.
+void TestInputGate::rowsChangeAtOnceWhereNoFingerIs()
+{
+    QFETCH(QString, where);
+    auto *list = new QWidget(m_root);
+    list->setGeometry(0, 0, 360, 300);
+    list->show();
+    QPushButton *row = buttonIn(list, QStringLiteral("王小明"), QRect(0, 100, 360, 44));
+    QPushButton *beside = buttonIn(m_root, QStringLiteral("上传"), QRect(60, 400, 240, 44));
+    int changes = 0;
+    auto context = std::make_unique<QObject>(); // what waits goes with it
+    const auto change = [&] { InputGate::whenStill(list, context.get(), [&] { ++changes; }); };
+    if (where == QLatin1String("tap")) {
+        connect(row, &QPushButton::clicked, this, change);
+        screen_test::stampedTap(m_window.get(), centreOf(row), QTest::lastMouseTimestamp + 1);
+        QCOMPARE(changes, 1);
+        return;
+    }
+    if (where == QLatin1String("beside")) {
+        screen_test::holdUntil(m_window.get(), centreOf(beside), QTest::lastMouseTimestamp + 1, [&] {
+            change(); // once: the press is released when this says so
+            return true;
+        });
+        QCOMPARE(changes, 1);
+        return;
+    }
+    if (where == QLatin1String("hidden")) {
+        list->hide();
+        screen_test::holdUntil(m_window.get(), centreOf(row), QTest::lastMouseTimestamp + 1, [&] {
+            change();
+            return true;
+        });
+        QCOMPARE(changes, 1);
+        return;
+    }
+    // Waiting under her finger when its screen goes.
+    bool changed = false;
+    screen_test::holdUntil(m_window.get(), centreOf(row), QTest::lastMouseTimestamp + 1, [&] {
+        if (!changed) {
+            changed = true;
+            change();
+        }
+        return InputGate::hasWaitingChanges(list);
+    });
+    context.reset();
+    QTRY_VERIFY(!InputGate::hasWaitingChanges(list));
+    QCOMPARE(changes, 0);
 }
 
 QTEST_MAIN(TestInputGate)
