@@ -8,6 +8,8 @@
 #include "core/Reply.h"
 #include "core/StringHelper.h"
 #include "core/Utilities.h"
+#include "platform/ReplyTunnel.h"
+#include "platform/ReplyTunnelAnswers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -192,6 +195,94 @@ Outcome records(const QByteArray &data)
     return Outcome::Ran;
 }
 
+namespace {
+
+// How the network layer reads a chunked body, as found by trying it through
+// the network manager, all bytes there at once: a size line ends only at a
+// CRLF after at least one byte of it (a CRLF at its start is part of it, a
+// bare line feed too); what comes before a ';', trimmed, is read as a
+// number in base 16; a size it cannot read, or 0, is the last chunk; -1
+// makes it read another size line, another size below zero skip two bytes
+// first; after a chunk's data it skips two bytes, whatever they are. The
+// longest size line it keeps of `body`, up to the last chunk or the end.
+qsizetype longestSizeLine(QByteArrayView body)
+{
+    qsizetype longest = 0;
+    qsizetype at = 0;
+    while (at < body.size()) {
+        const qsizetype crlf = body.indexOf("\r\n", at + 1);
+        if (crlf < 0)
+            return std::max(longest, body.size() - at);
+        QByteArray line = body.sliced(at, crlf - at).toByteArray();
+        longest = std::max(longest, line.size());
+        at = crlf + 2;
+        if (const qsizetype extension = line.indexOf(';'); extension >= 0)
+            line.truncate(extension);
+        bool ok = false;
+        const qint64 size = line.trimmed().toLongLong(&ok, 16);
+        if (!ok || size == 0)
+            break;
+        if (size > 0)
+            at = size > body.size() - at ? body.size() : at + size;
+        if (size != -1)
+            at += 2;
+    }
+    return longest;
+}
+
+} // namespace
+
+// The input: its first byte says which of the first eight requests asked
+// for the head alone (bit i for request i), its second how the bytes come
+// in pieces; the rest is what the host sends. The same bytes go to three
+// followers of the answers, in one piece, byte by byte and in pieces of
+// changing length: each must stop them at the same byte (the connection
+// would end there), since the network layer behind the tunnel reads the
+// bytes that went on as they are, however they came. When they begin with
+// a chunked answer's head, the network layer, reading on from it what went
+// on, must keep no size line longer than the tunnel's limit. A small limit
+// lets the inputs reach it.
+Outcome tunnelAnswers(const QByteArray &data)
+{
+    constexpr qsizetype kHeadLimit = 64;
+    static const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    if (data.size() < 2)
+        return Outcome::Ran;
+    const QByteArrayView stream = QByteArrayView(data).sliced(2);
+    // All that went on of `stream`, taken in pieces as `pieceAfter` says.
+    const auto passed = [&](const std::function<qsizetype(qsizetype)> &pieceAfter) {
+        ReplyTunnelAnswers answers(kHeadLimit, ReplyTunnel::kInterimAnswers);
+        for (int i = 0; i < 8; ++i)
+            answers.expect((uchar(data[0]) >> i) & 1);
+        qsizetype at = 0;
+        while (at < stream.size()) {
+            const QByteArrayView piece = stream.sliced(at, std::min(pieceAfter(at), stream.size() - at));
+            const qsizetype taken = answers.take(piece);
+            if (taken < 0 || taken > piece.size())
+                broken("the tunnel passed a count of bytes outside the piece");
+            at += taken;
+            if (taken < piece.size()) {
+                if (!answers.refusal())
+                    broken("the tunnel stopped an answer without saying why");
+                if (answers.take(stream.sliced(at)) != 0)
+                    broken("the tunnel passed bytes after it stopped");
+                return at;
+            }
+        }
+        return at;
+    };
+    const uchar shape = uchar(data[1]);
+    const qsizetype whole = passed([&](qsizetype) { return stream.size(); });
+    const qsizetype bytes = passed([](qsizetype) { return qsizetype(1); });
+    const qsizetype pieces = passed([&](qsizetype at) { return 1 + (at * 31 + shape) % (shape % 97 + 1); });
+    if (whole != bytes || whole != pieces)
+        broken("where the tunnel stops the answers depends on how their bytes come");
+    if (stream.startsWith(chunkedHead) && (data[0] & 1) == 0 && whole >= chunkedHead.size() &&
+        longestSizeLine(stream.first(whole).sliced(chunkedHead.size())) > kHeadLimit)
+        broken("the network layer keeps a chunk size line past the tunnel's limit");
+    return Outcome::Ran;
+}
+
 const QList<std::pair<QString, Target>> &targets()
 {
     static const QList<std::pair<QString, Target>> all = {
@@ -200,6 +291,7 @@ const QList<std::pair<QString, Target>> &targets()
         {QStringLiteral("plist"), plist},
         {QStringLiteral("reply"), replyDecoders},
         {QStringLiteral("record"), records},
+        {QStringLiteral("tunnel"), tunnelAnswers},
         {QStringLiteral("answers"), answers},
         {QStringLiteral("question"), question},
         {QStringLiteral("feed"), feed},

@@ -24,6 +24,10 @@ Outcome gzip(const QByteArray &data);          // the packed-reply unpacker
 Outcome plist(const QByteArray &data);         // the property-list reader (and writing back)
 Outcome replyDecoders(const QByteArray &data); // text, body and packed JSON, errorCode
 Outcome records(const QByteArray &data);       // filling records from JSON and from maps
+// The reply tunnel's following of the host's answers (see tunnelAnswers in
+// FuzzTargets.cpp for the input's form): where it stops them does not
+// depend on how their bytes arrive.
+Outcome tunnelAnswers(const QByteArray &data);
 
 // The areas' readers of what the server sends (AreaTargets.cpp). Each works
 // in an app home folder of its own, as the signed-in teacher.

@@ -101,18 +101,20 @@ seed=1
 # number past 64 bits 31 (104); feed 11692 (166699); plist, a NUL in a
 # string 542 (1107), an unsigned number past 2^63 1099 (6727); question, a
 # page name no file system holds 19153 (seeds 2 to 4: 6922, 10940, 17892;
-# the middle of five is at most 17892). Not found again from the
+# the middle of five is at most 17892); tunnel, a chunk size line ended by
+# a bare line feed or holding a carriage return, which the network layer
+# reads on as one line, 19 (57). Not found again from the
 # seeds: chat's times far apart (two messages of one conversation; seed 1
 # not within ten minutes of one core) and a delivery's count at the top of
 # an int (it takes 200 messages in one delivery); their inputs are kept all
 # the same. A new or changed target, seed file or mutation step changes
 # the inputs: measure again (tc-fuzz-walk says which input ended a run).
-# All 15: about two minutes of one core, question the longest (about 50 s),
+# All 16: about two minutes of one core, question the longest (about 50 s),
 # so about a minute on two cores.
 declare -A runs=(
   [answers]=1500 [chat]=1000 [unzip]=1300 [question]=33000 [richtext]=1500 [classlist]=7000 [gzip]=3300
   [assignments]=12000 [feed]=250000 [camera]=45000 [reply]=55000 [library]=55000 [attendance]=80000
-  [record]=90000 [plist]=110000
+  [record]=90000 [plist]=110000 [tunnel]=20000
 )
 # In CI each target goes over its seeds and kept regressions and then over
 # inputs made from them by tc-fuzz-walk's seeded mutator, which draws on

@@ -403,11 +403,15 @@ private:
             const QByteArray data = m_upstream->read(kTunnelPiece - m_client->bytesToWrite());
             if (data.isEmpty())
                 break;
-            if (!m_answers.take(data)) {
+            const qsizetype passed = m_answers.take(data);
+            if (passed < data.size()) {
                 // Read on, the network layer would keep the head whole
-                // however long it grows: the call fails now instead.
-                qCWarning(lcTunnel) << "an answer's head ran past" << ReplyTunnel::kHeadLimit
-                                    << "bytes: its connection ended";
+                // however long it grows, or read the answer otherwise than
+                // it is followed here: the call fails now instead, what
+                // came before still passed on.
+                qCWarning(lcTunnel).noquote() << "an answer's connection ended:" << m_answers.refusal();
+                m_client->write(data.first(passed));
+                m_client->flush();
                 end();
                 return;
             }
@@ -495,7 +499,7 @@ private:
     QByteArray m_in;                      // read from the client, not yet passed on
     QByteArray m_waitingHead;             // the first head, until the host's connection stands
     qint64 m_bodyLeft = 0;
-    ReplyTunnelAnswers m_answers{ReplyTunnel::kHeadLimit};
+    ReplyTunnelAnswers m_answers{ReplyTunnel::kHeadLimit, ReplyTunnel::kInterimAnswers};
     QTimer m_headTimer;
     QTimer m_clientCheck; // while the host holds the client back
     Phase m_phase = Phase::Head;

@@ -34,7 +34,11 @@ class QThread;
 // none after HEAD, 1xx, 204, 304), since the network layer keeps an
 // answer's head whole without a limit of its own: a head, a chunk's size
 // line or the lines after the last chunk that run past kHeadLimit end the
-// connection at once, and the call fails as on a broken connection. Both
+// connection at once, and the call fails as on a broken connection. So
+// does an answer framed where the network layer may read it otherwise
+// than followed here (a chunk's size line or the end of its data other
+// than a plain hexadecimal size and CRLF, more than kInterimAnswers
+// interim answers before one answer: see ReplyTunnelAnswers). Both
 // ways it reads from one side only while the other has less than half of
 // kHeldPerDirection unwritten, from a socket that buffers no more than the
 // other half, so that it never holds more than that of one direction (a
@@ -60,6 +64,9 @@ class ReplyTunnel
 public:
     static constexpr qint64 kHeldPerDirection = 64 * 1024;
     static constexpr qsizetype kHeadLimit = 64 * 1024;
+    // Interim answers (100 Continue) it passes before one request's answer:
+    // a server sends one at most.
+    static constexpr int kInterimAnswers = 4;
     static constexpr int kHeadTimeoutMs = 10000;
 
     // `descriptorFolder`: where the system lists this process's open files,

@@ -21,16 +21,17 @@ bool httpToken(QByteArrayView text)
     return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), httpTokenChar);
 }
 
-bool ReplyTunnelAnswers::take(QByteArrayView data)
+qsizetype ReplyTunnelAnswers::take(QByteArrayView data)
 {
+    if (m_refusal)
+        return 0;
     qsizetype at = 0;
     while (at < data.size()) {
         switch (m_state) {
         case State::ToClose:
-            return true;
+            return data.size();
         case State::Body:
-        case State::ChunkData:
-        case State::ChunkEnd: {
+        case State::ChunkData: {
             const qsizetype step = qsizetype(std::min<qint64>(m_left, data.size() - at));
             at += step;
             m_left -= step;
@@ -38,20 +39,33 @@ bool ReplyTunnelAnswers::take(QByteArrayView data)
                 break;
             if (m_state == State::ChunkData)
                 enter(State::ChunkEnd, 2);
-            else if (m_state == State::ChunkEnd)
-                enter(State::ChunkLine);
             else
                 enter(State::Status);
             break;
         }
+        case State::ChunkEnd:
+            // The network layer skips two bytes here, whatever they are, or
+            // one when only one has come.
+            if (data.at(at) != (m_left == 2 ? '\r' : '\n')) {
+                refuse("a chunk's data not followed by CRLF");
+                return at;
+            }
+            ++at;
+            if (--m_left == 0)
+                enter(State::ChunkLine);
+            break;
         default:
-            if (++m_lineBytes > m_headLimit)
-                return false;
-            takeLineByte(data.at(at++));
+            if (++m_lineBytes > m_headLimit) {
+                refuse("a head, chunk size line or the lines after the last chunk ran past the limit");
+                return at;
+            }
+            if (!takeLineByte(data.at(at)))
+                return at;
+            ++at;
             break;
         }
     }
-    return true;
+    return at;
 }
 
 void ReplyTunnelAnswers::enter(State state, qint64 left)
@@ -60,61 +74,102 @@ void ReplyTunnelAnswers::enter(State state, qint64 left)
     m_left = left;
     m_line.clear();
     m_lineBytes = 0;
+    m_size = 0;
+    m_sizeDigits = false;
+    m_sizeCr = false;
+    m_sizePart = SizePart::Digits;
 }
 
-void ReplyTunnelAnswers::takeLineByte(char c)
+bool ReplyTunnelAnswers::refuse(const char *why)
 {
+    m_refusal = why;
+    return false;
+}
+
+bool ReplyTunnelAnswers::takeLineByte(char c)
+{
+    if (m_state == State::ChunkLine)
+        return takeSizeByte(c);
     if (m_state == State::Status && m_line.isEmpty() &&
         (c == '\n' || c == '\r' || c == ' ' || c == '\x0b' || c == '\x1f'))
-        return; // what an earlier answer left over, skipped by the network layer too
+        return true; // what an earlier answer left over, skipped by the network layer too
     m_line.append(c);
     if (m_state == State::Status && m_line.size() == 5 && m_line != "HTTP/") {
         enter(State::ToClose);
-        return;
+        return true;
     }
     if (c != '\n')
-        return;
+        return true;
     switch (m_state) {
     case State::Status: {
         const std::optional<int> status = statusOf(m_line);
         if (!status) {
             enter(State::ToClose);
-            return;
+            return true;
         }
         m_status = *status;
         m_state = State::Headers;
         m_line.clear(); // the head's bytes go on counting
-        return;
+        return true;
     }
     case State::Headers:
         if (m_line == "\n" || m_line == "\r\n" || m_line.endsWith("\n\n") || m_line.endsWith("\n\r\n"))
-            headEnded();
-        return;
-    case State::ChunkLine: {
-        const QByteArray line = m_line.trimmed();
-        if (line.isEmpty())
-            return; // a blank line before a size, skipped by the network layer
-        const qsizetype extension = line.indexOf(';');
-        bool ok = false;
-        const qint64 size = (extension < 0 ? line : line.left(extension)).trimmed().toLongLong(&ok, 16);
-        // A size the network layer cannot read it takes for the last chunk.
-        if (!ok || size == 0)
-            enter(State::Trailer);
-        else if (size > 0)
-            enter(State::ChunkData, size);
-        else
-            enter(State::ToClose); // the network layer gives up on it
-        return;
-    }
+            return headEnded();
+        return true;
     case State::Trailer:
         if (m_line == "\n" || m_line == "\r\n")
             enter(State::Status);
         else
             m_line.clear(); // the lines' bytes go on counting
-        return;
+        return true;
     default:
-        return;
+        return true;
     }
+}
+
+// A chunk's size line, taken only in the form the network layer reads as it
+// is followed here. The network layer ends the line at CRLF alone (a bare
+// line feed it keeps as part of the line, a blank line before the size
+// too), drops an extension, and reads the rest as a number however it is
+// written (blanks, signs, "0x"); a size it cannot read is the last chunk to
+// it, -1 makes it read another size line, and another size below zero
+// skips bytes.
+bool ReplyTunnelAnswers::takeSizeByte(char c)
+{
+    if (m_sizeCr) {
+        if (c != '\n')
+            return refuse("a carriage return inside a chunk size line");
+        if (m_size == 0)
+            enter(State::Trailer);
+        else
+            enter(State::ChunkData, qint64(m_size));
+        return true;
+    }
+    if (c == '\n')
+        return refuse("a chunk size line ended by a bare line feed");
+    if (c == '\r' && m_sizeDigits) {
+        m_sizeCr = true;
+        return true;
+    }
+    if (m_sizePart == SizePart::Extension)
+        return true;
+    if (m_sizePart == SizePart::Digits && std::isxdigit(uchar(c))) {
+        const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        if (m_size > (quint64(std::numeric_limits<qint64>::max()) - quint64(digit)) / 16)
+            return refuse("a chunk size past 63 bits");
+        m_size = m_size * 16 + quint64(digit);
+        m_sizeDigits = true;
+        return true;
+    }
+    if (m_sizeDigits && (c == ' ' || c == '\t')) {
+        m_sizePart = SizePart::Blanks;
+        return true;
+    }
+    if (m_sizeDigits && c == ';') {
+        m_sizePart = SizePart::Extension;
+        return true;
+    }
+    return refuse("a chunk size that is not hexadecimal digits");
 }
 
 // "HTTP/d.d code reason", as the network layer reads it.
@@ -166,17 +221,22 @@ std::optional<ReplyTunnelAnswers::Fields> ReplyTunnelAnswers::fieldsOf(QByteArra
 
 // What follows a head: nothing, its length, chunks or all up to the close,
 // in the order the network layer decides it.
-void ReplyTunnelAnswers::headEnded()
+bool ReplyTunnelAnswers::headEnded()
 {
     const QByteArray head = std::exchange(m_line, QByteArray());
     if (m_status == 100) {
-        enter(State::Status); // the answer itself comes next
-        return;
+        // The answer itself comes next; the network layer waits for it
+        // however many come.
+        if (++m_interim > m_interimLimit)
+            return refuse("more interim answers than a server sends");
+        enter(State::Status);
+        return true;
     }
+    m_interim = 0;
     const bool headOnly = !m_headOnly.isEmpty() && m_headOnly.takeFirst();
     if ((m_status >= 100 && m_status < 200) || m_status == 204 || m_status == 304 || headOnly) {
         enter(State::Status);
-        return;
+        return true;
     }
     const std::optional<Fields> fields = fieldsOf(head);
     QByteArray codings;
@@ -197,4 +257,5 @@ void ReplyTunnelAnswers::headEnded()
         enter(State::Body, qint64(size));
     else
         enter(State::ToClose);
+    return true;
 }

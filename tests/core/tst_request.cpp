@@ -723,7 +723,9 @@ void TestRequest::replyUpToTheCeilingArrivesWhole()
 // announces two gigabytes: the server gets no further than that and what the
 // sockets between them hold, and the process never holds much more than the
 // ceiling, where the network layer left to itself can take in gigabytes
-// before the size is first looked at.
+// before the size is first looked at. An answer framed in a way the network
+// layer may read otherwise than the tunnel that bounds it ends the call as a
+// broken connection.
 void TestRequest::hostileReplyEndsTheCall_data()
 {
     QTest::addColumn<Action>("action");
@@ -757,6 +759,20 @@ void TestRequest::hostileReplyEndsTheCall_data()
     QTest::newRow("header lines without end")
         << Action::endlessHead("HTTP/1.1 200 OK\r\n", "X-Many: 1\r\n") << int(RequestSetting::Default) << 600000
         << kSmall << QStringLiteral("未能连接到服务器。") << 1;
+    // Framed in a way the network layer reads otherwise than the tunnel:
+    // size lines ended by bare line feeds, which it reads on as one line; a
+    // size below zero, after which it reads another size line; interim
+    // answers without end.
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QTest::newRow("chunk size lines ended by line feeds")
+        << Action::endlessHead(chunked, "ffff\n" + QByteArray(65537, 'a')) << int(RequestSetting::Default) << 600000
+        << kSmall << QStringLiteral("未能连接到服务器。") << 1;
+    QTest::newRow("a size below zero, then a line without end")
+        << Action::endlessHead(chunked + "-1\r\n", QByteArray(64 * 1024, 'a')) << int(RequestSetting::Default) << 600000
+        << kSmall << QStringLiteral("未能连接到服务器。") << 1;
+    QTest::newRow("interim answers without end")
+        << Action::endlessHead("HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 100 Continue\r\n\r\n")
+        << int(RequestSetting::Default) << 600000 << kSmall << QStringLiteral("未能连接到服务器。") << 1;
     // Packed 1,000 to 1: the network layer refuses to inflate it.
     QTest::newRow("gzip bomb")
         << Action::bytes(Fixtures::gzipBomb(16), "application/json").withHeader("Content-Encoding", "gzip")
@@ -833,14 +849,16 @@ void TestRequest::hostileReplyEndsTheCall()
             while (sent() <= bound && busy.elapsed() < 3000)
                 QThread::msleep(1);
         }
-        // Or until the process has outgrown its bound: a reply read whole
-        // would otherwise be waited for while it fills gigabytes.
-        QTRY_VERIFY(error.has_value() || succeeded || ProcessMemory::outgrew(baseKb, memoryBound));
+        // Or until the process has outgrown its bound, or the server sent
+        // past its own: a reply read whole would otherwise be waited for
+        // while it fills gigabytes, and one the network layer reads on
+        // without keeping it, for as long as the server sends.
+        QTRY_VERIFY(error.has_value() || succeeded || sent() > bound || ProcessMemory::outgrew(baseKb, memoryBound));
         QVERIFY2(!ProcessMemory::outgrew(baseKb, memoryBound),
                  qPrintable(QStringLiteral("grew by %1 MiB").arg(ProcessMemory::peakGrowthBytes(baseKb) >> 20)));
+        QVERIFY2(sent() <= bound, qPrintable(QString::number(sent())));
         QVERIFY(!succeeded);
         QCOMPARE(error->localizedDescription, expected);
-        QVERIFY2(sent() <= bound, qPrintable(QString::number(sent())));
         if (expected == QStringLiteral("请求超时。"))
             QVERIFY2(clock.elapsed() >= deadlineMs - 50, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(failures, 1);

@@ -4,8 +4,10 @@
 // whole, each answer's head bounded; anything else refused cleanly; no more
 // held of a side that does not read than its bound; one side closed with the
 // other, a client that has gone let go of, and every connection with its
-// owner. The network layer uses it as it would the server itself.
+// owner. The network layer uses it as it would the server itself, and reads
+// what it passes as the tunnel does, or the call fails.
 #include "platform/ReplyTunnel.h"
+#include "support/ProcessMemory.h"
 #include "support/TestServer.h"
 
 #include <QHostAddress>
@@ -74,7 +76,8 @@ qint64 tcpSendBufferMax()
 }
 
 // A host on the test's thread that keeps what each connection sends and
-// answers it with what the test gives it, then closes if told to.
+// answers it with what the test gives it (each connection once), then
+// closes if told to.
 class RawHost : public QTcpServer
 {
 public:
@@ -83,10 +86,11 @@ public:
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = nextPendingConnection()) {
                 ++accepted;
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, answered = false]() mutable {
                     received += socket->readAll();
-                    if (!answer.isEmpty() && received.size() >= answerAfter) {
-                        socket->write(std::exchange(answer, QByteArray()));
+                    if (!answered && !answer.isEmpty() && received.size() >= answerAfter) {
+                        answered = true;
+                        socket->write(answer);
                         if (closeAfterAnswer)
                             socket->disconnectFromHost();
                     }
@@ -126,6 +130,8 @@ private Q_SLOTS:
     void standsAsideWhenBlindToItsOwn();
     void networkLayerSeesTheServer_data();
     void networkLayerSeesTheServer();
+    void networkLayerReadsAnswersAsPassed_data();
+    void networkLayerReadsAnswersAsPassed();
     void passesWhatServersSend_data();
     void passesWhatServersSend();
     void closingSideClosesTheOther();
@@ -456,6 +462,97 @@ void TestReplyTunnel::networkLayerSeesTheServer()
         QCOMPARE(server.requests().first().rawQuery, QStringLiteral("x=1"));
         QVERIFY(!server.requests().first().headers.contains("proxy-connection"));
     }
+}
+
+// What the network layer makes of the answers the tunnel passes, framed in
+// chunks: framed as servers frame them, they arrive whole. Framed where the
+// network layer may read them otherwise than the tunnel (a size line ended
+// by a bare line feed, which it reads on to a CRLF as one line; a size below
+// zero, after which it reads another size line; a size that is no plain
+// hexadecimal number, or blank lines before one; a chunk's data not followed
+// by CRLF, where it skips two bytes whatever they are; more interim answers
+// than a server sends), the call fails at once as on a broken connection:
+// the host gets no further than the tunnel's bound and what the sockets
+// hold, and the process holds no more than its buffers, where the network
+// layer, read on, keeps a line without end.
+void TestReplyTunnel::networkLayerReadsAnswersAsPassed_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // written first
+    QTest::addColumn<QByteArray>("more");   // then over and over; none: the host closes after the answer
+    QTest::addColumn<QByteArray>("body");   // null: the call fails
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    const QByteArray hello = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    const QByteArray data = patternOf(70000);
+    const QByteArray line(64 * 1024, 'a'); // bytes without a line end
+    const auto row = [](const char *name, const QByteArray &answer, const QByteArray &more, const QByteArray &body) {
+        QTest::newRow(name) << answer << more << body;
+    };
+    row("chunks with extensions and trailers",
+        chunked + "5;a=b\r\nhello\r\n6 ; q=\"x;y\"\r\n world\r\n0\r\nX-Sum: 1\r\nX-More: 2\r\n\r\n", {}, "hello world");
+    row("sizes in capitals, with leading zeros and blanks after them",
+        chunked + "000A \r\n0123456789\r\n1\t\r\n!\r\n11170\r\n" + data + "\r\n0000\r\n\r\n", {}, "0123456789!" + data);
+    row("as many interim answers as a server may send", interim.repeated(ReplyTunnel::kInterimAnswers) + hello, {},
+        "hello");
+    row("a size line ended by a bare line feed", chunked + "5\nhello\r\n0\r\n\r\n", {}, {});
+    row("a size below zero, then a size", chunked + "-1\r\n5\r\nhello\r\n0\r\n\r\n", {}, {});
+    row("a size that is no number", chunked + "zz\r\nhello\r\n0\r\n\r\n", {}, {});
+    row("a size past 63 bits", chunked + "8000000000000000\r\nhello\r\n0\r\n\r\n", {}, {});
+    row("two blank lines before a size", chunked + "\r\n\r\n5\r\nhello\r\n0\r\n\r\n", {}, {});
+    row("a chunk's data not followed by CRLF", chunked + "5\r\nhelloXY5\r\nworld\r\n0\r\n\r\n", {}, {});
+    row("more interim answers than a server sends", interim.repeated(ReplyTunnel::kInterimAnswers + 1) + hello, {}, {});
+    row("size lines ended by bare line feeds, without end", chunked, "ffff\n" + QByteArray(65537, 'a'), {});
+    row("a size line ended by a bare line feed, then no line end", chunked + "7fffffff\n", line, {});
+    row("a size of -1, then no line end", chunked + "-1\r\n", line, {});
+    row("a size of -2, then no line end", chunked + "-2\r\n", line, {});
+    row("a size of -5, then no line end", chunked + "-5\r\n", line, {});
+    row("interim answers without end", interim, interim.repeated(100), {});
+}
+
+void TestReplyTunnel::networkLayerReadsAnswersAsPassed()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, more);
+    QFETCH(QByteArray, body);
+    // An answer without end comes from a server's own thread, which counts
+    // what it puts on the wire; the others from a host that closes after.
+    TestServer server;
+    server.routePath(QStringLiteral("/a"), Action::endlessHead(answer, more));
+    RawHost origin;
+    QVERIFY(origin.listen(QHostAddress::LocalHost));
+    origin.answer = answer;
+    origin.answerAfter = 1;
+    origin.closeAfterAnswer = true;
+    const QUrl url(more.isEmpty() ? QStringLiteral("http://127.0.0.1:%1/a").arg(origin.serverPort())
+                                  : server.baseUrl() + QStringLiteral("/a"));
+    // The host's side: what the tunnel may read of a line up to its limit,
+    // and what the sockets between them hold.
+    const qint64 bound = ReplyTunnel::kHeadLimit + ReplyTunnel::kHeldPerDirection + 2 * TestServer::socketBufferBytes();
+    // The process: room for the network layer's own buffers.
+    constexpr qint64 kMemoryBound = 64 * 1024 * 1024;
+
+    auto network = std::make_unique<QNetworkAccessManager>();
+    m_tunnel->route(network.get());
+    QVERIFY(ProcessMemory::resetPeak());
+    const qint64 baseKb = ProcessMemory::statusKb("VmHWM");
+    std::unique_ptr<QNetworkReply> reply(network->get(QNetworkRequest(url)));
+    // Or until the host has sent past the bound, or the process outgrown
+    // its own: a line read on would otherwise be waited for while it fills
+    // gigabytes.
+    QTRY_VERIFY(reply->isFinished() || server.endlessBytesSent() > bound ||
+                ProcessMemory::outgrew(baseKb, kMemoryBound));
+    QVERIFY2(server.endlessBytesSent() <= bound, qPrintable(QString::number(server.endlessBytesSent())));
+    QVERIFY2(!ProcessMemory::outgrew(baseKb, kMemoryBound),
+             qPrintable(QStringLiteral("grew by %1 MiB").arg(ProcessMemory::peakGrowthBytes(baseKb) >> 20)));
+    if (body.isNull()) {
+        QCOMPARE(reply->error(), QNetworkReply::RemoteHostClosedError);
+    } else {
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QVERIFY(reply->readAll() == body);
+    }
+    reply.reset();
+    network.reset();
+    QTRY_COMPARE(m_tunnel->connectionCount(), 0);
 }
 
 // What servers send, through the tunnel to the network layer as it would
