@@ -25,7 +25,10 @@ end=$(($(date +%s) + budget))
 # file of this stage, which it reads after the stop time. It puts the
 # runner's TZ back into ctest's environment, which the tests inherit, and
 # then takes in the build folder's tests, each run in its own folder as
-# usual.
+# usual. A ctest slow to start (on a very busy machine) may read the stop
+# time only once it has passed, and take tomorrow's: so the file takes in no
+# test once the budget has run out (before then, ctest read the stop time
+# in time).
 stage="$dir/Testing/stage"
 mkdir -p "$stage"
 # A CMake bracket argument holding $1 as it is.
@@ -35,12 +38,15 @@ bracketed() {
   printf '[%s[%s]%s]' "$equals" "$1" "$equals"
 }
 {
+  echo 'string(TIMESTAMP now "%s" UTC)'
+  echo "if(now LESS $end)"
   if [ -n "${TZ+set}" ]; then
-    echo "set(ENV{TZ} $(bracketed "$TZ"))"
+    echo "  set(ENV{TZ} $(bracketed "$TZ"))"
   else
-    echo "unset(ENV{TZ})"
+    echo "  unset(ENV{TZ})"
   fi
-  echo "subdirs($(bracketed "$dir"))"
+  echo "  subdirs($(bracketed "$dir"))"
+  echo "endif()"
 } >"$stage/CTestTestfile.cmake"
 status=0
 TZ=UTC0 ctest --test-dir "$stage" --stop-time "$(TZ=UTC0 date -d "@$end" '+%H:%M:%S')" --output-log "$log" "$@" ||
