@@ -37,14 +37,21 @@ echo $$ >"$lockfile"
 # scripts/run-group.sh. `started` is the group's id, the pid of the group's
 # first process. `groups` holds every group started: this script ends each
 # as a whole, until it is gone, also once its first process has ended (killed
-# on its own, say) while the rest of the group runs on.
+# on its own, say) while the rest of the group runs on. So does the run's
+# keeper (below) once this script has gone: each group is listed in the
+# run's folder, by the group's first process itself before it starts the
+# command, so that none is missed whenever this script is killed.
 started=""
 groups=()
 start_group() {
-  setsid setpriv --pdeathsig TERM scripts/run-group.sh "$$" "$@" &
+  # Not the first of a process group, the subshell gets a session of its
+  # own in place: the session's id, and the group's, is its pid.
+  (
+    echo "$BASHPID" >>"$run_tmp/groups"
+    exec setsid setpriv --pdeathsig TERM scripts/run-group.sh "$$" "$@"
+  ) &
   started=$!
   groups+=("$started")
-  echo "$started" >>"$run_tmp/groups"
 }
 # Whether a process of the group runs still (one that has ended, waiting
 # for its parent, or for init, to collect its status, does not count).
@@ -104,28 +111,27 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/tc-run.XXXXXX")
-# Should this script be killed with -9, its keeper removes the folder once
-# every group the run started (listed in the folder's `groups`) has ended, a
-# minute at most. It holds the lock until then: a run started meanwhile
-# waits for it too.
-setsid bash -c '
+# Should this script be killed with -9, its keeper does what it would have
+# done: it ends every group the run started (listed in the folder's
+# `groups`) as end_groups does, killing what does not end on SIGTERM 15 s
+# later, and removes the folder once they have all ended (what not even
+# SIGKILL ends keeps it). It holds the lock until then: a run started
+# meanwhile waits for it too.
+setsid bash -c "$(declare -f group_runs end_groups)"'
   starter=$1 folder=$2 lock=$3
   tail --pid="$starter" -s 0.2 -f /dev/null {lock}>&-
-  deadline=$((SECONDS + 60))
-  while ((SECONDS < deadline)); do
-    groups=$(tr "\n" " " <"$folder/groups" 2>/dev/null) || break
-    ps -e -o pgid=,stat= {lock}>&- | awk -v groups=" $groups" '\''
-      index(groups, " " $1 " ") && $2 !~ /^Z/ { found = 1 } END { exit !found }'\'' {lock}>&- || break
-    sleep 0.2 {lock}>&-
-  done
-  rm -rf "$folder"
+  groups=()
+  [ ! -e "$folder/groups" ] || mapfile -t groups <"$folder/groups"
+  end_groups
+  ((${#groups[@]})) || rm -rf "$folder"
 ' run-keeper "$$" "$run_tmp" "$lock" </dev/null >/dev/null 2>&1 &
 keeper=$!
 export TMPDIR="$run_tmp"
 
 # In the foreground, with the terminal for a password; not holding the lock,
-# should it start a system service.
-scripts/install-deps.sh {lock}>&-
+# should it start a system service. It ends with this script, however that
+# ends (sent SIGTERM by the kernel), and does not start once it has gone.
+setpriv --pdeathsig TERM bash -c '[ "$PPID" = "$1" ] && exec scripts/install-deps.sh' install-deps "$$" {lock}>&-
 status=0
 start_group scripts/build.sh
 build=$started

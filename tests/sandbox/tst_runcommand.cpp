@@ -1,10 +1,11 @@
 // The run command (scripts/run.sh) on a machine without a display or a
 // desktop session, in a clone of its own: the real scripts, the built
 // sandbox, and stand-ins for the install, the build and the app. However
-// the run ends (killed with -9 too, or during its build, or one of the
-// process groups it started killed with -9 on its own), nothing it started
-// stays, no folder of its own is left, and a run started at once gets the
-// sandbox's port to itself; a second run in the same clone is refused and
+// the run ends (killed with -9 too, or during its package check or its
+// build, or one of the process groups it started killed with -9 on its own,
+// or while its app does not end on SIGTERM), nothing it started stays, no
+// folder of its own is left, and a run started at once gets the sandbox's
+// port to itself; a second run in the same clone is refused and
 // touches nothing of the first; a port of the last run that another program
 // holds now is said, and another one taken.
 #include "support/Processes.h"
@@ -27,6 +28,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How the run's app takes SIGTERM.
+enum class App {
+    EndsOnTerm,
+    IgnoresTerm,
+    Stopped, // stopped with SIGSTOP once it runs: not even SIGTERM's default ends it
+};
 
 // One run of the command; everything it starts carries `mark` in its
 // environment.
@@ -124,12 +132,16 @@ private Q_SLOTS:
 
 private:
     // A clone named `name` to run in; false when it could not be made. Its
-    // app says "app: " with its arguments and adds the run's mark to the
-    // file "apps" in the clone; its build says "building" and, in a run
-    // given TC_TEST_BUILD_HOLDS, runs on until it is ended. In a run given
-    // TC_TEST_APP_IGNORES_TERM, the app ignores SIGTERM.
+    // app writes its pid to the file "app.pid" in the clone, says "app: "
+    // with its arguments and adds the run's mark to the file "apps"; its
+    // package check says "checking packages" and its build "building", and
+    // each, in a run given TC_TEST_INSTALL_HOLDS or TC_TEST_BUILD_HOLDS, runs
+    // on until it is ended (the package check as the real one does: one
+    // short command after another). In a run given TC_TEST_APP_IGNORES_TERM,
+    // the app ignores SIGTERM.
     bool makeClone(const QString &name);
-    void start(Run &run, const QString &clone, bool buildHolds = false, bool appIgnoresTerm = false);
+    // `holds`: the stage that runs on (what it says), if any.
+    void start(Run &run, const QString &clone, const QString &holds = QString(), bool appIgnoresTerm = false);
 
     QString m_scripts;
     QTemporaryDir m_dir;
@@ -162,16 +174,20 @@ bool TestRunCommand::makeClone(const QString &name)
     }
     return QDir().mkpath(clone + u"/build/tools/sandbox"_s) &&
            QFile::link(QStringLiteral(TC_SANDBOX_BIN), clone + u"/build/tools/sandbox/tc-sandbox"_s) &&
-           writeFile(clone + u"/scripts/install-deps.sh"_s, "#!/bin/sh\n", true) &&
+           writeFile(clone + u"/scripts/install-deps.sh"_s,
+                     "#!/bin/sh\necho 'checking packages'\n"
+                     "[ -z \"$TC_TEST_INSTALL_HOLDS\" ] || while :; do sleep 0.1; done\n",
+                     true) &&
            writeFile(clone + u"/scripts/build.sh"_s,
                      "#!/bin/sh\necho building\n[ -z \"$TC_TEST_BUILD_HOLDS\" ] || sleep 100000\n", true) &&
            writeFile(clone + u"/build/teacher-client"_s,
-                     "#!/bin/sh\necho \"app: $*\"\necho \"$TC_RUN_TEST\" >>'" + QFile::encodeName(clone) +
-                         "/apps'\n[ -z \"$TC_TEST_APP_IGNORES_TERM\" ] || trap '' TERM\nexec sleep 100000\n",
+                     "#!/bin/sh\n[ -z \"$TC_TEST_APP_IGNORES_TERM\" ] || trap '' TERM\necho $$ >'" +
+                         QFile::encodeName(clone) + "/app.pid'\necho \"$TC_RUN_TEST\" >>'" + QFile::encodeName(clone) +
+                         "/apps'\necho \"app: $*\"\nexec sleep 100000\n",
                      true);
 }
 
-void TestRunCommand::start(Run &run, const QString &clone, bool buildHolds, bool appIgnoresTerm)
+void TestRunCommand::start(Run &run, const QString &clone, const QString &holds, bool appIgnoresTerm)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No display, no desktop session, no sound server.
@@ -181,7 +197,9 @@ void TestRunCommand::start(Run &run, const QString &clone, bool buildHolds, bool
     env.insert(u"TMPDIR"_s, m_dir.filePath(u"tmp"_s));
     env.insert(u"HOME"_s, m_dir.filePath(u"home"_s));
     env.insert(u"XDG_RUNTIME_DIR"_s, m_dir.filePath(u"runtime"_s));
-    if (buildHolds)
+    if (holds == u"checking packages"_s)
+        env.insert(u"TC_TEST_INSTALL_HOLDS"_s, u"1"_s);
+    if (holds == u"building"_s)
         env.insert(u"TC_TEST_BUILD_HOLDS"_s, u"1"_s);
     if (appIgnoresTerm)
         env.insert(u"TC_TEST_APP_IGNORES_TERM"_s, u"1"_s);
@@ -204,28 +222,40 @@ void TestRunCommand::start(Run &run, const QString &clone, bool buildHolds, bool
 // stopped run still holds. A group of the run killed on its own (its first
 // process killed with -9) ends whole with the run: at once where the run
 // waits for it (the build, the app), at Ctrl-C otherwise. An app that
-// ignores SIGTERM is killed once it has had its time, before the run ends.
+// does not end on SIGTERM (ignores it, or is stopped) is killed once it has
+// had its time: before the run ends, or, the run killed with -9, by then too,
+// the run's folder going only after it.
 void TestRunCommand::stoppedRunLeavesNothing_data()
 {
     QTest::addColumn<QString>("stage");   // what the run says when it is stopped
     QTest::addColumn<QString>("killed");  // the group whose first process is killed with -9 first, by its command
     QTest::addColumn<int>("signal");      // then sent to the run (0: none, it ends by itself)
     QTest::addColumn<bool>("toTheGroup"); // to the run's whole process group, as from its terminal
-    QTest::addColumn<bool>("appIgnoresTerm");
-    QTest::newRow("killed while the app runs") << u"app: "_s << QString() << int(SIGKILL) << false << false;
-    QTest::newRow("killed during the build") << u"building"_s << QString() << int(SIGKILL) << false << false;
-    QTest::newRow("SIGTERM during the build") << u"building"_s << QString() << int(SIGTERM) << false << false;
-    QTest::newRow("SIGTERM while the app runs") << u"app: "_s << QString() << int(SIGTERM) << false << false;
-    QTest::newRow("Ctrl-C while the app runs") << u"app: "_s << QString() << int(SIGINT) << true << false;
-    QTest::newRow("terminal closed while the app runs") << u"app: "_s << QString() << int(SIGHUP) << true << false;
-    QTest::newRow("the build's group killed") << u"building"_s << u"scripts/build.sh"_s << 0 << false << false;
-    QTest::newRow("the app's group killed") << u"app: "_s << u"scripts/keyring-session.sh"_s << 0 << false << false;
+    QTest::addColumn<App>("app");
+    const QString none;
+    QTest::newRow("killed while the app runs") << u"app: "_s << none << int(SIGKILL) << false << App::EndsOnTerm;
+    QTest::newRow("killed during the package check")
+        << u"checking packages"_s << none << int(SIGKILL) << false << App::EndsOnTerm;
+    QTest::newRow("killed during the build") << u"building"_s << none << int(SIGKILL) << false << App::EndsOnTerm;
+    QTest::newRow("SIGTERM during the build") << u"building"_s << none << int(SIGTERM) << false << App::EndsOnTerm;
+    QTest::newRow("SIGTERM while the app runs") << u"app: "_s << none << int(SIGTERM) << false << App::EndsOnTerm;
+    QTest::newRow("Ctrl-C while the app runs") << u"app: "_s << none << int(SIGINT) << true << App::EndsOnTerm;
+    QTest::newRow("terminal closed while the app runs") << u"app: "_s << none << int(SIGHUP) << true << App::EndsOnTerm;
+    QTest::newRow("the build's group killed")
+        << u"building"_s << u"scripts/build.sh"_s << 0 << false << App::EndsOnTerm;
+    QTest::newRow("the app's group killed")
+        << u"app: "_s << u"scripts/keyring-session.sh"_s << 0 << false << App::EndsOnTerm;
     QTest::newRow("the sandbox's group killed, then Ctrl-C")
-        << u"app: "_s << u"tc-sandbox"_s << int(SIGINT) << true << false;
+        << u"app: "_s << u"tc-sandbox"_s << int(SIGINT) << true << App::EndsOnTerm;
     QTest::newRow("the sound server's group killed, then Ctrl-C")
-        << u"app: "_s << u"pulseaudio"_s << int(SIGINT) << true << false;
-    // Ended all the same (killed, once it has had its time).
-    QTest::newRow("SIGTERM while the app ignores it") << u"app: "_s << QString() << int(SIGTERM) << false << true;
+        << u"app: "_s << u"pulseaudio"_s << int(SIGINT) << true << App::EndsOnTerm;
+    // Ended all the same (killed, once it has had its time), by the run or,
+    // once the run has been killed, by its keeper.
+    QTest::newRow("SIGTERM while the app ignores it")
+        << u"app: "_s << none << int(SIGTERM) << false << App::IgnoresTerm;
+    QTest::newRow("killed while the app ignores SIGTERM")
+        << u"app: "_s << none << int(SIGKILL) << false << App::IgnoresTerm;
+    QTest::newRow("killed while the app is stopped") << u"app: "_s << none << int(SIGKILL) << false << App::Stopped;
 }
 
 void TestRunCommand::stoppedRunLeavesNothing()
@@ -234,7 +264,7 @@ void TestRunCommand::stoppedRunLeavesNothing()
     QFETCH(QString, killed);
     QFETCH(int, signal);
     QFETCH(bool, toTheGroup);
-    QFETCH(bool, appIgnoresTerm);
+    QFETCH(App, app);
     if (killed == u"pulseaudio"_s && (QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty() ||
                                       QStandardPaths::findExecutable(u"pactl"_s).isEmpty()))
         QSKIP("pulseaudio is not installed (scripts/install-deps.sh installs it)");
@@ -253,9 +283,16 @@ void TestRunCommand::stoppedRunLeavesNothing()
                 QFile::remove(entry);
         }
     });
-    start(first, m_dir.filePath(clone), stage == u"building"_s, appIgnoresTerm);
+    start(first, m_dir.filePath(clone), stage == u"app: "_s ? QString() : stage, app == App::IgnoresTerm);
     QTRY_VERIFY2_WITH_TIMEOUT(first.said(stage), qPrintable(first.printed), 60000);
     QVERIFY(!tc_test::processesWith(first.mark).isEmpty());
+    // The run's own folder (its temporary files).
+    const QStringList own = entriesIn({m_dir.filePath(u"tmp"_s)});
+    QCOMPARE(own.size(), 1);
+    if (app == App::Stopped) {
+        const pid_t pid = pid_t(readFile(m_dir.filePath(clone) + u"/app.pid"_s).trimmed().toInt());
+        QVERIFY(pid > 0 && ::kill(pid, SIGSTOP) == 0);
+    }
     if (!killed.isEmpty()) {
         const qint64 leader = groupLeader(first.mark, killed);
         QVERIFY2(leader != 0, qPrintable(tc_test::describe(tc_test::processesWith(first.mark))));
@@ -264,6 +301,16 @@ void TestRunCommand::stoppedRunLeavesNothing()
     const pid_t run = pid_t(first.process.processId());
     if (signal != 0)
         QVERIFY(::kill(toTheGroup ? -run : run, signal) == 0);
+    // Whether anything the first run started still runs; noting, should it,
+    // that the run's folder has gone before it (the folder looked at first,
+    // so that a folder gone as the last process ends is not taken for one).
+    bool folderGoneFirst = false;
+    const auto firstRuns = [&] {
+        const bool folder = QFileInfo::exists(own.first());
+        const bool runs = !tc_test::processesWith(first.mark).isEmpty();
+        folderGoneFirst = folderGoneFirst || (runs && !folder);
+        return runs;
+    };
     // After a stop the script answers once everything it started has ended
     // (as a terminal's prompt comes back), and the next run starts at once.
     // After a kill, the next run right away, while what the killed run
@@ -276,15 +323,15 @@ void TestRunCommand::stoppedRunLeavesNothing()
     }
 
     start(next, m_dir.filePath(clone));
-    QTRY_VERIFY2_WITH_TIMEOUT(next.said(u"app: "_s) || next.ended(), qPrintable(next.printed), 120000);
+    QTRY_VERIFY2_WITH_TIMEOUT((firstRuns(), next.said(u"app: "_s) || next.ended()), qPrintable(next.printed), 120000);
     QVERIFY2(next.said(u"app: "_s), qPrintable(next.printed));
     if (signal != SIGKILL)
         QVERIFY2(!next.printed.contains(u"waiting for what the last run"_s), qPrintable(next.printed));
     const quint16 port = next.sandboxPort();
     QVERIFY2(port != 0, qPrintable(next.printed));
     QCOMPARE(tc_test::listenersOn(port), 1);
-    QTRY_VERIFY2_WITH_TIMEOUT(tc_test::processesWith(first.mark).isEmpty(),
-                              qPrintable(tc_test::describe(tc_test::processesWith(first.mark))), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!firstRuns(), qPrintable(tc_test::describe(tc_test::processesWith(first.mark))), 30000);
+    QVERIFY2(!folderGoneFirst, "the run's folder went while what it started still ran");
 
     QVERIFY(::kill(pid_t(next.process.processId()), SIGTERM) == 0);
     QTRY_VERIFY2_WITH_TIMEOUT(tc_test::processesWith(next.mark).isEmpty(),
