@@ -88,11 +88,12 @@ void PopupPanelView::shrinkAway(int ms)
     if (m_shrinking)
         return;
     m_shrinking = true;
+    // It goes from now: the picture below takes its time on a busy machine.
+    InputGate::goesAway(this);
     // The veil and the panel shrink together: drawn from a picture of both.
     m_snapshot = grab();
     for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         child->hide();
-    InputGate::goesAway(this);
     auto *shrink = new QVariantAnimation(this);
     shrink->setStartValue(1.0);
     shrink->setEndValue(0.1);

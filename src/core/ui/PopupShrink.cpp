@@ -24,6 +24,10 @@ void removeWithShrink(QWidget *popup, Look look)
     if (!popup || isClosing(popup))
         return;
     popup->setProperty(kClosing, true);
+    // What lies beneath shows again, from now (the picture below takes its
+    // time on a busy machine): the rest of a double tap that closed the
+    // pop-up goes nowhere.
+    InputGate::goesAway(popup);
     QLabel *picture = nullptr;
     if (look == Look::Picture) {
         // The pop-up shrinks as a picture of itself.
@@ -36,9 +40,6 @@ void removeWithShrink(QWidget *popup, Look look)
         picture->setGeometry(popup->rect());
         picture->show();
     }
-    // What lies beneath shows again: the rest of a double tap that closed
-    // the pop-up goes nowhere.
-    InputGate::goesAway(popup);
 
     const QRect from = popup->geometry();
     QRect to(0, 0, qMax(1, from.width() / 10), qMax(1, from.height() / 10));
