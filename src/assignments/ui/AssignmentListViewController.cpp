@@ -129,9 +129,17 @@ void AssignmentListViewController::RequestData()
             }
             if (ReplyHandler::check(reply) == ReplyHandler::Outcome::SignedInElsewhere)
                 return;
-            self->m_records = AsmList::records(reply);
-            qCInfo(lcAsmList) << "assignment list:" << self->m_records.size() << "assignments";
-            self->m_table->reloadData();
+            const AsmModeList records = AsmList::records(reply);
+            qCInfo(lcAsmList) << "assignment list:" << records.size() << "assignments";
+            // A list that comes by itself may put another assignment where
+            // she saw one: the rows keep their places while her finger is on
+            // the table, and the list as it came is shown once she has let go.
+            self->m_table->whenStill(self, [self, records] {
+                if (!self)
+                    return;
+                self->m_records = records;
+                self->m_table->reloadData();
+            });
         })
         ->onFailure([self](RequestOperation *, const RequestError &error) {
             if (self)
@@ -150,6 +158,11 @@ void AssignmentListViewController::stopRefreshing()
 int AssignmentListViewController::numberOfRows(TableView *)
 {
     return int(m_records.size());
+}
+
+QString AssignmentListViewController::keyForRow(TableView *, int row)
+{
+    return row >= 0 && row < m_records.size() ? m_records.at(row)->assignmentId.text() : QString();
 }
 
 int AssignmentListViewController::heightForRow(TableView *, int)

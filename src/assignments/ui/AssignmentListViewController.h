@@ -13,7 +13,8 @@ class TableView;
 // The selected class's assignments ("我的任务"): one row per assignment,
 // requested whenever the screen comes into view and on a pull, within a
 // query window from the start fixed at the screen's first request to the
-// moment of each request. A row's download
+// moment of each request. A list that comes while her finger is on the
+// table is shown once she has let go; rows it moves take no tap at once. A row's download
 // button fetches and unpacks the question package; a downloaded row opens
 // the assignment; the right bar button opens the new-assignment page.
 //
@@ -45,6 +46,8 @@ public:
     // TableViewDataSource, TableViewDelegate
     int numberOfRows(TableView *tableView) override;
     int heightForRow(TableView *tableView, int row) override;
+    // Each row is named by its assignment's id.
+    QString keyForRow(TableView *tableView, int row) override;
     TableViewCell *cellForRow(TableView *tableView, int row) override;
     void didSelectRow(TableView *tableView, int row) override;
 
