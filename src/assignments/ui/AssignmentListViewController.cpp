@@ -72,15 +72,8 @@ void AssignmentListViewController::InitData()
     m_records.clear();
     QuestionPackageDownloads &downloads = QuestionPackageDownloads::shared();
     connect(&downloads, &QuestionPackageDownloads::progress, this, &AssignmentListViewController::showProgress);
-    connect(&downloads, &QuestionPackageDownloads::ended, this, [this](const QString &assignmentId) {
-        // A download this screen did not start may end while it shows the row.
-        for (const auto &record : std::as_const(m_records)) {
-            if (record->assignmentId.text() == assignmentId) {
-                m_table->reloadData();
-                break;
-            }
-        }
-    });
+    // A download this screen did not start may end while it shows the row.
+    connect(&downloads, &QuestionPackageDownloads::ended, this, &AssignmentListViewController::showDownState);
 }
 
 void AssignmentListViewController::InitTable()
@@ -200,6 +193,19 @@ void AssignmentListViewController::showProgress(const QString &assignmentId, qin
     }
 }
 
+void AssignmentListViewController::showDownState(const QString &assignmentId)
+{
+    // Only the rows of that assignment change, where they are: the other
+    // rows and a press on one of them stay as they were.
+    if (!m_table)
+        return;
+    for (int row : m_table->visibleRows()) {
+        auto *cell = static_cast<TaskListTableViewCell *>(m_table->cellForRow(row));
+        if (cell && row < m_records.size() && m_records.at(row)->assignmentId.text() == assignmentId)
+            cell->SetCellDownStatus(*m_records.at(row));
+    }
+}
+
 void AssignmentListViewController::didSelectRow(TableView *, int row)
 {
     if (row < 0 || row >= m_records.size())
@@ -311,7 +317,7 @@ void AssignmentListViewController::unpacked(const QSharedPointer<AsmMode> &recor
     if (record->statusId.text() == QLatin1String("0"))
         record->statusId = QStringLiteral("1");
     QuestionPackageDownloads::shared().remove(id);
-    m_table->reloadData();
+    showDownState(id);
 }
 
 void AssignmentListViewController::downloadFailed(const QSharedPointer<AsmMode> &record)
@@ -319,7 +325,7 @@ void AssignmentListViewController::downloadFailed(const QSharedPointer<AsmMode> 
     record->setDowning(false);
     record->setDown(false);
     QuestionPackageDownloads::shared().remove(record->assignmentId);
-    m_table->reloadData();
+    showDownState(record->assignmentId);
     (new AlertView(QStringLiteral("作业题目下载失败"), QString(), nullptr, QStringLiteral("确定")))->show();
 }
 

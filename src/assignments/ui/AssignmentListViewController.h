@@ -70,6 +70,9 @@ private:
     void openAssignment(const QSharedPointer<AsmMode> &record);
     void stopRefreshing();
     void showProgress(const QString &assignmentId, qint64 read, qint64 expected);
+    // The rows of the assignment show whether it downloads, or is on the
+    // device, as it is now.
+    void showDownState(const QString &assignmentId);
     void packageArrived(const QSharedPointer<AsmMode> &record);
     void unpacked(const QSharedPointer<AsmMode> &record, bool ok);
     void downloadFailed(const QSharedPointer<AsmMode> &record);

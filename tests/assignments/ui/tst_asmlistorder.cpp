@@ -3,10 +3,13 @@
 // by one. A row she aims at is the assignment she saw there: a tap (or a
 // tap on its download button) right after the rows moved reaches nothing, a
 // later one reaches the assignment shown there, and a press held while the
-// answer comes stays with the assignment pressed.
+// answer comes stays with the assignment pressed. A download that ends
+// changes its own row only, and a press on another row is kept.
+#include "assignments/PackageFixtures.h"
 #include "assignments/QuestionPackage.h"
 #include "assignments/ui/AsmListFixture.h"
 #include "assignments/ui/TaskViewController.h"
+#include "platform/ui/DownloadRingView.h"
 #include "platform/ui/RefreshControl.h"
 #include "support/ui/Pointer.h"
 
@@ -53,6 +56,7 @@ private slots:
     void rowsMovedByALateListTakeNoTapBeforeSeen();
     void aPressHeldWhileTheListComesStaysWithItsRow_data();
     void aPressHeldWhileTheListComesStaysWithItsRow();
+    void aPressHeldWhileADownloadEndsStaysWithItsRow();
 
 private:
     // The list of a1, a2, a3 on screen, their packages unpacked or not; the
@@ -163,6 +167,38 @@ void TestAsmListOrder::aPressHeldWhileTheListComesStaysWithItsRow()
         f.nav->popViewController(false);
     QTRY_COMPARE(list->AsmListTable()->numberOfRows(), 4);
     QCOMPARE(list->AsmListArr().at(1)->assignmentId.text(), u"a1"_s);
+}
+
+// The package of the last assignment is on its way; she presses the first
+// row's download button as it arrives and is unpacked. The finished row
+// shows its arrow at once, and her release starts the download she pressed.
+void TestAsmListOrder::aPressHeldWhileADownloadEndsStaysWithItsRow()
+{
+    Fixture f;
+    const QString zip = f.home.filePath(u"served.zip"_s);
+    QVERIFY(package_test::writePackage(zip, u"a4"_s));
+    QJsonArray shown = kShown;
+    shown.prepend(assignment(u"a0"_s, u"5"_s));
+    shown.append(assignment(u"a4"_s, u"5"_s));
+    f.server->route(kList, listReply(shown));
+    f.server->route(kPackage, Action::heldUntil(u"package"_s, Action::file(zip, "application/zip")));
+    AssignmentListViewController *list = f.pushList();
+    QTRY_COMPARE(list->AsmListTable()->numberOfRows(), 5);
+    Fixture::tap(Fixture::cell(list, 4)->downloadBtn);
+    QTRY_COMPARE(f.server->count(kPackage), 1);
+
+    bool released = false;
+    screen_test::holdUntil(f.window.get(), placeOf(f, list, 0, u"download"_s), QTest::lastMouseTimestamp + 1, [&] {
+        if (!released) {
+            released = true;
+            f.server->release(u"package"_s);
+        }
+        TaskListTableViewCell *finished = Fixture::cell(list, 4);
+        return QuestionPackage::isUnpacked(u"a4"_s) && !finished->downloadIndicator->isVisible() &&
+               !finished->downloadBtn->isVisible();
+    });
+    QTRY_COMPARE(f.server->count(kPackage), 2);
+    QCOMPARE(f.server->last(kPackage)->queryValue(u"assignmentId"_s), u"a0"_s);
 }
 
 QTEST_MAIN(TestAsmListOrder)
