@@ -72,15 +72,8 @@ void AssignmentListViewController::InitData()
     m_records.clear();
     QuestionPackageDownloads &downloads = QuestionPackageDownloads::shared();
     connect(&downloads, &QuestionPackageDownloads::progress, this, &AssignmentListViewController::showProgress);
-    connect(&downloads, &QuestionPackageDownloads::ended, this, [this](const QString &assignmentId) {
-        // A download this screen did not start may end while it shows the row.
-        for (const auto &record : std::as_const(m_records)) {
-            if (record->assignmentId.text() == assignmentId) {
-                m_table->reloadData();
-                break;
-            }
-        }
-    });
+    // A download this screen did not start may end while it shows the row.
+    connect(&downloads, &QuestionPackageDownloads::ended, this, &AssignmentListViewController::showDownState);
 }
 
 void AssignmentListViewController::InitTable()
@@ -129,9 +122,17 @@ void AssignmentListViewController::RequestData()
             }
             if (ReplyHandler::check(reply) == ReplyHandler::Outcome::SignedInElsewhere)
                 return;
-            self->m_records = AsmList::records(reply);
-            qCInfo(lcAsmList) << "assignment list:" << self->m_records.size() << "assignments";
-            self->m_table->reloadData();
+            const AsmModeList records = AsmList::records(reply);
+            qCInfo(lcAsmList) << "assignment list:" << records.size() << "assignments";
+            // A list that comes by itself may put another assignment where
+            // she saw one: the rows keep their places while her finger is on
+            // the table, and the list as it came is shown once she has let go.
+            self->m_table->whenStill(self, [self, records] {
+                if (!self)
+                    return;
+                self->m_records = records;
+                self->m_table->reloadData();
+            });
         })
         ->onFailure([self](RequestOperation *, const RequestError &error) {
             if (self)
@@ -150,6 +151,11 @@ void AssignmentListViewController::stopRefreshing()
 int AssignmentListViewController::numberOfRows(TableView *)
 {
     return int(m_records.size());
+}
+
+QString AssignmentListViewController::keyForRow(TableView *, int row)
+{
+    return row >= 0 && row < m_records.size() ? m_records.at(row)->assignmentId.text() : QString();
 }
 
 int AssignmentListViewController::heightForRow(TableView *, int)
@@ -184,6 +190,19 @@ void AssignmentListViewController::showProgress(const QString &assignmentId, qin
         auto *cell = static_cast<TaskListTableViewCell *>(m_table->cellForRow(row));
         if (cell && cell->assignmentId() == assignmentId)
             cell->SetDownExpecteToRead(float(expected), float(read));
+    }
+}
+
+void AssignmentListViewController::showDownState(const QString &assignmentId)
+{
+    // Only the rows of that assignment change, where they are: the other
+    // rows and a press on one of them stay as they were.
+    if (!m_table)
+        return;
+    for (int row : m_table->visibleRows()) {
+        auto *cell = static_cast<TaskListTableViewCell *>(m_table->cellForRow(row));
+        if (cell && row < m_records.size() && m_records.at(row)->assignmentId.text() == assignmentId)
+            cell->SetCellDownStatus(*m_records.at(row));
     }
 }
 
@@ -298,7 +317,7 @@ void AssignmentListViewController::unpacked(const QSharedPointer<AsmMode> &recor
     if (record->statusId.text() == QLatin1String("0"))
         record->statusId = QStringLiteral("1");
     QuestionPackageDownloads::shared().remove(id);
-    m_table->reloadData();
+    showDownState(id);
 }
 
 void AssignmentListViewController::downloadFailed(const QSharedPointer<AsmMode> &record)
@@ -306,7 +325,7 @@ void AssignmentListViewController::downloadFailed(const QSharedPointer<AsmMode> 
     record->setDowning(false);
     record->setDown(false);
     QuestionPackageDownloads::shared().remove(record->assignmentId);
-    m_table->reloadData();
+    showDownState(record->assignmentId);
     (new AlertView(QStringLiteral("作业题目下载失败"), QString(), nullptr, QStringLiteral("确定")))->show();
 }
 

@@ -13,7 +13,8 @@ class TableView;
 // The selected class's assignments ("我的任务"): one row per assignment,
 // requested whenever the screen comes into view and on a pull, within a
 // query window from the start fixed at the screen's first request to the
-// moment of each request. A row's download
+// moment of each request. A list that comes while her finger is on the
+// table is shown once she has let go; rows it moves take no tap at once. A row's download
 // button fetches and unpacks the question package; a downloaded row opens
 // the assignment; the right bar button opens the new-assignment page.
 //
@@ -45,6 +46,8 @@ public:
     // TableViewDataSource, TableViewDelegate
     int numberOfRows(TableView *tableView) override;
     int heightForRow(TableView *tableView, int row) override;
+    // Each row is named by its assignment's id.
+    QString keyForRow(TableView *tableView, int row) override;
     TableViewCell *cellForRow(TableView *tableView, int row) override;
     void didSelectRow(TableView *tableView, int row) override;
 
@@ -67,6 +70,9 @@ private:
     void openAssignment(const QSharedPointer<AsmMode> &record);
     void stopRefreshing();
     void showProgress(const QString &assignmentId, qint64 read, qint64 expected);
+    // The rows of the assignment show whether it downloads, or is on the
+    // device, as it is now.
+    void showDownState(const QString &assignmentId);
     void packageArrived(const QSharedPointer<AsmMode> &record);
     void unpacked(const QSharedPointer<AsmMode> &record, bool ok);
     void downloadFailed(const QSharedPointer<AsmMode> &record);

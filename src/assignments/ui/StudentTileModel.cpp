@@ -1,15 +1,36 @@
 #include "assignments/ui/StudentTileModel.h"
 
+#include "platform/RowKeyRole.h"
+
+QString StudentTileModel::keyOf(const QSharedPointer<StuAsmMode> &child)
+{
+    return child ? child->stuId.text() : QString();
+}
+
+bool StudentTileModel::showsInOrder(const StuAsmModeList &children) const
+{
+    return std::equal(m_children.cbegin(), m_children.cend(), children.cbegin(), children.cend(),
+                      [](const auto &shown, const auto &child) { return keyOf(shown) == keyOf(child); });
+}
+
 void StudentTileModel::setChildren(const StuAsmModeList &children, const QList<bool> &hasRow)
 {
-    beginResetModel();
-    m_children = children;
-    m_looks.clear();
-    m_looks.reserve(children.size());
+    QList<HandInList::TileLook> looks;
+    looks.reserve(children.size());
     for (qsizetype i = 0; i < children.size(); ++i) {
         const auto &child = children.at(i);
-        m_looks.append(child ? HandInList::tileLook(*child, hasRow.value(i)) : HandInList::TileLook{});
+        looks.append(child ? HandInList::tileLook(*child, hasRow.value(i)) : HandInList::TileLook{});
     }
+    if (showsInOrder(children)) {
+        m_children = children;
+        m_looks = looks;
+        if (!m_children.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_children.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_children = children;
+    m_looks = looks;
     endResetModel();
 }
 
@@ -25,6 +46,8 @@ QVariant StudentTileModel::data(const QModelIndex &index, int role) const
     const auto &child = m_children.at(index.row());
     if ((role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && child)
         return child->stuName.text();
+    if (role == kRowKeyRole)
+        return keyOf(child);
     return {};
 }
 

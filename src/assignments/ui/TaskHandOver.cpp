@@ -68,11 +68,10 @@ void TaskHandOver::openDownloadPicker()
     picker->raise();
 }
 
-void TaskHandOver::didSelectTile(int index)
+void TaskHandOver::didSelectTile(const QSharedPointer<StuAsmMode> &child)
 {
-    if (!m_hub || index < 0 || index >= m_hub->CollectionArr().size())
+    if (!m_hub || !child)
         return;
-    const QSharedPointer<StuAsmMode> child = m_hub->CollectionArr().at(index);
     if (ModifyMode::shared().exitInDB(child, assignmentId())) {
         openMarking(child, false);
         return;

@@ -31,8 +31,9 @@ public:
 
     // The panel buttons: 1 download picker, 2 upload picker, 3 batch.
     void SelectBtn(int tag);
-    // A tap on the tile of the child at `index` of the hub's list.
-    void didSelectTile(int index);
+    // A tap on the tile of `child` (the hub's record of the child she saw
+    // on the tile).
+    void didSelectTile(const QSharedPointer<StuAsmMode> &child);
 
     void DownLoadTaskWith(const StuAsmModeList &children) override;
     void showDownloadStatus(const QString &text) override;

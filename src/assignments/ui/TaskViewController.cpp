@@ -17,6 +17,7 @@
 #include "marking/MarkingConversation.h"
 #include "platform/AppSettings.h"
 #include "platform/ui/AppWindow.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshControl.h"
 #include "session/ModifyMode.h"
@@ -367,14 +368,36 @@ QLabel *TaskViewController::panelLabel(int tag) const
 
 void TaskViewController::reloadGrid()
 {
+    if (!m_model)
+        return;
+    if (m_model->showsInOrder(m_collection)) {
+        showChildren();
+        return;
+    }
+    // An answer that re-sorts the children moves the tiles under her
+    // finger: they keep their places while she presses the grid, and the
+    // order of the list as it is then is laid out once she has let go.
+    if (m_gridWaiting)
+        return;
+    m_gridWaiting = true;
+    const QPointer<TaskViewController> self(this);
+    InputGate::whenStill(m_grid, this, [self] {
+        if (!self)
+            return;
+        self->m_gridWaiting = false;
+        self->showChildren();
+    });
+}
+
+void TaskViewController::showChildren()
+{
     ModifyMode &state = ModifyMode::shared();
     const ModifyMode::ChildRows rows = state.childRows(assignmentId());
     QList<bool> hasRow;
     hasRow.reserve(m_collection.size());
     for (const auto &child : std::as_const(m_collection))
         hasRow.append(!state.exitInDB(child, rows).isNull());
-    if (m_model)
-        m_model->setChildren(m_collection, hasRow);
+    m_model->setChildren(m_collection, hasRow);
 }
 
 void TaskViewController::SelectBtn(int tag)
@@ -386,9 +409,22 @@ void TaskViewController::SelectBtn(int tag)
 
 void TaskViewController::didSelectTile(int index)
 {
-    qCDebug(lcHub) << "tile" << index;
+    // The child she saw on the tile: the grid may still show the order it
+    // had while a newer list waits for her finger to be off it.
+    const QSharedPointer<StuAsmMode> shown = m_model ? m_model->childAt(index) : nullptr;
+    if (!shown)
+        return;
+    qCDebug(lcHub) << "tile" << index << "child" << shown->stuId.text();
+    // The hub's own record of that child, which the marking screen changes.
+    QSharedPointer<StuAsmMode> child = shown;
+    for (const auto &listed : std::as_const(m_collection)) {
+        if (listed && listed->stuId.text() == shown->stuId.text()) {
+            child = listed;
+            break;
+        }
+    }
     if (m_handOver)
-        m_handOver->didSelectTile(index);
+        m_handOver->didSelectTile(child);
 }
 
 // ------------------------------------------------------------ the question

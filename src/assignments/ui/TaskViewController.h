@@ -64,6 +64,8 @@ public:
     void EnablePanelBtnWithNum();
     void readJsonFile();
     // Redraws the grid from the device: the children table is read once.
+    // Tiles that keep their children change at once; a new order of the
+    // children is laid out once her finger is off the grid.
     void reloadGrid();
     // Whether the shared state (the open assignment's answers and children,
     // the three queues) is this hub's: from when it loads until another hub
@@ -75,7 +77,8 @@ public:
 
     // The panel buttons (tags 1 download, 2 upload, 3 batch).
     void SelectBtn(int tag);
-    // A tap on the tile of the child at `index` of CollectionArr().
+    // A tap on the tile at `index` of the grid as it shows it: the child
+    // shown there (as CollectionArr() holds it).
     void didSelectTile(int index);
 
     void DeleteTask();
@@ -126,6 +129,8 @@ private:
     void deleteAnswered(const QByteArray &body, const QByteArray &contentType);
     void setButton(int tag, const QString &title, const QColor &color, bool enabled);
     void layoutPanel();
+    // Shows CollectionArr() in the grid.
+    void showChildren();
     int screenWidth() const;
     QString assignmentId() const;
     // The children counted for the title row: the shared list while the hub
@@ -148,4 +153,5 @@ private:
     RefreshControl *m_refresh = nullptr;
     QuestionPanel *m_question = nullptr;
     TaskHandOver *m_handOver = nullptr;
+    bool m_gridWaiting = false; // a new order waits for her finger to be off the grid
 };

@@ -435,6 +435,21 @@ int StuTaskInfViewController::numberOfRows(TableView *)
     return int(m_messages.size()) + 1; // the header first
 }
 
+QString StuTaskInfViewController::keyForRow(TableView *, int row)
+{
+    if (row == 0)
+        return QStringLiteral("header");
+    const int section = row - 1;
+    if (section >= m_messages.size())
+        return {};
+    const ChartMessage &entry = m_messages.at(section);
+    // The first time row is the hand-in's, a later one the sending back's.
+    if (entry.showTime)
+        return section == 0 ? QStringLiteral("time:handedIn") : QStringLiteral("time:sentBack");
+    return (entry.isTeacher() ? QStringLiteral("teacher:") : QStringLiteral("child:")) +
+           QString::number(entry.resourceIndex) + QLatin1Char(':') + entry.content;
+}
+
 int StuTaskInfViewController::heightForRow(TableView *, int row)
 {
     if (row == 0)
@@ -557,12 +572,27 @@ void StuTaskInfViewController::voiceFiled(int number, bool ok)
     m_pendingNumbers.remove(number);
     if (m_recoder && !m_recording)
         m_recoder->hideview();
-    getCurrentAnswer();
-    if (!ok) {
+    if (!ok)
         saveFailed();
-        return;
-    }
-    ChartTableViewToLastItem();
+    showFiledComment(ok);
+}
+
+void StuTaskInfViewController::showFiledComment(bool filed)
+{
+    // A comment written in the background comes in by itself: the
+    // conversation keeps its places under her finger, and shows it (down at
+    // the newest) once she has let go. Items that came to lie where others
+    // were take no tap until she has seen them.
+    const QPointer<StuTaskInfViewController> self(this);
+    m_table->whenStill(this, [self, filed] {
+        if (!self || !self->m_table)
+            return;
+        const RowPlaces before = self->m_table->rowPlaces();
+        self->getCurrentAnswer();
+        if (filed)
+            self->ChartTableViewToLastItem();
+        RowPlacesCheck::report(self->m_table, before, self->m_table->rowPlaces());
+    });
 }
 
 void StuTaskInfViewController::finishRecord()
@@ -676,12 +706,9 @@ void StuTaskInfViewController::imagePickerControllerDidSelectAssets(PhotoPickerC
                     return;
                 }
                 self->m_pendingNumbers.remove(number);
-                self->getCurrentAnswer();
-                if (!ok) {
+                if (!ok)
                     self->saveFailed();
-                    return;
-                }
-                self->ChartTableViewToLastItem();
+                self->showFiledComment(ok);
             });
         });
     }

@@ -117,6 +117,9 @@ public:
     int numberOfRows(TableView *tableView) override;
     TableViewCell *cellForRow(TableView *tableView, int row) override;
     int heightForRow(TableView *tableView, int row) override;
+    // The header, the time rows and each item by whose it is, its number
+    // and its content.
+    QString keyForRow(TableView *tableView, int row) override;
 
     // Views, for the hub and tests.
     MarkingHeaderView *TaskView() const { return m_header; }
@@ -169,6 +172,9 @@ private:
     friend class VoiceCommentFiler;
     // A voice comment of this screen has been filed (or could not be).
     void voiceFiled(int number, bool ok);
+    // Shows the conversation with a comment written in the background (or
+    // one that could not be filed), at the newest when it was filed.
+    void showFiledComment(bool filed);
     // The recording in progress is thrown away: its number is free again.
     void dropRecording();
 
