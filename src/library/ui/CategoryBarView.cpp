@@ -1,6 +1,7 @@
 #include "library/ui/CategoryBarView.h"
 
 #include "core/ui/Common.h"
+#include "library/LibRowKeys.h"
 #include "platform/ui/ScrollIndicators.h"
 #include "platform/ui/SidewaysScroll.h"
 
@@ -48,6 +49,19 @@ int CategoryBarView::contentOffset() const
     return horizontalScrollBar()->value();
 }
 
+RowPlaces CategoryBarView::rowPlaces() const
+{
+    RowPlaces places;
+    const QRect shown = viewport()->rect();
+    const int offset = contentOffset();
+    for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+        const QRect frame = m_buttons.at(i)->geometry().translated(-offset, 0);
+        if (frame.intersects(shown) && !m_keys.value(i).isEmpty())
+            places.append({m_keys.value(i), frame});
+    }
+    return places;
+}
+
 void CategoryBarView::settle()
 {
     // On to the next page in the direction it was moved, as a swipe turns a
@@ -71,8 +85,13 @@ void CategoryBarView::setEntries(const TreasuryModeList &entries, const QSize &b
                                  bool keepOffset)
 {
     const int offset = keepOffset ? contentOffset() : 0;
+    const RowPlaces before = rowPlaces();
     qDeleteAll(m_buttons);
     m_buttons.clear();
+    QStringList ids;
+    for (const auto &entry : entries)
+        ids.append(entry->TCateId.text());
+    m_keys = LibRowKeys::of(ids);
     m_content->resize(int(entries.size()) * buttonSize.width(), buttonSize.height());
     for (int i = 0; i < entries.size(); ++i) {
         const QSharedPointer<TreasuryMode> entry = entries.at(i);
@@ -113,4 +132,5 @@ void CategoryBarView::setEntries(const TreasuryModeList &entries, const QSize &b
     }
     horizontalScrollBar()->setValue(offset);
     m_rest = contentOffset();
+    RowPlacesCheck::report(this, before, rowPlaces());
 }

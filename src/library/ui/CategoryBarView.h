@@ -1,5 +1,6 @@
 #pragma once
 #include "library/TreasuryMode.h"
+#include "platform/ui/RowPlaces.h"
 
 #include <QScrollArea>
 #include <QTimer>
@@ -10,6 +11,11 @@ class QPushButton;
 // category, a quarter of the bar wide, scrolling sideways. The selected one
 // shows a red strip under its label. With paging the bar comes to rest only
 // at whole bar widths (four buttons).
+//
+// Each button is named by its category's id: a rebuild that puts another
+// category where one was in view (a new tree, the bar sent back to its
+// left end) holds her next press on the bar for a moment
+// (InputGate::rowsMoved).
 class CategoryBarView : public QScrollArea
 {
     Q_OBJECT
@@ -28,6 +34,8 @@ public:
     void setEntries(const TreasuryModeList &entries, const QSize &buttonSize, int labelHeight, bool keepOffset);
     QList<QPushButton *> buttons() const { return m_buttons; }
     int contentOffset() const;
+    // The categories in view and where their buttons lie in it.
+    RowPlaces rowPlaces() const;
 
 Q_SIGNALS:
     // The button of `entry` was tapped.
@@ -38,6 +46,7 @@ private:
 
     QWidget *m_content;
     QList<QPushButton *> m_buttons;
+    QStringList m_keys; // of m_buttons, by index
     bool m_paging = false;
     int m_pointSize = 18;
     QTimer m_settle;

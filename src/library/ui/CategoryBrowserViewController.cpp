@@ -6,6 +6,7 @@
 #include "library/ui/CategoryBarView.h"
 #include "library/ui/CategoryTileGrid.h"
 #include "platform/AppSettings.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/TableView.h"
 
 #include <QJsonArray>
@@ -98,24 +99,28 @@ void CategoryBrowserViewController::GetCate1Data()
     QPointer<CategoryBrowserViewController> self(this);
     LibraryApi::send(
         LibraryApi::getCagetInfo(Helper::shareHelper().tokenId, m_settings.cate1Id), this,
-        [self](const QJsonObject &answer) {
+        [self, mine](const QJsonObject &answer) {
             if (!self)
                 return;
-            self->m_cate2s = cate2ModesFromJson(answer.value(QStringLiteral("cate2List")).toArray());
-            if (!self->m_cate2s.isEmpty())
-                self->m_cate2s.first()->Selected = true;
-            self->m_bar->setEntries({}, {}, 0, false); // back to the left end
-            self->SetLevelTwoButons();
-            self->SetLevelThreeButons(self->m_cate2s.isEmpty() ? QString() : self->m_cate2s.first()->TCateId.text());
+            const TreasuryModeList cate2s = cate2ModesFromJson(answer.value(QStringLiteral("cate2List")).toArray());
+            self->whenStill([self, mine, cate2s] {
+                if (!self || self->m_treeGeneration != mine)
+                    return;
+                self->m_cate2s = cate2s;
+                if (!cate2s.isEmpty())
+                    cate2s.first()->Selected = true;
+                self->SetLevelTwoButons(false); // back to the left end
+                self->SetLevelThreeButons(cate2s.isEmpty() ? QString() : cate2s.first()->TCateId.text());
+            });
         },
         {ReplyHandler::Wording::Landing, [self, mine] { return self && self->m_treeGeneration == mine; }, {}});
 }
 
-void CategoryBrowserViewController::SetLevelTwoButons()
+void CategoryBrowserViewController::SetLevelTwoButons(bool keepOffset)
 {
     const BrowserLayout l = layout();
     const QRectF button = l.buttonFrame(0);
-    m_bar->setEntries(m_cate2s, button.size().toSize(), qRound(l.buttonLabelFrame().height()), true);
+    m_bar->setEntries(m_cate2s, button.size().toSize(), qRound(l.buttonLabelFrame().height()), keepOffset);
 }
 
 void CategoryBrowserViewController::Cate2But(const QSharedPointer<TreasuryMode> &entry)
@@ -176,14 +181,19 @@ void CategoryBrowserViewController::GetCate2Data()
         LibraryApi::getLibraryByCate2(m_request.value(QStringLiteral("tokenId")),
                                       m_request.value(QStringLiteral("ageCate")), m_settings.cate1Id, cate2Id),
         this,
-        [self](const QJsonObject &answer) {
+        [self, mine](const QJsonObject &answer) {
             if (!self)
                 return;
-            self->m_cate2Items = libItemsFromJson(answer.value(QStringLiteral("libraryList")).toArray());
-            for (const auto &entry : self->m_cate3Part)
-                entry->Selected = false;
-            self->reloadGrid();
-            self->showItems(self->m_cate2Items);
+            const TCateLibList items = libItemsFromJson(answer.value(QStringLiteral("libraryList")).toArray());
+            self->whenStill([self, mine, items] {
+                if (!self || self->m_itemGeneration != mine)
+                    return;
+                self->m_cate2Items = items;
+                for (const auto &entry : self->m_cate3Part)
+                    entry->Selected = false;
+                self->reloadGrid();
+                self->showItems(items);
+            });
         },
         {ReplyHandler::Wording::Landing, [self, mine] { return self && self->m_itemGeneration == mine; }, {}});
 }
@@ -197,24 +207,53 @@ void CategoryBrowserViewController::GetCate3DataWith(const QString &cate3Id)
                                       m_request.value(QStringLiteral("ageCate")), m_settings.cate1Id,
                                       m_request.value(QStringLiteral("cate2Id")), cate3Id),
         this,
-        [self, cate3Id](const QJsonObject &answer) {
+        [self, mine, cate3Id](const QJsonObject &answer) {
             if (!self)
                 return;
-            self->m_cate3Items = libItemsFromJson(answer.value(QStringLiteral("libraryList")).toArray());
-            CategoryGrid::selectOnly(self->m_cate3Part, cate3Id);
-            self->reloadGrid();
-            self->showItems(self->m_cate3Items);
+            const TCateLibList items = libItemsFromJson(answer.value(QStringLiteral("libraryList")).toArray());
+            self->whenStill([self, mine, cate3Id, items] {
+                if (!self || self->m_itemGeneration != mine)
+                    return;
+                self->m_cate3Items = items;
+                CategoryGrid::selectOnly(self->m_cate3Part, cate3Id);
+                self->reloadGrid();
+                self->showItems(items);
+            });
         },
         {ReplyHandler::Wording::Landing, [self, mine] { return self && self->m_itemGeneration == mine; }, {}});
 }
 
+void CategoryBrowserViewController::whenStill(std::function<void()> change)
+{
+    // The bar, the grid and the items change together: once her finger is
+    // off the browser.
+    InputGate::whenStill(this, this, std::move(change));
+}
+
+RowPlaces CategoryBrowserViewController::rowPlacesInView() const
+{
+    RowPlaces places;
+    if (TableView *table = TBTableView()) {
+        const QPoint origin = table->viewport()->mapTo(this, QPoint());
+        for (RowPlace place : table->rowPlaces()) {
+            place.frame.translate(origin);
+            places.append(place);
+        }
+    }
+    return places;
+}
+
 void CategoryBrowserViewController::showItems(const TCateLibList &items)
 {
-    // The only place where the table follows the grid.
+    // The only place where the table follows the grid; rows that it takes
+    // up or down with it lie elsewhere than she saw them.
+    const RowPlaces before = rowPlacesInView();
     m_tableRows = m_gridRows;
     if (TableView *table = TBTableView())
         table->setGeometry(tableFrame());
     LibTableViewWith(items);
+    if (TableView *table = TBTableView())
+        RowPlacesCheck::report(table, before, rowPlacesInView());
 }
 
 void CategoryBrowserViewController::SetAge(const QString &label)

@@ -2,6 +2,7 @@
 #include "library/BrowserLayout.h"
 #include "library/TreasuryMode.h"
 #include "library/ui/LibItemListViewController.h"
+#include "platform/ui/RowPlaces.h"
 
 #include <QMap>
 
@@ -15,7 +16,10 @@ class CategoryTileGrid;
 //
 // Category ids go back to the server as the server sent them. The rows
 // always answer the latest item request: an answer that a later request
-// (another category, album or age group) overtook is dropped.
+// (another category, album or age group) overtook is dropped. An answer
+// changes the bar, the grid and the items once her finger is off the
+// browser (whenStill); each of the three holds her next press for a moment
+// when another category, album or item comes to lie where one was.
 class CategoryBrowserViewController : public LibItemListViewController
 {
     Q_OBJECT
@@ -38,7 +42,9 @@ public:
     void GetCate2Data();
     // Items of one album.
     void GetCate3DataWith(const QString &cate3Id);
-    void SetLevelTwoButons();
+    // Rebuilds the bar, where it was scrolled to unless `keepOffset` is off
+    // (then at its left end).
+    void SetLevelTwoButons(bool keepOffset = true);
     // Fills the grid with the albums of `cate2Id`, then asks for its items.
     void SetLevelThreeButons(const QString &cate2Id);
     // A tap on a second-level category.
@@ -61,6 +67,8 @@ public:
     CategoryTileGrid *BtnCate3BtnView() const { return m_grid; }
     BrowserLayout layout() const;
 
+    void whenStill(std::function<void()> change) override;
+
 protected:
     CategoryBrowserViewController(const Settings &settings, QWidget *parent);
 
@@ -72,6 +80,8 @@ private:
     void placeGrid();
     void reloadGrid();
     void showItems(const TCateLibList &items);
+    // The item table's rows in view, where they lie in the browser.
+    RowPlaces rowPlacesInView() const;
 
     Settings m_settings;
     QString m_ageLabel = QStringLiteral("0-3岁");

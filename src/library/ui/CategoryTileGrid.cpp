@@ -3,6 +3,7 @@
 #include "core/ui/Common.h"
 
 #include "core/CommonTools.h"
+#include "library/LibRowKeys.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -28,10 +29,24 @@ QLabel *CategoryTileGrid::tileLabel(int i) const
     return i >= 0 && i < m_tiles.size() ? m_tiles.at(i)->findChild<QLabel *>() : nullptr;
 }
 
+RowPlaces CategoryTileGrid::rowPlaces() const
+{
+    RowPlaces places;
+    for (qsizetype i = 0; i < m_tiles.size(); ++i)
+        if (!m_keys.value(i).isEmpty())
+            places.append({m_keys.value(i), m_tiles.at(i)->geometry()});
+    return places;
+}
+
 void CategoryTileGrid::reloadData(const TreasuryModeList &entries, const BrowserLayout &layout, qreal inset)
 {
+    const RowPlaces before = rowPlaces();
     qDeleteAll(m_tiles);
     m_tiles.clear();
+    QStringList ids;
+    for (const auto &entry : entries)
+        ids.append(entry->TCateId.text());
+    m_keys = LibRowKeys::of(ids);
     for (int i = 0; i < entries.size(); ++i) {
         const TreasuryMode &entry = *entries.at(i);
         const QRect frame = layout.tileFrame(i).toRect();
@@ -68,6 +83,7 @@ void CategoryTileGrid::reloadData(const TreasuryModeList &entries, const Browser
         tile->show();
         m_tiles.append(tile);
     }
+    RowPlacesCheck::report(this, before, rowPlaces());
 }
 
 bool CategoryTileGrid::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 #include "library/BrowserLayout.h"
 #include "library/TreasuryMode.h"
+#include "platform/ui/RowPlaces.h"
 
 #include <QWidget>
 
@@ -9,6 +10,11 @@ class QLabel;
 // The album grid of a category browser: a flow of tiles, four to a row.
 // Tile i shows entry i in colour i of the tile palette (the colours repeat
 // every eight tiles); a selected entry shows white on that colour.
+//
+// Each tile is named by its album's id: a reload that puts another album
+// where one was (another category's albums, "更多>>" giving way to the
+// album it stood for) holds her next press on the grid for a moment
+// (InputGate::rowsMoved). A highlight that changes moves nothing.
 class CategoryTileGrid : public QWidget
 {
     Q_OBJECT
@@ -25,6 +31,8 @@ public:
     // gap between a tile's edge and its label.
     void reloadData(const TreasuryModeList &entries, const BrowserLayout &layout, qreal inset);
     QList<QWidget *> tiles() const { return m_tiles; }
+    // The albums the tiles show and where.
+    RowPlaces rowPlaces() const;
     QLabel *tileLabel(int i) const;
 
 Q_SIGNALS:
@@ -35,6 +43,7 @@ protected:
 
 private:
     QList<QWidget *> m_tiles;
+    QStringList m_keys; // of m_tiles, by index
     int m_pointSize = 15;
     bool m_blank = false;
 };

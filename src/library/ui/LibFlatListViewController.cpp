@@ -49,17 +49,24 @@ void LibFlatListViewController::GetCate2Data()
 {
     const int mine = ++m_generation;
     QPointer<LibFlatListViewController> self(this);
-    LibraryApi::send(LibraryApi::getLibraryByCate2(m_request.value(QStringLiteral("tokenId")),
-                                                   m_request.value(QStringLiteral("ageCate")), m_cateId,
-                                                   QStringLiteral("0")),
-                     this,
-                     [self](const QJsonObject &answer) {
-                         if (!self)
-                             return;
-                         self->m_answerItems = libItemsFromJson(answer.value(QStringLiteral("libraryList")).toArray());
-                         self->LibTableViewWith(self->m_answerItems);
-                     },
-                     {ReplyHandler::Wording::Landing, [self, mine] { return self && self->m_generation == mine; }, {}});
+    LibraryApi::send(
+        LibraryApi::getLibraryByCate2(m_request.value(QStringLiteral("tokenId")),
+                                      m_request.value(QStringLiteral("ageCate")), m_cateId, QStringLiteral("0")),
+        this,
+        [self, mine](const QJsonObject &answer) {
+            if (!self)
+                return;
+            const TCateLibList items = libItemsFromJson(answer.value(QStringLiteral("libraryList")).toArray());
+            // The rows change once her finger is off the list, unless a
+            // later request has overtaken this one.
+            self->whenStill([self, mine, items] {
+                if (!self || self->m_generation != mine)
+                    return;
+                self->m_answerItems = items;
+                self->LibTableViewWith(items);
+            });
+        },
+        {ReplyHandler::Wording::Landing, [self, mine] { return self && self->m_generation == mine; }, {}});
 }
 
 void LibFlatListViewController::SetAge(const QString &label)

@@ -10,7 +10,8 @@ class QPushButton;
 // One top-level category as a single flat list, filtered by age group with
 // its own age button and pop-up: the parenting list and the teaching-research
 // list. The list is asked for every time the screen is about to show and on
-// every age choice; only the answer to the latest request is applied.
+// every age choice; only the answer to the latest request is applied, once
+// her finger is off the list.
 class LibFlatListViewController : public LibItemListViewController, public ChoseAgeDelegate
 {
     Q_OBJECT

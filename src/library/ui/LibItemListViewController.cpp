@@ -2,6 +2,7 @@
 
 #include "library/LibDownloadRunner.h"
 #include "library/LibItemOpening.h"
+#include "library/LibRowKeys.h"
 #include "library/LibraryFiles.h"
 #include "library/SaveTreasuryMode.h"
 #include "library/ui/LibItemOpener.h"
@@ -55,8 +56,21 @@ void LibItemListViewController::resizeEvent(QResizeEvent *event)
 void LibItemListViewController::LibTableViewWith(const TCateLibList &items)
 {
     m_items = items;
+    QStringList ids;
+    ids.reserve(items.size());
+    for (const auto &item : items)
+        ids.append(item ? item->libId.text() : QString());
+    m_keys = LibRowKeys::of(ids);
     if (m_table)
         m_table->reloadData();
+}
+
+void LibItemListViewController::whenStill(std::function<void()> change)
+{
+    if (m_table)
+        m_table->whenStill(this, std::move(change));
+    else
+        change();
 }
 
 QSharedPointer<TCateLibMode> LibItemListViewController::itemAt(int row) const
@@ -77,6 +91,11 @@ int LibItemListViewController::numberOfRows(TableView *)
 int LibItemListViewController::heightForRow(TableView *, int)
 {
     return m_rowHeight;
+}
+
+QString LibItemListViewController::keyForRow(TableView *, int row)
+{
+    return m_keys.value(itemIndexForRow(row));
 }
 
 TableViewCell *LibItemListViewController::cellForRow(TableView *table, int row)

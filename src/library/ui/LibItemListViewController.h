@@ -1,5 +1,7 @@
 #pragma once
 #include <QHash>
+#include <QStringList>
+#include <functional>
 #include "library/TCateLibMode.h"
 #include "library/ui/TLibDownloadDelegate.h"
 #include "platform/ui/BaseViewController.h"
@@ -20,6 +22,12 @@ class TLibTableViewCell;
 // downloads by `libId`, so a row that scrolls back, or a list whose records
 // were replaced by a new answer, still shows the ring of a download that
 // runs. A download goes on after the screen is left.
+//
+// Each row names its item (libId, see LibRowKeys), so that a reload that
+// puts another item where one was holds her next press on the list for a
+// moment (TableView). Rows that an answer or the store replaces are laid
+// out once her finger is off the list (whenStill); what changes inside a
+// row that stays (a download's ring, its end) shows at once.
 class LibItemListViewController : public BaseViewController,
                                   public TableViewDataSource,
                                   public TableViewDelegate,
@@ -34,6 +42,10 @@ public:
 
     // The rows become a copy of `items`; the table reloads.
     void LibTableViewWith(const TCateLibList &items);
+    // Runs `change` (which changes the rows, LibTableViewWith) once her
+    // finger is off the list and has been for the double-click interval;
+    // at once while she is not touching it. Dropped with the screen.
+    virtual void whenStill(std::function<void()> change);
     const TCateLibList &BLShowLibArr() const { return m_items; }
     TableView *TBTableView() const { return m_table; }
     LibDownloadRunner *DownLoadingLibDic() const { return m_downloads; }
@@ -48,6 +60,7 @@ public:
     int numberOfRows(TableView *table) override;
     TableViewCell *cellForRow(TableView *table, int row) override;
     int heightForRow(TableView *table, int row) override;
+    QString keyForRow(TableView *table, int row) override;
     void didSelectRow(TableView *table, int row) override;
 
     // Opening.
@@ -90,6 +103,7 @@ private:
     void downloadFinished(const QString &libId, bool ok);
 
     TCateLibList m_items;
+    QStringList m_keys; // of m_items, by index
     TableView *m_table = nullptr;
     int m_rowHeight = 0; // the height the rows were laid out with
     LibDownloadRunner *m_downloads = nullptr;

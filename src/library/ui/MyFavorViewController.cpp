@@ -21,9 +21,10 @@ void MyFavorViewController::followStore()
 
 void MyFavorViewController::favorChanged()
 {
-    // A refill shows at once; an unfavour from this list keeps the rows.
+    // A refill shows once her finger is off the list; an unfavour from this
+    // list keeps the rows.
     if (!m_unfavouring)
-        GetArr();
+        whenStill([this] { GetArr(); });
 }
 
 bool MyFavorViewController::isHeld(const TCateLibMode &item) const

@@ -5,7 +5,8 @@
 // The row then stays where it was, with an empty heart, until the list is
 // shown again: nothing moves under her finger, so a second tap lands on the
 // row she aimed at, not on the one below. Such a row's heart takes no
-// further tap; the Mine page's refill still shows at once.
+// further tap; the Mine page's refill shows once her finger is off the
+// list.
 class MyFavorViewController : public LibMineListViewController
 {
     Q_OBJECT

@@ -13,5 +13,7 @@ const TCateLibList &MyLibDownLoadViewController::storeList() const
 
 void MyLibDownLoadViewController::followStore()
 {
-    connect(shareSaveTreasury, &SaveTreasuryMode::downLoadChanged, this, &MyLibDownLoadViewController::GetArr);
+    // A refill, or a download elsewhere that failed, changes the rows once
+    // her finger is off the list.
+    connect(shareSaveTreasury, &SaveTreasuryMode::downLoadChanged, this, [this] { whenStill([this] { GetArr(); }); });
 }

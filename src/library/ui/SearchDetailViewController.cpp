@@ -51,12 +51,16 @@ void SearchDetailViewController::initLibData()
         LibraryApi::getLibraryByCate3(Helper::shareHelper().tokenId, QStringLiteral("5"), QStringLiteral("0"),
                                       QStringLiteral("0"), m_album->cate3Id.text()),
         this,
-        [self](const QJsonObject &answer) {
+        [self, mine](const QJsonObject &answer) {
             if (!self)
                 return;
             const TCateLibList items = libItemsFromJson(answer.value(QStringLiteral("libraryList")).toArray());
             qCDebug(lcLibrary) << "album items:" << items.size();
-            self->LibTableViewWith(items);
+            // A pull's answer changes the rows once her finger is off them.
+            self->whenStill([self, mine, items] {
+                if (self && self->m_generation == mine)
+                    self->LibTableViewWith(items);
+            });
         },
         {ReplyHandler::Wording::Landing, [self, mine] { return self && self->m_generation == mine; }, {}});
     // However the request ends, the refresh indicator ends with it.

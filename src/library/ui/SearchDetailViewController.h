@@ -6,7 +6,8 @@
 #include <QPointer>
 
 // The items of one album from the search results, for all ages; a pull
-// down asks again. Only the answer to the latest request is shown.
+// down asks again. Only the answer to the latest request is shown, laid out
+// once her finger is off the list.
 class SearchDetailViewController : public LibItemListViewController, public RefreshControlDelegate
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "core/Helper.h"
 #include "core/ui/Common.h"
+#include "library/LibRowKeys.h"
 #include "library/LibraryApi.h"
 #include "library/SearchHistory.h"
 #include "library/ui/LibraryImages.h"
@@ -102,23 +103,39 @@ void SearchResultViewController::InitAlbumData()
     const int mine = ++m_generation;
     QPointer<SearchResultViewController> self(this);
     LibraryApi::send(LibraryApi::getSearchResults(Helper::shareHelper().tokenId, m_key), this,
-                     [self](const QJsonObject &answer) {
+                     [self, mine](const QJsonObject &answer) {
                          if (!self)
                              return;
-                         self->m_catalogue.clear();
-                         self->m_albums = albumsFromJson(answer.value(QStringLiteral("cate3List")).toArray());
-                         if (!self->m_albums.isEmpty())
-                             self->m_catalogue.append(kAlbums);
+                         const AlbumModeList albums =
+                             albumsFromJson(answer.value(QStringLiteral("cate3List")).toArray());
                          const TCateLibList items =
                              libItemsFromJson(answer.value(QStringLiteral("libraryList")).toArray());
-                         if (!items.isEmpty())
-                             self->m_catalogue.append(kItems);
-                         if (self->m_catalogue.isEmpty())
-                             self->m_noneText = QStringLiteral("没有符合条件的资源"), self->m_noneBackground = kRed;
-                         self->rebuildRows();
-                         self->LibTableViewWith(items);
+                         // The sections change once her finger is off the
+                         // list, unless a later search has overtaken this one.
+                         self->whenStill([self, mine, albums, items] {
+                             if (self && self->m_generation == mine)
+                                 self->showAnswer(albums, items);
+                         });
                      },
                      {ReplyHandler::Wording::Landing, [self, mine] { return self && self->m_generation == mine; }, {}});
+}
+
+void SearchResultViewController::showAnswer(const AlbumModeList &albums, const TCateLibList &items)
+{
+    m_catalogue.clear();
+    m_albums = albums;
+    QStringList ids;
+    for (const auto &album : albums)
+        ids.append(album ? album->cate3Id.text() : QString());
+    m_albumKeys = LibRowKeys::of(ids);
+    if (!m_albums.isEmpty())
+        m_catalogue.append(kAlbums);
+    if (!items.isEmpty())
+        m_catalogue.append(kItems);
+    if (m_catalogue.isEmpty())
+        m_noneText = QStringLiteral("没有符合条件的资源"), m_noneBackground = kRed;
+    rebuildRows();
+    LibTableViewWith(items);
 }
 
 void SearchResultViewController::rebuildRows()
@@ -194,6 +211,17 @@ int SearchResultViewController::itemIndexForRow(int row) const
 int SearchResultViewController::rowForItemIndex(int index) const
 {
     return index >= 0 && index < m_itemRows.size() ? m_itemRows.at(index) : -1;
+}
+
+QString SearchResultViewController::keyForRow(TableView *table, int row)
+{
+    // Albums and items are named apart; headers and footers are no items.
+    const Row r = rowAt(m_rows, m_itemRows, row);
+    if (r.kind == RowKind::Album) {
+        const QString key = m_albumKeys.value(r.index);
+        return key.isEmpty() ? key : QStringLiteral("album:") + key;
+    }
+    return r.kind == RowKind::Item ? LibItemListViewController::keyForRow(table, row) : QString();
 }
 
 int SearchResultViewController::rowHeight() const

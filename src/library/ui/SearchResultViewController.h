@@ -11,7 +11,7 @@ class QLabel;
 // ("专辑", with their item counts) and the matching items ("资源"), or the
 // red "没有符合条件的资源". Its search field searches again in place; an
 // album opens its items for all ages. Only the answer to the latest search
-// is shown.
+// is shown, laid out once her finger is off the list.
 class SearchResultViewController : public LibItemListViewController
 {
     Q_OBJECT
@@ -50,6 +50,7 @@ public:
     TableViewCell *cellForRow(TableView *table, int row) override;
     int heightForRow(TableView *table, int row) override;
     void didSelectRow(TableView *table, int row) override;
+    QString keyForRow(TableView *table, int row) override;
 
 protected:
     int rowHeight() const override;
@@ -58,12 +59,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showAnswer(const AlbumModeList &albums, const TCateLibList &items);
     void rebuildRows();
 
     QString m_key;
     QPointer<SearchBarPanel> m_panel;
     QStringList m_catalogue;
     AlbumModeList m_albums;
+    QStringList m_albumKeys; // of m_albums, by index
     QList<Row> m_rows;
     QList<int> m_itemRows; // table row of each item
     QString m_noneText;
