@@ -81,6 +81,7 @@ void ImConversationView::viewDidLoad()
             return;
         // At the top: the page before, keeping the rows where they were.
         m_loadingEarlier = true;
+        const RowPlacesCheck::OneChange keepingPlace(m_list);
         const int before = m_list->verticalScrollBar()->maximum();
         if (m_model->loadEarlier()) {
             m_list->doItemsLayout();

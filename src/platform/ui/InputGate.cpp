@@ -148,7 +148,10 @@ public:
         m_started = true;
     }
 
-    void arrive(const QWidget *view, QAbstractAnimation *animation, const QString &what, const QWidget *area = nullptr)
+    // `fromTap`: what goes away on her tap started to go with its release,
+    // however long the app takes over the tap.
+    void arrive(const QWidget *view, QAbstractAnimation *animation, const QString &what, const QWidget *area = nullptr,
+                bool fromTap = false)
     {
         if (!view)
             return;
@@ -160,7 +163,8 @@ public:
         // It is on screen now: its wait starts here, or at the release that
         // brought it if the events' clock is not known closer than that.
         arrival->stamped = m_clockKnown || m_releaseKnown;
-        arrival->stamp = std::max(m_clockKnown ? eventsNow() : m_lastRelease, m_releaseKnown ? m_lastRelease : 0);
+        arrival->stamp = std::max(m_clockKnown && !(fromTap && m_inTap) ? eventsNow() : m_lastRelease,
+                                  m_releaseKnown ? m_lastRelease : 0);
         if (animation && animation->state() != QAbstractAnimation::Stopped)
             arrival->coming.append(animation);
         tellHold(*arrival);
@@ -615,7 +619,7 @@ void InputGate::goesAway(QWidget *view)
         return;
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->setProperty(kWentAway, true);
-    Gate::instance().arrive(view, nullptr, describeView(view) + QStringLiteral(" going away"));
+    Gate::instance().arrive(view, nullptr, describeView(view) + QStringLiteral(" going away"), nullptr, true);
 }
 
 void InputGate::rowsMoved(const QWidget *list)

@@ -66,8 +66,9 @@ public:
     // `view` has started going away (sliding, fading or shrinking out): it
     // takes no more taps, which reach what it uncovers, and what it uncovers
     // counts as come in, so the rest of the tap that sent it away and its
-    // double click go nowhere. It is counted once, from now: hiding it at
-    // the end of its way out counts no more.
+    // double click go nowhere. It is counted once, from now (or, gone on
+    // her tap, from its release, however long the app takes over the tap):
+    // hiding it at the end of its way out counts no more.
     static void goesAway(QWidget *view);
 
     // Another item now lies where one was in `list` (it has laid its rows

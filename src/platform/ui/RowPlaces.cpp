@@ -73,22 +73,30 @@ public:
         m_model = model;
         if (!model)
             return;
-        // One comparison for what one turn of the event loop does to the
-        // rows (rows put in above, then the view scrolled to keep its
-        // place): from before the first change to after the last.
         const auto before = [this] {
-            if (!m_comparing)
+            if (m_oneChange == 0 && !m_laterPending)
                 m_before = of(m_view);
         };
+        // A new order is compared at once.
         const auto after = [this] {
-            if (m_comparing)
+            if (m_oneChange == 0 && !m_laterPending)
+                report(m_view, m_before, of(m_view));
+        };
+        // Rows put in or taken out are compared once the view has laid them
+        // out and its owner has answered them (scrolled to keep its place,
+        // or to the newest row): laying the view out here, in the middle of
+        // the change, would measure the rows against scroll bars not yet
+        // set.
+        const auto afterLater = [this] {
+            if (m_oneChange != 0 || m_laterPending)
                 return;
-            m_comparing = true;
+            m_laterPending = true;
             QMetaObject::invokeMethod(
                 this,
                 [this] {
-                    m_comparing = false;
-                    report(m_view, m_before, of(m_view));
+                    m_laterPending = false;
+                    if (m_oneChange == 0)
+                        report(m_view, m_before, of(m_view));
                 },
                 Qt::QueuedConnection);
         };
@@ -96,34 +104,66 @@ public:
         connect(model, &QAbstractItemModel::modelReset, this, after);
         connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, before);
         connect(model, &QAbstractItemModel::layoutChanged, this, after);
-        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, before);
-        connect(model, &QAbstractItemModel::rowsInserted, this, after);
-        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, before);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, after);
         connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, before);
         connect(model, &QAbstractItemModel::rowsMoved, this, after);
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, before);
+        connect(model, &QAbstractItemModel::rowsInserted, this, afterLater);
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, before);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, afterLater);
+    }
+
+    // Changes within one change (see OneChange) are compared once, from
+    // before the first to after the last.
+    void beginOneChange()
+    {
+        if (m_oneChange++ == 0 && !m_laterPending)
+            m_before = of(m_view);
+    }
+    void endOneChange()
+    {
+        if (--m_oneChange == 0)
+            report(m_view, m_before, of(m_view));
     }
 
 private:
     QAbstractItemView *m_view;
     QPointer<QAbstractItemModel> m_model;
     RowPlaces m_before;
-    bool m_comparing = false;
+    int m_oneChange = 0;
+    bool m_laterPending = false;
 };
+
+const char *const kFollower = "tcRowPlacesFollower";
+
+ItemViewFollower *followerOf(const QAbstractItemView *view)
+{
+    return view ? static_cast<ItemViewFollower *>(view->property(kFollower).value<QObject *>()) : nullptr;
+}
 
 } // namespace
 
 void followItemView(QAbstractItemView *view)
 {
-    static const char *const kFollower = "tcRowPlacesFollower";
     if (!view)
         return;
-    auto *follower = static_cast<ItemViewFollower *>(view->property(kFollower).value<QObject *>());
+    ItemViewFollower *follower = followerOf(view);
     if (!follower) {
         follower = new ItemViewFollower(view);
         view->setProperty(kFollower, QVariant::fromValue<QObject *>(follower));
     }
     follower->watch();
+}
+
+OneChange::OneChange(QAbstractItemView *view) : m_follower(followerOf(view))
+{
+    if (m_follower)
+        static_cast<ItemViewFollower *>(m_follower.data())->beginOneChange();
+}
+
+OneChange::~OneChange()
+{
+    if (m_follower)
+        static_cast<ItemViewFollower *>(m_follower.data())->endOneChange();
 }
 
 } // namespace RowPlacesCheck

@@ -2,6 +2,7 @@
 #include "platform/RowKeyRole.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -42,5 +43,21 @@ RowPlaces of(const QAbstractItemView *view);
 // told (report). The rows of a model that changes by itself keep their
 // places under her finger only if it waits for that (InputGate::whenStill).
 void followItemView(QAbstractItemView *view);
+
+// While it lives, what the model of a followed `view` does, and the view's
+// own scrolling that keeps the rows in place (rows put in above, then the
+// view scrolled by as much), counts as one change: compared once, from
+// before it to its end.
+class OneChange
+{
+public:
+    explicit OneChange(QAbstractItemView *view);
+    ~OneChange();
+    OneChange(const OneChange &) = delete;
+    OneChange &operator=(const OneChange &) = delete;
+
+private:
+    QPointer<QObject> m_follower;
+};
 
 } // namespace RowPlacesCheck
