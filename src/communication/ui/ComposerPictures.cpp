@@ -4,6 +4,7 @@
 #include "communication/ui/PictureStrip.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BaseViewController.h"
+#include "platform/ui/InputGate.h"
 
 ComposerPictures::ComposerPictures(BaseViewController *screen, PictureStrip *strip, int maxPictures, int jpegQuality,
                                    const QString &tooMany)
@@ -51,7 +52,11 @@ void ComposerPictures::append(const QImage &picture)
         AlertView::showMessage(QString(), m_tooMany, QStringLiteral("OK"));
     else
         m_pictures.append(picture);
-    refresh();
+    // A picture comes by itself, after the picker has gone: the strip takes
+    // it once her finger is off the strip, so that the thumbnail she presses
+    // stays hers. The pictures only grow at the end meanwhile, so a
+    // thumbnail's index still names the picture it shows.
+    InputGate::whenStill(m_strip, this, [this] { refresh(); });
 }
 
 void ComposerPictures::refresh()

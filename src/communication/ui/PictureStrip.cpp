@@ -42,6 +42,7 @@ void PictureStrip::setTileSide(int side, int screenWidth)
 
 void PictureStrip::setPictures(const QList<QImage> &pictures)
 {
+    const RowPlaces before = itemPlaces();
     m_pictures = pictures;
     qDeleteAll(m_thumbnails);
     m_thumbnails.clear();
@@ -61,6 +62,22 @@ void PictureStrip::setPictures(const QList<QImage> &pictures)
         m_thumbnails.append(button);
     }
     place();
+    RowPlacesCheck::report(this, before, itemPlaces());
+}
+
+RowPlaces PictureStrip::itemPlaces() const
+{
+    RowPlaces places;
+    const QRect shown = viewport()->rect();
+    const auto add = [&](const QString &key, const QWidget *item) {
+        const QRect frame = item->geometry().translated(m_content->pos());
+        if (frame.intersects(shown))
+            places.append({key, frame});
+    };
+    for (qsizetype i = 0; i < m_thumbnails.size() && i < m_pictures.size(); ++i)
+        add(QStringLiteral("picture %1").arg(m_pictures.at(i).cacheKey()), m_thumbnails.at(i));
+    add(QStringLiteral("add"), m_add);
+    return places;
 }
 
 int PictureStrip::contentWidth() const

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/ui/RowPlaces.h"
+
 #include <QImage>
 #include <QList>
 #include <QScrollArea>
@@ -10,6 +12,9 @@ class QPushButton;
 // the picture, then the add button ("AdPic_But", tag −1) right after the
 // last one. It scrolls horizontally over at least twice the screen width,
 // further when the tiles reach beyond that.
+//
+// New pictures that put a thumbnail where another one or the add button
+// was count as come in for presses on the strip (InputGate::rowsMoved).
 class PictureStrip : public QScrollArea
 {
     Q_OBJECT
@@ -22,6 +27,8 @@ public:
     void setPictures(const QList<QImage> &pictures);
 
     QList<QPushButton *> thumbnails() const { return m_thumbnails; }
+    // The pictures and the add button in view, and where they lie.
+    RowPlaces itemPlaces() const;
     QPushButton *addButton() const { return m_add; }
     int contentWidth() const;
 

@@ -4,8 +4,11 @@
 #include "core/Helper.h"
 #include "core/ui/Common.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RowKeyRole.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshControl.h"
+#include "platform/ui/RowPlaces.h"
 #include "session/ModifyMode.h"
 
 #include <QHeaderView>
@@ -47,6 +50,7 @@ void TableViewController::viewDidLoad()
 
     m_refresh = new RefreshControl(m_table);
     connect(m_refresh, &RefreshControl::refreshStarted, this, &TableViewController::InitArr);
+    m_rows = shareModify->ChatArr;
     reloadData();
 }
 
@@ -66,16 +70,47 @@ void TableViewController::InitArr()
     });
 }
 
+namespace {
+
+bool sameChildren(const QList<QSharedPointer<StuMode>> &a, const QList<QSharedPointer<StuMode>> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const QSharedPointer<StuMode> &x, const QSharedPointer<StuMode> &y) {
+                          return x && y && x->studentId.text() == y->studentId.text();
+                      });
+}
+
+} // namespace
+
 void TableViewController::refreshok()
 {
     if (m_refresh)
         m_refresh->endRefreshing();
-    reloadData();
+    if (!m_table)
+        return;
+    const QList<QSharedPointer<StuMode>> children = shareModify->ChatArr;
+    if (sameChildren(children, m_rows)) {
+        // Every child stays in its row: a name or portrait changes in place,
+        // and a row she presses is still the one she pressed.
+        m_rows = children;
+        for (int row = 0; row < m_rows.size(); ++row)
+            if (auto *cell = qobject_cast<TakerTableViewCell *>(m_table->cellWidget(row, 0)))
+                cell->ShowWithMode(m_rows.at(row));
+        return;
+    }
+    if (m_moveWaiting)
+        return; // the waiting change reads them afresh
+    m_moveWaiting = true;
+    InputGate::whenStill(m_table, this, [this] {
+        m_moveWaiting = false;
+        m_rows = shareModify->ChatArr;
+        reloadData();
+    });
 }
 
 int TableViewController::numberOfRows() const
 {
-    return shareModify ? int(shareModify->ChatArr.size()) : 0;
+    return int(m_rows.size());
 }
 
 int TableViewController::rowHeight() const
@@ -87,24 +122,30 @@ void TableViewController::reloadData()
 {
     if (!m_table)
         return;
+    const RowPlaces before = RowPlacesCheck::of(m_table);
     const int rows = numberOfRows();
     m_table->clearContents();
     m_table->setRowCount(rows);
     const int h = rowHeight();
     for (int row = 0; row < rows; ++row) {
         m_table->setRowHeight(row, h);
+        // The row's child, by which the list knows its rows' places.
+        auto *item = new QTableWidgetItem;
+        item->setData(kRowKeyRole, m_rows.at(row)->studentId.text());
+        m_table->setItem(row, 0, item);
         auto *cell = new TakerTableViewCell(QRect(0, 0, width(), h));
         cell->setObjectName(QStringLiteral("Cell"));
-        cell->ShowWithMode(shareModify->ChatArr.at(row));
+        cell->ShowWithMode(m_rows.at(row));
         m_table->setCellWidget(row, 0, cell);
     }
+    RowPlacesCheck::report(m_table, before, RowPlacesCheck::of(m_table));
 }
 
 void TableViewController::didSelectRow(int row)
 {
     if (row < 0 || row >= numberOfRows())
         return;
-    const QSharedPointer<StuMode> stu = shareModify->ChatArr.at(row);
+    const QSharedPointer<StuMode> stu = m_rows.at(row);
     TalkerDelegate *talker = delegate();
     BackToPre();
     if (talker)

@@ -14,6 +14,11 @@ class QTableWidget;
 // class (ModifyMode::ChatArr), reloaded at every appearance and by pulling
 // the list down. Picking a child pops the picker and hands the child to the
 // delegate.
+//
+// A new list that keeps every child in its row updates the rows in place;
+// one that puts another child where one was is laid out once her finger is
+// off the list (InputGate::whenStill). Until then the rows, and the child a
+// tap on a row picks, are those she sees.
 class TableViewController : public BaseViewController
 {
     Q_OBJECT
@@ -49,4 +54,6 @@ private:
     ModifyMode *shareModify = nullptr;
     QTableWidget *m_table = nullptr;
     QPointer<RefreshControl> m_refresh;
+    QList<QSharedPointer<StuMode>> m_rows;
+    bool m_moveWaiting = false;
 };

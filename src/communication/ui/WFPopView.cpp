@@ -104,6 +104,19 @@ void WFPopView::dismiss()
     });
 }
 
+void WFPopView::followTarget(const QRect &rect)
+{
+    if (!m_shouldShowed || rect == m_targetRect)
+        return;
+    const QPoint shift = rect.topLeft() - m_targetRect.topLeft();
+    m_targetRect = rect;
+    if (m_animation && m_animation->state() == QAbstractAnimation::Running) {
+        m_animation->setStartValue(m_animation->startValue().toRect().translated(shift));
+        m_animation->setEndValue(m_animation->endValue().toRect().translated(shift));
+    }
+    move(pos() + shift);
+}
+
 void WFPopView::operationDidClicked(QPushButton *sender)
 {
     dismiss();

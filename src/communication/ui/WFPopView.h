@@ -27,6 +27,9 @@ public:
     void showAtView(QWidget *view, const QRect &rect, bool isFavour);
     // Shrinks back into the button and hides.
     void dismiss();
+    // While shown: its button now lies at `rect` (its row was laid out
+    // elsewhere), and it moves along, grown or growing.
+    void followTarget(const QRect &rect);
 
     bool shouldShowed() const { return m_shouldShowed; }
     void setDidSelectedOperationCompletion(std::function<void(int)> completion)

@@ -249,9 +249,56 @@ void WXViewController::applyPage(const ClassCircleFeed::Request &request, const 
         qCInfo(lcCircle) << "dropped a class-circle page asked for before the last reload";
     if (result.signedInElsewhere)
         ReplyHandler::showSignedInElsewhere();
-    if (result.rowsChanged)
-        loadTextData();
-    endRefreshing(request);
+    if (!result.rowsChanged || onlyAddsRowsBelow()) {
+        // Posts that join below those laid out move none of them.
+        if (result.rowsChanged)
+            showLoadedPosts();
+        endRefreshing(request);
+        return;
+    }
+    // Other posts come to lie where hers were (a new post on top, a post
+    // gone, an unfolded text folded again): the rows she sees, and those her
+    // taps reach, stay as they are until her finger is off the list.
+    m_table->whenStill(this, [this, request] {
+        showLoadedPosts();
+        endRefreshing(request);
+        keepPopOverWithItsPost();
+    });
+}
+
+bool WXViewController::onlyAddsRowsBelow() const
+{
+    const WFMessageBodyList &loaded = m_feed.contentDataSource;
+    if (loaded.size() < m_rowPosts.size() || !std::equal(m_rowPosts.cbegin(), m_rowPosts.cend(), loaded.cbegin()))
+        return false;
+    // Every row is folded again when a page arrives.
+    return std::all_of(m_tableDataSource.cbegin(), m_tableDataSource.cend(),
+                       [](const QSharedPointer<YMTextData> &row) { return row->foldOrNot; });
+}
+
+void WXViewController::showLoadedPosts()
+{
+    m_rowPosts = m_feed.contentDataSource;
+    loadTextData();
+}
+
+void WXViewController::keepPopOverWithItsPost()
+{
+    if (!m_operationView || !m_operationView->shouldShowed())
+        return;
+    // It stays beside the comment button of the post it was opened for,
+    // wherever the new layout puts that post; a post out of view or gone
+    // closes it, as a scroll does.
+    const int row = ClassCirclePostActions::rowOf(m_tableDataSource, m_popTarget);
+    const auto *cell = qobject_cast<ClassCircleTableViewCell *>(m_table->cellForRow(row));
+    const QWidget *button = cell ? cell->replyBtn() : nullptr;
+    const QRect r = button ? QRect(button->mapTo(m_table->viewport(), QPoint(0, 0)), button->size()) : QRect();
+    if (!button || !m_table->viewport()->rect().contains(r)) {
+        m_operationView->dismiss();
+        return;
+    }
+    m_selectedIndexPath = row;
+    m_operationView->followTarget(r);
 }
 
 void WXViewController::endRefreshing(const ClassCircleFeed::Request &request)
@@ -267,11 +314,13 @@ void WXViewController::loadTextData()
     // Posts already laid out keep their rows, folded again; the new ones are
     // laid out a slice per turn of the event loop, so that a long page never
     // holds the screen.
+    const bool refolds = !std::all_of(m_tableDataSource.cbegin(), m_tableDataSource.cend(),
+                                      [](const QSharedPointer<YMTextData> &row) { return row->foldOrNot; });
     ClassCircleFeed::foldAll(m_tableDataSource);
-    buildRowSlice(false);
+    buildRowSlice(false, refolds);
 }
 
-void WXViewController::buildRowSlice(bool more)
+void WXViewController::buildRowSlice(bool more, bool relayOut)
 {
     constexpr int kSliceMs = 16;
     // The first slice of an answer is short, so that its first rows show at
@@ -280,20 +329,19 @@ void WXViewController::buildRowSlice(bool more)
     constexpr int kFirstRows = 12;
     const YMTextDataList previous = m_tableDataSource;
     m_tableDataSource =
-        more ? ClassCircleFeed::buildRows(m_feed.contentDataSource, float(width()), previous, QDeadlineTimer(kSliceMs))
-             : ClassCircleFeed::buildRows(m_feed.contentDataSource, float(width()), previous, QDeadlineTimer(0),
-                                          kFirstRows);
-    // A later slice only adds rows after those on screen, which the list
-    // keeps as they are; anything else (a new page, a reload, another
-    // width) shows every row afresh.
-    const bool appended = more && m_table->numberOfRows() == previous.size() &&
+        more ? ClassCircleFeed::buildRows(m_rowPosts, float(width()), previous, QDeadlineTimer(kSliceMs))
+             : ClassCircleFeed::buildRows(m_rowPosts, float(width()), previous, QDeadlineTimer(0), kFirstRows);
+    // Rows only added after those on screen (a later slice, the next page)
+    // leave those as they are, row widgets and all; anything else (a new
+    // page 0, a row folded again, another width) shows every row afresh.
+    const bool appended = !relayOut && m_table->numberOfRows() == previous.size() &&
                           m_tableDataSource.size() >= previous.size() &&
                           std::equal(previous.cbegin(), previous.cend(), m_tableDataSource.cbegin());
     if (appended)
         m_table->appendRows();
     else
         m_table->reloadData();
-    if (m_tableDataSource.size() < m_feed.contentDataSource.size() && !m_rowSliceDue) {
+    if (m_tableDataSource.size() < m_rowPosts.size() && !m_rowSliceDue) {
         m_rowSliceDue = true;
         QTimer::singleShot(0, this, [this] {
             m_rowSliceDue = false;
@@ -305,6 +353,15 @@ void WXViewController::buildRowSlice(bool more)
 int WXViewController::numberOfRows(ReusableTableView *)
 {
     return int(m_tableDataSource.size());
+}
+
+QString WXViewController::keyForRow(ReusableTableView *, int row)
+{
+    const QSharedPointer<WFMessageBody> post = m_tableDataSource.at(row)->messageBody();
+    if (!post)
+        return {};
+    // A post the server sent without an id is this record alone.
+    return post->messageId.isEmpty() ? QStringLiteral("@%1").arg(quintptr(post.get()), 0, 16) : post->messageId;
 }
 
 double WXViewController::heightForRow(ReusableTableView *, int row)
@@ -591,18 +648,31 @@ void WXViewController::deletePost(const CirclePostRef &target)
     }
     const QSharedPointer<WFMessageBody> post = m_tableDataSource.at(row)->messageBody();
     const QSharedPointer<YMTextData> model = m_tableDataSource.takeAt(row);
-    // Out of the loaded posts too, so that later pages do not bring it back.
-    const qsizetype loadedAt = m_feed.contentDataSource.indexOf(post);
-    m_feed.contentDataSource.removeAll(post);
+    // Out of the loaded posts too, so that later pages do not bring it back;
+    // also out of a page that has come meanwhile and waits to be laid out.
+    const auto same = [&post](const QSharedPointer<WFMessageBody> &other) {
+        return other == post || (!post->messageId.isEmpty() && other->messageId == post->messageId);
+    };
+    const WFMessageBodyList &content = m_feed.contentDataSource;
+    const qsizetype loadedAt = std::find_if(content.cbegin(), content.cend(), same) - content.cbegin();
+    const QSharedPointer<WFMessageBody> loaded = loadedAt < content.size() ? content.at(loadedAt) : nullptr;
+    const qsizetype shownAt = m_rowPosts.indexOf(post);
+    m_feed.contentDataSource.removeIf(same);
+    m_rowPosts.removeIf(same);
     m_table->reloadData();
     const quint64 generation = m_feed.generation();
-    sendAction(ClassCirclePostActions::deletePostUrl(post->messageId), [this, post, model, row, loadedAt, generation] {
-        // Back where it stood, unless a reload has shown the server's list since.
-        if (generation != m_feed.generation() || m_feed.contentDataSource.contains(post))
-            return;
-        m_feed.contentDataSource.insert(std::clamp<qsizetype>(loadedAt, 0, m_feed.contentDataSource.size()), post);
-        m_tableDataSource.insert(std::clamp<qsizetype>(row, 0, m_tableDataSource.size()), model);
-    });
+    sendAction(ClassCirclePostActions::deletePostUrl(post->messageId),
+               [this, post, loaded, model, row, loadedAt, shownAt, generation] {
+                   // Back where it stood, unless a reload has shown the server's list since.
+                   if (generation != m_feed.generation() || (loaded && m_feed.contentDataSource.contains(loaded)))
+                       return;
+                   if (loaded)
+                       m_feed.contentDataSource.insert(
+                           std::clamp<qsizetype>(loadedAt, 0, m_feed.contentDataSource.size()), loaded);
+                   if (shownAt >= 0 && !m_rowPosts.contains(post))
+                       m_rowPosts.insert(std::clamp<qsizetype>(shownAt, 0, m_rowPosts.size()), post);
+                   m_tableDataSource.insert(std::clamp<qsizetype>(row, 0, m_tableDataSource.size()), model);
+               });
 }
 
 void WXViewController::deleteComment(const CirclePostRef &target)

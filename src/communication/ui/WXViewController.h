@@ -35,6 +35,13 @@ class YMShowImageView;
 // request without waiting. The pop-over, a delete sheet and the comment bar
 // keep the post (and comment) they were opened for, not its row number, so a
 // page that arrives meanwhile cannot redirect the action to another post.
+//
+// A page that puts other posts where hers were (page 0 with a new post on
+// top, say) is laid out once her finger is off the list; until then the rows
+// stay, and a tap reaches the post it lands on. Once laid out, the rows take
+// no press for the double-click interval (each row is known by its post's
+// id), and an open pop-over moves along with its post. Posts that only join
+// below are laid out at once.
 class WXViewController : public BaseViewController,
                          public TitleButtonViewDelegate,
                          public MessageTypeDelegate,
@@ -74,6 +81,8 @@ public:
     int numberOfRows(ReusableTableView *table) override;
     double heightForRow(ReusableTableView *table, int row) override;
     QWidget *cellForRow(ReusableTableView *table, int row) override;
+    // A row's item: its post's id.
+    QString keyForRow(ReusableTableView *table, int row) override;
 
     // The rows' actions.
     void replyAction(YMButton *sender) override;
@@ -119,12 +128,19 @@ private:
     void RequestClassCircleDataWithPage(const ClassCircleFeed::Request &request);
     void handleAnswer(const ClassCircleFeed::Request &request, const QByteArray &body, const QByteArray &contentType);
     void applyPage(const ClassCircleFeed::Request &request, const ClassCircleFeed::Page &page);
+    // Whether the posts loaded now only add rows after those built.
+    bool onlyAddsRowsBelow() const;
+    // The rows show the posts loaded now.
+    void showLoadedPosts();
+    // The pop-over follows its post to where the rows now show it.
+    void keepPopOverWithItsPost();
     void endRefreshing(const ClassCircleFeed::Request &request);
     void loadTextData();
     // Lays out the next slice of new posts and shows the rows built so far;
     // asks for another slice on the next turn while posts are left. `more`:
-    // a later slice of the same rows.
-    void buildRowSlice(bool more);
+    // a later slice of the same rows; `relayOut`: rows built already have
+    // changed, and every row is shown afresh.
+    void buildRowSlice(bool more, bool relayOut = false);
     // Sends one of the actions' requests. A refusal (any code but "0", or
     // no JSON) runs `undo`, so the row shows what the server holds, and
     // tells her; success hands the answer to `done`.
@@ -137,6 +153,9 @@ private:
     void endCommentTyping();
 
     ClassCircleFeed m_feed;
+    // The posts the rows are built from: those loaded when the list last
+    // took them (a page waits for her finger to be off the list).
+    WFMessageBodyList m_rowPosts;
     YMTextDataList m_tableDataSource;
     ModifyMode *shareModify = nullptr;
     Helper *shareHelp = nullptr;

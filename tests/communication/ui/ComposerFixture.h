@@ -137,6 +137,13 @@ public:
         }
     }
 
+    // Finishes the one load handed over last, once there is one.
+    void finishOne()
+    {
+        QTRY_VERIFY(!m_jobs.isEmpty());
+        m_jobs.takeLast()();
+    }
+
 private:
     QList<std::function<void()>> m_jobs;
 };

@@ -7,6 +7,7 @@
 #include "core/ImageCache.h"
 #include "core/ui/Common.h"
 #include "core/ui/TitleButtonView.h"
+#include "platform/ui/InputGate.h"
 #include "support/ui/Pointer.h"
 
 #include <QBuffer>
@@ -310,8 +311,16 @@ private Q_SLOTS:
         QWidget *title = f.screen->titleView()->tapArea();
         const QPoint point = title->mapTo(window, title->rect().center());
 
+        const bool pause = gap >= QGuiApplication::styleHints()->mouseDoubleClickInterval();
         int release = QTest::lastMouseTimestamp;
         for (int i = 0; i < taps; ++i) {
+            // A tap after a pause comes once the chooser she saw has
+            // finished coming in (or going), and the pause counts from when
+            // it came, which a busy app shows a while after her release.
+            if (i > 0 && pause) {
+                QTRY_VERIFY(!InputGate::isComingIn(window));
+                release = std::max(release, int(screen_test::lastHold().from));
+            }
             release = screen_test::stampedTap(window, point, i == 0 ? release + 1 : release + gap);
             QVERIFY2(openChoosers(f.screen) == (i == 0 || open ? 1 : 0), qPrintable(u"after tap %1"_s.arg(i + 1)));
         }

@@ -6,11 +6,13 @@
 #include "communication/ui/PictureStrip.h"
 #include "communication/ui/ReleaseNewTitleViewController.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/InputGate.h"
 #include "platform/ui/Keyboard.h"
 
 #include "core/StringHelper.h"
 
 #include <QLabel>
+#include <QStyleHints>
 
 Q_DECLARE_METATYPE(TestServer::Action)
 
@@ -286,6 +288,89 @@ private Q_SLOTS:
         QCOMPARE(p.entries, (QStringList{u"msg.json"_s, u"0.png"_s, u"1.png"_s}));
         QCOMPARE(p.pictures.at(0).width(), 45);
         QCOMPARE(p.pictures.at(1).width(), 40);
+    }
+
+    // Her photos come in one by one after the picker has gone. The second,
+    // which comes while she chooses the type, puts its thumbnail where the
+    // add button was: a tap there right after reaches nothing; once she has
+    // seen it, it asks to delete that photo.
+    void aPhotoThatComesInTakesNoTapBeforeSeen_data()
+    {
+        QTest::addColumn<int>("first");  // her tap, ms after the photo came in; -1: once she has seen it
+        QTest::addColumn<int>("second"); // a second tap, ms after the first one's release; 0: none
+        QTest::addColumn<bool>("asks");  // to delete the photo that came in
+        QTest::newRow("150 ms") << 150 << 0 << false;
+        QTest::newRow("once seen") << -1 << 0 << true;
+        QTest::newRow("twice, 60 ms apart") << 150 << 60 << false;
+        // The second tap comes 440 ms after the photo: she has seen it.
+        QTest::newRow("twice, 250 ms apart") << 150 << 250 << true;
+    }
+    void aPhotoThatComesInTakesNoTapBeforeSeen()
+    {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(bool, asks);
+        Composer c;
+        LatestFirstWorker worker;
+        PictureStrip *strip = c.screen->PicScroller();
+        pickPhotos(
+            c.screen->AdPicButton(), [&c] { return c.screen->picker(); }, 2);
+        worker.finishOne();
+        QTRY_COMPARE(strip->thumbnails().size(), 1);
+        QWidget *window = c.f.window.get();
+        const QPoint add = c.screen->AdPicButton()->mapTo(window, c.screen->AdPicButton()->rect().center());
+        // She picks 课程表 while the second photo loads.
+        screen_test::tapAt(c.screen->typeButton(1), c.screen->typeButton(1)->rect().center());
+        worker.finishOne();
+        QTRY_COMPARE(strip->thumbnails().size(), 2);
+        QVERIFY(screen_test::landsOn(window, add, strip->thumbnails().at(1)));
+        const InputGate::Hold came = screen_test::lastHold();
+        QVERIFY2(came.what.contains(u"PicScroller"_s), qPrintable(came.what));
+
+        if (first < 0)
+            first = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
+        const int release = screen_test::stampedTap(window, add, int(came.from) + first);
+        if (second > 0)
+            screen_test::stampedTap(window, add, release + second);
+        ActionSheet *sheet = ActionSheet::findOpen(u"您要删除该图片？"_s);
+        QCOMPARE(bool(sheet), asks);
+        if (sheet)
+            QCOMPARE(sheet->tag(), 1);
+        QVERIFY(!c.screen->picker() || !c.screen->picker()->isVisible());
+        QCOMPARE(c.screen->AdMesPicArr().size(), 2);
+    }
+
+    // She presses her first photo's thumbnail while the second comes in:
+    // her release asks to delete the first, and the strip shows the second
+    // once her finger is off it.
+    void aPressedThumbnailStaysHersWhileAPhotoComesIn()
+    {
+        Composer c;
+        LatestFirstWorker worker;
+        PictureStrip *strip = c.screen->PicScroller();
+        pickPhotos(
+            c.screen->AdPicButton(), [&c] { return c.screen->picker(); }, 2);
+        worker.finishOne();
+        QTRY_COMPARE(strip->thumbnails().size(), 1);
+        QWidget *window = c.f.window.get();
+        QPushButton *thumbnail = strip->thumbnails().at(0);
+        bool loaded = false;
+        screen_test::holdUntil(window, thumbnail->mapTo(window, thumbnail->rect().center()),
+                               QTest::lastMouseTimestamp + 1, [&] {
+                                   // Once her finger rests on the strip.
+                                   if (!loaded && InputGate::isHeldStill(strip)) {
+                                       loaded = true;
+                                       worker.finishOne();
+                                   }
+                                   return c.screen->AdMesPicArr().size() == 2;
+                               });
+        ActionSheet *sheet = ActionSheet::findOpen(u"您要删除该图片？"_s);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->tag(), 0);
+        QTRY_COMPARE(strip->thumbnails().size(), 2);
+        sheet->clickButton(u"删除"_s);
+        QCOMPARE(c.screen->AdMesPicArr().size(), 1);
+        QCOMPARE(strip->thumbnails().size(), 1);
     }
 
     // Replies that refuse the post keep the composer with its type, text and
