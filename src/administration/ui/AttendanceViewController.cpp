@@ -114,14 +114,15 @@ QPushButton *AttendanceViewController::makeActionButton(const QString &title, co
 
 void AttendanceViewController::InitTableView()
 {
-    InitGrid(92, 90, QMarginsF(5, 5, 5, 5), [this](int index) {
-        auto *cell = new ATCollectionViewCell(m_grid->tileLayout().itemSize.width());
-        if (index < m_records.size()) {
+    InitGrid(
+        92, 90, QMarginsF(5, 5, 5, 5), [this] { return new ATCollectionViewCell(tileSize().width()); },
+        [this](QWidget *tile, int index) {
+            if (index >= m_records.size())
+                return;
             const ATStatusMode &record = *m_records.at(index);
-            cell->SetStateATInfo(record.ATUserName, record.ATIconUrl, jsonInt(QJsonValue(record.ATStatus.text())));
-        }
-        return cell;
-    });
+            static_cast<ATCollectionViewCell *>(tile)->SetStateATInfo(record.ATUserName, record.ATIconUrl,
+                                                                      jsonInt(QJsonValue(record.ATStatus.text())));
+        });
 }
 
 void AttendanceViewController::viewWillAppear(bool animated)
@@ -189,9 +190,21 @@ void AttendanceViewController::LoadAttendanceData()
             const QJsonObject object = Reply::object(reply);
             if (Reply::errorCode(object).text == QLatin1String("10002"))
                 ReplyHandler::showError(QStringLiteral("不能选择晚于今天的日期"));
-            self->m_records = Attendance::records(object);
-            self->m_statusLabel->setText(Attendance::countsText(object));
-            self->reloadGrid();
+            // The day's tiles and its counts are shown together: at once
+            // when every child keeps its tile (a badge changes), else once
+            // her finger is off the grid.
+            const ATStatusModeList records = Attendance::records(object);
+            const QString counts = Attendance::countsText(object);
+            QStringList keys;
+            for (const QSharedPointer<ATStatusMode> &record : records)
+                keys << record->ATUserId.text();
+            self->showTiles(keys, [self, day, records, counts] {
+                if (!self || day != self->m_day)
+                    return false;
+                self->m_records = records;
+                self->m_statusLabel->setText(counts);
+                return true;
+            });
         })
         ->onFailure([self](RequestOperation *, const RequestError &error) {
             ReplyHandler::showTransportFailure(error);
@@ -199,11 +212,6 @@ void AttendanceViewController::LoadAttendanceData()
                 self->endRefreshing();
         })
         ->start();
-}
-
-int AttendanceViewController::tileCount() const
-{
-    return int(m_records.size());
 }
 
 void AttendanceViewController::didSelectItem(int index)

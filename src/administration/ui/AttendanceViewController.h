@@ -41,6 +41,7 @@ public:
     void SetStatus(const QString &status, int row, const QString &userId) override;
     void SetStuStatus(const QString &status, const ATStatusModeList &chosen) override;
 
+    // The day's records the grid shows, tile by tile.
     ATStatusModeList ATStInfo() const { return m_records; }
     QString ATDay() const { return m_day; }
     QLabel *TimeText() const { return m_timeText; }
@@ -59,7 +60,6 @@ private:
     void layoutViews();
     QPushButton *makeActionButton(const QString &title, const QRect &frame);
     void setDay(const QDate &day);
-    int tileCount() const override;
 
     Helper *shareHelp = nullptr;
     ModifyMode *shareModify = nullptr;

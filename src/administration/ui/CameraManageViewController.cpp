@@ -2,13 +2,16 @@
 
 #include "administration/CameraStream.h"
 #include "administration/ui/CameraManageCollectionViewCell.h"
+#include "administration/ui/TileFeed.h"
 #include "administration/ui/TileGridView.h"
 #include "core/ui/Common.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/MoviePlayerViewController.h"
 #include "platform/ui/NavigationController.h"
 #include "session/ModifyMode.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -45,21 +48,37 @@ void CameraManageViewController::viewDidLoad()
     layout.minimumInteritemSpacing = 4;
     layout.lineSpacing = 4;
     m_grid->setTileLayout(layout);
-    m_grid->setCellFactory([this](int index) {
-        auto *cell = new CameraManageCollectionViewCell(m_grid->tileLayout().itemSize);
-        if (index < dataArr().size() && dataArr().at(index))
-            cell->setCamera(*dataArr().at(index));
-        return cell;
-    });
+    m_feed = new TileFeed(
+        m_grid, [this] { return new CameraManageCollectionViewCell(m_grid->tileLayout().itemSize); },
+        [this](QWidget *tile, int index) {
+            if (index < m_shown.size() && m_shown.at(index))
+                static_cast<CameraManageCollectionViewCell *>(tile)->setCamera(*m_shown.at(index));
+        });
     connect(m_grid, &TileGridView::didSelectItem, this, &CameraManageViewController::didSelectItem);
-    m_grid->reloadData(int(dataArr().size()));
+    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("getcamlistok"), [this] { takeCameras(); });
+    takeCameras();
+}
+
+void CameraManageViewController::takeCameras()
+{
+    const CamModeList cameras = dataArr();
+    QStringList keys;
+    for (const QSharedPointer<CamMode> &camera : cameras)
+        keys << (camera ? camera->cameraId.text() : QString());
+    QPointer<CameraManageViewController> self(this);
+    m_feed->show(keys, [self, cameras] {
+        if (!self)
+            return false;
+        self->m_shown = cameras;
+        return true;
+    });
 }
 
 void CameraManageViewController::didSelectItem(int index)
 {
-    if (index < 0 || index >= dataArr().size() || !dataArr().at(index))
+    if (index < 0 || index >= m_shown.size() || !m_shown.at(index))
         return;
-    const QUrl url = CameraStream::playableUrl(dataArr().at(index)->cameraUrl);
+    const QUrl url = CameraStream::playableUrl(m_shown.at(index)->cameraUrl);
     if (url.isEmpty()) {
         // A stream that cannot be played ends at once, without a message.
         qCInfo(lcCameras) << "camera stream cannot be played";

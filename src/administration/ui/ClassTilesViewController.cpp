@@ -19,8 +19,8 @@ void ClassTilesViewController::setUpPage(const QString &title)
     Common::SetBackButton(this, &ClassTilesViewController::BackToMainPage);
 }
 
-void ClassTilesViewController::InitGrid(double top, double heightLess, const QMarginsF &insets,
-                                        TileGridView::CellFactory cells)
+void ClassTilesViewController::InitGrid(double top, double heightLess, const QMarginsF &insets, TileFeed::MakeTile make,
+                                        TileFeed::FillTile fill)
 {
     m_gridTop = top;
     m_gridHeightLess = heightLess;
@@ -34,7 +34,7 @@ void ClassTilesViewController::InitGrid(double top, double heightLess, const QMa
     layout.insets = insets;
     layout.minimumInteritemSpacing = 0;
     m_grid->setTileLayout(layout);
-    m_grid->setCellFactory(std::move(cells));
+    m_feed = new TileFeed(m_grid, std::move(make), std::move(fill));
     connect(m_grid, &TileGridView::didSelectItem, this, &ClassTilesViewController::didSelectItem);
     m_refresh = new RefreshControl(m_grid);
     connect(m_refresh, &RefreshControl::refreshStarted, this, &ClassTilesViewController::RefreshPanel);
@@ -57,13 +57,13 @@ void ClassTilesViewController::resizeEvent(QResizeEvent *event)
         TileGridLayout layout = m_grid->tileLayout();
         layout.itemSize = tile;
         m_grid->setTileLayout(layout);
-        reloadGrid();
+        m_feed->reload();
     }
 }
 
-void ClassTilesViewController::reloadGrid()
+void ClassTilesViewController::showTiles(const QStringList &keys, std::function<bool()> take)
 {
-    m_grid->reloadData(tileCount());
+    m_feed->show(keys, std::move(take));
 }
 
 void ClassTilesViewController::endRefreshing()

@@ -1,4 +1,5 @@
 #pragma once
+#include "administration/ui/TileFeed.h"
 #include "administration/ui/TileGridView.h"
 #include "platform/ui/BaseViewController.h"
 
@@ -9,7 +10,10 @@ class RefreshControl;
 // What the class's tile screens (attendance, class management) share: a grey
 // page whose back button returns to the main page, and the white grid
 // "CollectionView" of square tiles a fifth of the page wide, reloaded on a
-// pull. Each screen fills the tiles, answers a pull and a tap.
+// pull. Each screen fills the tiles, answers a pull and a tap. A list that
+// an answer brings is shown through the grid's feed (TileFeed): tiles that
+// keep their child are filled again at once, a list that moves them is laid
+// out once her finger is off the grid.
 class ClassTilesViewController : public BaseViewController
 {
     Q_OBJECT
@@ -33,16 +37,20 @@ protected:
     // The page's background, title and back button.
     void setUpPage(const QString &title);
     // Makes the grid at (0, top), `heightLess` shorter than the page, with
-    // these insets around the tiles and tiles made by `cells`.
-    void InitGrid(double top, double heightLess, const QMarginsF &insets, TileGridView::CellFactory cells);
-    // How many tiles the grid shows.
-    virtual int tileCount() const = 0;
-    void reloadGrid();
+    // these insets around the tiles; `make` makes an empty tile (of
+    // tileSize()), `fill` fills one with the child shown at an index.
+    void InitGrid(double top, double heightLess, const QMarginsF &insets, TileFeed::MakeTile make,
+                  TileFeed::FillTile fill);
+    QSizeF tileSize() const { return m_grid->tileLayout().itemSize; }
+    // A new list of children (their ids, tile by tile) for the grid; `take`
+    // puts it in place of the one shown (TileFeed::show).
+    void showTiles(const QStringList &keys, std::function<bool()> take);
     void endRefreshing();
     // Fits the grid to the page, re-tiling it when the tile side changes.
     void resizeEvent(QResizeEvent *event) override;
 
     TileGridView *m_grid = nullptr;
+    TileFeed *m_feed = nullptr;
     RefreshControl *m_refresh = nullptr;
 
 private:

@@ -41,12 +41,12 @@ void ManageClassViewController::viewDidLoad()
 
 void ManageClassViewController::InitTableView()
 {
-    InitGrid(47, 40, QMarginsF(5, 5, 0, 5), [this](int index) {
-        auto *cell = new MCCollectionViewCell(m_grid->tileLayout().itemSize);
-        if (index < m_stuArr.size() && m_stuArr.at(index))
-            cell->setStudent(*m_stuArr.at(index));
-        return cell;
-    });
+    InitGrid(
+        47, 40, QMarginsF(5, 5, 0, 5), [this] { return new MCCollectionViewCell(tileSize()); },
+        [this](QWidget *tile, int index) {
+            if (index < m_stuArr.size() && m_stuArr.at(index))
+                static_cast<MCCollectionViewCell *>(tile)->setStudent(*m_stuArr.at(index));
+        });
 }
 
 void ManageClassViewController::viewWillAppear(bool animated)
@@ -80,8 +80,16 @@ void ManageClassViewController::ManageClassList()
             if (ReplyHandler::check(reply) == ReplyHandler::Outcome::SignedInElsewhere)
                 return;
             // Any other code still rebuilds the grid from what the reply holds.
-            self->m_stuArr = ClassUsers::fromReply(Reply::object(reply));
-            self->reloadGrid();
+            const StuModeList children = ClassUsers::fromReply(Reply::object(reply));
+            QStringList keys;
+            for (const QSharedPointer<StuMode> &child : children)
+                keys << (child ? child->studentId.text() : QString());
+            self->showTiles(keys, [self, children] {
+                if (!self)
+                    return false;
+                self->m_stuArr = children;
+                return true;
+            });
         })
         ->onFailure([self](RequestOperation *, const RequestError &error) {
             ReplyHandler::showTransportFailure(error);
@@ -89,11 +97,6 @@ void ManageClassViewController::ManageClassList()
                 self->endRefreshing();
         })
         ->start();
-}
-
-int ManageClassViewController::tileCount() const
-{
-    return int(m_stuArr.size());
 }
 
 void ManageClassViewController::didSelectItem(int index)

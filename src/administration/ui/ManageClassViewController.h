@@ -30,11 +30,11 @@ public:
     void didSelectItem(int index) override;
 
     QLabel *MCClassName() const { return m_className; }
+    // The children the grid shows, tile by tile.
     StuModeList stuArr() const { return m_stuArr; }
 
 private:
     void InitTableView();
-    int tileCount() const override;
 
     QSharedPointer<ClassModel> m_class;
     Helper *shareHelp = nullptr;

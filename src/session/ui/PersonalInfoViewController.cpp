@@ -35,18 +35,26 @@ const QString kUnbound = QStringLiteral("未绑定");
 const QString kPlaceholder = QStringLiteral("But_PerCenter.png");
 constexpr int kPortraitSide = 30;
 
-// Portrait thumbnails already fetched, by address, for the rows made anew
-// on every reload.
+// Portrait thumbnails already fetched, by address, for the portrait row
+// filled again on every reload.
 QHash<QString, QImage> &portraitCache()
 {
     static QHash<QString, QImage> cache;
     return cache;
 }
 
-void showPortrait(QLabel *view, const QImage &image)
+// The address whose picture the portrait view waits for or shows.
+const char *const kWanted = "portraitWanted";
+
+void showPortrait(QLabel *view, const QImage &image, const QString &wanted = QString())
 {
-    view->setPixmap(QPixmap::fromImage(image.scaled(view->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    if (image.isNull())
+        view->clear();
+    else
+        view->setPixmap(
+            QPixmap::fromImage(image.scaled(view->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     view->setProperty("portrait", image);
+    view->setProperty(kWanted, wanted);
 }
 
 } // namespace
@@ -117,34 +125,43 @@ void PersonalInfoViewController::reloadData()
 {
     if (!m_table)
         return;
-    // Every row is made anew.
-    for (PersonalInfoCell *cell : std::as_const(m_cells)) {
-        m_tableLayout->removeWidget(cell);
-        cell->hide();
-        cell->deleteLater();
+    // The rows are made once and filled again in place on every reload (a
+    // lookup's answer, a new portrait): they never move, and a press on one
+    // while an answer comes stays with it.
+    if (m_cells.size() != m_rows.size()) {
+        for (PersonalInfoCell *cell : std::as_const(m_cells)) {
+            m_tableLayout->removeWidget(cell);
+            cell->hide();
+            cell->deleteLater();
+        }
+        m_cells.clear();
+        for (int row = 0; row < m_rows.size(); ++row) {
+            auto *cell = new PersonalInfoCell(m_table);
+            cell->setObjectName(QStringLiteral("PersonalInf"));
+            cell->textLabel()->setFont(Common::pixelFont(18));
+            if (row == 0) {
+                auto *image = new QLabel;
+                image->setGeometry(0, 0, kPortraitSide, kPortraitSide);
+                image->setFixedSize(kPortraitSide, kPortraitSide);
+                cell->setAccessoryView(image);
+            } else {
+                cell->detailTextLabel()->setFont(Common::pixelFont(18));
+            }
+            connect(cell, &PersonalInfoCell::clicked, this, [this, row] { tableView_didSelectRow(row); });
+            m_tableLayout->insertWidget(row, cell);
+            cell->show();
+            m_cells.append(cell);
+        }
     }
-    m_cells.clear();
     const int h = height() > 0 ? height() : m_table->height();
-    for (int row = 0; row < m_rows.size(); ++row) {
-        auto *cell = new PersonalInfoCell(m_table);
-        cell->setObjectName(QStringLiteral("PersonalInf"));
+    for (int row = 0; row < m_cells.size(); ++row) {
+        PersonalInfoCell *cell = m_cells[row];
         cell->setFixedHeight(int(h * (row == 0 ? kPortraitRowFactor : kRowFactor)));
         cell->textLabel()->setText(m_rows[row].value(kTitle));
-        cell->textLabel()->setFont(Common::pixelFont(18));
-        if (row == 0) {
-            auto *image = new QLabel;
-            image->setGeometry(0, 0, kPortraitSide, kPortraitSide);
-            image->setFixedSize(kPortraitSide, kPortraitSide);
-            cell->setAccessoryView(image);
+        if (row == 0)
             loadPortrait(cell);
-        } else {
+        else
             cell->detailTextLabel()->setText(m_rows[row].value(kDetail));
-            cell->detailTextLabel()->setFont(Common::pixelFont(18));
-        }
-        connect(cell, &PersonalInfoCell::clicked, this, [this, row] { tableView_didSelectRow(row); });
-        m_tableLayout->insertWidget(row, cell);
-        cell->show();
-        m_cells.append(cell);
     }
 }
 
@@ -168,9 +185,11 @@ void PersonalInfoViewController::loadPortrait(PersonalInfoCell *cell)
         return;
     }
     if (const auto cached = portraitCache().constFind(thumb); cached != portraitCache().cend()) {
-        showPortrait(view, *cached);
+        showPortrait(view, *cached, thumb);
         return;
     }
+    // Nothing is shown until the picture has come.
+    showPortrait(view, QImage(), thumb);
     // Only web addresses: an address from the server never reads local files.
     const QUrl url(thumb);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
@@ -183,8 +202,9 @@ void PersonalInfoViewController::loadPortrait(PersonalInfoCell *cell)
             if (!image.loadFromData(body))
                 return;
             portraitCache().insert(thumb, image);
-            if (target)
-                showPortrait(target, image);
+            // A view that wants another picture by now keeps it.
+            if (target && target->property(kWanted).toString() == thumb)
+                showPortrait(target, image, thumb);
         })
         ->onFailure([](RequestOperation *, const RequestError &error) {
             qCInfo(lcPersonal) << "portrait not loaded:" << error.localizedDescription;

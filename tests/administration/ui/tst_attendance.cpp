@@ -65,13 +65,7 @@ class TestAttendance : public QObject
 private slots:
     // As the app starts: Chinese before the first widget.
     void initTestCase() { QVERIFY(AppLanguage::install()); }
-    void init()
-    {
-        f = std::make_unique<Fixture>();
-        f->server.route(kDay, day());
-        f->server.route(kSingle, reply(u"0"_s));
-        f->server.route(kBatch, reply(u"0"_s));
-    }
+    void init() { makeFixture(QSize(360, 640)); }
     void cleanup() { f.reset(); }
 
     void showsTodayOfTheSelectedClass()
@@ -224,6 +218,55 @@ private slots:
         QTRY_VERIFY(!screen->findChild<ATStatusView *>());
         QTRY_COMPARE(RequestOperation::running(), 0);
         QCOMPARE(f->server.count(kSingle), 1);
+    }
+
+    // A choice in the status pop-up, then the next tile 450 ms after the
+    // pop-up began to go (her release, once the app has handled it): the
+    // pop-up that shrank away held the grid from when it began to go, not
+    // again once it had gone, so the tile opens its own pop-up. Phone and pad.
+    void nextTileSoonAfterAChoice_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("phone") << QSize(360, 640);
+        QTest::newRow("pad") << QSize(768, 1024);
+    }
+    void nextTileSoonAfterAChoice()
+    {
+        QFETCH(QSize, size);
+        if (f->window->size() != size)
+            makeFixture(size);
+        // The pop-up shrinks away over its 0.2 s, as she sees it.
+        Dispatch::setDelayScale(1.0);
+        AttendanceViewController *screen = open();
+        TileGridView *grid = screen->CollectionView();
+        QTRY_COMPARE(grid->count(), 5);
+        QWidget *window = f->window.get();
+        const auto tile = [&](int index) {
+            return grid->widget()->mapTo(window, grid->frameAt(index).center().toPoint());
+        };
+        screen_test::stampedTap(window, tile(0), QTest::lastMouseTimestamp + 1);
+        QPointer<ATStatusView> popup = screen->findChild<ATStatusView *>();
+        QVERIFY(popup);
+        QTableWidget *rows = popup->ATStatusTableView();
+        QCOMPARE(static_cast<ATChoiceRow *>(rows->cellWidget(0, 0))->text(), u"到园"_s);
+        const QPoint choice = rows->viewport()->mapTo(window, rows->visualRect(rows->model()->index(0, 0)).center());
+        const int chosen = screen_test::stampedTap(window, choice, QTest::lastMouseTimestamp + 1);
+        QVERIFY(PopupShrink::isClosing(popup));
+        // It began to go once the app had handled her choice: on an idle
+        // machine within a few ms of her release, on a busy one later.
+        const InputGate::Hold going = screen_test::lastHold();
+        QVERIFY2(going.what.contains(u"going away"_s), qPrintable(going.what));
+        QVERIFY(int(going.from) >= chosen);
+        // Gone, its child marked and the day shown again.
+        QTRY_VERIFY(!popup || !popup->isVisible());
+        QTRY_COMPARE(f->server.count(kDay), 2);
+        QTRY_COMPARE(RequestOperation::running(), 0);
+        QCOMPARE(f->server.last(kSingle)->queryValue(u"userId"_s), u"501"_s);
+
+        screen_test::stampedTap(window, tile(3), int(going.from) + 450);
+        const QList<ATStatusView *> popups = screen->findChildren<ATStatusView *>();
+        QCOMPARE(popups.size(), 1);
+        QCOMPARE(popups.first()->ATUserId(), u"504"_s);
     }
 
     void oneChildAnswers_data()
@@ -580,6 +623,18 @@ private slots:
     }
 
 private:
+    // The app window of `size` (one wider than the phone's is a pad's),
+    // the server answering with five children and taking every mark.
+    void makeFixture(QSize size)
+    {
+        f.reset();
+        f = std::make_unique<Fixture>(size);
+        if (size.width() > 360)
+            AppSettings::instance().idiom = AppSettings::Idiom::Pad;
+        f->server.route(kDay, day());
+        f->server.route(kSingle, reply(u"0"_s));
+        f->server.route(kBatch, reply(u"0"_s));
+    }
     AttendanceViewController *open()
     {
         auto *screen = new AttendanceViewController;

@@ -4,6 +4,7 @@
 #include "AccountScreenFixture.h"
 
 #include "app/ui/ViewController.h"
+#include "core/RequestOperation.h"
 #include "core/ui/Common.h"
 #include "platform/ImKit.h"
 #include "platform/MemoryCredentialStore.h"
@@ -18,6 +19,7 @@
 #include "session/ui/PersonalInfoViewController.h"
 #include "session/ui/SettingViewController.h"
 #include "support/ui/LabelInk.h"
+#include "support/ui/Pointer.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -157,29 +159,48 @@ private Q_SLOTS:
     }
 
     // An empty number shows "未绑定" and leads to the binding page; a number
-    // leads to the change page, which is handed that number.
+    // leads to the change page, which is handed that number. Also when the
+    // lookups answer while her finger is on the row: the row is filled again
+    // under it, and her release opens the page of the number it shows.
     void phoneRowOpensTheMatchingPage_data()
     {
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("pageTitle");
-        QTest::newRow("none bound") << QString() << u"未绑定"_s << u"绑定新手机"_s;
-        QTest::newRow("bound") << u"13800138000"_s << u"13800138000"_s << u"更换手机"_s;
+        QTest::addColumn<bool>("pressedMeanwhile");
+        QTest::newRow("none bound") << QString() << u"未绑定"_s << u"绑定新手机"_s << false;
+        QTest::newRow("bound") << u"13800138000"_s << u"13800138000"_s << u"更换手机"_s << false;
+        QTest::newRow("none bound, pressed as it comes") << QString() << u"未绑定"_s << u"绑定新手机"_s << true;
+        QTest::newRow("bound, pressed as it comes") << u"13800138000"_s << u"13800138000"_s << u"更换手机"_s << true;
     }
     void phoneRowOpensTheMatchingPage()
     {
         QFETCH(QString, phone);
         QFETCH(QString, shown);
         QFETCH(QString, pageTitle);
-        f->server.route(kLookup, phoneReply(phone));
+        QFETCH(bool, pressedMeanwhile);
+        f->server.route(kLookup, pressedMeanwhile ? TestServer::Action::heldUntil(u"lookup"_s, phoneReply(phone))
+                                                  : phoneReply(phone));
         PersonalInfoViewController *page = openPage();
         QTRY_COMPARE(f->server.count(kLookup), 2);
-        QTRY_COMPARE(phoneShown(page), shown);
-
-        tapRow(page, 1); // the name row does nothing
-        QCOMPARE(f->nav->topViewController(), page);
-
-        tapRow(page, 2);
+        if (pressedMeanwhile) {
+            PersonalInfoCell *row = page->cellForRow(2);
+            QCOMPARE(phoneShown(page), QString());
+            bool let = false;
+            screen_test::holdUntil(f->window.get(), row->mapTo(f->window.get(), row->rect().center()),
+                                   QTest::lastMouseTimestamp + 1, [&] {
+                                       if (!let) {
+                                           let = true;
+                                           f->server.release(u"lookup"_s);
+                                       }
+                                       return RequestOperation::running() == 0 && phoneShown(page) == shown;
+                                   });
+        } else {
+            QTRY_COMPARE(phoneShown(page), shown);
+            tapRow(page, 1); // the name row does nothing
+            QCOMPARE(f->nav->topViewController(), page);
+            tapRow(page, 2);
+        }
         BaseViewController *top = f->nav->topViewController();
         QVERIFY(top != page);
         QCOMPARE(top->navigationItem()->title(), pageTitle);
