@@ -1,7 +1,6 @@
 #include "library/ui/CategoryBarView.h"
 
 #include "core/ui/Common.h"
-#include "library/LibRowKeys.h"
 #include "platform/ui/ScrollIndicators.h"
 #include "platform/ui/SidewaysScroll.h"
 
@@ -88,10 +87,9 @@ void CategoryBarView::setEntries(const TreasuryModeList &entries, const QSize &b
     const RowPlaces before = rowPlaces();
     qDeleteAll(m_buttons);
     m_buttons.clear();
-    QStringList ids;
+    m_keys.clear();
     for (const auto &entry : entries)
-        ids.append(entry->TCateId.text());
-    m_keys = LibRowKeys::of(ids);
+        m_keys.append(entry->TCateId.text());
     m_content->resize(int(entries.size()) * buttonSize.width(), buttonSize.height());
     for (int i = 0; i < entries.size(); ++i) {
         const QSharedPointer<TreasuryMode> entry = entries.at(i);

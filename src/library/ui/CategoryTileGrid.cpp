@@ -3,7 +3,6 @@
 #include "core/ui/Common.h"
 
 #include "core/CommonTools.h"
-#include "library/LibRowKeys.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -43,10 +42,9 @@ void CategoryTileGrid::reloadData(const TreasuryModeList &entries, const Browser
     const RowPlaces before = rowPlaces();
     qDeleteAll(m_tiles);
     m_tiles.clear();
-    QStringList ids;
+    m_keys.clear();
     for (const auto &entry : entries)
-        ids.append(entry->TCateId.text());
-    m_keys = LibRowKeys::of(ids);
+        m_keys.append(entry->TCateId.text());
     for (int i = 0; i < entries.size(); ++i) {
         const TreasuryMode &entry = *entries.at(i);
         const QRect frame = layout.tileFrame(i).toRect();

@@ -2,7 +2,6 @@
 
 #include "library/LibDownloadRunner.h"
 #include "library/LibItemOpening.h"
-#include "library/LibRowKeys.h"
 #include "library/LibraryFiles.h"
 #include "library/SaveTreasuryMode.h"
 #include "library/ui/LibItemOpener.h"
@@ -56,11 +55,10 @@ void LibItemListViewController::resizeEvent(QResizeEvent *event)
 void LibItemListViewController::LibTableViewWith(const TCateLibList &items)
 {
     m_items = items;
-    QStringList ids;
-    ids.reserve(items.size());
+    m_keys.clear();
+    m_keys.reserve(items.size());
     for (const auto &item : items)
-        ids.append(item ? item->libId.text() : QString());
-    m_keys = LibRowKeys::of(ids);
+        m_keys.append(item ? item->libId.text() : QString());
     if (m_table)
         m_table->reloadData();
 }

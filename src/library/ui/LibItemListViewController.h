@@ -23,7 +23,7 @@ class TLibTableViewCell;
 // were replaced by a new answer, still shows the ring of a download that
 // runs. A download goes on after the screen is left.
 //
-// Each row names its item (libId, see LibRowKeys), so that a reload that
+// Each row names its item (its libId), so that a reload that
 // puts another item where one was holds her next press on the list for a
 // moment (TableView). Rows that an answer or the store replaces are laid
 // out once her finger is off the list (whenStill); what changes inside a

@@ -2,7 +2,6 @@
 
 #include "core/Helper.h"
 #include "core/ui/Common.h"
-#include "library/LibRowKeys.h"
 #include "library/LibraryApi.h"
 #include "library/SearchHistory.h"
 #include "library/ui/LibraryImages.h"
@@ -124,10 +123,9 @@ void SearchResultViewController::showAnswer(const AlbumModeList &albums, const T
 {
     m_catalogue.clear();
     m_albums = albums;
-    QStringList ids;
+    m_albumKeys.clear();
     for (const auto &album : albums)
-        ids.append(album ? album->cate3Id.text() : QString());
-    m_albumKeys = LibRowKeys::of(ids);
+        m_albumKeys.append(album ? album->cate3Id.text() : QString());
     if (!m_albums.isEmpty())
         m_catalogue.append(kAlbums);
     if (!items.isEmpty())

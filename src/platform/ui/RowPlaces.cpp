@@ -3,26 +3,29 @@
 #include "platform/ui/InputGate.h"
 
 #include <QAbstractItemView>
+#include <QHash>
 #include <QPointer>
 
 namespace RowPlacesCheck {
 
 bool moved(const RowPlaces &before, const RowPlaces &after)
 {
+    // An item may stand in a list more than once: its first standing in
+    // `after` is matched with its first in `before`, and so on.
+    QHash<QString, QList<QPoint>> was;
+    for (const RowPlace &place : before)
+        was[place.key].append(place.frame.topLeft());
+    QHash<QString, int> seen;
     for (const RowPlace &now : after) {
-        bool known = false;
-        for (const RowPlace &was : before) {
-            if (was.key != now.key)
-                continue;
-            known = true;
-            if (was.frame.topLeft() != now.frame.topLeft())
+        const QList<QPoint> places = was.value(now.key);
+        const int standing = seen[now.key]++;
+        if (standing < places.size()) {
+            if (places.at(standing) != now.frame.topLeft())
                 return true;
-            break;
-        }
-        if (known)
             continue;
-        for (const RowPlace &was : before)
-            if (was.frame.intersects(now.frame))
+        }
+        for (const RowPlace &other : before)
+            if (other.frame.intersects(now.frame))
                 return true;
     }
     return false;

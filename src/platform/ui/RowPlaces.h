@@ -28,7 +28,9 @@ namespace RowPlacesCheck {
 // Whether an item of `before` lies elsewhere in `after`, or an item that was
 // not in `before` lies where one of `before` lay. What changes inside an item
 // that stays (its size, its text) is no move; rows taken away with nothing
-// in their place are none either.
+// in their place are none either. An item that stands in the list more than
+// once (a key given to several rows) is matched standing by standing, from
+// the top.
 bool moved(const RowPlaces &before, const RowPlaces &after);
 
 // Tells the tap rule when the rows of `list` (on screen) moved.

@@ -47,6 +47,8 @@ private Q_SLOTS:
         QTest::newRow("another item in a row that was empty") << rows("a - c") << rows("a b c") << false;
         QTest::newRow("a new item over one taken away") << rows("a b c") << rows("a n c") << true;
         QTest::newRow("the last row grows") << rows("a b c") << rows("a b") + rows("c", 88, 80) << false;
+        QTest::newRow("an item twice, the same rows") << rows("a b a c") << rows("a b a c") << false;
+        QTest::newRow("an item twice, one of them moves") << rows("a b a c") << rows("a a b c") << true;
         QTest::newRow("a row grows above others") << rows("a b c") << rows("a", 0, 80) + rows("b c", 80) << true;
     }
     void anotherItemWhereOneWasIsAMove()
