@@ -37,8 +37,12 @@ TableViewCell *TableView::dequeueReusableCell(const QString &reuseIdentifier)
 void TableView::reloadData()
 {
     const RowPlaces before = rowPlaces();
-    for (int row : m_visible.keys())
-        recycle(row);
+    // Last row first: the pool hands the cells out again from its end, so
+    // each row takes back the cell it had, shown all along (a press on a
+    // control in it holds). Those no row takes back are hidden after.
+    const QList<int> shown = m_visible.keys();
+    for (auto it = shown.crbegin(); it != shown.crend(); ++it)
+        recycle(*it, false);
     m_tops = {0};
     TableViewDataSource *source = m_dataSource.get();
     const int rows = source ? std::max(0, source->numberOfRows(this)) : 0;
@@ -47,6 +51,9 @@ void TableView::reloadData()
         m_tops.append(m_tops.last() + std::max(0, source->heightForRow(this, row)));
     updateScrollRange();
     layoutCells();
+    for (const QList<TableViewCell *> &pool : std::as_const(m_pool))
+        for (TableViewCell *cell : pool)
+            cell->hide();
     RowPlacesCheck::report(this, before, rowPlaces());
 }
 
@@ -127,13 +134,14 @@ int TableView::rowAt(int contentY) const
     return int(it - m_tops.cbegin()) - 1;
 }
 
-void TableView::recycle(int row)
+void TableView::recycle(int row, bool hide)
 {
     m_keys.remove(row);
     TableViewCell *cell = m_visible.take(row);
     if (!cell)
         return;
-    cell->hide();
+    if (hide)
+        cell->hide();
     cell->prepareForReuse();
     m_pool[cell->reuseIdentifier()].append(cell);
 }

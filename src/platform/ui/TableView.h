@@ -68,7 +68,7 @@ protected:
 private:
     void updateScrollRange();
     void layoutCells();
-    void recycle(int row);
+    void recycle(int row, bool hide = true);
     int rowAt(int contentY) const;
 
     WeakDelegate<TableViewDataSource> m_dataSource;
