@@ -164,7 +164,9 @@ int TileGridView::indexAt(const QPoint &contentPos) const
 bool TileGridView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_content) {
-        if (event->type() == QEvent::MouseButtonPress) {
+        // The second press of a quick double tap comes as a double click:
+        // a tap of its own (the first may have been kept off).
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             m_pressed = mouse->button() == Qt::LeftButton ? indexAt(mouse->position().toPoint()) : -1;
             m_pressAt = mouse->globalPosition().toPoint();
