@@ -1,6 +1,7 @@
 #include "core/ui/ServerWebPage.h"
 
 #include "core/ApiUrl.h"
+#include "platform/ui/InputGate.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -63,6 +64,10 @@ QWebEngineView *ServerWebPage::showIn(QWidget *host)
 {
     auto *view = new QWebEngineView(host);
     view->setPage(this);
+    // A page that loads while she looks (the list again, on coming back)
+    // puts other content where she saw the old: a tap on it waits until she
+    // has seen it.
+    connect(view, &QWebEngineView::loadFinished, view, [view](bool) { InputGate::rowsMoved(view); });
     auto *layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);

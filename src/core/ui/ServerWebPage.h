@@ -37,7 +37,9 @@ public:
     // named `name`). A missing resource is logged and left out.
     void installBridge(QWebChannel *channel, const QString &name, const QString &resource);
 
-    // A web view filling `host` (no margins) that shows this page.
+    // A web view filling `host` (no margins) that shows this page. Each
+    // page it finishes loading counts as rows moved in it for her taps
+    // (InputGate::rowsMoved): other content now lies where she saw the old.
     QWebEngineView *showIn(QWidget *host);
 
 Q_SIGNALS:

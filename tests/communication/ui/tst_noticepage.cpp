@@ -11,6 +11,7 @@
 
 #include <QNetworkDiskCache>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QWebEngineHistory>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -111,6 +112,49 @@ private Q_SLOTS:
         p.f.nav->popViewController(false);
         QTRY_COMPARE(p.f.server.count(kList), 2);
         p.waitForLoads(2);
+    }
+
+    // Back from the composer, the list loads again, late. A tap on a notice
+    // right after the new list shows reaches nothing; a tap once she has
+    // seen it reaches the page.
+    void aListThatLoadsAgainTakesNoTapBeforeSeen()
+    {
+        NoticePage p;
+        QTRY_COMPARE(p.screen->rightButton(), NoticeMViewController::RightButton::Add);
+        tap(qobject_cast<QPushButton *>(p.screen->navigationItem()->rightBarButton()));
+        QVERIFY(qobject_cast<AddNotiViewController *>(p.f.nav->topViewController()));
+        p.f.server.routePath(kList, Action::heldUntil(u"late"_s, listPage()));
+        p.f.nav->popViewController(false);
+        QTRY_COMPARE(p.f.server.count(kList), 2);
+        const quint64 before = screen_test::lastHold().from;
+        p.f.server.release(u"late"_s);
+        p.waitForLoads(2);
+        QTRY_VERIFY(screen_test::lastHold().from != before &&
+                    screen_test::lastHold().what.contains(u"NoticeWebView"_s));
+        const InputGate::Hold loaded = screen_test::lastHold();
+        // The page notes what each click lands on (and goes nowhere); a
+        // second place to tap lies below the notice.
+        const QVariantList places =
+            evaluate(p.page(), u"(function(){window.clicked=[];"
+                               "document.addEventListener('click',function(e){"
+                               "window.clicked.push(e.target.id);e.preventDefault();},true);"
+                               "var d=document.createElement('div');d.id='n2';d.textContent='另一条';"
+                               "document.body.appendChild(d);"
+                               "var r=[document.getElementById('n1').getBoundingClientRect(),"
+                               "d.getBoundingClientRect()];"
+                               "return r.map(function(b){return [b.x+b.width/2,b.y+b.height/2];});})()"_s)
+                .toList();
+        QCOMPARE(places.size(), 2);
+        QWidget *window = p.f.window.get();
+        const auto inWindow = [&](int i) {
+            const QVariantList xy = places.at(i).toList();
+            return p.screen->NoticeWebView()->mapTo(window, QPoint(xy.at(0).toInt(), xy.at(1).toInt()));
+        };
+        screen_test::stampedTap(window, inWindow(0), int(loaded.from) + 150);
+        screen_test::stampedTap(window, inWindow(1),
+                                int(loaded.from) + QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTRY_VERIFY(evaluate(p.page(), u"window.clicked.indexOf('n2') >= 0"_s).toBool());
+        QCOMPARE(evaluate(p.page(), u"window.clicked.join(',')"_s).toString(), u"n2"_s);
     }
 
     // The pencil tapped twice: the second tap lands on 发布 of the composer
